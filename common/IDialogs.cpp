@@ -112,7 +112,6 @@ TMessageForm *BuildMsgBoxForm(const QString &msg, TMsgDlgType type, TMsgDlgButto
                               const QList<TMsgDlgBtn> &order, const QString &currLanguage)
 {
     auto *form = new TMessageForm;
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
     const QFontMetrics fm(form->font());
     const QRect extent = fm.boundingRect(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int cw = qMax(1, extent.width() / 52), ch = qMax(1, fm.height());

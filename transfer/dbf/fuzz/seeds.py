@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""Writes a few small valid tables as starting points for the fuzzer."""
+import os
+import struct
+import sys
+
+
+def table(fields, records, version=3):
+    head = struct.pack('<B3BIHH20x', version, 24, 3, 5, len(records),
+                       32 * len(fields) + 33, 1 + sum(f[2] for f in fields))
+    desc = b''.join(struct.pack('<11sc4xBB14x', n.encode(), t.encode(), s, d)
+                    for n, t, s, d in fields)
+    body = b''.join(b' ' + ''.join(v.ljust(f[2])[:f[2]] for v, f in zip(r, fields)).encode('cp1250')
+                    for r in records)
+    return head + desc + b'\r' + body
+
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+seeds = {
+    'plain': table([('KODA', 'C', 10, 0), ('ZNESEK', 'N', 12, 2), ('DATUM', 'D', 8, 0), ('OK', 'L', 1, 0)],
+                   [['A1', '    123.45', '20240305', 'T'], ['B2', '      1.00', '20231231', 'F']]),
+    'empty': table([('X', 'C', 1, 0)], []),
+    'memo': table([('OPIS', 'M', 10, 0), ('KODA', 'C', 4, 0)], [['         1', 'AB']], version=0x83)
+    + b'\x00' * 8 + struct.pack('<I', 2) + b'\x00' * 508 + b'memo\x1a\x1a',
+}
+for name, data in seeds.items():
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(data)

@@ -1,0 +1,1265 @@
+#include "transfer/dbf/xbase.h"
+
+#include "common/ansi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk {
+namespace {
+
+constexpr std::uint32_t kWindowBytes = 256 * 1024;
+
+const char *errorText(int code)
+{
+    switch (code) {
+    case 0: return "DBF FILE ALREADY OPEN ! ";
+    case 1: return "File Open : SetFileName not allowed ";
+    case 2: return "FillHeaderInfo  : SIZE   Read Field  # ";
+    case 3: return "ReadARecord     : OUT OF RANGE   Rec # ";
+    case 4: return "WriteARecord    : OUT OF RANGE   Rec # ";
+    case 6: return "GetFieldName    : Bad FIELD number   # ";
+    case 7: return "GetFieldType    : Bad FIELD number   # ";
+    case 8: return "GetFieldSize    : Bad FIELD number   # ";
+    case 9: return "GetFieldDecimal : Bad FIELD number   # ";
+    case 10: return "Information for Debugging ! Field not found ";
+    case 11: return "UpdateMEMOData  : Bad FIELD number   # ";
+    case 12: return "GetFieldByNumber: Bad FIELD number   # ";
+    case 13: return "GetFieldByName  : FIELD NOT Found ";
+    case 14: return "UpdateFieldData : Bad FIELD number   # ";
+    case 16: return "GetMEMOData     : READ FILE    field # ";
+    case 17: return "PutFieldByName  : FIELD NOT Found ";
+    case 20: return "DBF FILE CLOSED : New Close Impossible ! ";
+    case 21: return "DECIMAL POINT OUT OF GOOD POSITION  field # ";
+    case 50: return "DBase3 FILE NOT OPEN ";
+    case 51: return "FillHeaderInfo  : HEADER Read Fail   # ";
+    case 52: return "FillHeaderInfo  : BUFF   Read Field  # ";
+    case 53: return "ReadARecord     : READBUFFER  Record # ";
+    case 54: return "WriteARecord    : WRITE ERROR Record # ";
+    case 55: return "AppendBlank     : WRITE ERROR Record # ";
+    case 60: return "DBF FILE NOT EXISTING ; OPEN impossible ";
+    }
+    return "";
+}
+
+bool isAscii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Field bytes -> UTF-8; plain ASCII needs no table walk.
+std::string toUtf8(std::string_view bytes)
+{
+    if (isAscii(bytes))
+        return std::string(bytes);
+    return ansiToUtf8(bytes);
+}
+
+// UTF-8 -> field bytes; `scratch` holds the result when a conversion is needed.
+std::string_view toAnsi(std::string_view utf8, std::string &scratch)
+{
+    if (isAscii(utf8))
+        return utf8;
+    scratch = utf8ToAnsi(utf8);
+    return scratch;
+}
+
+std::string_view trimRight(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trim(std::string_view s)
+{
+    s = trimRight(s);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32)
+        s.remove_prefix(1);
+    return s;
+}
+
+std::uint32_t getU32(const std::uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint16_t getU16(const std::uint8_t *p) { return std::uint16_t(p[0] | p[1] << 8); }
+void putU32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+void putU16(std::uint8_t *p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+// Whole read or write at an offset; returns the bytes done, -1 on an error before any.
+long long preadAll(int fd, void *buf, std::uint64_t len, std::uint64_t off)
+{
+    std::uint64_t done = 0;
+    while (done < len) {
+        ssize_t r = ::pread(fd, static_cast<char *>(buf) + done, len - done, off_t(off + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return done ? (long long)done : -1;
+        }
+        if (r == 0)
+            break;
+        done += std::uint64_t(r);
+    }
+    return (long long)done;
+}
+
+bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
+{
+    std::uint64_t done = 0;
+    while (done < len) {
+        ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, len - done, off_t(off + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += std::uint64_t(r);
+    }
+    return true;
+}
+
+[[noreturn]] void ioError(const std::string &what, const std::string &file)
+{
+    throw EXBaseException(what + " " + file + ": " + std::strerror(errno));
+}
+
+// Integer text as the platform's strict conversion reads it (blanks around allowed).
+bool parseInt(std::string_view s, std::int64_t &out)
+{
+    s = trim(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+std::size_t lastComponentStart(std::string_view path)
+{
+    std::size_t p = path.find_last_of("/\\");
+    return p == std::string_view::npos ? 0 : p + 1;
+}
+
+std::size_t codePoints(std::string_view s)
+{
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Byte index of code point k (or the size when there are fewer).
+std::size_t codePointOffset(std::string_view s, std::size_t k)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == k)
+            return i;
+    return s.size();
+}
+
+std::string memoName(const std::string &table)
+{
+    std::size_t start = lastComponentStart(table);
+    std::size_t dot = table.find('.', start);
+    std::string base = (dot == std::string::npos || dot == start) ? table : table.substr(0, dot);
+    return base + ".DBT";
+}
+
+} // namespace
+
+TXBase::TXBase() : RecordBuffer(MaxRecordLen, ' ') {}
+
+TXBase::~TXBase()
+{
+    try {
+        if (FActive && !FBroken)
+            flushWindow();
+    } catch (...) {
+    }
+    if (DBFile >= 0)
+        ::close(DBFile);
+    if (MemoFile >= 0)
+        ::close(MemoFile);
+}
+
+void TXBase::ReportError(int code, std::int64_t number) const
+{
+    std::string text = errorText(code);
+    std::string msg = "ERROR:" + std::to_string(code) + " *\r" + text;
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "# ") == 0 && number >= 0)
+        msg += std::to_string(number);
+    msg += "\r on File " + FFileName;
+    if (FDebugErr) {
+        if (OnDebugMessage)
+            OnDebugMessage(msg);
+        else
+            std::cerr << msg << '\n';
+        return;
+    }
+    if (code >= 50)
+        throw EXBaseException(msg);
+}
+
+// ---- properties ----
+
+void TXBase::SetFilename(std::string_view name)
+{
+    if (FActive) {
+        ReportError(1);
+        return;
+    }
+    FFileName = StandardDBFName(name);
+}
+
+void TXBase::SetActive(bool on)
+{
+    if (on)
+        openTable();
+    else
+        closeTable();
+}
+
+std::uint32_t TXBase::RecordCount() const { return getU32(Header + 4); }
+int TXBase::RecordLength() const { return getU16(Header + 10); }
+void TXBase::setRecordCount(std::uint32_t n) { putU32(Header + 4, n); }
+
+bool TXBase::Deleted() const { return FActive && RecordBuffer[0] == '*'; }
+
+void TXBase::SetDeleted(bool on)
+{
+    if (!FActive)
+        return;
+    bool allowed = true;
+    if (OnDeleting)
+        OnDeleting(*this, allowed);
+    if (!allowed)
+        return;
+    RecordBuffer[0] = on ? '*' : ' ';
+    FModified = true;
+}
+
+// ---- open and close ----
+
+void TXBase::openTable()
+{
+    if (FActive) {
+        ReportError(0);
+        return;
+    }
+    struct stat st{};
+    if (::stat(FFileName.c_str(), &st) != 0) {
+        ReportError(60);
+        return;
+    }
+    int fd = ::open(FFileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        ioError("Cannot open", FFileName);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISREG(st.st_mode) ? errno : EISDIR;
+        ioError("Cannot open", FFileName);
+    }
+    DBFile = fd;
+    fileSize_ = std::uint64_t(st.st_size);
+    FActive = true;
+    FDBFUpdated = false;
+    FBroken = false;
+    FModified = false;
+    headerDirty_ = false;
+    dropWindow();
+
+    bool ok = false;
+    try {
+        ok = readHeaderInfo();
+        if (ok) {
+            FCurrentRecord = 1;
+            readCurrent();
+        }
+    } catch (const EXBaseException &) {
+        ok = false;
+    }
+    if (!ok) {
+        // The table stays open for the caller to close; nothing else may use it.
+        FBroken = true;
+        NumFields = 0;
+        FCurrentRecord = 0;
+        ReportError(51, 32);
+        return;
+    }
+
+    if (Header[0] == 0x83 || Header[0] == 0x84) {
+        std::string name = memoName(FFileName);
+        int mfd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        if (mfd < 0) {
+            std::string lower = name.substr(0, name.size() - 4) + ".dbt";
+            mfd = ::open(lower.c_str(), O_RDWR | O_CLOEXEC);
+        }
+        if (mfd < 0) {
+            int err = errno;
+            ::close(DBFile);
+            DBFile = -1;
+            FActive = false;
+            errno = err;
+            ioError("Cannot open memo file", name);
+        }
+        MemoFile = mfd;
+        std::memset(DBTHeader, 0, sizeof DBTHeader);
+        if (preadAll(MemoFile, DBTHeader, sizeof DBTHeader, 0) < 0) {
+            int err = errno;
+            closeTable();
+            errno = err;
+            ioError("Cannot read memo file", name);
+        }
+    }
+}
+
+bool TXBase::readHeaderInfo()
+{
+    std::memset(Header, 0, sizeof Header);
+    FieldStruct.clear();
+    NumFields = 0;
+    if (preadAll(DBFile, Header, 32, 0) != 32)
+        return false;
+    hdrLen_ = getU16(Header + 8);
+    recLen_ = getU16(Header + 10);
+    if (hdrLen_ < 32 || recLen_ < 1 || recLen_ > std::uint32_t(MaxRecordLen))
+        return false;
+    int n = int((hdrLen_ - 32) / 32);
+    if (n > MaxFields)
+        return false;
+    winCap_ = std::max<std::uint32_t>(1, kWindowBytes / recLen_);
+
+    FieldStruct.resize(std::size_t(n));
+    std::uint32_t pos = 1;
+    for (int i = 1; i <= n; ++i) {
+        Field &f = FieldStruct[std::size_t(i - 1)];
+        std::memset(f.raw, 0, sizeof f.raw);
+        long long r = preadAll(DBFile, f.raw, 32, 32ull * std::uint64_t(i));
+        if (r < 0) {
+            std::memset(f.raw, 0, sizeof f.raw);
+            ReportError(52, i);
+        } else if (r < 32) {
+            ReportError(2, i);
+        }
+        for (int k = 0; k < 11; ++k)
+            if (f.raw[k] >= 'a' && f.raw[k] <= 'z')
+                f.raw[k] = std::uint8_t(f.raw[k] - 32);
+        f.nameLen = 10;
+        for (std::uint8_t k = 0; k < 10; ++k)
+            if (f.raw[k] == 0) {
+                f.nameLen = k;
+                break;
+            }
+        f.type = char(f.raw[11]);
+        f.size = f.raw[16];
+        f.decimals = f.raw[17];
+        f.pos = pos;
+        pos += f.size;
+        // A field reaching past the record would read or write outside the buffer.
+        if (pos > recLen_)
+            return false;
+    }
+    NumFields = n;
+    return true;
+}
+
+void TXBase::closeTable()
+{
+    if (!FActive) {
+        ReportError(20);
+        return;
+    }
+    auto release = [this] {
+        if (DBFile >= 0)
+            ::close(DBFile);
+        if (MemoFile >= 0)
+            ::close(MemoFile);
+        DBFile = MemoFile = -1;
+        FActive = false;
+        dropWindow();
+        headerDirty_ = false;
+    };
+    try {
+        if (!FBroken) {
+            if (FAutoUpdate && FModified)
+                writeCurrent();
+            flushWindow();
+            if (FDBFUpdated) {
+                stampDate();
+                writeHeaderNow();
+            }
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+void TXBase::stampDate() { DBFSetDateAMJ(Header + 1); }
+
+void TXBase::writeHeaderNow()
+{
+    if (!pwriteAll(DBFile, Header, 32, 0))
+        ioError("Cannot write the header of", FFileName);
+    headerDirty_ = false;
+}
+
+bool TXBase::requireOpen() const
+{
+    if (!FActive) {
+        ReportError(50);
+        return false;
+    }
+    if (FBroken) {
+        ReportError(51, 32);
+        return false;
+    }
+    return true;
+}
+
+// ---- buffered record I/O ----
+
+std::uint64_t TXBase::recordOffset(std::uint32_t n) const
+{
+    return hdrLen_ + std::uint64_t(recLen_) * std::uint32_t(n - 1);
+}
+
+void TXBase::dropWindow()
+{
+    winCount_ = 0;
+    dirtyLo_ = dirtyHi_ = 0;
+}
+
+bool TXBase::loadRecord(std::uint32_t n, char *dst)
+{
+    if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_) {
+        std::memcpy(dst, win_.data() + std::size_t(n - winFirst_) * recLen_, recLen_);
+        return true;
+    }
+    flushWindow();
+    std::uint32_t first = n;
+    // Walking backwards: keep the records before n in the window.
+    if (winCount_ && n < winFirst_ && winFirst_ - n < winCap_)
+        first = n >= winCap_ ? n - winCap_ + 1 : 1;
+    std::uint64_t want = std::min<std::uint64_t>(winCap_, std::uint64_t(RecordCount()) - first + 1);
+    win_.resize(std::size_t(winCap_) * recLen_);
+    winCount_ = 0;
+    long long got = preadAll(DBFile, win_.data(), want * recLen_, recordOffset(first));
+    if (got < 0)
+        return false;
+    winFirst_ = first;
+    winCount_ = std::uint32_t(std::uint64_t(got) / recLen_);
+    if (n - first < winCount_) {
+        std::memcpy(dst, win_.data() + std::size_t(n - first) * recLen_, recLen_);
+        return true;
+    }
+    long long have = got - (long long)(n - first) * recLen_;
+    if (have > 0)
+        std::memcpy(dst, win_.data() + std::size_t(n - first) * recLen_, std::size_t(have));
+    return false;
+}
+
+bool TXBase::storeRecord(std::uint32_t n, const char *src)
+{
+    std::uint64_t off = recordOffset(n);
+    std::uint32_t idx;
+    if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_) {
+        idx = n - winFirst_;
+    } else if (winCount_ && n == winFirst_ + winCount_ && winCount_ < winCap_) {
+        idx = winCount_++;
+    } else {
+        flushWindow();
+        // Never leave a hole: a record starts at the latest at the end of the file.
+        if (off > fileSize_)
+            return false;
+        win_.resize(std::size_t(winCap_) * recLen_);
+        winFirst_ = n;
+        winCount_ = 1;
+        idx = 0;
+    }
+    std::memcpy(win_.data() + std::size_t(idx) * recLen_, src, recLen_);
+    if (dirtyHi_ == dirtyLo_) {
+        dirtyLo_ = idx;
+        dirtyHi_ = idx + 1;
+    } else {
+        dirtyLo_ = std::min(dirtyLo_, idx);
+        dirtyHi_ = std::max(dirtyHi_, idx + 1);
+    }
+    fileSize_ = std::max(fileSize_, off + recLen_);
+    return true;
+}
+
+void TXBase::flushWindow()
+{
+    if (dirtyHi_ > dirtyLo_) {
+        std::uint32_t lo = dirtyLo_, hi = dirtyHi_;
+        dirtyLo_ = dirtyHi_ = 0;
+        if (!pwriteAll(DBFile, win_.data() + std::size_t(lo) * recLen_, std::uint64_t(hi - lo) * recLen_,
+                       recordOffset(winFirst_ + lo))) {
+            dropWindow();
+            ReportError(54, winFirst_ + lo);
+        }
+    }
+    if (headerDirty_)
+        writeHeaderNow();
+}
+
+void TXBase::readCurrent()
+{
+    std::uint32_t n = FCurrentRecord;
+    std::uint32_t count = RecordCount();
+    FModified = false;
+    if (n >= 1 && n <= count) {
+        if (!loadRecord(n, RecordBuffer.data()))
+            ReportError(53, n);
+        return;
+    }
+    std::memset(RecordBuffer.data(), ' ', recLen_);
+    if (n != 0 && std::uint64_t(n) != std::uint64_t(count) + 1) {
+        FCurrentRecord = count + 1;
+        ReportError(3, n);
+    }
+}
+
+void TXBase::writeCurrent()
+{
+    std::uint32_t n = FCurrentRecord;
+    if (n >= 1 && n <= RecordCount()) {
+        if (!storeRecord(n, RecordBuffer.data())) {
+            ReportError(54, n);
+            return;
+        }
+        FDBFUpdated = true;
+        FModified = false;
+        return;
+    }
+    FModified = false;
+    ReportError(4, n);
+}
+
+// ---- navigation ----
+
+void TXBase::GotoRecord(std::uint32_t Recnum)
+{
+    if (!requireOpen())
+        return;
+    if (FAutoUpdate && FModified)
+        writeCurrent();
+    bool allowed = true;
+    if (OnChanging)
+        OnChanging(*this, allowed);
+    if (!allowed)
+        return;
+    FCurrentRecord = Recnum;
+    readCurrent();
+}
+
+void TXBase::RefreshRecord()
+{
+    if (!requireOpen())
+        return;
+    readCurrent();
+}
+
+std::int64_t TXBase::Seek(std::string_view key, bool fromstart)
+{
+    if (!requireOpen())
+        return -1;
+    if (fromstart)
+        GotoBOF();
+    std::string scratch;
+    std::string_view keyBytes = toAnsi(key, scratch);
+    // A key the code page cannot hold matches no field.
+    bool matchable = isAscii(key) || toUtf8(keyBytes) == key;
+    int no = GetFieldNumberFromName(FSearchField);
+    while (!Eof()) {
+        std::string_view text;
+        if (no == 0)
+            ReportError(13);
+        else
+            text = trimRight(slice(FieldStruct[std::size_t(no - 1)]));
+        if (matchable && text == keyBytes)
+            return FCurrentRecord;
+        std::uint32_t before = FCurrentRecord;
+        GotoNext();
+        if (FCurrentRecord == before) // the move was vetoed
+            return -1;
+    }
+    return -1;
+}
+
+// ---- fields ----
+
+const TXBase::Field *TXBase::field(int no) const
+{
+    if (no < 1 || no > NumFields)
+        return nullptr;
+    return &FieldStruct[std::size_t(no - 1)];
+}
+
+std::string_view TXBase::slice(const Field &f) const
+{
+    return std::string_view(RecordBuffer.data() + f.pos, f.size);
+}
+
+int TXBase::GetFieldNumberFromName(std::string_view name) const
+{
+    if (name.empty())
+        return 0;
+    std::string scratch;
+    std::string_view bytes = toAnsi(name, scratch);
+    std::size_t blank = bytes.find(' ', 1);
+    if (blank != std::string_view::npos)
+        bytes = bytes.substr(0, blank);
+    if (bytes.size() <= 10) {
+        char buf[10];
+        bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            buf[i] = upper && bytes[i] >= 'a' && bytes[i] <= 'z' ? char(bytes[i] - 32) : bytes[i];
+        std::string_view key(buf, bytes.size());
+        for (int i = 0; i < NumFields; ++i) {
+            const Field &f = FieldStruct[std::size_t(i)];
+            if (f.nameLen == key.size() && std::memcmp(f.raw, key.data(), key.size()) == 0)
+                return i + 1;
+        }
+    }
+    if (FDebugErr)
+        ReportError(10);
+    return 0;
+}
+
+std::string TXBase::GetFieldByName(std::string_view name) const
+{
+    int no = GetFieldNumberFromName(name);
+    if (no == 0) {
+        ReportError(13);
+        return {};
+    }
+    return toUtf8(trimRight(slice(FieldStruct[std::size_t(no - 1)])));
+}
+
+std::string TXBase::GetFieldByNumber(int FieldNum) const
+{
+    const Field *f = field(FieldNum);
+    if (!f) {
+        ReportError(12, FieldNum);
+        return {};
+    }
+    return toUtf8(trimRight(slice(*f)));
+}
+
+void TXBase::PutFieldByName(std::string_view name, std::string_view data)
+{
+    int no = GetFieldNumberFromName(name);
+    if (no == 0) {
+        ReportError(17);
+        return;
+    }
+    PutFieldByNumber(no, data);
+}
+
+void TXBase::PutFieldByName(std::string_view name, std::int64_t data)
+{
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, data);
+    PutFieldByName(name, std::string_view(buf, std::size_t(r.ptr - buf)));
+}
+
+void TXBase::PutFieldByNumber(int FieldNo, std::string_view text)
+{
+    if (!field(FieldNo)) {
+        ReportError(14, FieldNo);
+        return;
+    }
+    std::string scratch;
+    putBytes(FieldNo, toAnsi(text, scratch));
+}
+
+void TXBase::putBytes(int FieldNo, std::string_view bytes)
+{
+    const Field &f = FieldStruct[std::size_t(FieldNo - 1)];
+    char *dst = RecordBuffer.data() + f.pos;
+    std::size_t size = f.size;
+    if (f.type == 'N' || f.type == 'M') {
+        if (bytes.size() >= size) {
+            std::memcpy(dst, bytes.data() + (bytes.size() - size), size);
+        } else {
+            std::memset(dst, ' ', size - bytes.size());
+            std::memcpy(dst + (size - bytes.size()), bytes.data(), bytes.size());
+        }
+    } else {
+        std::size_t n = std::min(size, bytes.size());
+        std::memcpy(dst, bytes.data(), n);
+        std::memset(dst + n, ' ', size - n);
+    }
+    FModified = true;
+    if (f.type == 'N' && f.decimals > 0) {
+        int point = int(size) - int(f.decimals); // from 1
+        if (point < 1 || dst[point - 1] != '.')
+            ReportError(21, FieldNo);
+    }
+}
+
+// ---- field information ----
+
+std::string TXBase::GetFieldName(int FieldNo) const
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(6, FieldNo);
+        return {};
+    }
+    return toUtf8(std::string_view(reinterpret_cast<const char *>(f->raw), f->nameLen));
+}
+
+TFieldType TXBase::GetFieldType(int FieldNo) const
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(7, FieldNo);
+        return TFieldType::xbfUnknown;
+    }
+    switch (f->type) {
+    case 'C': return TFieldType::xbfChar;
+    case 'D': return TFieldType::xbfDate;
+    case 'N': return TFieldType::xbfNumber;
+    case 'L': return TFieldType::xbfLogic;
+    case 'M': return TFieldType::xbfMemo;
+    }
+    return TFieldType::xbfUnknown;
+}
+
+char TXBase::GetFieldTypeChar(int FieldNo) const
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(7, FieldNo);
+        return ' ';
+    }
+    return f->type;
+}
+
+int TXBase::GetFieldSize(int FieldNo) const
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(8, FieldNo);
+        return 0;
+    }
+    return f->size;
+}
+
+int TXBase::GetFieldDecimals(int FieldNo) const
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(9, FieldNo);
+        return 0;
+    }
+    return f->decimals;
+}
+
+// ---- typed access ----
+
+std::int64_t TXBase::GetFieldInt(std::string_view name) const
+{
+    int no = GetFieldNumberFromName(name);
+    if (no == 0) {
+        ReportError(13);
+        return 0;
+    }
+    std::int64_t v = 0;
+    return parseInt(slice(FieldStruct[std::size_t(no - 1)]), v) ? v : 0;
+}
+
+double TXBase::GetFieldNum(std::string_view name) const
+{
+    int no = GetFieldNumberFromName(name);
+    if (no == 0) {
+        ReportError(13);
+        return 0;
+    }
+    std::string_view s = trim(slice(FieldStruct[std::size_t(no - 1)]));
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
+        return 0;
+    return v;
+}
+
+std::string TXBase::GetFieldDat(std::string_view name) const
+{
+    std::string text = GetFieldByName(name).substr(0, 12);
+    auto part = [&](std::size_t at, std::size_t len) { return at < text.size() ? text.substr(at, len) : std::string(); };
+    std::string y = part(0, 4), m = part(4, 2), d = part(6, 2);
+    char sep = (DateSeparator == '/' || DateSeparator == '-' || DateSeparator == '.') ? DateSeparator : '/';
+    switch (std::toupper(static_cast<unsigned char>(DateOrder))) {
+    case 'M': return m + sep + d + sep + y;
+    case 'Y': return y + sep + m + sep + d;
+    }
+    return d + sep + m + sep + y;
+}
+
+void TXBase::UpdFieldInt(std::string_view name, std::int64_t data) { PutFieldByName(name, data); }
+
+void TXBase::updNum(std::string_view name, double data, int decimals)
+{
+    char buf[64];
+    int n = -1;
+    decimals = std::clamp(decimals, 0, 18);
+    if (std::isfinite(data))
+        n = std::fabs(data) >= 1e18 ? std::snprintf(buf, sizeof buf, "%.17E", data)
+                                    : std::snprintf(buf, sizeof buf, "%.*f", decimals, data);
+    std::string_view text(buf, n > 0 ? std::size_t(n) : 0);
+    if (n <= 0 || n > 23)
+        text = decimals == 5 ? "0.00000" : "0.00";
+    PutFieldByNumber(GetFieldNumberFromName(name), text);
+}
+
+void TXBase::UpdFieldNum(std::string_view name, double data)
+{
+    int no = GetFieldNumberFromName(name);
+    updNum(name, data, no ? FieldStruct[std::size_t(no - 1)].decimals : 2);
+}
+
+void TXBase::UpdFieldNum2D(std::string_view name, double data) { updNum(name, data, 2); }
+void TXBase::UpdFieldNum5D(std::string_view name, double data) { updNum(name, data, 5); }
+
+void TXBase::UpdFieldDat(std::string_view name, std::string_view data)
+{
+    std::int64_t group[4] = {0, 0, 0, 0};
+    int g = 1;
+    bool seenDigit = false;
+    for (char c : data) {
+        bool digit = c >= '0' && c <= '9';
+        if (!seenDigit && !digit)
+            c = '0', digit = true; // everything before the first digit reads as 0
+        else if (digit)
+            seenDigit = true;
+        if (!digit) {
+            ++g;
+        } else if (g <= 3) {
+            group[g] = std::min<std::int64_t>(group[g] * 10 + (c - '0'), 100000000);
+        }
+    }
+    std::int64_t d, m, y;
+    switch (std::toupper(static_cast<unsigned char>(DateOrder))) {
+    case 'M': m = group[1], d = group[2], y = group[3]; break;
+    case 'Y': y = group[1], m = group[2], d = group[3]; break;
+    default: d = group[1], m = group[2], y = group[3]; break;
+    }
+    d = std::clamp<std::int64_t>(d, 1, 31);
+    m = std::clamp<std::int64_t>(m, 1, 12);
+    y = std::clamp<std::int64_t>(y, 0, 9999);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", int(y), int(m), int(d));
+    PutFieldByName(name, std::string_view(buf, 8));
+}
+
+// ---- records ----
+
+void TXBase::AppendBlank()
+{
+    if (!requireOpen())
+        return;
+    std::uint32_t n = RecordCount();
+    setRecordCount(n + 1);
+    FCurrentRecord = n + 1;
+    std::memset(RecordBuffer.data(), ' ', recLen_);
+    FModified = true;
+    bool ok = storeRecord(n + 1, RecordBuffer.data());
+    if (ok) {
+        FModified = false;
+        headerDirty_ = true;
+        FDBFUpdated = true;
+        try {
+            if (OnAppended)
+                OnAppended(*this);
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        setRecordCount(n);
+        headerDirty_ = true;
+        ReportError(55, std::int64_t(n) + 1);
+    }
+}
+
+void TXBase::PostChanges()
+{
+    if (FModified)
+        writeCurrent();
+}
+
+int TXBase::DBFReadRecordToBuffer(char *BUFFER, int CPT) const
+{
+    int n = std::min({CPT, int(recLen_), MaxRecordLen});
+    if (n <= 0 || !BUFFER)
+        return 0;
+    std::memcpy(BUFFER, RecordBuffer.data(), std::size_t(n));
+    return n;
+}
+
+// ---- memo file ----
+
+std::string TXBase::GetMemoData(std::uint32_t block)
+{
+    if (MemoFile < 0) {
+        ReportError(16, block);
+        return {};
+    }
+    std::string out;
+    std::uint64_t off = 512ull * block;
+    char piece[512];
+    for (;;) {
+        long long r = preadAll(MemoFile, piece, sizeof piece, off);
+        if (r < 0) {
+            ReportError(16, block);
+            break;
+        }
+        std::size_t from = out.empty() ? 0 : out.size() - 1; // terminator split across pieces
+        out.append(piece, std::size_t(r));
+        std::size_t end = out.find("\x1A\x1A", from);
+        if (end != std::string::npos) {
+            out.resize(end);
+            break;
+        }
+        if (r < long(sizeof piece))
+            break;
+        off += sizeof piece;
+    }
+    std::replace(out.begin(), out.end(), '\x8D', '\r');
+    return toUtf8(out);
+}
+
+void TXBase::UpdateMemoData(int FieldNo, std::string_view text)
+{
+    if (!field(FieldNo)) {
+        ReportError(11, FieldNo);
+        return;
+    }
+    if (MemoFile < 0)
+        throw EXBaseException("No memo file is open for " + FFileName);
+    struct stat st{};
+    if (::fstat(MemoFile, &st) != 0)
+        ioError("Cannot read memo file of", FFileName);
+    std::uint32_t next = getU32(DBTHeader);
+    std::uint64_t blocksInFile = (std::uint64_t(st.st_size) + 511) / 512;
+    // Block 0 is the header; a block past the end would leave a hole.
+    if (next < 1 || next > std::max<std::uint64_t>(blocksInFile, 1))
+        throw EXBaseException("Memo file of " + FFileName + " has a damaged header");
+    std::string scratch;
+    std::string data(toAnsi(text, scratch));
+    data += "\x1A\x1A";
+    PutFieldByNumber(FieldNo, std::to_string(next));
+    if (!pwriteAll(MemoFile, data.data(), data.size(), 512ull * next))
+        ioError("Cannot write memo file of", FFileName);
+    std::uint64_t used = (data.size() + 511) / 512;
+    putU32(DBTHeader, std::uint32_t(std::min<std::uint64_t>(next + used, 0xFFFFFFFFu)));
+    if (!pwriteAll(MemoFile, DBTHeader, 4, 0))
+        ioError("Cannot write memo file of", FFileName);
+    FModified = true;
+}
+
+// ---- whole-file operations ----
+
+bool TXBase::DBFZap(std::int64_t CPTREC)
+{
+    if (!requireOpen())
+        return false;
+    std::uint64_t keep = hdrLen_;
+    if (CPTREC > 0)
+        keep += std::uint64_t(std::min<std::int64_t>(CPTREC, 0xFFFFFFFFll)) * recLen_;
+    flushWindow();
+    dropWindow();
+    setRecordCount(0);
+    stampDate();
+    writeHeaderNow();
+    closeTable();
+    struct stat st{};
+    if (::stat(FFileName.c_str(), &st) == 0 && std::uint64_t(st.st_size) > keep &&
+        ::truncate(FFileName.c_str(), off_t(keep)) != 0)
+        ioError("Cannot truncate", FFileName);
+    openTable();
+    FDBFUpdated = true;
+    return true;
+}
+
+std::uint32_t TXBase::DBFPack(int)
+{
+    if (!requireOpen())
+        return 0;
+    PostChanges();
+    flushWindow();
+    std::uint32_t count = RecordCount();
+    std::uint32_t read = 0, next = 1;
+    bool removed = false;
+    std::vector<char> out;
+    std::uint32_t outFirst = 1;
+    auto flushOut = [&] {
+        if (!out.empty() && !pwriteAll(DBFile, out.data(), out.size(), recordOffset(outFirst)))
+            ReportError(54, read);
+        outFirst = next;
+        out.clear();
+    };
+    for (std::uint32_t i = 1; i <= count; ++i) {
+        if (!loadRecord(i, RecordBuffer.data())) {
+            flushOut();
+            dropWindow();
+            ReportError(54, read);
+            return read;
+        }
+        ++read;
+        if (RecordBuffer[0] == '*') {
+            if (!removed)
+                outFirst = next;
+            removed = true;
+            continue;
+        }
+        if (removed) {
+            out.insert(out.end(), RecordBuffer.data(), RecordBuffer.data() + recLen_);
+            if (out.size() >= kWindowBytes) {
+                ++next;
+                flushOut();
+                continue;
+            }
+        }
+        ++next;
+    }
+    flushOut();
+    dropWindow();
+    setRecordCount(next - 1);
+    stampDate();
+    writeHeaderNow();
+    if (removed)
+        FDBFUpdated = true;
+    FCurrentRecord = 0;
+    FModified = false;
+    return read;
+}
+
+bool TXBase::DBFCopyFile(std::string_view DBFName, std::int64_t CPTREC, bool CopyDELETED)
+{
+    if (!requireOpen())
+        return false;
+    std::uint32_t count = RecordCount();
+    std::uint64_t toCopy = CPTREC < 1 ? count : std::min<std::uint64_t>(std::uint64_t(CPTREC), count);
+    flushWindow();
+    std::string name(DBFName);
+    struct stat src{}, dst{};
+    if (::fstat(DBFile, &src) == 0 && ::stat(name.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
+        src.st_ino == dst.st_ino)
+        throw EXBaseException("Cannot copy " + FFileName + " onto itself");
+    std::vector<char> head(hdrLen_);
+    if (preadAll(DBFile, head.data(), hdrLen_, 0) != (long long)hdrLen_)
+        ioError("Cannot read", FFileName);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        ioError("Cannot create", name);
+    std::vector<char> out(head.begin(), head.end());
+    std::vector<char> rec(recLen_);
+    std::uint64_t written = 0, outAt = 0;
+    bool ok = true;
+    for (std::uint32_t i = 1; i <= count && written < toCopy && ok; ++i) {
+        if (!loadRecord(i, rec.data())) {
+            errno = EIO;
+            ok = false;
+            break;
+        }
+        if (rec[0] == '*' && !CopyDELETED)
+            continue;
+        out.insert(out.end(), rec.begin(), rec.end());
+        ++written;
+        if (out.size() >= kWindowBytes) {
+            ok = pwriteAll(fd, out.data(), out.size(), outAt);
+            outAt += out.size();
+            out.clear();
+        }
+    }
+    std::uint8_t countBytes[4];
+    putU32(countBytes, std::uint32_t(written));
+    ok = ok && pwriteAll(fd, out.data(), out.size(), outAt) && pwriteAll(fd, countBytes, 4, 4);
+    int err = errno;
+    ::close(fd);
+    if (!ok) {
+        errno = err;
+        ioError("Cannot copy to", name);
+    }
+    return true;
+}
+
+bool TXBase::DBFExtractStruct(std::vector<std::string> *DBFFields, bool VFIX) const
+{
+    if (!FActive || !DBFFields)
+        return false;
+    DBFFields->clear();
+    for (int i = 1; i <= NumFields; ++i) {
+        const Field &f = FieldStruct[std::size_t(i - 1)];
+        std::string name = GetFieldName(i);
+        char buf[32];
+        if (VFIX) {
+            name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+            std::snprintf(buf, sizeof buf, "%03d,%03d", f.size, f.decimals);
+        } else {
+            std::snprintf(buf, sizeof buf, "%d,%d", f.size, f.decimals);
+        }
+        DBFFields->push_back(name + "=" + toUtf8(std::string_view(&f.type, 1)) + buf);
+    }
+    return true;
+}
+
+bool TXBase::DBFCopyStruct(std::string_view DBFName) const
+{
+    std::vector<std::string> list;
+    if (!DBFExtractStruct(&list, false))
+        return false;
+    return DBFCreate(DBFName, list);
+}
+
+bool TXBase::DBFCreate(std::string_view DBFName, const std::vector<std::string> &DBFFields) const
+{
+    std::string name = StandardDBFName(DBFName);
+    std::size_t n = std::min<std::size_t>(DBFFields.size(), MaxFields);
+    std::vector<std::uint8_t> out(32 + 32 * n + 1, 0);
+    std::uint32_t recordLen = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string scratch1, scratch2;
+        std::string_view line = DBFFields[i];
+        std::size_t eq = line.find('=');
+        std::string fname;
+        std::string_view def;
+        if (eq == std::string_view::npos) {
+            fname = "FIELD" + std::to_string(i);
+            def = line;
+        } else {
+            fname = std::string(toAnsi(trim(line.substr(0, eq)), scratch1));
+            def = line.substr(eq + 1);
+            def = def.substr(0, codePointOffset(def, 255));
+        }
+        for (char &c : fname)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 32);
+        fname.resize(std::min<std::size_t>(fname.size(), 10));
+
+        std::string d = std::string(trim(def)) + " ";
+        char type = char(std::toupper(static_cast<unsigned char>(d[0])));
+        if (std::strchr("CNDLM", type) && type != 0)
+            d.erase(0, 1);
+        else
+            type = 'C';
+        std::string_view rest = d;
+        std::size_t comma = rest.find(',');
+        std::string_view sizeText = trim(comma == std::string_view::npos ? rest : rest.substr(0, comma));
+        std::string_view decText = trim(comma == std::string_view::npos ? std::string_view("0") : rest.substr(comma + 1));
+        if (sizeText.empty())
+            sizeText = "10";
+        if (decText.empty())
+            decText = "0";
+        std::int64_t size = 8, dec = 0;
+        if (!parseInt(sizeText, size) || size < INT32_MIN || size > INT32_MAX)
+            size = 8;
+        if (!parseInt(decText, dec) || dec < INT32_MIN || dec > INT32_MAX)
+            dec = 0;
+        size = std::clamp<std::int64_t>(size, 1, 255);
+        dec = std::max<std::int64_t>(dec, 0);
+        switch (type) {
+        case 'C': dec = 0; break;
+        case 'D': size = 8, dec = 0; break;
+        case 'L': size = 1, dec = 0; break;
+        case 'M': size = 10, dec = 0; break;
+        case 'N':
+            size = std::min<std::int64_t>(size, 18);
+            if (size < 3)
+                dec = 0;
+            else if (dec > 0)
+                dec = std::min(dec, size - 2);
+            break;
+        }
+        std::uint8_t *desc = out.data() + 32 * (i + 1);
+        std::memcpy(desc, fname.data(), fname.size());
+        desc[11] = std::uint8_t(type);
+        putU32(desc + 12, recordLen - 1);
+        desc[16] = std::uint8_t(size);
+        desc[17] = std::uint8_t(dec);
+        std::memset(desc + 24, 0xFF, 7);
+        recordLen += std::uint32_t(size);
+    }
+    out[32 + 32 * n] = 0x0D;
+    out[0] = 3;
+    DBFSetDateAMJ(out.data() + 1);
+    putU16(out.data() + 8, std::uint16_t(32 * n + 33));
+    putU16(out.data() + 10, std::uint16_t(recordLen));
+
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = pwriteAll(fd, out.data(), out.size(), 0);
+    return ::close(fd) == 0 && ok;
+}
+
+std::string TXBase::StandardDBFName(std::string_view Text)
+{
+    std::string name(trim(Text));
+    if (name.empty())
+        return "WORK.DBF";
+    if (name.find('.', lastComponentStart(name)) == std::string::npos)
+        name += ".DBF";
+    return name;
+}
+
+std::string TXBase::PadLeft(std::string_view Text, int CPT)
+{
+    std::size_t want = std::size_t(std::max(CPT, 0));
+    std::size_t have = codePoints(Text);
+    if (have >= want)
+        return std::string(Text.substr(codePointOffset(Text, have - want)));
+    return std::string(want - have, ' ') + std::string(Text);
+}
+
+std::string TXBase::PadRight(std::string_view Text, int CPT)
+{
+    std::size_t want = std::size_t(std::max(CPT, 0));
+    std::size_t have = codePoints(Text);
+    if (have >= want)
+        return std::string(Text.substr(0, codePointOffset(Text, want)));
+    return std::string(Text) + std::string(want - have, ' ');
+}
+
+void TXBase::DBFSetDateAMJ(std::uint8_t *ZAMJ3)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    ZAMJ3[0] = std::uint8_t(tm.tm_year % 100);
+    ZAMJ3[1] = std::uint8_t(tm.tm_mon + 1);
+    ZAMJ3[2] = std::uint8_t(tm.tm_mday);
+}
+
+} // namespace vesk

@@ -1,0 +1,190 @@
+#pragma once
+// dBase III table engine: one table file (.DBF), its optional memo file
+// (.DBT), one current record held in a buffer. Text values are UTF-8; the
+// file holds them as bytes of the ANSI code page (common/ansi.h).
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+class EXBaseException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TFieldType { xbfUnknown, xbfChar, xbfDate, xbfNumber, xbfLogic, xbfMemo };
+
+class TXBase {
+public:
+    using TXBChangeEvent = std::function<void(TXBase &Sender, bool &Allowed)>;
+    using TXBDeleteEvent = std::function<void(TXBase &Sender, bool &Allowed)>;
+    using TNotifyEvent = std::function<void(TXBase &Sender)>;
+
+    static constexpr int MaxFields = 128;
+    static constexpr int MaxRecordLen = 4800;
+
+    TXBase();
+    // Writes records already posted, never a pending change of the buffer.
+    ~TXBase();
+    TXBase(const TXBase &) = delete;
+    TXBase &operator=(const TXBase &) = delete;
+
+    // Properties
+    const std::string &Filename() const { return FFileName; }
+    void SetFilename(std::string_view name);
+    bool Active() const { return FActive; }
+    void SetActive(bool on);
+    bool AutoUpDate() const { return FAutoUpdate; }
+    void SetAutoUpDate(bool on) { FAutoUpdate = on; }
+    bool DebugErr() const { return FDebugErr; }
+    void SetDebugErr(bool on) { FDebugErr = on; }
+    bool Deleted() const;
+    void SetDeleted(bool on);
+    std::uint32_t Recno() const { return FCurrentRecord; }
+    std::uint32_t RecordCount() const;
+    int FieldCount() const { return NumFields; }
+    int RecordLength() const;
+    bool Bof() const { return FCurrentRecord < 2; }
+    bool Eof() const { return FCurrentRecord > RecordCount(); }
+    bool LastRec() const { return FCurrentRecord == RecordCount(); }
+    bool Modified() const { return FModified; }
+    const std::string &SearchField() const { return FSearchField; }
+    void SetSearchField(std::string_view name) { FSearchField = name; }
+
+    TXBChangeEvent OnChanging;
+    TXBDeleteEvent OnDeleting;
+    TNotifyEvent OnAppended;
+    // Debugging mode shows messages here instead of raising (stderr when unset).
+    std::function<void(const std::string &)> OnDebugMessage;
+    // Date order ('D', 'M' or 'Y') and separator of the typed date access.
+    char DateOrder = 'D';
+    char DateSeparator = '.';
+
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+
+    // Navigation
+    void GotoRecord(std::uint32_t Recnum);
+    void GotoBOF() { GotoRecord(1); }
+    void GotoNext() { GotoRecord(FCurrentRecord + 1); }
+    void GotoEOF() { GotoRecord(RecordCount()); }
+    void GotoPrev() { GotoRecord(FCurrentRecord - 1); }
+    void RefreshRecord();
+    // Record number found, or -1 on the end position.
+    std::int64_t Seek(std::string_view key, bool fromstart);
+
+    // Fields as text
+    int GetFieldNumberFromName(std::string_view name) const;
+    std::string GetFieldByName(std::string_view name) const;
+    std::string FieldByName(std::string_view name) const { return GetFieldByName(name); }
+    std::string GetFieldByNumber(int FieldNum) const;
+    void PutFieldByName(std::string_view name, std::string_view data);
+    void PutFieldByName(std::string_view name, std::int64_t data);
+    void PutFieldByNumber(int FieldNo, std::string_view text);
+
+    // Field information
+    std::string GetFieldName(int FieldNo) const;
+    TFieldType GetFieldType(int FieldNo) const;
+    char GetFieldTypeChar(int FieldNo) const;
+    int GetFieldSize(int FieldNo) const;
+    int GetFieldDecimals(int FieldNo) const;
+
+    // Typed access
+    std::string GetFieldStr(std::string_view name) const { return GetFieldByName(name); }
+    std::int64_t GetFieldInt(std::string_view name) const;
+    double GetFieldNum(std::string_view name) const;
+    std::string GetFieldDat(std::string_view name) const;
+    void UpdFieldStr(std::string_view name, std::string_view data) { PutFieldByName(name, data); }
+    void UpdFieldInt(std::string_view name, std::int64_t data);
+    void UpdFieldNum(std::string_view name, double data);
+    void UpdFieldNum2D(std::string_view name, double data);
+    void UpdFieldNum5D(std::string_view name, double data);
+    void UpdFieldDat(std::string_view name, std::string_view data);
+
+    // Records
+    void AppendBlank();
+    void Insert() { AppendBlank(); }
+    void PostChanges();
+    void Post() { PostChanges(); }
+    int DBFReadRecordToBuffer(char *BUFFER, int CPT) const;
+
+    // Memo file
+    std::string GetMemoData(std::uint32_t block);
+    void UpdateMemoData(int FieldNo, std::string_view text);
+
+    // Whole-file operations
+    bool DBFZap(std::int64_t CPTREC);
+    std::uint32_t DBFPack(int BIDON = 0);
+    bool DBFCopyFile(std::string_view DBFName, std::int64_t CPTREC, bool CopyDELETED);
+    bool DBFExtractStruct(std::vector<std::string> *DBFFields, bool VFIX) const;
+    bool DBFCopyStruct(std::string_view DBFName) const;
+    bool DBFCreate(std::string_view DBFName, const std::vector<std::string> &DBFFields) const;
+
+    static std::string StandardDBFName(std::string_view Text);
+    static std::string PadLeft(std::string_view Text, int CPT);
+    static std::string PadRight(std::string_view Text, int CPT);
+    static void DBFSetDateAMJ(std::uint8_t *ZAMJ3);
+
+private:
+    struct Field {
+        std::uint8_t raw[32];
+        std::uint32_t pos; // offset in the record, the deletion byte being 0
+        std::uint8_t size;
+        std::uint8_t decimals;
+        std::uint8_t nameLen;
+        char type;
+    };
+
+    void ReportError(int code, std::int64_t number = -1) const;
+    void openTable();
+    void closeTable();
+    bool readHeaderInfo();
+    void readCurrent();
+    void writeCurrent();
+    bool requireOpen() const;
+    const Field *field(int no) const;
+    std::string_view slice(const Field &f) const;
+    void putBytes(int FieldNo, std::string_view bytes);
+    void updNum(std::string_view name, double data, int decimals);
+    void setRecordCount(std::uint32_t n);
+    void stampDate();
+    void writeHeaderNow();
+
+    // Buffered record I/O: a window of consecutive records of the file.
+    std::uint64_t recordOffset(std::uint32_t n) const;
+    bool loadRecord(std::uint32_t n, char *dst);
+    bool storeRecord(std::uint32_t n, const char *src);
+    void flushWindow();
+    void dropWindow();
+
+    std::string FFileName;
+    std::uint32_t FCurrentRecord = 0;
+    int NumFields = 0;
+    bool FActive = false;
+    bool FModified = false;
+    bool FAutoUpdate = true;
+    bool FDebugErr = false;
+    bool FDBFUpdated = false;
+    bool FBroken = false; // open, but its header was refused
+    std::uint8_t Header[32] = {};
+    std::vector<Field> FieldStruct;
+    std::vector<char> RecordBuffer;
+    std::string FSearchField;
+    int DBFile = -1;
+    int MemoFile = -1;
+    std::uint8_t DBTHeader[512] = {};
+    std::uint32_t hdrLen_ = 0;
+    std::uint32_t recLen_ = 0;
+    std::uint64_t fileSize_ = 0;
+
+    std::vector<char> win_;
+    std::uint32_t winFirst_ = 0, winCount_ = 0, winCap_ = 0;
+    std::uint32_t dirtyLo_ = 0, dirtyHi_ = 0; // dirty records [lo, hi) within the window
+    bool headerDirty_ = false;
+};
+
+} // namespace vesk

@@ -88,7 +88,9 @@ create table if not exists constraint_state(owner text, constraint_name text, ta
   primary key(owner, constraint_name));
 create table if not exists jobs(job integer primary key, log_user text, priv_user text, schema_user text,
   what text, next_date real, interval text, broken text default 'N', failures integer default 0,
-  last_date real, this_date real, job_name text, enabled text default 'TRUE', state text default 'SCHEDULED');
+  last_date real, this_date real, total_time real default 0, job_name text, job_type text, enabled text default 'TRUE',
+  state text default 'SCHEDULED', auto_drop text default 'TRUE', comments text, run_count integer default 0,
+  runner_sid integer);
 create table if not exists pipes(id integer primary key autoincrement, name text, message text);
 create table if not exists sessions(sid integer primary key autoincrement, username text, pid integer,
   program text, logon_time real, status text default 'INACTIVE');

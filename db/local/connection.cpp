@@ -219,7 +219,26 @@ LocalConnection::LocalConnection(const QString &folder, const QString &user, con
         user_ = QStringLiteral("SYS");
         uid_ = 0;
     }
-    db_ = openFile(schemaFile(folder, user_), true);
+    open();
+}
+
+LocalConnection::LocalConnection(const QString &folder, const QString &user, Internal) : folder_(folder) {
+    cat_ = openCatalog(folder);
+    sqlite3_busy_handler(cat_, busyHandler, this);
+    user_ = user.toUpper();
+    Stmt u(cat_, QStringLiteral("select user_id from users where username=?"));
+    u.bind(1, user_);
+    uid_ = u.step() ? int(u.integer(0)) : 0;
+    open();
+}
+
+std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder, const QString &user) {
+    return std::unique_ptr<LocalConnection>(new LocalConnection(folder, user, Internal{}));
+}
+
+void LocalConnection::open() {
+    ensureStandardBuiltins();
+    db_ = openFile(schemaFile(folder_, user_), true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
                              "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));

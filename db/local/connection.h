@@ -18,6 +18,8 @@ namespace vesk::db::local {
 class LocalConnection : public driver::Connection {
 public:
     LocalConnection(const QString &folder, const QString &user, const QString &password, driver::ConnectMode mode);
+    // A session of the database itself (jobs): no password check.
+    static std::unique_ptr<LocalConnection> internal(const QString &folder, const QString &user);
     ~LocalConnection() override;
 
     std::unique_ptr<driver::Cursor> execute(const QString &sql, std::vector<driver::Bind> &binds,
@@ -72,6 +74,9 @@ public:
 
 private:
     friend class LocalCursor;
+    struct Internal {};
+    LocalConnection(const QString &folder, const QString &user, Internal);
+    void open();
     std::unique_ptr<driver::Cursor> runSql(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
                                            int &rows);
     std::unique_ptr<driver::Cursor> query(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
@@ -101,6 +106,8 @@ private:
 void registerFunctions(sqlite3 *db, LocalConnection *conn);
 void registerBuiltinFunctions(sqlite3 *db, LocalConnection *conn);
 int registryGeneration();
+// Registers DBMS_OUTPUT, DBMS_PIPE, DBMS_JOB, DBMS_SCHEDULER and friends once.
+void ensureStandardBuiltins();
 // Rewrites the Oracle DDL of CREATE TABLE / ALTER TABLE into SQLite DDL pieces.
 QString sqliteType(const QString &oracleType);
 

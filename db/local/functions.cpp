@@ -18,8 +18,8 @@ namespace vesk::db::local {
 
 namespace {
 std::shared_mutex regMutex;
-QHash<QString, Builtin> &registry() {
-    static QHash<QString, Builtin> r;
+QHash<QString, std::shared_ptr<Builtin>> &registry() {
+    static QHash<QString, std::shared_ptr<Builtin>> r;
     return r;
 }
 std::atomic<int> regGeneration{0};
@@ -27,14 +27,16 @@ std::atomic<int> regGeneration{0};
 QString key(const QString &name) { return name.trimmed().toUpper(); }
 }
 
-void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure proc) {
+void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure proc, const QStringList &params) {
     std::unique_lock l(regMutex);
     Builtin b;
     b.name = key(name);
     b.minArgs = minArgs;
     b.maxArgs = maxArgs;
     b.proc = std::move(proc);
-    registry().insert(b.name, b);
+    for (const QString &p : params)
+        b.params << p.toUpper();
+    registry().insert(b.name, std::make_shared<Builtin>(b));
     ++regGeneration;
 }
 
@@ -46,20 +48,19 @@ void registerFunction(const QString &name, int minArgs, int maxArgs, Function fn
     b.maxArgs = maxArgs;
     b.fn = std::move(fn);
     b.resultType = resultType;
-    registry().insert(b.name, b);
+    registry().insert(b.name, std::make_shared<Builtin>(b));
     ++regGeneration;
 }
 
 bool isRegistered(const QString &name) { return findBuiltin(key(name)) != nullptr; }
 
-const Builtin *findBuiltin(const QString &name) {
+std::shared_ptr<const Builtin> findBuiltin(const QString &name) {
     std::shared_lock l(regMutex);
-    auto it = registry().constFind(key(name));
-    return it == registry().constEnd() ? nullptr : &*it;  // entries are never removed
+    return registry().value(key(name));
 }
 
 QString sqliteFunctionName(const QString &name) {
-    const Builtin *b = findBuiltin(name);
+    auto b = findBuiltin(name);
     if (!b || !b->fn)
         return {};
     return QStringLiteral("\"") + QString(b->name).replace(QLatin1Char('.'), QLatin1String("__")) +
@@ -723,7 +724,7 @@ struct BuiltinCall {
 };
 void callBuiltin(sqlite3_context *ctx, int n, sqlite3_value **a) {
     auto *bc = static_cast<BuiltinCall *>(sqlite3_user_data(ctx));
-    const Builtin *b = findBuiltin(bc->name);
+    auto b = findBuiltin(bc->name);
     if (!b || !b->fn) {
         sqlite3_result_error(ctx, "ORA-00904: invalid identifier", -1);
         return;
@@ -747,8 +748,8 @@ void callBuiltin(sqlite3_context *ctx, int n, sqlite3_value **a) {
 
 void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c) {
     std::shared_lock l(regMutex);
-    for (const Builtin &b : registry())
-        if (b.fn) {
+    for (const auto &p : registry())
+        if (const Builtin &b = *p; b.fn) {
             QByteArray name = QString(b.name).replace(QLatin1Char('.'), QLatin1String("__")).toUtf8();
             sqlite3_create_function_v2(db, name.constData(), -1, SQLITE_UTF8, new BuiltinCall{c, b.name}, callBuiltin,
                                        nullptr, nullptr, [](void *p) { delete static_cast<BuiltinCall *>(p); });

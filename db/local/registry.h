@@ -18,10 +18,12 @@
 // caller passed a variable there (OUT / IN OUT parameters).
 #include "db/types.h"
 
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <any>
 #include <functional>
+#include <memory>
 
 namespace vesk::db::local {
 
@@ -68,8 +70,10 @@ using Args = QVariantList;
 using Procedure = std::function<void(Session &, Args &)>;
 using Function = std::function<QVariant(Session &, Args &)>;
 
-// minArgs..maxArgs arguments (maxArgs -1: any number).
-void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure proc);
+// minArgs..maxArgs arguments (maxArgs -1: any number). Parameter names, when
+// given, let callers pass arguments by name (name => value).
+void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure proc,
+                       const QStringList &params = {});
 // Functions are also callable from SQL (with in-arguments only).
 void registerFunction(const QString &name, int minArgs, int maxArgs, Function fn,
                       TOracleType resultType = otString);
@@ -81,9 +85,10 @@ struct Builtin {
     Procedure proc;
     Function fn;
     TOracleType resultType = otString;
+    QStringList params;  // upper case
 };
 // The entry for a name (upper case, "PKG.NAME" or "NAME"), nullptr when none.
-const Builtin *findBuiltin(const QString &name);
+std::shared_ptr<const Builtin> findBuiltin(const QString &name);
 // SQLite function name of a registered function, empty when none.
 QString sqliteFunctionName(const QString &name);
 

@@ -12,16 +12,15 @@ const QSet<QString> &dictionaryViews() {
         for (const char *base : {"USERS", "TABLES", "TAB_COLUMNS", "COL_COMMENTS", "TAB_COMMENTS", "OBJECTS",
                                  "SOURCE", "ERRORS", "CONSTRAINTS", "CONS_COLUMNS", "INDEXES", "IND_COLUMNS",
                                  "TRIGGERS", "SEQUENCES", "VIEWS", "DB_LINKS", "TAB_PRIVS", "ROLE_PRIVS",
-                                 "SYS_PRIVS", "JOBS", "SCHEDULER_JOBS", "SYNONYMS"})
+                                 "SYS_PRIVS", "JOBS", "SCHEDULER_JOBS", "SYNONYMS", "ARGUMENTS", "MVIEWS", "SEGMENTS"})
             for (const char *prefix : {"ALL_", "USER_", "DBA_"})
                 s.insert(QLatin1String(prefix) + QLatin1String(base));
         for (const char *v : {"V$VERSION", "V$PARAMETER", "V$SESSION", "V$DB_PIPES", "V$INSTANCE", "V$DATABASE",
                               "V$MYSTAT", "V$STATNAME", "V$SESSTAT", "V$LOCK", "V$LOCKED_OBJECT", "V$ROLLNAME",
                               "DBA_ROLLBACK_SEGS", "DBA_ROLES", "SESSION_PRIVS", "SESSION_ROLES", "DBA_DATA_FILES",
-                              "DBA_FREE_SPACE", "DBA_SEGMENTS", "USER_SEGMENTS", "DBA_TABLESPACES", "DICTIONARY",
+                              "DBA_FREE_SPACE", "DBA_TABLESPACES", "DICTIONARY", "DBA_JOBS_RUNNING", "V$SESS_IO", "V$ROLLSTAT",
                               "OBJ$", "ERROR$", "USER$"})
             s.insert(QLatin1String(v));
-        s.insert(QStringLiteral("GV$SESSION"));
         return s;
     }();
     return names;
@@ -122,7 +121,10 @@ struct Rewriter {
         for (int k = 0; k < int(s.size()); ++k) {
             const Token &x = at(k);
             bool afterDot = at(k - 1).op(".");
-            if (x.is(Token::String) && x.text == QLatin1String("''")) {
+            if (x.op("/")) {
+                // Oracle divides exactly; SQLite would truncate two integers
+                ed(k).before = QStringLiteral("* 1.0 ");
+            } else if (x.is(Token::String) && x.text == QLatin1String("''")) {
                 ed(k).out = QStringLiteral("NULL");
             } else if (x.is(Token::Bind)) {
                 QString n = x.text.mid(1).toUpper();
@@ -136,6 +138,7 @@ struct Rewriter {
                 if (dotNext && (u == QLatin1String("SYS") || u == QLatin1String("PUBLIC")) &&
                     dictionaryViews().contains(at(k + 2).upper())) {
                     drop(k, k + 1);
+                    r.dictionary.insert(at(k + 2).upper());
                     continue;
                 }
                 if (dotNext && at(k + 2).is(Token::Ident)) {
@@ -180,8 +183,10 @@ struct Rewriter {
                         else
                             r.schemas.insert(u);
                         ed(k + 2).out = at(k + 2).text;
-                        if (dictionaryViews().contains(at(k + 2).upper()))
+                        if (dictionaryViews().contains(at(k + 2).upper())) {
                             drop(k, k + 1);
+                            r.dictionary.insert(at(k + 2).upper());
+                        }
                         k += 2;
                         continue;
                     }
@@ -197,7 +202,7 @@ struct Rewriter {
                     ed(k).out = QStringLiteral("ora_user()");
                 } else if (u == QLatin1String("UID") && !call) {
                     ed(k).out = QStringLiteral("ora_uid()");
-                } else if (u == QLatin1String("MINUS")) {
+                } else if (u == QLatin1String("MINUS") && !at(k + 1).op("(")) {
                     ed(k).out = QStringLiteral("EXCEPT");
                 } else if (u == QLatin1String("UNIQUE") && at(k - 1).word("SELECT")) {
                     ed(k).out = QStringLiteral("DISTINCT");
@@ -392,7 +397,12 @@ struct Rewriter {
         const Token &last = at(end);
         bool hasAlias = false;
         QString name;
-        if (end > start && isName(last)) {
+        static const QSet<QString> reserved{QStringLiteral("END"), QStringLiteral("NULL"), QStringLiteral("AND"),
+                                            QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("ELSE"),
+                                            QStringLiteral("THEN"), QStringLiteral("IS"), QStringLiteral("IN"),
+                                            QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("DISTINCT"),
+                                            QStringLiteral("PRIOR"), QStringLiteral("ASC"), QStringLiteral("DESC")};
+        if (end > start && isName(last) && !(last.is(Token::Ident) && reserved.contains(last.upper()))) {
             const Token &prev = at(end - 1);
             if (prev.word("AS") || (!prev.op(".") && (isName(prev) || prev.op(")") || prev.is(Token::String) ||
                                                        prev.is(Token::Number) || prev.is(Token::Bind)))) {
@@ -430,6 +440,10 @@ struct Rewriter {
 
     void finish() {
         for (size_t i = 0; i < t.size(); ++i) {
+            // SQLite takes "#" and "$" only in quoted names
+            if (t[i].is(Token::Ident) && e[i].out == t[i].text &&
+                (t[i].text.contains(QLatin1Char('#')) || t[i].text.contains(QLatin1Char('$'))))
+                e[i].out = QLatin1Char('"') + t[i].upper() + QLatin1Char('"');
             const Edit &x = e[i];
             if (x.before.isEmpty() && x.out.isEmpty() && x.after.isEmpty())
                 continue;

@@ -237,3 +237,54 @@ TEST_P(DriverContract, BreakStopsARunningStatement) {
     d.Execute();
     EXPECT_EQ(d.FieldAsString(0), QStringLiteral("x"));
 }
+
+TEST_P(DriverContract, PlsqlBlocksSetOutVariables) {
+    auto s = logon();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  n number := 40;\nbegin\n  :i := n + 2;\n  :s := 'a' || :in_s || 'c';\n"
+                           "  :d := to_date('31.12.2023 10:20:30', 'DD.MM.YYYY HH24:MI:SS');\n  :f := 1 / 4;\n"
+                           "  if :i > 41 then :n := null; else :n := 1; end if;\nend;");
+    q.DeclareVariable(QStringLiteral("i"), otInteger);
+    q.DeclareVariable(QStringLiteral("s"), otString);
+    q.DeclareVariable(QStringLiteral("in_s"), otString);
+    q.DeclareVariable(QStringLiteral("d"), otDate);
+    q.DeclareVariable(QStringLiteral("f"), otFloat);
+    q.DeclareVariable(QStringLiteral("n"), otInteger);
+    q.SetVariable(QStringLiteral("in_s"), QStringLiteral("b"));
+    q.SetVariable(QStringLiteral("n"), 7);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("i")).toLongLong(), 42);
+    EXPECT_EQ(q.GetVariable(QStringLiteral(":S")).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("d")).toDateTime(), QDateTime(QDate(2023, 12, 31), QTime(10, 20, 30)));
+    EXPECT_DOUBLE_EQ(q.GetVariable(QStringLiteral("f")).toDouble(), 0.25);
+    EXPECT_FALSE(q.GetVariable(QStringLiteral("n")).isValid());
+}
+
+TEST_P(DriverContract, PlsqlErrorsAndExceptionHandlers) {
+    auto s = logon();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin\n  raise_application_error(-20123, 'stop here');\nend;");
+    int code = 0;
+    QString msg = errorOf([&] { q.Execute(); }, &code);
+    EXPECT_EQ(code, 20123);
+    EXPECT_TRUE(msg.contains(QStringLiteral("stop here"))) << msg.toStdString();
+    q.SQL = QStringLiteral("declare x varchar2(10); begin select dummy into x from dual where 1 = 0; "
+                           "exception when no_data_found then :r := 'none'; end;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("none"));
+}
+
+TEST_P(DriverContract, ServerOutputLines) {
+    auto s = logon();
+    s->EnableServerOutput(100000);
+    run(*s, QStringLiteral("begin dbms_output.put_line('first'); dbms_output.put_line('second ' || 2); end;"));
+    QString line;
+    QStringList lines;
+    while (s->GetServerOutputLine(line))
+        lines << line;
+    EXPECT_EQ(lines, QStringList({QStringLiteral("first"), QStringLiteral("second 2")}));
+    s->DisableServerOutput();
+    run(*s, QStringLiteral("begin dbms_output.put_line('lost'); end;"));
+    EXPECT_FALSE(s->GetServerOutputLine(line));
+}

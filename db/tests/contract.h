@@ -18,6 +18,7 @@ struct ContractTarget {
     std::function<QString()> slowStatement;
 };
 using ContractTargetPtr = std::shared_ptr<ContractTarget>;
+inline void PrintTo(const ContractTargetPtr &t, std::ostream *os) { *os << t->name; }
 
 class DriverContract : public ::testing::TestWithParam<ContractTargetPtr> {
 protected:

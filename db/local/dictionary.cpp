@@ -1,0 +1,882 @@
+// The dictionary views, filled on demand into temporary tables of the session
+// from the SQLite schemas and the catalog. ALL_ and DBA_ views show every
+// schema (the local database does not check object privileges); USER_ views
+// show the session's schema without the owner column.
+#include "db/local/catalog.h"
+#include "db/local/connection.h"
+#include "db/local/ddl.h"
+#include "db/local/rewriter.h"
+#include "db/local/sqlite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+namespace vesk::db::local {
+
+namespace {
+
+using Row = QVariantList;
+using Rows = std::vector<Row>;
+
+struct Spec {
+    const char *base;     // name without ALL_/USER_/DBA_
+    const char *columns;  // Oracle column definitions
+    const char *owner;    // owner column dropped in the USER_ view, or nullptr
+};
+
+const Spec specs[] = {
+    {"USERS", "USERNAME VARCHAR2(128), USER_ID NUMBER, PASSWORD VARCHAR2(4000), ACCOUNT_STATUS VARCHAR2(32), "
+              "LOCK_DATE DATE, EXPIRY_DATE DATE, DEFAULT_TABLESPACE VARCHAR2(30), TEMPORARY_TABLESPACE VARCHAR2(30), "
+              "CREATED DATE, PROFILE VARCHAR2(128)", nullptr},
+    {"TABLES", "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), TABLESPACE_NAME VARCHAR2(30), STATUS VARCHAR2(8), "
+               "NUM_ROWS NUMBER, BLOCKS NUMBER, AVG_ROW_LEN NUMBER, LAST_ANALYZED DATE, LOGGING VARCHAR2(3), "
+               "TEMPORARY VARCHAR2(1), PARTITIONED VARCHAR2(3), IOT_TYPE VARCHAR2(12), DEGREE VARCHAR2(10), "
+               "CACHE VARCHAR2(5)", "OWNER"},
+    {"TAB_COLUMNS", "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(128), DATA_TYPE VARCHAR2(128), "
+                    "DATA_TYPE_MOD VARCHAR2(3), DATA_LENGTH NUMBER, DATA_PRECISION NUMBER, DATA_SCALE NUMBER, "
+                    "NULLABLE VARCHAR2(1), COLUMN_ID NUMBER, DEFAULT_LENGTH NUMBER, DATA_DEFAULT LONG, "
+                    "CHAR_LENGTH NUMBER, CHAR_USED VARCHAR2(1)", "OWNER"},
+    {"COL_COMMENTS", "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(128), COMMENTS VARCHAR2(4000)", "OWNER"},
+    {"TAB_COMMENTS", "OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), TABLE_TYPE VARCHAR2(11), COMMENTS VARCHAR2(4000)", "OWNER"},
+    {"OBJECTS", "OWNER VARCHAR2(128), OBJECT_NAME VARCHAR2(128), SUBOBJECT_NAME VARCHAR2(128), OBJECT_ID NUMBER, "
+                "DATA_OBJECT_ID NUMBER, OBJECT_TYPE VARCHAR2(23), CREATED DATE, LAST_DDL_TIME DATE, TIMESTAMP VARCHAR2(19), "
+                "STATUS VARCHAR2(7), TEMPORARY VARCHAR2(1), GENERATED VARCHAR2(1), SECONDARY VARCHAR2(1)", "OWNER"},
+    {"SOURCE", "OWNER VARCHAR2(128), NAME VARCHAR2(128), TYPE VARCHAR2(12), LINE NUMBER, TEXT VARCHAR2(4000)", "OWNER"},
+    {"ERRORS", "OWNER VARCHAR2(128), NAME VARCHAR2(128), TYPE VARCHAR2(12), SEQUENCE NUMBER, LINE NUMBER, POSITION NUMBER, "
+               "TEXT VARCHAR2(4000), ATTRIBUTE VARCHAR2(9), MESSAGE_NUMBER NUMBER", "OWNER"},
+    {"CONSTRAINTS", "OWNER VARCHAR2(128), CONSTRAINT_NAME VARCHAR2(128), CONSTRAINT_TYPE VARCHAR2(1), TABLE_NAME VARCHAR2(128), "
+                    "SEARCH_CONDITION LONG, R_OWNER VARCHAR2(128), R_CONSTRAINT_NAME VARCHAR2(128), DELETE_RULE VARCHAR2(9), "
+                    "STATUS VARCHAR2(8), DEFERRABLE VARCHAR2(14), DEFERRED VARCHAR2(9), VALIDATED VARCHAR2(13), "
+                    "GENERATED VARCHAR2(14), LAST_CHANGE DATE, INDEX_OWNER VARCHAR2(128), INDEX_NAME VARCHAR2(128)", "OWNER"},
+    {"CONS_COLUMNS", "OWNER VARCHAR2(128), CONSTRAINT_NAME VARCHAR2(128), TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(4000), "
+                     "POSITION NUMBER", "OWNER"},
+    {"INDEXES", "OWNER VARCHAR2(128), INDEX_NAME VARCHAR2(128), INDEX_TYPE VARCHAR2(27), TABLE_OWNER VARCHAR2(128), "
+                "TABLE_NAME VARCHAR2(128), TABLE_TYPE VARCHAR2(11), UNIQUENESS VARCHAR2(9), TABLESPACE_NAME VARCHAR2(30), "
+                "STATUS VARCHAR2(8), NUM_ROWS NUMBER, LAST_ANALYZED DATE, PARTITIONED VARCHAR2(3), GENERATED VARCHAR2(1)", "OWNER"},
+    {"IND_COLUMNS", "INDEX_OWNER VARCHAR2(128), INDEX_NAME VARCHAR2(128), TABLE_OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), "
+                    "COLUMN_NAME VARCHAR2(4000), COLUMN_POSITION NUMBER, COLUMN_LENGTH NUMBER, DESCEND VARCHAR2(4)", "INDEX_OWNER"},
+    {"TRIGGERS", "OWNER VARCHAR2(128), TRIGGER_NAME VARCHAR2(128), TRIGGER_TYPE VARCHAR2(16), TRIGGERING_EVENT VARCHAR2(227), "
+                 "TABLE_OWNER VARCHAR2(128), BASE_OBJECT_TYPE VARCHAR2(18), TABLE_NAME VARCHAR2(128), COLUMN_NAME VARCHAR2(4000), "
+                 "REFERENCING_NAMES VARCHAR2(422), WHEN_CLAUSE VARCHAR2(4000), STATUS VARCHAR2(8), DESCRIPTION VARCHAR2(4000), "
+                 "ACTION_TYPE VARCHAR2(11), TRIGGER_BODY LONG", "OWNER"},
+    {"SEQUENCES", "SEQUENCE_OWNER VARCHAR2(128), SEQUENCE_NAME VARCHAR2(128), MIN_VALUE NUMBER, MAX_VALUE NUMBER, "
+                  "INCREMENT_BY NUMBER, CYCLE_FLAG VARCHAR2(1), ORDER_FLAG VARCHAR2(1), CACHE_SIZE NUMBER, LAST_NUMBER NUMBER",
+     "SEQUENCE_OWNER"},
+    {"VIEWS", "OWNER VARCHAR2(128), VIEW_NAME VARCHAR2(128), TEXT_LENGTH NUMBER, TEXT LONG", "OWNER"},
+    {"DB_LINKS", "OWNER VARCHAR2(128), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(128), HOST VARCHAR2(2000), CREATED DATE", "OWNER"},
+    {"SYNONYMS", "OWNER VARCHAR2(128), SYNONYM_NAME VARCHAR2(128), TABLE_OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), "
+                 "DB_LINK VARCHAR2(128)", "OWNER"},
+    {"TAB_PRIVS", "GRANTOR VARCHAR2(128), GRANTEE VARCHAR2(128), OWNER VARCHAR2(128), TABLE_SCHEMA VARCHAR2(128), "
+                  "TABLE_NAME VARCHAR2(128), PRIVILEGE VARCHAR2(40), GRANTABLE VARCHAR2(3), HIERARCHY VARCHAR2(3)", nullptr},
+    {"ROLE_PRIVS", "GRANTEE VARCHAR2(128), USERNAME VARCHAR2(128), GRANTED_ROLE VARCHAR2(128), ADMIN_OPTION VARCHAR2(3), "
+                   "DEFAULT_ROLE VARCHAR2(3)", nullptr},
+    {"SYS_PRIVS", "GRANTEE VARCHAR2(128), USERNAME VARCHAR2(128), PRIVILEGE VARCHAR2(40), ADMIN_OPTION VARCHAR2(3)", nullptr},
+    {"JOBS", "JOB NUMBER, LOG_USER VARCHAR2(128), PRIV_USER VARCHAR2(128), SCHEMA_USER VARCHAR2(128), LAST_DATE DATE, "
+             "LAST_SEC VARCHAR2(8), THIS_DATE DATE, THIS_SEC VARCHAR2(8), NEXT_DATE DATE, NEXT_SEC VARCHAR2(8), "
+             "TOTAL_TIME NUMBER, BROKEN VARCHAR2(1), INTERVAL VARCHAR2(200), FAILURES NUMBER, WHAT VARCHAR2(4000)", nullptr},
+    {"SCHEDULER_JOBS", "OWNER VARCHAR2(128), JOB_NAME VARCHAR2(128), JOB_TYPE VARCHAR2(16), JOB_ACTION VARCHAR2(4000), "
+                       "START_DATE DATE, REPEAT_INTERVAL VARCHAR2(4000), ENABLED VARCHAR2(5), STATE VARCHAR2(15), "
+                       "RUN_COUNT NUMBER, FAILURE_COUNT NUMBER, LAST_START_DATE DATE, NEXT_RUN_DATE DATE, "
+                       "AUTO_DROP VARCHAR2(5), COMMENTS VARCHAR2(240)", "OWNER"},
+    {"ARGUMENTS", "OWNER VARCHAR2(128), OBJECT_NAME VARCHAR2(128), PACKAGE_NAME VARCHAR2(128), OBJECT_ID NUMBER, "
+                  "ARGUMENT_NAME VARCHAR2(128), POSITION NUMBER, SEQUENCE NUMBER, DATA_TYPE VARCHAR2(30), IN_OUT VARCHAR2(9)", "OWNER"},
+    {"MVIEWS", "OWNER VARCHAR2(128), MVIEW_NAME VARCHAR2(128), QUERY LONG, LAST_REFRESH_DATE DATE", "OWNER"},
+    {"SEGMENTS", "OWNER VARCHAR2(128), SEGMENT_NAME VARCHAR2(128), SEGMENT_TYPE VARCHAR2(18), TABLESPACE_NAME VARCHAR2(30), "
+                 "BYTES NUMBER, BLOCKS NUMBER, EXTENTS NUMBER", "OWNER"},
+};
+
+const Spec others[] = {
+    {"V$VERSION", "BANNER VARCHAR2(80)", nullptr},
+    {"V$PARAMETER", "NUM NUMBER, NAME VARCHAR2(80), TYPE NUMBER, VALUE VARCHAR2(4000), DISPLAY_VALUE VARCHAR2(4000), "
+                    "ISDEFAULT VARCHAR2(9), DESCRIPTION VARCHAR2(255)", nullptr},
+    {"V$SESSION", "SADDR VARCHAR2(16), SID NUMBER, SERIAL# NUMBER, AUDSID NUMBER, USER# NUMBER, USERNAME VARCHAR2(128), "
+                  "STATUS VARCHAR2(8), SCHEMANAME VARCHAR2(128), OSUSER VARCHAR2(128), PROCESS VARCHAR2(24), "
+                  "MACHINE VARCHAR2(64), TERMINAL VARCHAR2(30), PROGRAM VARCHAR2(48), TYPE VARCHAR2(10), "
+                  "MODULE VARCHAR2(64), ACTION VARCHAR2(64), LOGON_TIME DATE, SQL_ADDRESS VARCHAR2(16), "
+                  "SQL_HASH_VALUE NUMBER, LOCKWAIT VARCHAR2(16)", nullptr},
+    {"V$DB_PIPES", "OWNERID NUMBER, NAME VARCHAR2(1000), TYPE VARCHAR2(7), PIPE_SIZE NUMBER", nullptr},
+    {"V$INSTANCE", "INSTANCE_NUMBER NUMBER, INSTANCE_NAME VARCHAR2(16), HOST_NAME VARCHAR2(64), VERSION VARCHAR2(17), "
+                   "STARTUP_TIME DATE, STATUS VARCHAR2(12), DATABASE_STATUS VARCHAR2(17)", nullptr},
+    {"V$DATABASE", "DBID NUMBER, NAME VARCHAR2(9), CREATED DATE, LOG_MODE VARCHAR2(12), OPEN_MODE VARCHAR2(20)", nullptr},
+    {"V$STATNAME", "STATISTIC# NUMBER, NAME VARCHAR2(64), CLASS NUMBER", nullptr},
+    {"V$MYSTAT", "SID NUMBER, STATISTIC# NUMBER, VALUE NUMBER", nullptr},
+    {"V$SESSTAT", "SID NUMBER, STATISTIC# NUMBER, VALUE NUMBER", nullptr},
+    {"V$SESS_IO", "SID NUMBER, BLOCK_GETS NUMBER, CONSISTENT_GETS NUMBER, PHYSICAL_READS NUMBER, BLOCK_CHANGES NUMBER, "
+                  "CONSISTENT_CHANGES NUMBER", nullptr},
+    {"V$LOCK", "SID NUMBER, TYPE VARCHAR2(2), ID1 NUMBER, ID2 NUMBER, LMODE NUMBER, REQUEST NUMBER, BLOCK NUMBER", nullptr},
+    {"V$LOCKED_OBJECT", "XIDUSN NUMBER, OBJECT_ID NUMBER, SESSION_ID NUMBER, ORACLE_USERNAME VARCHAR2(128), "
+                        "OS_USER_NAME VARCHAR2(128), LOCKED_MODE NUMBER", nullptr},
+    {"V$ROLLNAME", "USN NUMBER, NAME VARCHAR2(128)", nullptr},
+    {"V$ROLLSTAT", "USN NUMBER, EXTENTS NUMBER, RSSIZE NUMBER, WRITES NUMBER, XACTS NUMBER, STATUS VARCHAR2(15)", nullptr},
+    {"DBA_ROLLBACK_SEGS", "SEGMENT_NAME VARCHAR2(30), OWNER VARCHAR2(6), TABLESPACE_NAME VARCHAR2(30), SEGMENT_ID NUMBER, "
+                          "STATUS VARCHAR2(16)", nullptr},
+    {"DBA_ROLES", "ROLE VARCHAR2(128), PASSWORD_REQUIRED VARCHAR2(8)", nullptr},
+    {"SESSION_PRIVS", "PRIVILEGE VARCHAR2(40)", nullptr},
+    {"SESSION_ROLES", "ROLE VARCHAR2(128)", nullptr},
+    {"DBA_DATA_FILES", "FILE_NAME VARCHAR2(513), FILE_ID NUMBER, TABLESPACE_NAME VARCHAR2(30), BYTES NUMBER, BLOCKS NUMBER, "
+                       "STATUS VARCHAR2(9), AUTOEXTENSIBLE VARCHAR2(3), MAXBYTES NUMBER", nullptr},
+    {"DBA_FREE_SPACE", "TABLESPACE_NAME VARCHAR2(30), FILE_ID NUMBER, BLOCK_ID NUMBER, BYTES NUMBER, BLOCKS NUMBER", nullptr},
+    {"DBA_TABLESPACES", "TABLESPACE_NAME VARCHAR2(30), BLOCK_SIZE NUMBER, STATUS VARCHAR2(9), CONTENTS VARCHAR2(21)", nullptr},
+    {"DBA_JOBS_RUNNING", "SID NUMBER, JOB NUMBER, FAILURES NUMBER, LAST_DATE DATE, LAST_SEC VARCHAR2(8), THIS_DATE DATE, "
+                         "THIS_SEC VARCHAR2(8)", nullptr},
+    {"DICTIONARY", "TABLE_NAME VARCHAR2(128), COMMENTS VARCHAR2(4000)", nullptr},
+    {"OBJ$", "OBJ# NUMBER, DATAOBJ# NUMBER, OWNER# NUMBER, NAME VARCHAR2(128), TYPE# NUMBER, CTIME DATE, MTIME DATE, "
+             "STIME DATE, STATUS NUMBER", nullptr},
+    {"ERROR$", "OBJ# NUMBER, SEQUENCE# NUMBER, LINE NUMBER, POSITION# NUMBER, TEXTLENGTH NUMBER, TEXT VARCHAR2(4000)", nullptr},
+    {"USER$", "USER# NUMBER, NAME VARCHAR2(128), TYPE# NUMBER, CTIME DATE", nullptr},
+};
+
+QString quoteColumns(const char *cols) {
+    // "SERIAL# NUMBER" -> "\"SERIAL#\" NUMBER"
+    QStringList out;
+    for (const QString &c : QString::fromLatin1(cols).split(QStringLiteral(", "))) {
+        QString name = c.section(QLatin1Char(' '), 0, 0);
+        out << QLatin1Char('"') + name + QStringLiteral("\" ") + c.section(QLatin1Char(' '), 1);
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+int columnCount(const char *cols) { return int(QString::fromLatin1(cols).count(QStringLiteral(", "))) + 1; }
+
+QString timestampText(double days) { return fromDays(days).toString(QStringLiteral("yyyy-MM-dd:HH:mm:ss")); }
+
+class Builder {
+public:
+    explicit Builder(LocalConnection &c) : c_(c) {}
+
+    void fill(const QString &view) {
+        QString prefix, base = view;
+        for (const char *p : {"ALL_", "USER_", "DBA_"})
+            if (view.startsWith(QLatin1String(p)) && find(view.mid(int(strlen(p))), specs)) {
+                prefix = QLatin1String(p);
+                base = view.mid(int(strlen(p)));
+            }
+        const Spec *spec = prefix.isEmpty() ? find(view, others) : find(base, specs);
+        if (!spec)
+            c_.fail(942, QStringLiteral("table or view does not exist"));
+        Rows rows = prefix.isEmpty() ? other(view) : build(base);
+        QString cols = QString::fromLatin1(spec->columns);
+        int ownerIndex = -1;
+        if (prefix == QLatin1String("USER_") && spec->owner) {
+            QStringList defs = cols.split(QStringLiteral(", "));
+            for (int i = 0; i < defs.size(); ++i)
+                if (defs[i].section(QLatin1Char(' '), 0, 0) == QLatin1String(spec->owner))
+                    ownerIndex = i;
+            defs.removeAt(ownerIndex);
+            cols = defs.join(QStringLiteral(", "));
+        }
+        if (prefix == QLatin1String("USER_"))
+            rows = onlyMine(base, rows, ownerIndex);
+        QByteArray colsLatin = cols.toLatin1();
+        exec(c_.db(), QStringLiteral("drop table if exists temp.\"%1\"; create temp table \"%1\" (%2)")
+                          .arg(view, quoteColumns(colsLatin.constData())));
+        int n = columnCount(colsLatin.constData());
+        QString marks = QStringLiteral("?").repeated(1);
+        for (int i = 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        Stmt ins(c_.db(), QStringLiteral("insert into temp.\"%1\" values (%2)").arg(view, marks));
+        for (Row &r : rows) {
+            if (ownerIndex >= 0)
+                r.removeAt(ownerIndex);
+            for (int i = 0; i < n; ++i) {
+                QVariant v = r.value(i);
+                if (v.typeId() == QMetaType::QDateTime)
+                    v = toDays(v.toDateTime());
+                ins.bind(i + 1, v);
+            }
+            ins.run();
+            ins.reset();
+        }
+    }
+
+private:
+    LocalConnection &c_;
+
+    static const Spec *find(const QString &name, const auto &list) {
+        for (const Spec &s : list)
+            if (name == QLatin1String(s.base))
+                return &s;
+        return nullptr;
+    }
+
+    Rows onlyMine(const QString &base, const Rows &rows, int ownerIndex) {
+        Rows out;
+        const QString me = c_.user();
+        for (const Row &r : rows) {
+            bool mine = true;
+            if (ownerIndex >= 0)
+                mine = r[ownerIndex].toString() == me;
+            else if (base == QLatin1String("USERS"))
+                mine = r[0].toString() == me;
+            else if (base == QLatin1String("TAB_PRIVS"))
+                mine = r[1].toString() == me || r[2].toString() == me || r[0].toString() == me;
+            else if (base == QLatin1String("ROLE_PRIVS") || base == QLatin1String("SYS_PRIVS"))
+                mine = r[0].toString() == me;
+            else if (base == QLatin1String("JOBS"))
+                mine = r[2].toString() == me;
+            if (mine)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    QStringList users() {
+        QStringList u;
+        Stmt q(c_.catalog(), QStringLiteral("select username from users order by user_id"));
+        while (q.step())
+            u << q.text(0);
+        return u;
+    }
+
+    // Runs f(db) on a read-only connection to each schema.
+    template <class F> void eachSchema(F f) {
+        for (const QString &owner : users()) {
+            QString path = schemaFile(c_.folder(), owner);
+            if (!QFileInfo::exists(path))
+                continue;
+            if (owner == c_.user()) {
+                f(owner, c_.db(), QStringLiteral("main"));
+                continue;
+            }
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                continue;
+            }
+            sqlite3_busy_timeout(db, 5000);
+            f(owner, db, QStringLiteral("main"));
+            sqlite3_close_v2(db);
+        }
+    }
+
+    struct Obj {
+        QString owner, name, type, status = QStringLiteral("VALID");
+        qlonglong id = 0;
+        double created = 0, ddl = 0;
+        QString table;  // of an index
+        QString sql;
+    };
+
+    // Tables, views and indexes of the schemas, with ids and times from the catalog.
+    std::vector<Obj> sqliteObjects() {
+        std::vector<Obj> out;
+        eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
+            Stmt q(db, QStringLiteral("select type, name, tbl_name, sql from sqlite_master where name not like 'sqlite_%' "
+                                      "and name <> 'vesk$rebuild' and type in ('table','view','index')"));
+            while (q.step()) {
+                Obj o;
+                o.owner = owner;
+                o.type = q.text(0).toUpper();
+                o.name = q.text(1).toUpper();
+                o.table = q.text(2).toUpper();
+                o.sql = q.text(3);
+                out.push_back(o);
+            }
+        });
+        for (Obj &o : out) {
+            Stmt q(c_.catalog(), QStringLiteral("select object_id, created, last_ddl_time, status from objects "
+                                                "where owner=? and object_name=? and object_type=?"));
+            q.bind(1, o.owner).bind(2, o.name).bind(3, o.type);
+            if (!q.step()) {
+                double now = toDays(QDateTime::currentDateTime());
+                Stmt i(c_.catalog(), QStringLiteral("insert or ignore into objects(owner, object_name, object_type, created, last_ddl_time) "
+                                                    "values(?,?,?,?,?)"));
+                i.bind(1, o.owner).bind(2, o.name).bind(3, o.type).bind(4, now).bind(5, now);
+                i.run();
+                q.reset();
+                q.bind(1, o.owner).bind(2, o.name).bind(3, o.type);
+                q.step();
+            }
+            o.id = q.integer(0);
+            o.created = q.real(1);
+            o.ddl = q.real(2);
+            o.status = q.text(3);
+        }
+        return out;
+    }
+
+    std::vector<Obj> catalogObjects() {
+        std::vector<Obj> out;
+        Stmt q(c_.catalog(), QStringLiteral("select owner, object_name, object_type, status, object_id, created, last_ddl_time "
+                                            "from objects where object_type not in ('TABLE','VIEW','INDEX')"));
+        while (q.step()) {
+            Obj o;
+            o.owner = q.text(0);
+            o.name = q.text(1);
+            o.type = q.text(2);
+            o.status = q.text(3);
+            o.id = q.integer(4);
+            o.created = q.real(5);
+            o.ddl = q.real(6);
+            out.push_back(o);
+        }
+        return out;
+    }
+
+    std::vector<Obj> allObjects() {
+        auto a = sqliteObjects();
+        auto b = catalogObjects();
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    struct Column {
+        QString owner, table, name, type, deflt;
+        int id;
+        bool notNull;
+        bool view;
+    };
+    std::vector<Column> columns() {
+        std::vector<Column> out;
+        eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
+            Stmt t(db, QStringLiteral("select name, type from sqlite_master where type in ('table','view') "
+                                      "and name not like 'sqlite_%' and name <> 'vesk$rebuild' order by name"));
+            std::vector<std::pair<QString, bool>> tables;
+            while (t.step())
+                tables.push_back({t.text(0), t.text(1) == QLatin1String("view")});
+            for (auto &[table, view] : tables) {
+                Stmt q(db, QStringLiteral("select cid, name, type, \"notnull\", dflt_value from pragma_table_info(?)"));
+                q.bind(1, table);
+                while (q.step())
+                    out.push_back({owner, table.toUpper(), q.text(1).toUpper(), q.text(2), q.text(4), int(q.integer(0)) + 1,
+                                   q.integer(3) != 0, view});
+            }
+        });
+        return out;
+    }
+
+    static QString oracleDefault(QString d) {
+        if (d.isEmpty())
+            return d;
+        d.replace(QLatin1String("ora_sysdate()"), QLatin1String("SYSDATE"), Qt::CaseInsensitive);
+        d.replace(QLatin1String("ora_user()"), QLatin1String("USER"), Qt::CaseInsensitive);
+        d.replace(QLatin1String("ora_uid()"), QLatin1String("UID"), Qt::CaseInsensitive);
+        while (d.startsWith(QLatin1Char('(')) && d.endsWith(QLatin1Char(')')))
+            d = d.mid(1, d.size() - 2);
+        return d;
+    }
+
+    struct Constraint {
+        QString owner, name, type, table, condition, rOwner, rName, rTable;
+        QStringList columns, rColumns;
+        bool generated = false;
+    };
+    static QString sysName(const QString &owner, const QString &table, const QString &what) {
+        return QStringLiteral("SYS_C%1").arg(qHash(owner + QLatin1Char('.') + table + QLatin1Char('.') + what) % 10000000, 7, 10, QLatin1Char('0'));
+    }
+    std::vector<Constraint> constraints() {
+        std::vector<Constraint> out;
+        for (const Obj &o : sqliteObjects()) {
+            if (o.type != QLatin1String("TABLE") || o.sql.isEmpty())
+                continue;
+            int open = int(o.sql.indexOf(QLatin1Char('('))), close = int(o.sql.lastIndexOf(QLatin1Char(')')));
+            if (open < 0 || close < open)
+                continue;
+            // split the definitions at top-level commas
+            std::vector<std::vector<Token>> defs(1);
+            int depth = 0;
+            for (auto &t : significant(o.sql.mid(open + 1, close - open - 1))) {
+                if (t.op("("))
+                    ++depth;
+                else if (t.op(")"))
+                    --depth;
+                if (depth == 0 && t.op(",")) {
+                    defs.emplace_back();
+                    continue;
+                }
+                defs.back().push_back(t);
+            }
+            QString body = o.sql.mid(open + 1, close - open - 1);
+            auto text = [&](const std::vector<Token> &d, size_t from, size_t to) {
+                if (from >= d.size())
+                    return QString();
+                int b = d[from].pos, e = to < d.size() ? d[to].pos : d.back().pos + int(d.back().text.size());
+                return body.mid(b, e - b).trimmed();
+            };
+            auto names = [](const std::vector<Token> &d, size_t &k) {
+                QStringList l;
+                if (k < d.size() && d[k].op("(")) {
+                    for (++k; k < d.size() && !d[k].op(")"); ++k)
+                        if (!d[k].op(","))
+                            l << d[k].name().toUpper();
+                    ++k;
+                }
+                return l;
+            };
+            for (auto &d : defs) {
+                if (d.empty())
+                    continue;
+                bool tableLevel = d[0].word("CONSTRAINT") || d[0].word("PRIMARY") || d[0].word("UNIQUE") ||
+                                  d[0].word("FOREIGN") || d[0].word("CHECK");
+                QString column = tableLevel ? QString() : d[0].name().toUpper();
+                size_t k = tableLevel ? 0 : 1;
+                QString pendingName;
+                for (; k < d.size(); ++k) {
+                    const Token &t = d[k];
+                    if (t.word("CONSTRAINT") && k + 1 < d.size()) {
+                        pendingName = d[k + 1].name().toUpper();
+                        ++k;
+                        continue;
+                    }
+                    Constraint c;
+                    c.owner = o.owner;
+                    c.table = o.name;
+                    if (t.word("PRIMARY") || t.word("UNIQUE")) {
+                        c.type = t.word("PRIMARY") ? QStringLiteral("P") : QStringLiteral("U");
+                        k += t.word("PRIMARY") ? 2 : 1;
+                        c.columns = tableLevel ? names(d, k) : QStringList{column};
+                        --k;
+                    } else if (t.word("FOREIGN") || t.word("REFERENCES")) {
+                        c.type = QStringLiteral("R");
+                        if (t.word("FOREIGN")) {
+                            k += 2;
+                            c.columns = names(d, k);
+                        } else {
+                            c.columns = {column};
+                        }
+                        if (k < d.size() && d[k].word("REFERENCES"))
+                            ++k;
+                        c.rOwner = o.owner;
+                        if (k + 2 < d.size() && d[k + 1].op(".")) {
+                            c.rOwner = d[k].name().toUpper();
+                            k += 2;
+                        }
+                        c.rTable = k < d.size() ? d[k].name().toUpper() : QString();
+                        ++k;
+                        c.rColumns = names(d, k);
+                        --k;
+                    } else if (t.word("CHECK")) {
+                        c.type = QStringLiteral("C");
+                        size_t s = k + 1, e = s;
+                        int dd = 0;
+                        for (; e < d.size(); ++e) {
+                            if (d[e].op("("))
+                                ++dd;
+                            else if (d[e].op(")") && --dd == 0)
+                                break;
+                        }
+                        c.condition = text(d, s + 1, e);
+                        c.columns = tableLevel ? QStringList() : QStringList{column};
+                        k = e;
+                    } else if (t.word("NOT") && k + 1 < d.size() && d[k + 1].word("NULL") && !tableLevel) {
+                        c.type = QStringLiteral("C");
+                        c.condition = QStringLiteral("\"%1\" IS NOT NULL").arg(column);
+                        c.columns = {column};
+                        ++k;
+                    } else {
+                        continue;
+                    }
+                    c.generated = pendingName.isEmpty();
+                    c.name = pendingName.isEmpty() ? sysName(o.owner, o.name, c.type + c.columns.join(QLatin1Char(',')) + c.condition)
+                                                   : pendingName;
+                    pendingName.clear();
+                    out.push_back(c);
+                }
+            }
+        }
+        // references name the key they point at
+        for (Constraint &c : out)
+            if (c.type == QLatin1String("R"))
+                for (const Constraint &k : out)
+                    if ((k.type == QLatin1String("P") || k.type == QLatin1String("U")) && k.owner == c.rOwner &&
+                        k.table == c.rTable && (c.rColumns.isEmpty() ? k.type == QLatin1String("P") : k.columns == c.rColumns)) {
+                        c.rName = k.name;
+                        break;
+                    }
+        return out;
+    }
+
+    QString constraintStatus(const QString &owner, const QString &name) {
+        Stmt q(c_.catalog(), QStringLiteral("select status from constraint_state where owner=? and constraint_name=?"));
+        q.bind(1, owner).bind(2, name);
+        return q.step() ? q.text(0) : QStringLiteral("ENABLED");
+    }
+
+    QString unitSource(const QString &owner, const QString &name, const QString &type) {
+        Stmt q(c_.catalog(), QStringLiteral("select text from source where owner=? and name=? and type=? order by line"));
+        q.bind(1, owner).bind(2, name).bind(3, type);
+        QString s;
+        while (q.step())
+            s += q.text(0);
+        return s;
+    }
+
+    static double dayOr(double d) { return d > 0 ? d : toDays(QDateTime::currentDateTime()); }
+
+    Rows build(const QString &base) {
+        Rows rows;
+        if (base == QLatin1String("USERS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select username, user_id, account_status, created from users order by username"));
+            while (q.step())
+                rows.push_back({q.text(0), q.integer(1), QVariant(), q.text(2), QVariant(), QVariant(), QStringLiteral("USERS"),
+                                QStringLiteral("TEMP"), fromDays(q.real(3)), QStringLiteral("DEFAULT")});
+        } else if (base == QLatin1String("TABLES")) {
+            for (const Obj &o : sqliteObjects())
+                if (o.type == QLatin1String("TABLE"))
+                    rows.push_back({o.owner, o.name, QStringLiteral("USERS"), QStringLiteral("VALID"), QVariant(), QVariant(),
+                                    QVariant(), QVariant(), QStringLiteral("YES"), QStringLiteral("N"), QStringLiteral("NO"),
+                                    QVariant(), QStringLiteral("1"), QStringLiteral("N")});
+        } else if (base == QLatin1String("TAB_COLUMNS")) {
+            for (const Column &c : columns()) {
+                QString type = oracleTypeName(c.type);
+                int size = 0, prec = 0, scale = 0;
+                static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
+                auto m = args.match(c.type);
+                if (m.hasMatch()) {
+                    prec = m.captured(1).toInt();
+                    scale = m.captured(2).toInt();
+                }
+                QVariant length, precision, sc;
+                if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
+                    length = 22;
+                    if (m.hasMatch()) {
+                        precision = prec;
+                        sc = scale;
+                    } else if (type == QLatin1String("INTEGER")) {
+                        type = QStringLiteral("NUMBER");
+                        sc = 0;
+                    }
+                } else if (type == QLatin1String("DATE")) {
+                    length = 7;
+                } else if (type == QLatin1String("CLOB") || type == QLatin1String("BLOB")) {
+                    length = 4000;
+                } else if (type == QLatin1String("LONG") || type == QLatin1String("LONG RAW")) {
+                    length = 0;
+                } else {
+                    size = m.hasMatch() ? prec : 0;
+                    length = size;
+                }
+                if (type.isEmpty())
+                    type = QStringLiteral("VARCHAR2"), length = 4000;
+                QString def = oracleDefault(c.deflt);
+                bool isChar = type.contains(QLatin1String("CHAR"));
+                rows.push_back({c.owner, c.table, c.name, type, QVariant(), length, precision, sc,
+                                c.notNull ? QStringLiteral("N") : QStringLiteral("Y"), c.id,
+                                def.isEmpty() ? QVariant() : QVariant(def.size()), def.isEmpty() ? QVariant() : QVariant(def),
+                                isChar ? length : QVariant(0), isChar ? QVariant(QStringLiteral("B")) : QVariant()});
+            }
+        } else if (base == QLatin1String("COL_COMMENTS")) {
+            for (const Column &c : columns()) {
+                Stmt q(c_.catalog(), QStringLiteral("select comments from comments where owner=? and table_name=? and column_name=?"));
+                q.bind(1, c.owner).bind(2, c.table).bind(3, c.name);
+                rows.push_back({c.owner, c.table, c.name, q.step() ? QVariant(q.text(0)) : QVariant()});
+            }
+        } else if (base == QLatin1String("TAB_COMMENTS")) {
+            for (const Obj &o : sqliteObjects())
+                if (o.type == QLatin1String("TABLE") || o.type == QLatin1String("VIEW")) {
+                    Stmt q(c_.catalog(), QStringLiteral("select comments from comments where owner=? and table_name=? and column_name=''"));
+                    q.bind(1, o.owner).bind(2, o.name);
+                    rows.push_back({o.owner, o.name, o.type, q.step() ? QVariant(q.text(0)) : QVariant()});
+                }
+        } else if (base == QLatin1String("OBJECTS")) {
+            for (const Obj &o : allObjects())
+                rows.push_back({o.owner, o.name, QVariant(), o.id, o.type == QLatin1String("TABLE") ? QVariant(o.id) : QVariant(),
+                                o.type, fromDays(dayOr(o.created)), fromDays(dayOr(o.ddl)), timestampText(dayOr(o.ddl)),
+                                o.status, QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")});
+        } else if (base == QLatin1String("SOURCE")) {
+            Stmt q(c_.catalog(), QStringLiteral("select owner, name, type, line, text from source where type <> 'VIEW' "
+                                                "order by owner, name, type, line"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.integer(3), q.text(4)});
+        } else if (base == QLatin1String("ERRORS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select owner, name, type, sequence, line, position, text from errors "
+                                                "order by owner, name, type, sequence"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5), q.text(6),
+                                QStringLiteral("ERROR"), q.text(6).mid(4, 5).toInt()});
+        } else if (base == QLatin1String("CONSTRAINTS")) {
+            for (const Constraint &c : constraints())
+                rows.push_back({c.owner, c.name, c.type, c.table, c.condition.isEmpty() ? QVariant() : QVariant(c.condition),
+                                c.rName.isEmpty() ? QVariant() : QVariant(c.rOwner), c.rName.isEmpty() ? QVariant() : QVariant(c.rName),
+                                c.type == QLatin1String("R") ? QVariant(QStringLiteral("NO ACTION")) : QVariant(),
+                                constraintStatus(c.owner, c.name), QStringLiteral("NOT DEFERRABLE"), QStringLiteral("IMMEDIATE"),
+                                QStringLiteral("VALIDATED"), c.generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME"),
+                                QVariant(), (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.owner) : QVariant(),
+                                (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.name) : QVariant()});
+        } else if (base == QLatin1String("CONS_COLUMNS")) {
+            for (const Constraint &c : constraints())
+                for (int i = 0; i < c.columns.size(); ++i)
+                    rows.push_back({c.owner, c.name, c.table, c.columns[i],
+                                    c.type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
+        } else if (base == QLatin1String("INDEXES") || base == QLatin1String("IND_COLUMNS")) {
+            indexes(base == QLatin1String("INDEXES"), rows);
+        } else if (base == QLatin1String("TRIGGERS")) {
+            for (const Obj &o : catalogObjects())
+                if (o.type == QLatin1String("TRIGGER"))
+                    rows.push_back(trigger(o));
+        } else if (base == QLatin1String("SEQUENCES")) {
+            Stmt q(c_.catalog(), QStringLiteral("select owner, name, min_value, max_value, increment_by, cycle_flag, cache_size, "
+                                                "last_number from sequences order by owner, name"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.integer(2),
+                                q.null(3) ? QVariant(QStringLiteral("9999999999999999999999999999")) : QVariant(q.integer(3)),
+                                q.integer(4), q.text(5), QStringLiteral("N"), q.integer(6), q.integer(7) + q.integer(4)});
+        } else if (base == QLatin1String("VIEWS")) {
+            for (const Obj &o : sqliteObjects())
+                if (o.type == QLatin1String("VIEW")) {
+                    QString text = unitSource(o.owner, o.name, QStringLiteral("VIEW"));
+                    if (text.isEmpty())
+                        text = o.sql.mid(int(o.sql.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive)) + 4);
+                    rows.push_back({o.owner, o.name, text.size(), text});
+                }
+        } else if (base == QLatin1String("TAB_PRIVS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select grantor, grantee, owner, table_name, privilege, grantable from tab_privs"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.text(2), q.text(3), q.text(4), q.text(5), QStringLiteral("NO")});
+        } else if (base == QLatin1String("ROLE_PRIVS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select grantee, granted_role, admin_option, default_role from role_privs"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(0), q.text(1), q.text(2), q.text(3)});
+        } else if (base == QLatin1String("SYS_PRIVS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select grantee, privilege, admin_option from sys_privs"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(0), q.text(1), q.text(2)});
+        } else if (base == QLatin1String("JOBS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select job, log_user, priv_user, schema_user, last_date, this_date, next_date, "
+                                                "total_time, broken, interval, failures, what from jobs where job_name is null order by job"));
+            auto date = [&](int i) { return q.null(i) ? QVariant() : QVariant(fromDays(q.real(i))); };
+            auto sec = [&](int i) { return q.null(i) ? QVariant() : QVariant(fromDays(q.real(i)).toString(QStringLiteral("HH:mm:ss"))); };
+            while (q.step())
+                rows.push_back({q.integer(0), q.text(1), q.text(2), q.text(3), date(4), sec(4), date(5), sec(5), date(6), sec(6),
+                                q.real(7), q.text(8), q.text(9), q.integer(10), q.text(11)});
+        } else if (base == QLatin1String("SCHEDULER_JOBS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select schema_user, job_name, job_type, what, next_date, interval, enabled, state, "
+                                                "run_count, failures, this_date, auto_drop, comments from jobs where job_name is not null"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), q.null(4) ? QVariant() : QVariant(fromDays(q.real(4))),
+                                q.null(5) ? QVariant() : QVariant(q.text(5)), q.text(6), q.text(7), q.integer(8), q.integer(9),
+                                q.null(10) ? QVariant() : QVariant(fromDays(q.real(10))), QVariant(), q.text(11),
+                                q.null(12) ? QVariant() : QVariant(q.text(12))});
+        } else if (base == QLatin1String("SEGMENTS")) {
+            for (const Obj &o : sqliteObjects())
+                if (o.type == QLatin1String("TABLE") || o.type == QLatin1String("INDEX"))
+                    rows.push_back({o.owner, o.name, o.type, QStringLiteral("USERS"), 65536, 8, 1});
+        }
+        return rows;
+    }
+
+    void indexes(bool heads, Rows &rows) {
+        auto cons = constraints();
+        eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
+            Stmt t(db, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' "
+                                      "and name <> 'vesk$rebuild'"));
+            QStringList tables;
+            while (t.step())
+                tables << t.text(0);
+            for (const QString &table : tables) {
+                Stmt il(db, QStringLiteral("select name, \"unique\", origin from pragma_index_list(?) order by seq desc"));
+                il.bind(1, table);
+                int uk = 0;
+                while (il.step()) {
+                    QString name = il.text(0).toUpper(), origin = il.text(2);
+                    bool unique = il.integer(1) != 0;
+                    if (origin == QLatin1String("pk") || origin == QLatin1String("u")) {
+                        // named after its constraint, as Oracle does
+                        int want = origin == QLatin1String("u") ? uk++ : -1;
+                        int seen = 0;
+                        for (const Constraint &c : cons)
+                            if (c.owner == owner && c.table == table.toUpper() &&
+                                ((origin == QLatin1String("pk") && c.type == QLatin1String("P")) ||
+                                 (origin == QLatin1String("u") && c.type == QLatin1String("U") && seen++ == want))) {
+                                name = c.name;
+                                break;
+                            }
+                    }
+                    if (heads) {
+                        rows.push_back({owner, name, QStringLiteral("NORMAL"), owner, table.toUpper(), QStringLiteral("TABLE"),
+                                        unique ? QStringLiteral("UNIQUE") : QStringLiteral("NONUNIQUE"), QStringLiteral("USERS"),
+                                        QStringLiteral("VALID"), QVariant(), QVariant(), QStringLiteral("NO"),
+                                        origin == QLatin1String("c") ? QStringLiteral("N") : QStringLiteral("Y")});
+                        continue;
+                    }
+                    Stmt ic(db, QStringLiteral("select seqno, name from pragma_index_info(?) order by seqno"));
+                    ic.bind(1, il.text(0));
+                    while (ic.step())
+                        rows.push_back({owner, name, owner, table.toUpper(), ic.text(1).toUpper(), ic.integer(0) + 1, 22,
+                                        QStringLiteral("ASC")});
+                }
+            }
+        });
+    }
+
+    Row trigger(const Obj &o) {
+        QString src = unitSource(o.owner, o.name, QStringLiteral("TRIGGER"));
+        auto t = significant(src);
+        // TRIGGER [owner.]name BEFORE|AFTER|INSTEAD OF events ON [owner.]table [REFERENCING ...] [FOR EACH ROW] [WHEN (...)] body
+        size_t k = 2;
+        if (k < t.size() && t[k].op("."))
+            k += 2;
+        QString timing, events, table, towner = o.owner;
+        bool row = false;
+        for (; k < t.size() && !t[k].word("ON"); ++k) {
+            if (t[k].word("BEFORE") || t[k].word("AFTER"))
+                timing = t[k].upper();
+            else if (t[k].word("INSTEAD"))
+                timing = QStringLiteral("INSTEAD OF"), ++k;
+            else
+                events += (events.isEmpty() ? QString() : QStringLiteral(" ")) + t[k].upper();
+        }
+        if (k + 1 < t.size()) {
+            table = t[k + 1].name().toUpper();
+            if (k + 3 < t.size() && t[k + 2].op(".")) {
+                towner = table;
+                table = t[k + 3].name().toUpper();
+            }
+        }
+        size_t body = k;
+        for (; body < t.size() && !t[body].word("BEGIN") && !t[body].word("DECLARE"); ++body)
+            if (t[body].word("ROW"))
+                row = true;
+        Stmt q(c_.catalog(), QStringLiteral("select enabled from objects where owner=? and object_name=? and object_type='TRIGGER'"));
+        q.bind(1, o.owner).bind(2, o.name);
+        QString status = q.step() ? q.text(0) : QStringLiteral("ENABLED");
+        QString type = timing + (row ? QStringLiteral(" EACH ROW") : QStringLiteral(" STATEMENT"));
+        QString bodyText = body < t.size() ? src.mid(t[body].pos) : QString();
+        QString description = src.left(body < t.size() ? t[body].pos : src.size()).mid(8).trimmed();
+        return {o.owner, o.name, type, events.replace(QLatin1String(" OR "), QLatin1String(" OR ")), towner, QStringLiteral("TABLE"),
+                table, QVariant(), QStringLiteral("REFERENCING NEW AS NEW OLD AS OLD"), QVariant(), status, description,
+                QStringLiteral("PL/SQL"), bodyText};
+    }
+
+    static int typeNumber(const QString &t) {
+        static const QHash<QString, int> n{{QStringLiteral("INDEX"), 1}, {QStringLiteral("TABLE"), 2}, {QStringLiteral("VIEW"), 4},
+                                           {QStringLiteral("SEQUENCE"), 6}, {QStringLiteral("PROCEDURE"), 7},
+                                           {QStringLiteral("FUNCTION"), 8}, {QStringLiteral("PACKAGE"), 9},
+                                           {QStringLiteral("PACKAGE BODY"), 11}, {QStringLiteral("TRIGGER"), 12},
+                                           {QStringLiteral("TYPE"), 13}, {QStringLiteral("TYPE BODY"), 14}};
+        return n.value(t, 0);
+    }
+
+    int userId(const QString &name) {
+        Stmt q(c_.catalog(), QStringLiteral("select user_id from users where username=?"));
+        q.bind(1, name);
+        return q.step() ? int(q.integer(0)) : 0;
+    }
+
+    Rows other(const QString &view) {
+        Rows rows;
+        const QString version = QStringLiteral("19.0.0.0.0");
+        if (view == QLatin1String("V$VERSION")) {
+            rows.push_back({c_.serverVersion()});
+            rows.push_back({QStringLiteral("PL/SQL Release %1 - Production (local database: built-in procedures only)").arg(version)});
+        } else if (view == QLatin1String("V$PARAMETER")) {
+            const std::pair<const char *, QString> params[] = {
+                {"db_name", c_.folder().section(QLatin1Char('/'), -1)}, {"compatible", QStringLiteral("19.0.0")},
+                {"nls_language", QStringLiteral("AMERICAN")}, {"nls_territory", QStringLiteral("AMERICA")},
+                {"nls_date_format", QStringLiteral("DD.MM.YYYY")}, {"open_cursors", QStringLiteral("300")},
+                {"processes", QStringLiteral("300")}, {"sessions", QStringLiteral("472")},
+                {"undo_management", QStringLiteral("AUTO")}, {"job_queue_processes", QStringLiteral("10")},
+                {"db_block_size", QStringLiteral("8192")}, {"utl_file_dir", QString()}};
+            int num = 0;
+            for (auto &[name, value] : params)
+                rows.push_back({++num, QString::fromLatin1(name), 2, value.isEmpty() ? QVariant() : QVariant(value),
+                                value.isEmpty() ? QVariant() : QVariant(value), QStringLiteral("TRUE"), QVariant()});
+        } else if (view == QLatin1String("V$SESSION") || view == QLatin1String("V$SESS_IO") ||
+                   view == QLatin1String("V$SESSTAT") || view == QLatin1String("V$MYSTAT")) {
+            Stmt q(c_.catalog(), QStringLiteral("select sid, username, pid, program, logon_time from sessions order by sid"));
+            std::vector<qlonglong> dead;
+            while (q.step()) {
+                qlonglong pid = q.integer(2);
+                if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
+                    dead.push_back(q.integer(0));
+                    continue;
+                }
+                qlonglong sid = q.integer(0);
+                if (view == QLatin1String("V$SESSION")) {
+                    bool me = sid == c_.sessionId();
+                    rows.push_back({QString::number(sid, 16), sid, 1, sid, userId(q.text(1)), q.text(1),
+                                    me ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), q.text(1),
+                                    qEnvironmentVariable("USER"), QString::number(pid), QSysInfo::machineHostName(),
+                                    QStringLiteral("pts"), q.text(3), QStringLiteral("USER"), q.text(3), QVariant(),
+                                    fromDays(q.real(4)), QVariant(), 0, QVariant()});
+                } else if (view == QLatin1String("V$SESS_IO")) {
+                    rows.push_back({sid, 0, 0, 0, 0, 0});
+                } else if (view == QLatin1String("V$SESSTAT") || sid == c_.sessionId()) {
+                    for (int s = 0; s < 8; ++s)
+                        rows.push_back({sid, s, 0});
+                }
+            }
+            for (qlonglong sid : dead) {
+                Stmt d(c_.catalog(), QStringLiteral("delete from sessions where sid=?"));
+                d.bind(1, sid);
+                d.run();
+            }
+        } else if (view == QLatin1String("V$STATNAME")) {
+            const char *names[] = {"logons cumulative", "opened cursors cumulative", "user commits", "user rollbacks",
+                                   "user calls", "session logical reads", "physical reads", "redo size"};
+            for (int s = 0; s < 8; ++s)
+                rows.push_back({s, QString::fromLatin1(names[s]), 1});
+        } else if (view == QLatin1String("V$DB_PIPES")) {
+            Stmt q(c_.catalog(), QStringLiteral("select name, sum(length(message)) from pipes group by name"));
+            while (q.step())
+                rows.push_back({QVariant(), q.text(0), QStringLiteral("PUBLIC"), q.integer(1)});
+        } else if (view == QLatin1String("V$INSTANCE")) {
+            rows.push_back({1, c_.folder().section(QLatin1Char('/'), -1), QSysInfo::machineHostName(), version,
+                            QDateTime::currentDateTime(), QStringLiteral("OPEN"), QStringLiteral("ACTIVE")});
+        } else if (view == QLatin1String("V$DATABASE")) {
+            rows.push_back({1, c_.folder().section(QLatin1Char('/'), -1).left(9), QVariant(), QStringLiteral("NOARCHIVELOG"),
+                            QStringLiteral("READ WRITE")});
+        } else if (view == QLatin1String("DBA_ROLES")) {
+            for (const char *r : {"CONNECT", "RESOURCE", "DBA", "SELECT_CATALOG_ROLE"})
+                rows.push_back({QString::fromLatin1(r), QStringLiteral("NO")});
+        } else if (view == QLatin1String("SESSION_PRIVS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select distinct privilege from sys_privs where grantee=?"));
+            q.bind(1, c_.user());
+            while (q.step())
+                rows.push_back({q.text(0)});
+        } else if (view == QLatin1String("SESSION_ROLES")) {
+            Stmt q(c_.catalog(), QStringLiteral("select granted_role from role_privs where grantee=?"));
+            q.bind(1, c_.user());
+            while (q.step())
+                rows.push_back({q.text(0)});
+        } else if (view == QLatin1String("DBA_DATA_FILES")) {
+            int id = 0;
+            for (const QString &u : users()) {
+                QFileInfo f(schemaFile(c_.folder(), u));
+                if (f.exists())
+                    rows.push_back({f.absoluteFilePath(), ++id, QStringLiteral("USERS"), f.size(), f.size() / 8192,
+                                    QStringLiteral("AVAILABLE"), QStringLiteral("YES"), qlonglong(34359721984)});
+            }
+        } else if (view == QLatin1String("DBA_TABLESPACES")) {
+            rows.push_back({QStringLiteral("USERS"), 8192, QStringLiteral("ONLINE"), QStringLiteral("PERMANENT")});
+            rows.push_back({QStringLiteral("TEMP"), 8192, QStringLiteral("ONLINE"), QStringLiteral("TEMPORARY")});
+        } else if (view == QLatin1String("DBA_JOBS_RUNNING")) {
+            Stmt q(c_.catalog(), QStringLiteral("select job, failures, last_date, this_date from jobs where this_date is not null "
+                                                "and job_name is null"));
+            while (q.step())
+                rows.push_back({QVariant(), q.integer(0), q.integer(1), q.null(2) ? QVariant() : QVariant(fromDays(q.real(2))),
+                                QVariant(), fromDays(q.real(3)), fromDays(q.real(3)).toString(QStringLiteral("HH:mm:ss"))});
+        } else if (view == QLatin1String("DICTIONARY")) {
+            QStringList names = dictionaryViews().values();
+            names.sort();
+            for (const QString &n : names)
+                rows.push_back({n, QVariant()});
+        } else if (view == QLatin1String("OBJ$")) {
+            for (const Obj &o : allObjects())
+                rows.push_back({o.id, o.id, userId(o.owner), o.name, typeNumber(o.type), fromDays(dayOr(o.created)),
+                                fromDays(dayOr(o.ddl)), fromDays(dayOr(o.ddl)), o.status == QLatin1String("VALID") ? 1 : 5});
+        } else if (view == QLatin1String("ERROR$")) {
+            Stmt q(c_.catalog(), QStringLiteral("select o.object_id, e.sequence, e.line, e.position, e.text from errors e "
+                                                "join objects o on o.owner=e.owner and o.object_name=e.name and o.object_type=e.type"));
+            while (q.step())
+                rows.push_back({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.text(4).size(), q.text(4)});
+        } else if (view == QLatin1String("USER$")) {
+            Stmt q(c_.catalog(), QStringLiteral("select user_id, username, created from users"));
+            while (q.step())
+                rows.push_back({q.integer(0), q.text(1), 1, fromDays(q.real(2))});
+        }
+        return rows;
+    }
+};
+
+} // namespace
+
+void fillDictionary(LocalConnection &c, const QSet<QString> &views) {
+    Builder b(c);
+    for (const QString &v : views)
+        b.fill(v);
+}
+
+} // namespace vesk::db::local

@@ -81,6 +81,7 @@ constexpr ub4 OCI_ATTR_USERNAME = 22;
 constexpr ub4 OCI_ATTR_PASSWORD = 23;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
 constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129;
+constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;
 constexpr ub4 OCI_ATTR_TRANSACTION_IN_PROGRESS = 484;
 
 // Statement types.

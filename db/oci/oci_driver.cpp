@@ -1,6 +1,7 @@
 #include "db/oci/oci_driver.h"
 
 #include "db/oci/oci_api.h"
+#include "db/oci/oci_date.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -99,25 +100,6 @@ struct Running {
     ~Running() { env.running = false; }
     Env &env;
 };
-
-QDateTime fromOracleDate(const unsigned char *d)
-{
-    const int year = (d[0] - 100) * 100 + (d[1] - 100);
-    return QDateTime(QDate(year, d[2], d[3]), QTime(d[4] - 1, d[5] - 1, d[6] - 1));
-}
-
-void toOracleDate(const QDateTime &dt, unsigned char *d)
-{
-    const QDate date = dt.date();
-    const QTime time = dt.time();
-    d[0] = static_cast<unsigned char>(date.year() / 100 + 100);
-    d[1] = static_cast<unsigned char>(date.year() % 100 + 100);
-    d[2] = static_cast<unsigned char>(date.month());
-    d[3] = static_cast<unsigned char>(date.day());
-    d[4] = static_cast<unsigned char>(time.hour() + 1);
-    d[5] = static_cast<unsigned char>(time.minute() + 1);
-    d[6] = static_cast<unsigned char>(time.second() + 1);
-}
 
 QByteArray readLob(Env &env, OCILobLocator *loc, bool clob)
 {
@@ -670,6 +652,18 @@ void offsetToLinePosition(const QByteArray &utf8, int offset, int &line, int &po
             lineStart = i + 1;
         }
     position = int(QString::fromUtf8(utf8.constData() + lineStart, offset - lineStart).size()) + 1;
+}
+
+bool parseLogonString(const QString &text, QString &user, QString &password, QString &database)
+{
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (slash <= 0 || at <= slash + 1 || at == text.size() - 1)
+        return false;
+    user = text.left(slash);
+    password = text.mid(slash + 1, at - slash - 1);
+    database = text.mid(at + 1);
+    return true;
 }
 
 bool OciDriver::claims(const QString &) const

@@ -18,6 +18,10 @@ public:
 // Makes the Oracle driver the one for non-local names (call once at start-up).
 void registerOciDriver();
 
+// "user/password@database" as VESK_TEST_ORACLE gives it; the password may
+// hold "/" and "@" (the first "/" and the last "@" split). False when a part is missing.
+bool parseLogonString(const QString &text, QString &user, QString &password, QString &database);
+
 // Turns a byte offset into the UTF-8 statement text into a 1-based line and
 // a 1-based character position in that line.
 void offsetToLinePosition(const QByteArray &utf8, int offset, int &line, int &position);

@@ -5,6 +5,7 @@
 // driver serves NAME (stub_backend.h).
 #include "db/driver.h"
 #include "db/oci/oci_api.h"
+#include "db/oci/oci_date.h"
 #include "db/oci/tests/stub_backend.h"
 
 #include <QDate>
@@ -132,22 +133,6 @@ ub2 statementType(const QString &sql)
     return 2;
 }
 
-QDateTime fromDate(const unsigned char *d)
-{
-    return QDateTime(QDate((d[0] - 100) * 100 + d[1] - 100, d[2], d[3]), QTime(d[4] - 1, d[5] - 1, d[6] - 1));
-}
-
-void toDate(const QDateTime &dt, unsigned char *d)
-{
-    d[0] = static_cast<unsigned char>(dt.date().year() / 100 + 100);
-    d[1] = static_cast<unsigned char>(dt.date().year() % 100 + 100);
-    d[2] = static_cast<unsigned char>(dt.date().month());
-    d[3] = static_cast<unsigned char>(dt.date().day());
-    d[4] = static_cast<unsigned char>(dt.time().hour() + 1);
-    d[5] = static_cast<unsigned char>(dt.time().minute() + 1);
-    d[6] = static_cast<unsigned char>(dt.time().second() + 1);
-}
-
 TOracleType typeOf(ub2 dty)
 {
     switch (dty) {
@@ -181,7 +166,7 @@ QVariant readValue(void *value, ub2 dty, sb2 *ind, ub4 len)
         std::memcpy(&v, p, 8);
         return v;
     }
-    case SQLT_DAT: return fromDate(reinterpret_cast<const unsigned char *>(p));
+    case SQLT_DAT: return fromOracleDate(reinterpret_cast<const unsigned char *>(p));
     case SQLT_CLOB: return QString::fromUtf8((*reinterpret_cast<StubLob *const *>(p))->data);
     case SQLT_BLOB: return (*reinterpret_cast<StubLob *const *>(p))->data;
     default: return QString::fromUtf8(p, qsizetype(len));
@@ -209,7 +194,7 @@ void writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4
         std::memcpy(p, &x, 8);
         break;
     }
-    case SQLT_DAT: toDate(v.toDateTime(), reinterpret_cast<unsigned char *>(p)); break;
+    case SQLT_DAT: toOracleDate(v.toDateTime(), reinterpret_cast<unsigned char *>(p)); break;
     case SQLT_CLOB: (*reinterpret_cast<StubLob **>(p))->data = v.toString().toUtf8(); break;
     case SQLT_BLOB: (*reinterpret_cast<StubLob **>(p))->data = v.toByteArray(); break;
     default: {

@@ -259,6 +259,48 @@ TEST(Logon, WrongPasswordAndUnknownDatabase)
     }
 }
 
+TEST(Logon, LogonStringOfTheTestDatabase)
+{
+    struct Case {
+        QString text;
+        bool ok;
+        QString user, password, database;
+    };
+    for (const Case &c : std::vector<Case> {
+             { "scott/tiger@PROD", true, "scott", "tiger", "PROD" },
+             { "sys/p@ss/w@host:1521/orcl", true, "sys", "p@ss/w", "host:1521/orcl" },
+             { "scott@PROD", false, {}, {}, {} },
+             { "scott/tiger", false, {}, {}, {} },
+             { "/tiger@PROD", false, {}, {}, {} },
+             { "scott/@PROD", false, {}, {}, {} },
+             { "scott/tiger@", false, {}, {}, {} },
+         }) {
+        QString u, p, d;
+        EXPECT_EQ(oci::parseLogonString(c.text, u, p, d), c.ok) << c.text.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(u, c.user);
+            EXPECT_EQ(p, c.password);
+            EXPECT_EQ(d, c.database);
+        }
+    }
+}
+
+TEST(ParseErrorOffset, LineAndCharacterPosition)
+{
+    // Offsets count bytes of the UTF-8 text; positions count characters.
+    const QByteArray sql = QString::fromUtf8("select 'č'\n  from dual\nwhere x").toUtf8();
+    struct Case {
+        int offset, line, position;
+    };
+    for (const Case &c : std::vector<Case> { { 0, 1, 1 }, { 11, 1, 11 }, { 12, 2, 1 }, { 14, 2, 3 },
+             { 24, 3, 1 }, { 999, 3, 8 } }) {
+        int line = 0, position = 0;
+        oci::offsetToLinePosition(sql, c.offset, line, position);
+        EXPECT_EQ(line, c.line) << c.offset;
+        EXPECT_EQ(position, c.position) << c.offset;
+    }
+}
+
 TEST(Logon, WithoutClientFailsWithAClearMessage)
 {
     if (void *installed = dlopen("libclntsh.so", RTLD_LAZY)) {

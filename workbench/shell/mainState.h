@@ -39,8 +39,10 @@ struct MainState {
     QString currCharset;
     QString currCubeCompany;
     // section "ZOVAROD" and "ALIAS"
+    QString ShortDateFormat = QStringLiteral("DD.MM.YYYY"); // display format of dates (the session date format after a login)
     QString currShrani;
     QString currTALVOREDir;
+    QString privilegedExtra;   // the site's further privileged logins, comma-separated
 
     // logon values
     QString connUser, connPassword, connPasswordUtil, connServer;

@@ -1,0 +1,174 @@
+// Where local databases live, their catalog, and creating one.
+#include "db/local/catalog.h"
+
+#include "db/local/local.h"
+#include "db/local/sqlite.h"
+
+#include <QCryptographicHash>
+#include <cmath>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <mutex>
+
+namespace vesk::db::local {
+
+namespace {
+std::mutex aliasMutex;
+QHash<QString, QString> &aliases() {
+    static QHash<QString, QString> a;
+    return a;
+}
+bool hasCatalog(const QString &folder) { return QFileInfo::exists(folder + QStringLiteral("/catalog.db")); }
+}
+
+QString databaseRoot() {
+    QString env = qEnvironmentVariable("VESK_DB_DIR");
+    if (!env.isEmpty())
+        return env;
+    return QDir::homePath() + QStringLiteral("/.local/share/vesk/db");
+}
+
+void mapDatabase(const QString &name, const QString &folder) {
+    std::lock_guard lock(aliasMutex);
+    if (folder.isEmpty())
+        aliases().remove(name.toUpper());
+    else
+        aliases().insert(name.toUpper(), folder);
+}
+
+QString folderFor(const QString &database) {
+    QString name = database.trimmed();
+    if (name.isEmpty())
+        return {};
+    {
+        std::lock_guard lock(aliasMutex);
+        auto it = aliases().constFind(name.toUpper());
+        if (it != aliases().constEnd())
+            return *it;
+    }
+    if (name.contains(QLatin1Char('/')))
+        return hasCatalog(name) ? QDir(name).absolutePath() : QString();
+    QString f = databaseRoot() + QLatin1Char('/') + name.toUpper();
+    return hasCatalog(f) ? f : QString();
+}
+
+QString schemaFile(const QString &folder, const QString &user) {
+    return folder + QLatin1Char('/') + user.toUpper() + QStringLiteral(".db");
+}
+
+QString passwordHash(const QString &salt, const QString &password) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash((salt + QLatin1Char(':') + password).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// Tables of the catalog. Object and grant tables mirror what the dictionary views show.
+static const char *const catalogDdl = R"(
+create table if not exists users(username text primary key, user_id integer unique, salt text, hash text,
+  is_dba integer default 0, created real, account_status text default 'OPEN');
+create table if not exists sequences(owner text, name text, last_number integer, increment_by integer default 1,
+  min_value integer default 1, max_value integer, cycle_flag text default 'N', cache_size integer default 20,
+  primary key(owner, name));
+create table if not exists objects(object_id integer primary key autoincrement, owner text, object_name text,
+  object_type text, status text default 'VALID', created real, last_ddl_time real, enabled text default 'ENABLED',
+  unique(owner, object_name, object_type));
+create table if not exists source(owner text, name text, type text, line integer, text text);
+create table if not exists errors(owner text, name text, type text, sequence integer, line integer,
+  position integer, text text);
+create table if not exists tab_privs(grantor text, grantee text, owner text, table_name text, privilege text,
+  grantable text default 'NO');
+create table if not exists sys_privs(grantee text, privilege text, admin_option text default 'NO');
+create table if not exists role_privs(grantee text, granted_role text, admin_option text default 'NO',
+  default_role text default 'YES');
+create table if not exists comments(owner text, table_name text, column_name text, comments text,
+  primary key(owner, table_name, column_name));
+create table if not exists constraint_state(owner text, constraint_name text, table_name text, status text,
+  primary key(owner, constraint_name));
+create table if not exists jobs(job integer primary key, log_user text, priv_user text, schema_user text,
+  what text, next_date real, interval text, broken text default 'N', failures integer default 0,
+  last_date real, this_date real, job_name text, enabled text default 'TRUE', state text default 'SCHEDULED');
+create table if not exists pipes(id integer primary key autoincrement, name text, message text);
+create table if not exists sessions(sid integer primary key autoincrement, username text, pid integer,
+  program text, logon_time real, status text default 'INACTIVE');
+)";
+
+sqlite3 *openCatalog(const QString &folder) {
+    sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), false);
+    return db;
+}
+
+void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {
+    QDir().mkpath(folder);
+    sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), true);
+    struct Closer {
+        sqlite3 *d;
+        ~Closer() { sqlite3_close_v2(d); }
+    } closer{db};
+    exec(db, QStringLiteral("pragma journal_mode=wal"));
+    exec(db, QString::fromLatin1(catalogDdl));
+    bool hasSys = false;
+    for (auto &u : users)
+        hasSys |= u.name.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0;
+    std::vector<UserSpec> all = users;
+    if (!hasSys)
+        all.insert(all.begin(), {QStringLiteral("SYS"), QStringLiteral("change_on_install"), true});
+    for (auto &u : all) {
+        Stmt q(db, QStringLiteral("select 1 from users where username=?"));
+        q.bind(1, u.name.toUpper());
+        if (!q.step())
+            createUser(folder, u);
+    }
+}
+
+void createUser(const QString &folder, const UserSpec &user) {
+    sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), false);
+    struct Closer {
+        sqlite3 *d;
+        ~Closer() { sqlite3_close_v2(d); }
+    } closer{db};
+    QString name = user.name.toUpper();
+    Stmt exists(db, QStringLiteral("select 1 from users where username=?"));
+    exists.bind(1, name);
+    if (exists.step())
+        throw EOracleError(1920, EOracleError::format(1920, QStringLiteral("user name '%1' conflicts with another user or role name").arg(name)));
+    QString salt = QString::number(QRandomGenerator::global()->generate64(), 16);
+    Stmt ins(db, QStringLiteral("insert into users(username, user_id, salt, hash, is_dba, created) "
+                                "values(?, (select coalesce(max(user_id), 0) + 1 from users), ?, ?, ?, ?)"));
+    ins.bind(1, name).bind(2, salt).bind(3, passwordHash(salt, user.password)).bind(4, user.dba ? 1 : 0)
+        .bind(5, toDays(QDateTime::currentDateTime()));
+    ins.run();
+    for (const char *p : {"CREATE SESSION", "CREATE TABLE", "CREATE VIEW", "CREATE SEQUENCE", "CREATE PROCEDURE",
+                          "CREATE TRIGGER"}) {
+        Stmt g(db, QStringLiteral("insert into sys_privs(grantee, privilege) values(?, ?)"));
+        g.bind(1, name).bind(2, QString::fromLatin1(p));
+        g.run();
+    }
+    if (user.dba) {
+        Stmt g(db, QStringLiteral("insert into role_privs(grantee, granted_role) values(?, 'DBA')"));
+        g.bind(1, name);
+        g.run();
+    }
+    sqlite3 *schema = openFile(schemaFile(folder, name), true);
+    exec(schema, QStringLiteral("pragma journal_mode=wal"));
+    sqlite3_close_v2(schema);
+}
+
+double toDays(const QDateTime &d) {
+    QDateTime l = d.toLocalTime();
+    QTime t = l.time();
+    return double(l.date().toJulianDay()) + (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
+}
+
+QDateTime fromDays(double days) {
+    qint64 whole = qint64(std::floor(days));
+    qint64 secs = qint64(std::llround((days - double(whole)) * 86400.0));
+    if (secs >= 86400) {
+        ++whole;
+        secs -= 86400;
+    }
+    return QDateTime(QDate::fromJulianDay(whole), QTime(0, 0).addSecs(int(secs)));
+}
+
+} // namespace vesk::db::local

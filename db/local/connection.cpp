@@ -1,0 +1,676 @@
+#include "db/local/connection.h"
+
+#include "db/local/catalog.h"
+#include "db/local/ddl.h"
+#include "db/local/hooks.h"
+#include "db/local/local.h"
+#include "db/local/registry.h"
+#include "db/local/sqlite.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <thread>
+
+namespace vesk::db::local {
+
+// Defined by the dictionary and the PL/SQL runner.
+void fillDictionary(LocalConnection &c, const QSet<QString> &views);
+void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
+              std::vector<driver::Bind> &binds);
+
+namespace {
+
+int busyHandler(void *p, int count) {
+    auto *c = static_cast<LocalConnection *>(p);
+    if (c->broken() || count > 3000)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+}
+
+TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *scale) {
+    QString decl = declIn.toUpper();
+    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
+    auto m = args.match(decl);
+    int a = m.hasMatch() ? m.captured(1).toInt() : 0;
+    int b = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : 0;
+    if (decl.startsWith(QLatin1String("LONG RAW")) || decl.contains(QLatin1String("BLOB")) ||
+        decl.startsWith(QLatin1String("RAW")))
+        return *size = a, otBLOB;
+    if (decl.startsWith(QLatin1String("LONG")))
+        return otLong;
+    if (decl.contains(QLatin1String("CLOB")))
+        return otCLOB;
+    if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("TEXT")))
+        return *size = a, otString;
+    if (decl.startsWith(QLatin1String("DATE")) || decl.startsWith(QLatin1String("TIMESTAMP")))
+        return otDate;
+    if (decl.startsWith(QLatin1String("INT")) || decl.startsWith(QLatin1String("SMALLINT")))
+        return *precision = 38, otInteger;
+    if (decl.startsWith(QLatin1String("NUMBER")) || decl.startsWith(QLatin1String("NUMERIC")) ||
+        decl.startsWith(QLatin1String("DECIMAL"))) {
+        *precision = a;
+        *scale = b;
+        return (a > 0 && b == 0) ? otInteger : otFloat;
+    }
+    if (decl.startsWith(QLatin1String("FLOAT")) || decl.startsWith(QLatin1String("REAL")) ||
+        decl.startsWith(QLatin1String("DOUBLE")))
+        return otFloat;
+    return otString;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ cursor
+
+class LocalCursor : public driver::Cursor {
+public:
+    LocalCursor(LocalConnection &c, sqlite3_stmt *st, const Rewritten &rw) : c_(c), st_(st) {
+        const int n = sqlite3_column_count(st_);
+        first_ = stepRow();  // errors of the query surface at execute
+        cols_.resize(size_t(n));
+        kinds_.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            auto &col = cols_[size_t(i)];
+            QString name = QString::fromUtf8(sqlite3_column_name(st_, i));
+            col.name = rw.quotedAliases.contains(name) ? name : name.toUpper();
+            const char *decl = sqlite3_column_decltype(st_, i);
+            if (col.name == QLatin1String("ROWID") && !decl) {
+                col.type = otString;
+                kinds_[size_t(i)] = Rowid;
+                continue;
+            }
+            if (decl) {
+                col.type = typeFromDecl(QString::fromUtf8(decl), &col.size, &col.precision, &col.scale);
+            } else if (rw.dateColumns.contains(col.name)) {
+                col.type = otDate;
+            } else if (first_) {
+                switch (sqlite3_column_type(st_, i)) {
+                case SQLITE_INTEGER: col.type = otInteger; break;
+                case SQLITE_FLOAT: col.type = otFloat; break;
+                case SQLITE_BLOB: col.type = otBLOB; break;
+                default: col.type = otString;
+                }
+            }
+            kinds_[size_t(i)] = col.type == otDate ? Date : col.type == otBLOB ? Blob
+                              : (col.type == otInteger || col.type == otFloat) ? Number : Text;
+        }
+    }
+    ~LocalCursor() override { sqlite3_finalize(st_); }
+
+    const std::vector<driver::Column> &columns() const override { return cols_; }
+
+    bool next() override {
+        if (done_)
+            return false;
+        if (first_) {
+            first_ = false;
+            return true;
+        }
+        LocalConnection::Running r(c_);
+        if (!stepRow()) {
+            done_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool isNull(int i) const override { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+
+    QVariant value(int i) const override {
+        int t = sqlite3_column_type(st_, i);
+        if (t == SQLITE_NULL)
+            return {};
+        switch (kinds_[size_t(i)]) {
+        case Rowid:
+            return QString::number(sqlite3_column_int64(st_, i));
+        case Date:
+            if (t == SQLITE_TEXT)
+                return convertTo(text(i), otDate);
+            return fromDays(sqlite3_column_double(st_, i));
+        case Blob:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
+        case Number:
+            if (t == SQLITE_INTEGER)
+                return qlonglong(sqlite3_column_int64(st_, i));
+            if (t == SQLITE_FLOAT)
+                return sqlite3_column_double(st_, i);
+            return text(i);
+        case Text:
+            if (t == SQLITE_BLOB)
+                return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
+            if (t == SQLITE_FLOAT)
+                return variantToString(sqlite3_column_double(st_, i));
+            return text(i);
+        }
+        return {};
+    }
+    qlonglong intValue(int i) const override {
+        if (kinds_[size_t(i)] == Number || kinds_[size_t(i)] == Rowid) {
+            if (sqlite3_column_type(st_, i) == SQLITE_FLOAT)
+                return std::llround(sqlite3_column_double(st_, i));
+            return sqlite3_column_int64(st_, i);
+        }
+        return convertTo(value(i), otInteger).toLongLong();
+    }
+    double floatValue(int i) const override {
+        if (kinds_[size_t(i)] == Number)
+            return sqlite3_column_double(st_, i);
+        return convertTo(value(i), otFloat).toDouble();
+    }
+
+private:
+    enum Kind { Text, Number, Date, Blob, Rowid };
+    QString text(int i) const {
+        auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));
+        return QString::fromUtf8(p, sqlite3_column_bytes(st_, i));
+    }
+    bool stepRow() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE) {
+            done_ = true;
+            return false;
+        }
+        done_ = true;
+        c_.sqliteFailure(nullptr, rc);
+    }
+    LocalConnection &c_;
+    sqlite3_stmt *st_;
+    std::vector<driver::Column> cols_;
+    std::vector<Kind> kinds_;
+    bool first_ = false;
+    bool done_ = false;
+};
+
+// ------------------------------------------------------------------ connection
+
+LocalConnection::Running::Running(LocalConnection &conn) : c(conn), outer(conn.running_.fetch_add(1) == 0) {}
+LocalConnection::Running::~Running() {
+    if (c.running_.fetch_sub(1) == 1)
+        c.breakFlag_ = false;
+}
+
+LocalConnection::LocalConnection(const QString &folder, const QString &user, const QString &password,
+                                 driver::ConnectMode mode)
+    : folder_(folder) {
+    cat_ = openCatalog(folder);
+    sqlite3_busy_handler(cat_, busyHandler, this);
+    QString name = user.trimmed().toUpper();
+    Stmt u(cat_, QStringLiteral("select salt, hash, user_id, is_dba, account_status from users where username=?"));
+    u.bind(1, name);
+    if (name.isEmpty() || !u.step() || passwordHash(u.text(0), password) != u.text(1)) {
+        sqlite3_close_v2(cat_);
+        throw EOracleError(1017, EOracleError::format(1017, QStringLiteral("invalid username/password; logon denied")));
+    }
+    if (u.text(4).startsWith(QLatin1String("LOCKED"))) {
+        sqlite3_close_v2(cat_);
+        throw EOracleError(28000, EOracleError::format(28000, QStringLiteral("the account is locked")));
+    }
+    uid_ = int(u.integer(2));
+    user_ = name;
+    if (mode == driver::ConnectMode::SysDBA) {
+        if (!u.integer(3)) {
+            sqlite3_close_v2(cat_);
+            throw EOracleError(1031, EOracleError::format(1031, QStringLiteral("insufficient privileges")));
+        }
+        user_ = QStringLiteral("SYS");
+        uid_ = 0;
+    }
+    db_ = openFile(schemaFile(folder, user_), true);
+    sqlite3_busy_handler(db_, busyHandler, this);
+    exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
+                             "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));
+    registryGeneration_ = registryGeneration();
+    registerFunctions(db_, this);
+    registerFunctions(cat_, this);
+    loadUsers();
+    Stmt s(cat_, QStringLiteral("insert into sessions(username, pid, program, logon_time, status) "
+                                "values(?, ?, ?, ?, 'INACTIVE')"));
+    s.bind(1, user_).bind(2, qlonglong(QCoreApplication::applicationPid()))
+        .bind(3, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1))
+        .bind(4, toDays(QDateTime::currentDateTime()));
+    s.run();
+    sid_ = int(sqlite3_last_insert_rowid(cat_));
+}
+
+LocalConnection::~LocalConnection() {
+    try {
+        Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
+        s.bind(1, sid_);
+        s.run();
+    } catch (...) {
+    }
+    sqlite3_close_v2(db_);
+    sqlite3_close_v2(cat_);
+}
+
+void LocalConnection::loadUsers() {
+    users_.clear();
+    Stmt q(cat_, QStringLiteral("select username from users"));
+    while (q.step())
+        users_.insert(q.text(0));
+}
+
+bool LocalConnection::isSchema(const QString &name) {
+    QString n = name.toUpper();
+    return users_.contains(n) || n == user_;
+}
+
+RewriteEnv LocalConnection::env() {
+    RewriteEnv e;
+    e.user = user_;
+    e.isSchema = [this](const QString &n) { return isSchema(n); };
+    e.function = [](const QString &n) { return sqliteFunctionName(n); };
+    return e;
+}
+
+void LocalConnection::checkBreak() const {
+    if (breakFlag_)
+        throw EOracleError(1013, EOracleError::format(1013, QStringLiteral("user requested cancel of current operation")));
+}
+
+void LocalConnection::breakExecution() {
+    if (running_.load() > 0) {
+        breakFlag_ = true;
+        sqlite3_interrupt(db_);
+    }
+}
+
+bool LocalConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+void LocalConnection::commit() {
+    if (inTransaction())
+        exec(db_, QStringLiteral("commit"));
+}
+
+void LocalConnection::rollback() {
+    if (inTransaction())
+        exec(db_, QStringLiteral("rollback"));
+}
+
+void LocalConnection::beginIfNeeded() {
+    if (!inTransaction())
+        exec(db_, QStringLiteral("begin"));
+}
+
+QString LocalConnection::serverVersion() {
+    return QStringLiteral("Oracle Database 19c Local Edition Release 19.0.0.0.0 - vesk local database (SQLite %1)")
+        .arg(QString::fromLatin1(sqlite3_libversion()));
+}
+
+void LocalConnection::fail(int code, const QString &text, int offset) const {
+    int line = 0, col = 0;
+    if (offset >= 0)
+        lineAndColumn(text_, offset + baseOffset_, line, col);
+    throw EOracleError(code, EOracleError::format(code, text), line, col);
+}
+
+void LocalConnection::attach(const QSet<QString> &schemas) {
+    for (const QString &s : schemas) {
+        if (attached_.contains(s)) {
+            attached_.removeAll(s);
+            attached_.append(s);
+            continue;
+        }
+        if (!QFileInfo::exists(schemaFile(folder_, s)))
+            continue;
+        while (attached_.size() >= 9) {
+            if (inTransaction())
+                fail(3001, QStringLiteral("unimplemented feature: more than 9 other schemas in one transaction of the local database"));
+            QString victim = attached_.takeFirst();
+            exec(db_, QStringLiteral("detach database \"%1\"").arg(victim));
+        }
+        Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
+        a.bind(1, schemaFile(folder_, s));
+        a.run();
+        attached_.append(s);
+    }
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std::vector<driver::Bind> &binds,
+                                                         int &rowsProcessed) {
+    Running r(*this);
+    text_ = sql;
+    baseOffset_ = 0;
+    rowsProcessed = 0;
+    applyTestHooks(sql, [this] { return broken(); });
+    auto tokens = tokenize(sql);
+    std::vector<Token> sig;
+    for (auto &t : tokens)
+        if (!t.blank())
+            sig.push_back(t);
+    if (sig.empty())
+        fail(900, QStringLiteral("invalid SQL statement"), 0);
+    if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
+        runPlsql(*this, sql, tokens, binds);
+        return nullptr;
+    }
+    if (sig.back().op(";") && !(sig[0].word("CREATE") && isPlsqlUnit(sig)))
+        fail(911, QStringLiteral("invalid character"), sig.back().pos);
+    return runSql(tokens, binds, rowsProcessed);
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
+                                                     int baseOffset) {
+    QString savedText = text_;
+    int savedBase = baseOffset_;
+    text_ = sql;
+    baseOffset_ = 0;
+    struct Restore {
+        LocalConnection &c;
+        QString t;
+        int b;
+        ~Restore() {
+            c.text_ = t;
+            c.baseOffset_ = b;
+        }
+    } restore{*this, savedText, savedBase};
+    try {
+        return runSql(tokenize(sql), binds, rows);
+    } catch (const EOracleError &e) {
+        if (baseOffset < 0 || e.ErrorLine() == 0)
+            throw;
+        // Report the position within the enclosing text.
+        int line, col;
+        int off = 0, l = 1;
+        for (; off < sql.size() && l < e.ErrorLine(); ++off)
+            if (sql[off] == QLatin1Char('\n'))
+                ++l;
+        lineAndColumn(savedText, baseOffset + off + e.ErrorPosition() - 1, line, col);
+        throw EOracleError(e.ErrorCode(), e.Message(), line, col);
+    }
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token> &tokens,
+                                                        std::vector<driver::Bind> &binds, int &rows) {
+    std::vector<Token> sig;
+    for (auto &t : tokens)
+        if (!t.blank())
+            sig.push_back(t);
+    if (sig.empty())
+        fail(900, QStringLiteral("invalid SQL statement"), 0);
+    const Token &f = sig[0];
+    if (f.word("SELECT") || f.word("WITH") || f.op("("))
+        return query(tokens, binds);
+    if (f.word("INSERT") || f.word("UPDATE") || f.word("DELETE")) {
+        dml(tokens, binds, rows);
+        return nullptr;
+    }
+    if (f.word("COMMIT")) {
+        commit();
+        return nullptr;
+    }
+    if (f.word("ROLLBACK")) {
+        if (sig.size() > 2 && sig[1].word("TO")) {
+            QString sp = sig.back().upper();
+            exec(db_, QStringLiteral("rollback to \"%1\"").arg(sp));
+        } else {
+            rollback();
+        }
+        return nullptr;
+    }
+    if (f.word("SAVEPOINT") && sig.size() == 2) {
+        beginIfNeeded();
+        exec(db_, QStringLiteral("savepoint \"%1\"").arg(sig[1].upper()));
+        return nullptr;
+    }
+    if (f.word("SET") && sig.size() > 1 && (sig[1].word("TRANSACTION") || sig[1].word("ROLE")))
+        return nullptr;  // no rollback segments or roles to switch in the local database
+    if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
+        return nullptr;
+    if (f.word("LOCK") && sig.size() > 1 && sig[1].word("TABLE")) {
+        beginIfNeeded();
+        return nullptr;
+    }
+    if (f.word("CREATE") || f.word("DROP") || f.word("ALTER") || f.word("TRUNCATE") || f.word("RENAME") ||
+        f.word("COMMENT") || f.word("GRANT") || f.word("REVOKE") || f.word("ANALYZE")) {
+        if (inTransaction())
+            commit();
+        ddl(sig, tokens, binds);
+        return nullptr;
+    }
+    if (f.word("MERGE") || f.word("EXPLAIN") || f.word("CALL") || f.word("FLASHBACK") || f.word("PURGE") ||
+        f.word("AUDIT") || f.word("NOAUDIT"))
+        fail(3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(f.upper()),
+             f.pos);
+    fail(900, QStringLiteral("invalid SQL statement"), f.pos);
+}
+
+sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds) {
+    attach(rw.schemas);
+    if (registryGeneration_ != registryGeneration()) {
+        registryGeneration_ = registryGeneration();
+        registerBuiltinFunctions(db_, this);
+    }
+    if (!rw.dictionary.isEmpty())
+        fillDictionary(*this, rw.dictionary);
+    QByteArray u = rw.sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        // a schema created by another session since logon
+        if (QString::fromUtf8(sqlite3_errmsg(db_)).startsWith(QLatin1String("no such table"))) {
+            int before = users_.size();
+            loadUsers();
+            if (users_.size() != before)
+                return nullptr;  // the caller rewrites and tries again
+        }
+        sqliteFailure(&rw, rc);
+    }
+    for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
+        QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).mid(1);
+        const driver::Bind *b = nullptr;
+        for (auto &x : binds)
+            if (x.name == name)
+                b = &x;
+        if (!b) {
+            sqlite3_finalize(st);
+            int off = -1;
+            for (auto &[o, orig] : rw.map)
+                if (rw.sql.mid(o).startsWith(QLatin1Char(':') + name))
+                    off = orig;
+            fail(1008, QStringLiteral("not all variables bound"), off);
+        }
+        const QVariant &v = b->value;
+        if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+            sqlite3_bind_null(st, i);
+        } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            sqlite3_bind_double(st, i, toDays(v.toDateTime()));
+        } else if (b->type == otInteger) {
+            sqlite3_bind_int64(st, i, v.toLongLong());
+        } else if (b->type == otFloat) {
+            sqlite3_bind_double(st, i, v.toDouble());
+        } else if (b->type == otBLOB || v.typeId() == QMetaType::QByteArray) {
+            QByteArray d = v.toByteArray();
+            sqlite3_bind_blob(st, i, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(st, i, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            sqlite3_bind_double(st, i, v.toDouble());
+        } else {
+            QByteArray d = v.toString().toUtf8();
+            sqlite3_bind_text(st, i, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        }
+    }
+    return st;
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &tokens,
+                                                       std::vector<driver::Bind> &binds) {
+    Rewritten rw = rewriteSql(tokens, env());
+    if (rw.forUpdate)
+        beginIfNeeded();
+    sqlite3_stmt *st = prepare(rw, binds);
+    if (!st) {
+        rw = rewriteSql(tokens, env());
+        st = prepare(rw, binds);
+        if (!st)
+            fail(942, QStringLiteral("table or view does not exist"));
+    }
+    checkBreak();
+    return std::make_unique<LocalCursor>(*this, st, rw);
+}
+
+void LocalConnection::dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
+    Rewritten rw = rewriteSql(tokens, env());
+    sqlite3_stmt *st = prepare(rw, binds);
+    if (!st) {
+        rw = rewriteSql(tokens, env());
+        st = prepare(rw, binds);
+        if (!st)
+            fail(942, QStringLiteral("table or view does not exist"));
+    }
+    bool began = !inTransaction();
+    if (began)
+        exec(db_, QStringLiteral("begin"));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        try {
+            sqliteFailure(&rw, rc);
+        } catch (...) {
+            sqlite3_finalize(st);
+            if (began && inTransaction())
+                sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    rows = sqlite3_changes(db_);
+    sqlite3_finalize(st);
+}
+
+void LocalConnection::runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows) {
+    sqlite3_stmt *st = prepare(rw, binds);
+    if (!st)
+        st = prepare(rw, binds);
+    if (!st)
+        fail(942, QStringLiteral("table or view does not exist"));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        try {
+            sqliteFailure(&rw, rc);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+    }
+    rows = sqlite3_changes(db_);
+    sqlite3_finalize(st);
+}
+
+// Oracle's code and text for a SQLite failure.
+void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+    int sqlOffset = sqlite3_error_offset(db_);
+    int off = (rw && sqlOffset >= 0) ? rw->originalOffset(sqlOffset) : -1;
+    auto findName = [&](const QString &name) {
+        if (off >= 0)
+            return off;
+        QString last = name.section(QLatin1Char('.'), -1).toUpper();
+        for (auto &t : tokenize(text_))
+            if ((t.is(Token::Ident) || t.is(Token::Quoted)) && t.name().toUpper() == last)
+                return t.pos - baseOffset_;
+        return -1;
+    };
+    auto after = [&](const char *prefix) { return msg.mid(int(strlen(prefix))).trimmed(); };
+    int prim = rc & 0xff;
+    if (msg.startsWith(QLatin1String("ORA-"))) {
+        int code = msg.mid(4, 5).toInt();
+        fail(code, msg.mid(11), off);
+    }
+    if (prim == SQLITE_INTERRUPT || breakFlag_)
+        fail(1013, QStringLiteral("user requested cancel of current operation"));
+    if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
+        fail(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:")))
+        fail(942, QStringLiteral("table or view does not exist"), findName(after(msg.startsWith(QLatin1String("no such table:")) ? "no such table:" : "no such view:")));
+    if (msg.startsWith(QLatin1String("no such column:")) || msg.startsWith(QLatin1String("no such function:"))) {
+        QString n = after(msg.startsWith(QLatin1String("no such column:")) ? "no such column:" : "no such function:");
+        QStringList parts = n.toUpper().split(QLatin1Char('.'));
+        fail(904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))), findName(n));
+    }
+    if (msg.startsWith(QLatin1String("ambiguous column name:")))
+        fail(918, QStringLiteral("column ambiguously defined"), findName(after("ambiguous column name:")));
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed:"))) {
+        QString t = after("UNIQUE constraint failed:").section(QLatin1Char('.'), 0, 0).toUpper();
+        fail(1, QStringLiteral("unique constraint (%1.%2) violated").arg(user_, uniqueConstraintName(*this, t)));
+    }
+    if (msg.startsWith(QLatin1String("NOT NULL constraint failed:"))) {
+        QStringList p = after("NOT NULL constraint failed:").toUpper().split(QLatin1Char('.'));
+        fail(1400, QStringLiteral("cannot insert NULL into (\"%1\".\"%2\")").arg(user_, p.join(QStringLiteral("\".\""))));
+    }
+    if (msg.startsWith(QLatin1String("FOREIGN KEY constraint failed"))) {
+        bool del = false;
+        for (auto &t : tokenize(text_))
+            if (!t.blank()) {
+                del = t.word("DELETE");
+                break;
+            }
+        if (del)
+            fail(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(user_));
+        fail(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(user_));
+    }
+    if (msg.startsWith(QLatin1String("CHECK constraint failed")))
+        fail(2290, QStringLiteral("check constraint (%1) violated").arg(user_));
+    if (msg.contains(QLatin1String("already exists")))
+        fail(955, QStringLiteral("name is already used by an existing object"), off);
+    if (msg.startsWith(QLatin1String("near \""))) {
+        QString tok = msg.section(QLatin1Char('"'), 1, 1).toUpper();
+        if (tok == QLatin1String("FROM") || tok == QLatin1String(",") || tok == QLatin1String(")") ||
+            tok == QLatin1String("WHERE"))
+            fail(936, QStringLiteral("missing expression"), off);
+        fail(933, QStringLiteral("SQL command not properly ended"), off);
+    }
+    if (msg.startsWith(QLatin1String("incomplete input")))
+        fail(921, QStringLiteral("unexpected end of SQL command"), int(text_.size()) - baseOffset_);
+    if (msg.contains(QLatin1String("values were supplied")) || msg.contains(QLatin1String("values for"))) {
+        static const QRegularExpression re(QStringLiteral("(\\d+) columns? but (\\d+) values|(\\d+) values for (\\d+) columns"));
+        auto m = re.match(msg);
+        bool tooMany = m.hasMatch() && (m.captured(1).isEmpty() ? m.captured(3).toInt() > m.captured(4).toInt()
+                                                                : m.captured(2).toInt() > m.captured(1).toInt());
+        if (tooMany)
+            fail(913, QStringLiteral("too many values"), off);
+        fail(947, QStringLiteral("not enough values"), off);
+    }
+    if (msg.contains(QLatin1String("do not have the same number of result columns")))
+        fail(1789, QStringLiteral("query block has incorrect number of result columns"), off);
+    if (msg.startsWith(QLatin1String("misuse of aggregate")))
+        fail(934, QStringLiteral("group function is not allowed here"), off);
+    if (msg.contains(QLatin1String("wrong number of arguments")))
+        fail(909, QStringLiteral("invalid number of arguments"), off);
+    fail(900, QStringLiteral("invalid SQL statement (local database: %1)").arg(msg), off);
+}
+
+// ------------------------------------------------------------------ driver
+
+namespace {
+class LocalDriver : public driver::Driver {
+public:
+    bool claims(const QString &database) const override { return !folderFor(database).isEmpty(); }
+    std::unique_ptr<driver::Connection> logon(const QString &user, const QString &password, const QString &database,
+                                              driver::ConnectMode mode) override {
+        QString f = folderFor(database);
+        if (f.isEmpty())
+            throw EOracleError(12154, EOracleError::format(12154, QStringLiteral("TNS:could not resolve the connect identifier specified")));
+        return std::make_unique<LocalConnection>(f, user, password, mode);
+    }
+};
+}
+
+std::shared_ptr<driver::Driver> localDriver() {
+    static auto d = std::make_shared<LocalDriver>();
+    return d;
+}
+
+} // namespace vesk::db::local
+
+namespace vesk::db::driver {
+std::shared_ptr<Driver> localDriver() { return local::localDriver(); }
+}

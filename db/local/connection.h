@@ -1,0 +1,107 @@
+#pragma once
+// The local driver's connection: one SQLite connection on the user's schema file
+// (other schemas attached as statements name them) and one on the catalog for
+// the work Oracle does outside the user's transaction (sequences, pipes, source).
+#include "db/driver.h"
+#include "db/local/lexer.h"
+#include "db/local/rewriter.h"
+
+#include <QHash>
+#include <QStringList>
+#include <any>
+#include <atomic>
+#include <map>
+#include <sqlite3.h>
+
+namespace vesk::db::local {
+
+class LocalConnection : public driver::Connection {
+public:
+    LocalConnection(const QString &folder, const QString &user, const QString &password, driver::ConnectMode mode);
+    ~LocalConnection() override;
+
+    std::unique_ptr<driver::Cursor> execute(const QString &sql, std::vector<driver::Bind> &binds,
+                                            int &rowsProcessed) override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    void breakExecution() override;
+    QString serverVersion() override;
+
+    // Used by the functions, the PL/SQL runner and the server objects.
+    const QString &user() const { return user_; }
+    int userId() const { return uid_; }
+    int sessionId() const { return sid_; }
+    const QString &folder() const { return folder_; }
+    sqlite3 *db() const { return db_; }
+    sqlite3 *catalog() const { return cat_; }
+    bool broken() const { return breakFlag_.load(); }
+    void checkBreak() const;  // throws ORA-01013 when a break is pending
+    bool isSchema(const QString &name);
+    QHash<QString, qlonglong> currval;
+    // Per-session state of packages, keyed by package name.
+    std::map<QString, std::any> packageState;
+    // DBMS_OUTPUT
+    bool outputEnabled = false;
+    int outputLimit = 20000;
+    int outputBytes = 0;
+    QStringList outputLines;
+    QString outputPartial;
+
+    // Runs a statement on behalf of PL/SQL (same transaction rules).
+    std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
+                                        int baseOffset = 0);
+
+    // Prepares and runs a rewritten statement to its end (errors with positions).
+    void runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows);
+    void attachSchema(const QString &owner) {
+        if (owner != user_)
+            attach({owner});
+    }
+    const QString &statementText() const { return text_; }
+
+    // Throws the EOracleError for a failure at an offset of the current statement text.
+    [[noreturn]] void fail(int code, const QString &text, int offset = -1) const;
+
+    struct Running {  // marks the connection busy while a statement runs or fetches
+        LocalConnection &c;
+        bool outer;
+        explicit Running(LocalConnection &conn);
+        ~Running();
+    };
+
+private:
+    friend class LocalCursor;
+    std::unique_ptr<driver::Cursor> runSql(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
+                                           int &rows);
+    std::unique_ptr<driver::Cursor> query(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
+    void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
+    void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
+    sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds);
+    [[noreturn]] void sqliteFailure(const Rewritten *rw, int rc);
+    void attach(const QSet<QString> &schemas);
+    void beginIfNeeded();
+    RewriteEnv env();
+    void loadUsers();
+
+    QString folder_, user_;
+    int uid_ = 0;
+    int sid_ = 0;
+    sqlite3 *db_ = nullptr;
+    sqlite3 *cat_ = nullptr;
+    QSet<QString> users_;
+    QStringList attached_;  // least recently used first
+    std::atomic<bool> breakFlag_{false};
+    std::atomic<int> running_{0};
+    QString text_;  // statement being run, for error positions
+    int baseOffset_ = 0;
+    int registryGeneration_ = -1;
+};
+
+void registerFunctions(sqlite3 *db, LocalConnection *conn);
+void registerBuiltinFunctions(sqlite3 *db, LocalConnection *conn);
+int registryGeneration();
+// Rewrites the Oracle DDL of CREATE TABLE / ALTER TABLE into SQLite DDL pieces.
+QString sqliteType(const QString &oracleType);
+
+} // namespace vesk::db::local

@@ -1,0 +1,919 @@
+// DDL of the local database: tables, indexes, views and sequences in SQLite,
+// everything else in the catalog.
+#include "db/local/ddl.h"
+
+#include "db/local/catalog.h"
+#include "db/local/connection.h"
+#include "db/local/local.h"
+#include "db/local/registry.h"
+#include "db/local/sqlite.h"
+
+#include <QRegularExpression>
+
+namespace vesk::db::local {
+
+void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QString &text);
+void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
+void compileUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
+void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig);
+void userDdl(LocalConnection &c, const std::vector<Token> &sig);
+
+bool isPlsqlUnit(const std::vector<Token> &sig) {
+    size_t k = 1;
+    if (k + 1 < sig.size() && sig[k].word("OR") && sig[k + 1].word("REPLACE"))
+        k += 2;
+    while (k < sig.size() && (sig[k].word("EDITIONABLE") || sig[k].word("NONEDITIONABLE")))
+        ++k;
+    return k < sig.size() && (sig[k].word("PROCEDURE") || sig[k].word("FUNCTION") || sig[k].word("PACKAGE") ||
+                              sig[k].word("TRIGGER") || sig[k].word("TYPE"));
+}
+
+QString oracleTypeName(const QString &declared) {
+    QString d = declared.toUpper().trimmed();
+    if (d == QLatin1String("LONG VARCHAR"))
+        return QStringLiteral("LONG");
+    return d.section(QLatin1Char('('), 0, 0).trimmed();
+}
+
+QString uniqueConstraintName(LocalConnection &c, const QString &table) {
+    Stmt q(c.db(), QStringLiteral("select sql from sqlite_master where type='table' and upper(name)=?"));
+    q.bind(1, table.toUpper());
+    if (q.step()) {
+        static const QRegularExpression re(QStringLiteral("CONSTRAINT\\s+\"?(\\w+)\"?\\s+(PRIMARY\\s+KEY|UNIQUE)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        auto m = re.match(q.text(0));
+        if (m.hasMatch())
+            return m.captured(1).toUpper();
+    }
+    Stmt i(c.db(), QStringLiteral("select name from sqlite_master where type='index' and upper(tbl_name)=? "
+                                  "and sql like 'create unique%' collate nocase"));
+    i.bind(1, table.toUpper());
+    if (i.step())
+        return i.text(0).toUpper();
+    return QStringLiteral("SYS_C_") + table.toUpper();
+}
+
+namespace {
+
+bool literalStart(const Token &t) {
+    return t.is(Token::String) || t.is(Token::Number) || t.word("NULL") || t.op("-") || t.op("(");
+}
+
+const QSet<QString> &physicalWithArg() {
+    static const QSet<QString> s{QStringLiteral("TABLESPACE"), QStringLiteral("PCTFREE"), QStringLiteral("PCTUSED"),
+                                 QStringLiteral("INITRANS"), QStringLiteral("MAXTRANS"), QStringLiteral("STORAGE"),
+                                 QStringLiteral("PARALLEL"), QStringLiteral("COMPRESS"), QStringLiteral("LOB")};
+    return s;
+}
+const QSet<QString> &physicalAlone() {
+    static const QSet<QString> s{QStringLiteral("LOGGING"), QStringLiteral("NOLOGGING"), QStringLiteral("NOCOMPRESS"),
+                                 QStringLiteral("NOCACHE"), QStringLiteral("NOPARALLEL"), QStringLiteral("MONITORING"),
+                                 QStringLiteral("NOMONITORING"), QStringLiteral("ENABLE"), QStringLiteral("NOVALIDATE"),
+                                 QStringLiteral("VALIDATE"), QStringLiteral("PURGE"), QStringLiteral("ONLINE"),
+                                 QStringLiteral("NOSORT"), QStringLiteral("REVERSE"), QStringLiteral("CACHE")};
+    return s;
+}
+} // namespace
+
+std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
+    std::vector<Token> out;
+    std::vector<size_t> sig;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (!in[i].blank())
+            sig.push_back(i);
+    auto at = [&](size_t k) -> const Token & {
+        static const Token none{Token::Space, 0, QString()};
+        return k < sig.size() ? in[sig[k]] : none;
+    };
+    auto skipGroup = [&](size_t k) {  // k at "(": index after the matching ")"
+        int depth = 0;
+        for (; k < sig.size(); ++k) {
+            if (at(k).op("("))
+                ++depth;
+            else if (at(k).op(")") && --depth == 0)
+                return k + 1;
+        }
+        return k;
+    };
+    std::vector<bool> keep(in.size(), true);
+    std::vector<QString> replaceText(in.size());
+    std::vector<QString> after(in.size()), before(in.size());
+    int depth = 0;
+    for (size_t k = 0; k < sig.size(); ++k) {
+        const Token &t = at(k);
+        if (t.op("("))
+            ++depth;
+        else if (t.op(")"))
+            --depth;
+        QString u = t.is(Token::Ident) ? t.upper() : QString();
+        auto dropRange = [&](size_t from, size_t to) {  // significant indexes [from, to)
+            for (size_t j = from; j < to && j < sig.size(); ++j)
+                keep[sig[j]] = false;
+        };
+        if (physicalWithArg().contains(u) && !(u == QLatin1String("COMPRESS") && !at(k + 1).is(Token::Number))) {
+            size_t e = k + 1;
+            if (u == QLatin1String("LOB") || u == QLatin1String("STORAGE")) {
+                while (e < sig.size() && !at(e).op("("))
+                    ++e;
+                e = skipGroup(e);
+                if (u == QLatin1String("LOB") && at(e).word("STORE")) {
+                    e += 2;
+                    if (at(e).op("("))
+                        e = skipGroup(e);
+                }
+            } else if (at(e).op("(")) {
+                e = skipGroup(e);
+            } else if (at(e).is(Token::Number) || at(e).is(Token::Ident) || at(e).is(Token::Quoted)) {
+                ++e;
+            }
+            dropRange(k, e);
+            k = e - 1;
+        } else if (physicalAlone().contains(u)) {
+            dropRange(k, k + 1);
+        } else if (u == QLatin1String("DISABLE")) {
+            dropRange(k, k + 1);
+        } else if (u == QLatin1String("USING") && at(k + 1).word("INDEX")) {
+            dropRange(k, k + 2);
+            ++k;
+        } else if (u == QLatin1String("CASCADE") && at(k + 1).word("CONSTRAINTS")) {
+            dropRange(k, k + 2);
+            ++k;
+        } else if (u == QLatin1String("COMPUTE") && at(k + 1).word("STATISTICS")) {
+            dropRange(k, k + 2);
+            ++k;
+        } else if (u == QLatin1String("LONG") && !at(k + 1).word("RAW")) {
+            replaceText[sig[k]] = QStringLiteral("LONG VARCHAR");
+        } else if ((u == QLatin1String("BYTE") || u == QLatin1String("CHAR")) && at(k - 1).is(Token::Number) &&
+                   at(k + 1).op(")")) {
+            dropRange(k, k + 1);
+        } else if (u == QLatin1String("DEFAULT") && !literalStart(at(k + 1))) {
+            // SQLite takes a non-literal default only in brackets.
+            size_t e = k + 1;
+            int d = 0;
+            for (; e < sig.size(); ++e) {
+                const Token &x = at(e);
+                if (x.op("("))
+                    ++d;
+                else if (x.op(")")) {
+                    if (d == 0)
+                        break;
+                    --d;
+                } else if (d == 0 && (x.op(",") || x.word("NOT") || x.word("NULL") || x.word("CONSTRAINT") ||
+                                      x.word("PRIMARY") || x.word("UNIQUE") || x.word("CHECK") ||
+                                      x.word("REFERENCES")))
+                    break;
+            }
+            if (e > k + 1) {
+                before[sig[k + 1]] += QLatin1Char('(');
+                after[sig[e - 1]] += QLatin1Char(')');
+            }
+        }
+    }
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (!keep[i])
+            continue;
+        auto synthetic = [&](const QString &text) {
+            Token x = in[i];
+            x.kind = Token::Op;
+            x.text = text;
+            out.push_back(x);
+        };
+        if (!before[i].isEmpty())
+            synthetic(before[i]);
+        Token t = in[i];
+        if (!replaceText[i].isEmpty())
+            t.text = replaceText[i];
+        out.push_back(t);
+        if (!after[i].isEmpty())
+            synthetic(after[i]);
+    }
+    return out;
+}
+
+} // namespace vesk::db::local
+
+namespace vesk::db::local {
+
+namespace {
+
+struct Ddl {
+    LocalConnection &c;
+    const std::vector<Token> &sig;
+    const std::vector<Token> &all;
+    std::vector<driver::Bind> &binds;
+
+    const Token &at(size_t k) const {
+        static const Token none{Token::Space, 0, QString()};
+        return k < sig.size() ? sig[k] : none;
+    }
+    [[noreturn]] void unsupported(size_t k, const QString &what) {
+        c.fail(3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(what),
+               at(k).pos);
+    }
+    [[noreturn]] void missing(size_t k, int code, const char *text) { c.fail(code, QLatin1String(text), at(k).pos); }
+
+    // [owner.]name at k; returns the index after it.
+    size_t name(size_t k, QString &owner, QString &obj) {
+        if (!(at(k).is(Token::Ident) || at(k).is(Token::Quoted)))
+            missing(k, 903, "invalid table name");
+        owner = c.user();
+        obj = at(k).name();
+        if (at(k + 1).op(".") && (at(k + 2).is(Token::Ident) || at(k + 2).is(Token::Quoted))) {
+            owner = obj.toUpper();
+            obj = at(k + 2).name();
+            if (!c.isSchema(owner))
+                c.fail(1918, QStringLiteral("user '%1' does not exist").arg(owner), at(k).pos);
+            return k + 3;
+        }
+        return k + 1;
+    }
+    QString schema(const QString &owner) { return owner == c.user() ? QStringLiteral("main") : QLatin1Char('"') + owner + QLatin1Char('"'); }
+
+    void run(const QString &sql) {
+        std::vector<driver::Bind> none;
+        int rows = 0;
+        Q_UNUSED(rows);
+        sqlite3_stmt *st = nullptr;
+        QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v2(c.db(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK ||
+            sqlite3_step(st) == SQLITE_ERROR) {
+            sqlite3_finalize(st);
+            failure(nullptr);
+        }
+        sqlite3_finalize(st);
+    }
+    void failure(const Rewritten *rw);
+    void runTokens(const std::vector<Token> &toks, const QString &prefix = QString(), size_t prefixFrom = 0);
+
+    void record(const QString &owner, const QString &obj, const QString &type) {
+        double now = toDays(QDateTime::currentDateTime());
+        Stmt q(c.catalog(), QStringLiteral(
+            "insert into objects(owner, object_name, object_type, status, created, last_ddl_time) values(?,?,?,'VALID',?,?) "
+            "on conflict(owner, object_name, object_type) do update set last_ddl_time=excluded.last_ddl_time, status='VALID'"));
+        q.bind(1, owner).bind(2, obj.toUpper()).bind(3, type).bind(4, now).bind(5, now);
+        q.run();
+    }
+    void forget(const QString &owner, const QString &obj, const QString &type) {
+        Stmt q(c.catalog(), QStringLiteral("delete from objects where owner=? and object_name=? and object_type=?"));
+        q.bind(1, owner).bind(2, obj.toUpper()).bind(3, type);
+        q.run();
+        if (type == QLatin1String("TABLE")) {
+            Stmt d(c.catalog(), QStringLiteral("delete from comments where owner=? and table_name=?"));
+            d.bind(1, owner).bind(2, obj.toUpper());
+            d.run();
+        }
+    }
+    bool tableExists(const QString &owner, const QString &obj, const char *type = "table") {
+        Stmt q(c.db(), QStringLiteral("select 1 from %1.sqlite_master where type='%2' and upper(name)=?")
+                           .arg(schema(owner), QLatin1String(type)));
+        q.bind(1, obj.toUpper());
+        return q.step();
+    }
+
+    void create();
+    void drop();
+    void alter();
+    void alterTable(size_t k);
+    void rebuild(const QString &owner, const QString &table, const std::function<QString(const QString &)> &edit);
+    void sequence(size_t k);
+    void comment();
+    void execute();
+};
+
+void Ddl::failure(const Rewritten *) {
+    QString msg = QString::fromUtf8(sqlite3_errmsg(c.db()));
+    if (msg.contains(QLatin1String("already exists")))
+        c.fail(955, QStringLiteral("name is already used by an existing object"), at(2).pos);
+    if (msg.startsWith(QLatin1String("no such table")) || msg.startsWith(QLatin1String("no such view")))
+        c.fail(942, QStringLiteral("table or view does not exist"), at(2).pos);
+    if (msg.startsWith(QLatin1String("no such index")))
+        c.fail(1418, QStringLiteral("specified index does not exist"), at(2).pos);
+    if (msg.startsWith(QLatin1String("no such column")) || msg.contains(QLatin1String("no such column")))
+        c.fail(904, QStringLiteral("\"%1\": invalid identifier").arg(msg.section(QLatin1Char(':'), -1).trimmed().toUpper()));
+    if (msg.contains(QLatin1String("duplicate column")))
+        c.fail(1430, QStringLiteral("column being added already exists in table"));
+    if (msg.startsWith(QLatin1String("UNIQUE constraint failed")))
+        c.fail(1452, QStringLiteral("cannot CREATE UNIQUE INDEX; duplicate keys found"));
+    if (msg.startsWith(QLatin1String("ORA-")))
+        throw EOracleError(msg.mid(4, 5).toInt(), msg);
+    c.fail(900, QStringLiteral("invalid SQL statement (local database: %1)").arg(msg), at(0).pos);
+}
+
+void Ddl::runTokens(const std::vector<Token> &toks, const QString &prefix, size_t) {
+    RewriteEnv env;
+    env.user = c.user();
+    env.isSchema = [this](const QString &n) { return c.isSchema(n); };
+    env.function = [](const QString &n) { return sqliteFunctionName(n); };
+    Rewritten rw = rewriteSql(toks, env);
+    if (!prefix.isEmpty()) {
+        for (auto &m : rw.map)
+            m.first += int(prefix.size());
+        rw.sql.prepend(prefix);
+    }
+    std::vector<driver::Bind> none;
+    int rows = 0;
+    // the normal path maps errors with positions
+    c.runPrepared(rw, none, rows);
+}
+
+void Ddl::create() {
+    size_t k = 1;
+    bool orReplace = false;
+    if (at(k).word("OR") && at(k + 1).word("REPLACE")) {
+        orReplace = true;
+        k += 2;
+    }
+    if (isPlsqlUnit(sig)) {
+        storePlsqlUnit(c, sig, c.statementText());
+        return;
+    }
+    while (at(k).word("FORCE") || at(k).word("NOFORCE") || at(k).word("GLOBAL") || at(k).word("TEMPORARY"))
+        ++k;
+    QString owner, obj;
+    if (at(k).word("TABLE")) {
+        name(k + 1, owner, obj);
+        runTokens(tableDdlTokens(all));
+        record(owner, obj, QStringLiteral("TABLE"));
+        return;
+    }
+    if (at(k).word("UNIQUE") || at(k).word("BITMAP") || at(k).word("INDEX")) {
+        bool unique = at(k).word("UNIQUE");
+        if (!at(k).word("INDEX"))
+            ++k;
+        size_t n = name(k + 1, owner, obj);
+        if (!at(n).word("ON"))
+            missing(n, 969, "missing ON keyword");
+        QString towner, table;
+        size_t p = name(n + 1, towner, table);
+        if (!at(p).op("("))
+            missing(p, 906, "missing left parenthesis");
+        // SQLite puts the schema on the index, never on the table.
+        std::vector<Token> rest;
+        for (const Token &t : all)
+            if (t.pos >= at(p).pos)
+                rest.push_back(t);
+        QString prefix = QStringLiteral("CREATE %1INDEX %2.\"%3\" ON \"%4\" ")
+                             .arg(unique ? QStringLiteral("UNIQUE ") : QString(), schema(towner), obj.toUpper(),
+                                  table);
+        c.attachSchema(towner);
+        runTokens(tableDdlTokens(rest), prefix);
+        record(towner, obj, QStringLiteral("INDEX"));
+        return;
+    }
+    if (at(k).word("VIEW")) {
+        size_t n = name(k + 1, owner, obj);
+        QString cols;
+        if (at(n).op("(")) {
+            size_t e = n;
+            while (e < sig.size() && !at(e).op(")"))
+                ++e;
+            for (size_t j = n; j <= e; ++j)
+                cols += at(j).text;
+            n = e + 1;
+        }
+        if (!at(n).word("AS"))
+            missing(n, 905, "missing keyword");
+        size_t end = sig.size();
+        if (end >= 3 && at(end - 3).word("WITH") && at(end - 2).word("READ") && at(end - 1).word("ONLY"))
+            end -= 3;
+        else if (end >= 3 && at(end - 3).word("WITH") && at(end - 2).word("CHECK") && at(end - 1).word("OPTION"))
+            end -= 3;
+        std::vector<Token> body;
+        for (const Token &t : all)
+            if (t.pos > at(n).pos && (end >= sig.size() || t.pos < at(end).pos))
+                body.push_back(t);
+        if (tableExists(owner, obj, "view")) {
+            if (!orReplace)
+                c.fail(955, QStringLiteral("name is already used by an existing object"), at(k + 1).pos);
+            c.attachSchema(owner);
+            run(QStringLiteral("drop view %1.\"%2\"").arg(schema(owner), obj));
+        }
+        c.attachSchema(owner);
+        runTokens(body, QStringLiteral("CREATE VIEW %1.\"%2\"%3 AS ").arg(schema(owner), obj.toUpper(), cols));
+        record(owner, obj, QStringLiteral("VIEW"));
+        QString text;
+        for (const Token &t : body)
+            text += t.text;
+        Stmt del(c.catalog(), QStringLiteral("delete from source where owner=? and name=? and type='VIEW'"));
+        del.bind(1, owner).bind(2, obj.toUpper());
+        del.run();
+        Stmt ins(c.catalog(), QStringLiteral("insert into source(owner, name, type, line, text) values(?,?,'VIEW',1,?)"));
+        ins.bind(1, owner).bind(2, obj.toUpper()).bind(3, text.trimmed());
+        ins.run();
+        return;
+    }
+    if (at(k).word("SEQUENCE")) {
+        sequence(k + 1);
+        return;
+    }
+    if (at(k).word("USER") || at(k).word("ROLE")) {
+        userDdl(c, sig);
+        return;
+    }
+    unsupported(k, QStringLiteral("CREATE %1").arg(at(k).upper()));
+}
+
+void Ddl::sequence(size_t k) {
+    QString owner, obj;
+    size_t p = name(k, owner, obj);
+    qlonglong start = 1, inc = 1, minv = 1, cache = 20;
+    QVariant maxv;
+    bool cycle = false, startGiven = false;
+    auto num = [&](size_t j) {
+        bool neg = at(j).op("-");
+        if (neg)
+            ++j;
+        if (!at(j).is(Token::Number))
+            missing(j, 1722, "invalid number");
+        return neg ? -at(j).text.toLongLong() : at(j).text.toLongLong();
+    };
+    while (p < sig.size()) {
+        const Token &t = at(p);
+        size_t step = 1;
+        auto skipNum = [&](size_t j) { return at(j).op("-") ? 2 : 1; };
+        if (t.word("START") && at(p + 1).word("WITH")) {
+            start = num(p + 2), startGiven = true;
+            step = 2 + skipNum(p + 2);
+        } else if (t.word("INCREMENT") && at(p + 1).word("BY")) {
+            inc = num(p + 2);
+            step = 2 + skipNum(p + 2);
+        } else if (t.word("MINVALUE")) {
+            minv = num(p + 1);
+            step = 1 + skipNum(p + 1);
+        } else if (t.word("MAXVALUE")) {
+            maxv = num(p + 1);
+            step = 1 + skipNum(p + 1);
+        } else if (t.word("CACHE")) {
+            cache = num(p + 1);
+            step = 2;
+        } else if (t.word("CYCLE")) {
+            cycle = true;
+        } else if (!(t.word("NOCYCLE") || t.word("NOCACHE") || t.word("ORDER") || t.word("NOORDER") ||
+                     t.word("NOMINVALUE") || t.word("NOMAXVALUE"))) {
+            missing(p, 933, "SQL command not properly ended");
+        }
+        p += step;
+    }
+    if (!startGiven)
+        start = inc > 0 ? minv : (maxv.isValid() ? maxv.toLongLong() : -1);
+    Stmt q(c.catalog(), QStringLiteral("insert into sequences(owner, name, last_number, increment_by, min_value, "
+                                       "max_value, cycle_flag, cache_size) values(?,?,?,?,?,?,?,?)"));
+    q.bind(1, owner).bind(2, obj.toUpper()).bind(3, start - inc).bind(4, inc).bind(5, minv).bind(6, maxv)
+        .bind(7, cycle ? QStringLiteral("Y") : QStringLiteral("N")).bind(8, cache);
+    if (sqlite3_step(q.get()) != SQLITE_DONE)
+        c.fail(955, QStringLiteral("name is already used by an existing object"), at(k).pos);
+    record(owner, obj, QStringLiteral("SEQUENCE"));
+}
+
+void Ddl::drop() {
+    QString owner, obj;
+    const Token &what = at(1);
+    if (what.word("TABLE") || what.word("VIEW")) {
+        name(2, owner, obj);
+        bool view = what.word("VIEW");
+        c.attachSchema(owner);
+        if (!tableExists(owner, obj, view ? "view" : "table"))
+            c.fail(942, QStringLiteral("table or view does not exist"), at(2).pos);
+        run(QStringLiteral("drop %1 %2.\"%3\"").arg(view ? QStringLiteral("view") : QStringLiteral("table"),
+                                                   schema(owner), obj));
+        forget(owner, obj, view ? QStringLiteral("VIEW") : QStringLiteral("TABLE"));
+        if (view)
+            dropPlsqlUnit(c, QStringLiteral("VIEW"), owner, obj);
+        return;
+    }
+    if (what.word("INDEX")) {
+        name(2, owner, obj);
+        c.attachSchema(owner);
+        if (!tableExists(owner, obj, "index"))
+            c.fail(1418, QStringLiteral("specified index does not exist"), at(2).pos);
+        run(QStringLiteral("drop index %1.\"%2\"").arg(schema(owner), obj));
+        forget(owner, obj, QStringLiteral("INDEX"));
+        return;
+    }
+    if (what.word("SEQUENCE")) {
+        name(2, owner, obj);
+        Stmt q(c.catalog(), QStringLiteral("delete from sequences where owner=? and name=?"));
+        q.bind(1, owner).bind(2, obj.toUpper());
+        q.run();
+        if (sqlite3_changes(c.catalog()) == 0)
+            c.fail(2289, QStringLiteral("sequence does not exist"), at(2).pos);
+        forget(owner, obj, QStringLiteral("SEQUENCE"));
+        return;
+    }
+    if (what.word("USER") || what.word("ROLE")) {
+        userDdl(c, sig);
+        return;
+    }
+    if (what.word("PROCEDURE") || what.word("FUNCTION") || what.word("PACKAGE") || what.word("TRIGGER") ||
+        what.word("TYPE")) {
+        size_t k = 2;
+        QString type = what.upper();
+        if (at(2).word("BODY")) {
+            type += QStringLiteral(" BODY");
+            k = 3;
+        }
+        name(k, owner, obj);
+        dropPlsqlUnit(c, type, owner, obj);
+        return;
+    }
+    unsupported(1, QStringLiteral("DROP %1").arg(what.upper()));
+}
+
+void Ddl::rebuild(const QString &owner, const QString &table, const std::function<QString(const QString &)> &edit) {
+    c.attachSchema(owner);
+    QString s = schema(owner);
+    Stmt q(c.db(), QStringLiteral("select name, sql, type from %1.sqlite_master where upper(tbl_name)=? and sql is not null "
+                                  "order by type desc").arg(s));
+    q.bind(1, table.toUpper());
+    QString createSql, realName;
+    QStringList others;
+    while (q.step()) {
+        if (q.text(2) == QLatin1String("table")) {
+            createSql = q.text(1);
+            realName = q.text(0);
+        } else {
+            others << q.text(1);
+        }
+    }
+    if (createSql.isEmpty())
+        c.fail(942, QStringLiteral("table or view does not exist"), at(2).pos);
+    QString edited = edit(createSql);
+    QString tmp = QStringLiteral("vesk$rebuild");
+    int open = int(edited.indexOf(QLatin1Char('(')));
+    QString newSql = QStringLiteral("CREATE TABLE %1.\"%2\" ").arg(s, tmp) + edited.mid(open);
+    exec(c.db(), QStringLiteral("pragma foreign_keys=off"));
+    try {
+        exec(c.db(), QStringLiteral("begin"));
+        run(newSql);
+        // copy the columns both tables have
+        QStringList cols;
+        Stmt oc(c.db(), QStringLiteral("select name from pragma_table_info(?, ?) where name in "
+                                       "(select name from pragma_table_info(?, ?))"));
+        oc.bind(1, realName).bind(2, owner == c.user() ? QStringLiteral("main") : owner).bind(3, tmp)
+            .bind(4, owner == c.user() ? QStringLiteral("main") : owner);
+        while (oc.step())
+            cols << QLatin1Char('"') + oc.text(0) + QLatin1Char('"');
+        run(QStringLiteral("insert into %1.\"%2\"(%3) select %3 from %1.\"%4\"").arg(s, tmp, cols.join(QLatin1Char(',')), realName));
+        run(QStringLiteral("drop table %1.\"%2\"").arg(s, realName));
+        run(QStringLiteral("alter table %1.\"%2\" rename to \"%3\"").arg(s, tmp, realName));
+        for (const QString &o : others) {
+            QString x = o;
+            static const QRegularExpression idx(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            auto m = idx.match(x);
+            if (m.hasMatch() && s != QLatin1String("main"))
+                x.insert(m.capturedEnd(), s + QLatin1Char('.'));
+            run(x);
+        }
+        exec(c.db(), QStringLiteral("commit"));
+    } catch (...) {
+        sqlite3_exec(c.db(), "rollback", nullptr, nullptr, nullptr);
+        exec(c.db(), QStringLiteral("pragma foreign_keys=on"));
+        throw;
+    }
+    exec(c.db(), QStringLiteral("pragma foreign_keys=on"));
+}
+
+namespace {
+// Column definitions and constraints of a CREATE TABLE text, split at top-level commas.
+QStringList parts(const QString &createSql, int &open, int &close) {
+    open = int(createSql.indexOf(QLatin1Char('(')));
+    close = int(createSql.lastIndexOf(QLatin1Char(')')));
+    QStringList out;
+    int depth = 0, start = open + 1;
+    auto toks = tokenize(createSql.mid(open + 1, close - open - 1));
+    QString cur;
+    for (auto &t : toks) {
+        if (t.op("("))
+            ++depth;
+        else if (t.op(")"))
+            --depth;
+        if (depth == 0 && t.op(",")) {
+            out << cur.trimmed();
+            cur.clear();
+            continue;
+        }
+        cur += t.text;
+    }
+    Q_UNUSED(start);
+    if (!cur.trimmed().isEmpty())
+        out << cur.trimmed();
+    return out;
+}
+QString firstName(const QString &def) {
+    auto t = significant(def);
+    return t.empty() ? QString() : t[0].name().toUpper();
+}
+} // namespace
+
+void Ddl::alterTable(size_t k) {
+    QString owner, table;
+    size_t p = name(k, owner, table);
+    c.attachSchema(owner);
+    QString s = schema(owner);
+    auto textFrom = [&](size_t from, size_t to) {  // original text of significant tokens [from, to)
+        if (from >= to)
+            return QString();
+        int b = at(from).pos, e = to < sig.size() ? at(to).pos : int(c.statementText().size());
+        QString t = c.statementText().mid(b, e - b).trimmed();
+        if (t.endsWith(QLatin1Char(';')))
+            t.chop(1);
+        return t;
+    };
+    auto tokensOf = [&](const QString &text) {
+        std::vector<Token> t = tokenize(text);
+        return tableDdlTokens(t);
+    };
+    auto sqliteText = [&](const QString &oracle) {
+        QString out;
+        for (auto &t : tokensOf(oracle))
+            out += t.text;
+        return out;
+    };
+    if (!tableExists(owner, table))
+        c.fail(942, QStringLiteral("table or view does not exist"), at(k).pos);
+    const Token &verb = at(p);
+    if (verb.word("ADD")) {
+        if (at(p + 1).word("CONSTRAINT") || at(p + 1).word("PRIMARY") || at(p + 1).word("UNIQUE") ||
+            at(p + 1).word("FOREIGN") || at(p + 1).word("CHECK")) {
+            QString def = sqliteText(textFrom(p + 1, sig.size()));
+            rebuild(owner, table, [&](const QString &sql) {
+                int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                return sql.left(close) + QStringLiteral(", ") + def + sql.mid(close);
+            });
+            return;
+        }
+        QStringList defs;
+        if (at(p + 1).op("(")) {
+            int o, cl;
+            defs = parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
+        } else {
+            defs << textFrom(p + 1, sig.size());
+        }
+        for (const QString &d : defs)
+            run(QStringLiteral("alter table %1.\"%2\" add column %3").arg(s, table, sqliteText(d)));
+        record(owner, table, QStringLiteral("TABLE"));
+        return;
+    }
+    if (verb.word("MODIFY")) {
+        QStringList defs;
+        if (at(p + 1).op("(")) {
+            int o, cl;
+            defs = parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
+        } else {
+            defs << textFrom(p + 1, sig.size());
+        }
+        rebuild(owner, table, [&](const QString &sql) {
+            int open, close;
+            QStringList cols = parts(sql, open, close);
+            for (const QString &d : defs) {
+                auto dt = significant(d);
+                QString col = dt.empty() ? QString() : dt[0].name().toUpper();
+                bool found = false;
+                for (QString &existing : cols) {
+                    if (firstName(existing) != col)
+                        continue;
+                    found = true;
+                    auto et = significant(existing);
+                    // new type given?
+                    QString newType, rest = sqliteText(d).mid(int(dt[0].text.size())).trimmed();
+                    bool typeGiven = dt.size() > 1 && dt[1].is(Token::Ident) && !dt[1].word("NOT") &&
+                                     !dt[1].word("NULL") && !dt[1].word("DEFAULT") && !dt[1].word("CONSTRAINT");
+                    QString oldType, oldRest;
+                    {
+                        QString body = existing.mid(int(et[0].text.size())).trimmed();
+                        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT|PRIMARY|UNIQUE|CHECK|REFERENCES)\\b"),
+                                                              QRegularExpression::CaseInsensitiveOption);
+                        auto m = split.match(body);
+                        oldType = m.hasMatch() ? body.left(m.capturedStart()).trimmed() : body;
+                        oldRest = m.hasMatch() ? body.mid(m.capturedStart()) : QString();
+                    }
+                    QString type = oldType, attrs = oldRest;
+                    if (typeGiven) {
+                        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT)\\b"),
+                                                              QRegularExpression::CaseInsensitiveOption);
+                        auto m = split.match(rest);
+                        type = m.hasMatch() ? rest.left(m.capturedStart()).trimmed() : rest;
+                        rest = m.hasMatch() ? rest.mid(m.capturedStart()) : QString();
+                    }
+                    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+                    static const QRegularExpression nullOnly(QStringLiteral("^\\s*NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+                    static const QRegularExpression defaultRe(QStringLiteral("\\bDEFAULT\\s+(\\([^)]*\\)|'[^']*'|\\S+)"), QRegularExpression::CaseInsensitiveOption);
+                    if (notNull.match(rest).hasMatch() && !notNull.match(attrs).hasMatch())
+                        attrs += QStringLiteral(" NOT NULL");
+                    else if (nullOnly.match(rest).hasMatch())
+                        attrs.remove(notNull);
+                    auto dm = defaultRe.match(rest);
+                    if (dm.hasMatch()) {
+                        attrs.remove(defaultRe);
+                        attrs += QLatin1Char(' ') + dm.captured(0);
+                    }
+                    existing = et[0].text + QLatin1Char(' ') + type + QLatin1Char(' ') + attrs.simplified();
+                }
+                if (!found)
+                    c.fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col), at(p + 1).pos);
+            }
+            return sql.left(open + 1) + cols.join(QStringLiteral(", ")) + sql.mid(close);
+        });
+        record(owner, table, QStringLiteral("TABLE"));
+        return;
+    }
+    if (verb.word("DROP") && at(p + 1).word("CONSTRAINT")) {
+        QString cname = at(p + 2).name().toUpper();
+        bool found = false;
+        rebuild(owner, table, [&](const QString &sql) {
+            int open, close;
+            QStringList cols = parts(sql, open, close), kept;
+            for (const QString &d : cols) {
+                auto t = significant(d);
+                if (t.size() > 1 && t[0].word("CONSTRAINT") && t[1].name().toUpper() == cname) {
+                    found = true;
+                    continue;
+                }
+                kept << d;
+            }
+            return sql.left(open + 1) + kept.join(QStringLiteral(", ")) + sql.mid(close);
+        });
+        if (!found)
+            c.fail(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"), at(p + 2).pos);
+        return;
+    }
+    if (verb.word("DROP") && (at(p + 1).word("COLUMN") || at(p + 1).op("("))) {
+        QStringList cols;
+        if (at(p + 1).word("COLUMN"))
+            cols << at(p + 2).name();
+        else
+            for (size_t j = p + 2; j < sig.size() && !at(j).op(")"); ++j)
+                if (!at(j).op(","))
+                    cols << at(j).name();
+        for (const QString &col : cols)
+            run(QStringLiteral("alter table %1.\"%2\" drop column \"%3\"").arg(s, table, col));
+        record(owner, table, QStringLiteral("TABLE"));
+        return;
+    }
+    if (verb.word("RENAME") && at(p + 1).word("COLUMN")) {
+        run(QStringLiteral("alter table %1.\"%2\" rename column \"%3\" to \"%4\"")
+                .arg(s, table, at(p + 2).name(), at(p + 4).name().toUpper()));
+        return;
+    }
+    if (verb.word("RENAME") && at(p + 1).word("TO")) {
+        QString to = at(p + 2).name().toUpper();
+        run(QStringLiteral("alter table %1.\"%2\" rename to \"%3\"").arg(s, table, to));
+        forget(owner, table, QStringLiteral("TABLE"));
+        record(owner, to, QStringLiteral("TABLE"));
+        return;
+    }
+    if (verb.word("ENABLE") || verb.word("DISABLE")) {
+        // Kept as state for the dictionary; the local database goes on enforcing the constraint.
+        QString status = verb.word("ENABLE") ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
+        if (at(p + 1).word("ALL") && at(p + 2).word("TRIGGERS")) {
+            Stmt q(c.catalog(), QStringLiteral("update objects set enabled=? where object_type='TRIGGER' and object_name in "
+                                               "(select name from source where owner=? and type='TRIGGER' and line=1 "
+                                               "and upper(text) like '% ON '||?||'%')"));
+            q.bind(1, status).bind(2, owner).bind(3, table.toUpper());
+            q.run();
+            return;
+        }
+        size_t j = p + 1;
+        while (j < sig.size() && !at(j).word("CONSTRAINT"))
+            ++j;
+        QString cname = j + 1 < sig.size() ? at(j + 1).name().toUpper()
+                                           : (at(p + 1).word("PRIMARY") ? uniqueConstraintName(c, table) : QString());
+        if (cname.isEmpty())
+            unsupported(p, QStringLiteral("this ALTER TABLE"));
+        Stmt q(c.catalog(), QStringLiteral("insert or replace into constraint_state(owner, constraint_name, table_name, status) "
+                                           "values(?,?,?,?)"));
+        q.bind(1, owner).bind(2, cname).bind(3, table.toUpper()).bind(4, status);
+        q.run();
+        return;
+    }
+    unsupported(p, QStringLiteral("ALTER TABLE ... %1").arg(verb.upper()));
+}
+
+void Ddl::alter() {
+    const Token &what = at(1);
+    if (what.word("TABLE")) {
+        alterTable(2);
+        return;
+    }
+    QString owner, obj;
+    if (what.word("TRIGGER")) {
+        name(2, owner, obj);
+        if (at(3).word("ENABLE") || at(3).word("DISABLE") || at(5).word("ENABLE") || at(5).word("DISABLE")) {
+            bool en = at(3).word("ENABLE") || at(5).word("ENABLE");
+            Stmt q(c.catalog(), QStringLiteral("update objects set enabled=? where owner=? and object_name=? and object_type='TRIGGER'"));
+            q.bind(1, en ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")).bind(2, owner).bind(3, obj.toUpper());
+            q.run();
+            if (sqlite3_changes(c.catalog()) == 0)
+                c.fail(4080, QStringLiteral("trigger '%1' does not exist").arg(obj.toUpper()), at(2).pos);
+            return;
+        }
+    }
+    if (what.word("PROCEDURE") || what.word("FUNCTION") || what.word("PACKAGE") || what.word("TRIGGER") ||
+        what.word("VIEW") || what.word("TYPE")) {
+        size_t n = name(2, owner, obj);
+        if (at(n).word("COMPILE")) {
+            QString type = what.upper();
+            if (at(n + 1).word("BODY"))
+                type += QStringLiteral(" BODY");
+            compileUnit(c, type, owner, obj);
+            return;
+        }
+    }
+    if (what.word("USER")) {
+        userDdl(c, sig);
+        return;
+    }
+    if (what.word("INDEX")) {
+        size_t n = name(2, owner, obj);
+        if (at(n).word("REBUILD"))
+            return;  // nothing to rebuild in SQLite
+    }
+    if (what.word("SEQUENCE")) {
+        size_t n = name(2, owner, obj);
+        if (at(n).word("INCREMENT") && at(n + 1).word("BY")) {
+            qlonglong inc = at(n + 2).op("-") ? -at(n + 3).text.toLongLong() : at(n + 2).text.toLongLong();
+            Stmt q(c.catalog(), QStringLiteral("update sequences set increment_by=? where owner=? and name=?"));
+            q.bind(1, inc).bind(2, owner).bind(3, obj.toUpper());
+            q.run();
+            if (sqlite3_changes(c.catalog()) == 0)
+                c.fail(2289, QStringLiteral("sequence does not exist"), at(2).pos);
+            return;
+        }
+    }
+    unsupported(1, QStringLiteral("ALTER %1").arg(what.upper()));
+}
+
+void Ddl::comment() {
+    // COMMENT ON TABLE [o.]t IS '...' / COMMENT ON COLUMN [o.]t.c IS '...'
+    if (!at(1).word("ON"))
+        missing(1, 905, "missing keyword");
+    bool column = at(2).word("COLUMN");
+    if (!column && !at(2).word("TABLE"))
+        unsupported(2, QStringLiteral("COMMENT ON %1").arg(at(2).upper()));
+    QStringList parts;
+    size_t k = 3;
+    for (; k < sig.size() && !at(k).word("IS"); ++k)
+        if (!at(k).op("."))
+            parts << at(k).name().toUpper();
+    if (!at(k).word("IS") || !at(k + 1).is(Token::String))
+        missing(k, 905, "missing keyword");
+    QString owner = c.user();
+    if (parts.size() == (column ? 3 : 2))
+        owner = parts.takeFirst();
+    QString table = parts.value(0), col = column ? parts.value(1) : QString();
+    if (!tableExists(owner, table) && !tableExists(owner, table, "view"))
+        c.fail(942, QStringLiteral("table or view does not exist"), at(3).pos);
+    QString text = at(k + 1).text.mid(1, at(k + 1).text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    Stmt q(c.catalog(), QStringLiteral("insert or replace into comments(owner, table_name, column_name, comments) values(?,?,?,?)"));
+    q.bind(1, owner).bind(2, table).bind(3, col.isEmpty() ? QString() : col).bind(4, text);
+    if (col.isEmpty())
+        sqlite3_bind_text(q.get(), 3, "", 0, SQLITE_STATIC);
+    q.run();
+}
+
+void Ddl::execute() {
+    const Token &f = at(0);
+    if (f.word("CREATE"))
+        create();
+    else if (f.word("DROP"))
+        drop();
+    else if (f.word("ALTER"))
+        alter();
+    else if (f.word("COMMENT"))
+        comment();
+    else if (f.word("GRANT") || f.word("REVOKE"))
+        grantOrRevoke(c, sig);
+    else if (f.word("TRUNCATE")) {
+        QString owner, obj;
+        if (!at(1).word("TABLE"))
+            unsupported(1, QStringLiteral("TRUNCATE %1").arg(at(1).upper()));
+        name(2, owner, obj);
+        c.attachSchema(owner);
+        if (!tableExists(owner, obj))
+            c.fail(942, QStringLiteral("table or view does not exist"), at(2).pos);
+        run(QStringLiteral("delete from %1.\"%2\"").arg(schema(owner), obj));
+    } else if (f.word("RENAME")) {
+        QString owner, from;
+        name(1, owner, from);
+        if (!at(2).word("TO"))
+            missing(2, 946, "missing TO keyword");
+        if (!tableExists(owner, from))
+            c.fail(942, QStringLiteral("table or view does not exist"), at(1).pos);
+        run(QStringLiteral("alter table \"%1\" rename to \"%2\"").arg(from, at(3).name().toUpper()));
+        forget(owner, from, QStringLiteral("TABLE"));
+        record(owner, at(3).name().toUpper(), QStringLiteral("TABLE"));
+    } else if (f.word("ANALYZE")) {
+        // statistics are not kept by the local database
+    }
+}
+
+} // namespace
+
+void LocalConnection::ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens,
+                          std::vector<driver::Bind> &binds) {
+    Ddl d{*this, sig, tokens, binds};
+    d.execute();
+}
+
+} // namespace vesk::db::local

@@ -1,0 +1,758 @@
+// Oracle's built-in SQL functions as SQLite functions, and the registry of
+// built-in procedures and functions.
+#include "db/local/catalog.h"
+#include "db/local/connection.h"
+#include "db/local/oraformat.h"
+#include "db/local/registry.h"
+#include "db/local/sqlite.h"
+
+#include <QSysInfo>
+#include <QHash>
+#include <cmath>
+#include <mutex>
+#include <shared_mutex>
+
+namespace vesk::db::local {
+
+// ------------------------------------------------------------------ registry
+
+namespace {
+std::shared_mutex regMutex;
+QHash<QString, Builtin> &registry() {
+    static QHash<QString, Builtin> r;
+    return r;
+}
+std::atomic<int> regGeneration{0};
+
+QString key(const QString &name) { return name.trimmed().toUpper(); }
+}
+
+void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure proc) {
+    std::unique_lock l(regMutex);
+    Builtin b;
+    b.name = key(name);
+    b.minArgs = minArgs;
+    b.maxArgs = maxArgs;
+    b.proc = std::move(proc);
+    registry().insert(b.name, b);
+    ++regGeneration;
+}
+
+void registerFunction(const QString &name, int minArgs, int maxArgs, Function fn, TOracleType resultType) {
+    std::unique_lock l(regMutex);
+    Builtin b;
+    b.name = key(name);
+    b.minArgs = minArgs;
+    b.maxArgs = maxArgs;
+    b.fn = std::move(fn);
+    b.resultType = resultType;
+    registry().insert(b.name, b);
+    ++regGeneration;
+}
+
+bool isRegistered(const QString &name) { return findBuiltin(key(name)) != nullptr; }
+
+const Builtin *findBuiltin(const QString &name) {
+    std::shared_lock l(regMutex);
+    auto it = registry().constFind(key(name));
+    return it == registry().constEnd() ? nullptr : &*it;  // entries are never removed
+}
+
+QString sqliteFunctionName(const QString &name) {
+    const Builtin *b = findBuiltin(name);
+    if (!b || !b->fn)
+        return {};
+    return QStringLiteral("\"") + QString(b->name).replace(QLatin1Char('.'), QLatin1String("__")) +
+           QStringLiteral("\"");
+}
+
+// ------------------------------------------------------------------ values
+
+QVariant fromValue(sqlite3_value *v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default:
+        return {};
+    }
+}
+
+void setResult(sqlite3_context *ctx, const QVariant &v) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_result_double(ctx, v.toDouble());
+        return;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        sqlite3_result_double(ctx, toDays(v.toDateTime()));
+        return;
+    case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        QString s = v.toString();
+        if (s.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        QByteArray u = s.toUtf8();
+        sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+namespace {
+
+LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
+
+bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+QString text(sqlite3_value *v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    }
+}
+
+void resultText(sqlite3_context *ctx, const QString &s) {
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void oraError(sqlite3_context *ctx, const EOracleError &e) {
+    QByteArray m = e.Message().toUtf8();
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+bool number(sqlite3_value *v, double &out) {
+    int t = sqlite3_value_numeric_type(v);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        out = sqlite3_value_double(v);
+        return true;
+    }
+    return false;
+}
+
+// A date argument: a number of days, or a text in a default format.
+QDateTime dateArg(sqlite3_value *v) {
+    double d;
+    if (number(v, d))
+        return fromDays(d);
+    return parseDate(text(v), QString());
+}
+
+void resultDate(sqlite3_context *ctx, const QDateTime &d) { sqlite3_result_double(ctx, toDays(d)); }
+
+#define GUARD_BEGIN try {
+#define GUARD_END                                                                                                    \
+    }                                                                                                                \
+    catch (const EOracleError &e) {                                                                                  \
+        oraError(ctx, e);                                                                                            \
+    }
+
+void fSysdate(sqlite3_context *ctx, int, sqlite3_value **) { resultDate(ctx, QDateTime::currentDateTime()); }
+void fUser(sqlite3_context *ctx, int, sqlite3_value **) { resultText(ctx, conn(ctx)->user()); }
+void fUid(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx, conn(ctx)->userId()); }
+
+void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    LocalConnection *c = conn(ctx);
+    QString owner = text(a[0]), seq = text(a[1]);
+    Stmt upd(c->catalog(), QStringLiteral(
+        "update sequences set last_number = case when last_number + increment_by > max_value and cycle_flag='Y' "
+        "then min_value else last_number + increment_by end where owner=? and name=? returning last_number, max_value"));
+    upd.bind(1, owner).bind(2, seq);
+    if (!upd.step())
+        throw EOracleError(2289, EOracleError::format(2289, QStringLiteral("sequence does not exist")));
+    qlonglong v = upd.integer(0);
+    if (!upd.null(1) && v > upd.integer(1)) {
+        upd.run();
+        throw EOracleError(8004, EOracleError::format(8004, QStringLiteral("sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated").arg(seq)));
+    }
+    upd.run();
+    c->currval.insert(owner + QLatin1Char('.') + seq, v);
+    sqlite3_result_int64(ctx, v);
+    GUARD_END
+}
+
+void fCurrval(sqlite3_context *ctx, int, sqlite3_value **a) {
+    LocalConnection *c = conn(ctx);
+    QString k = text(a[0]) + QLatin1Char('.') + text(a[1]);
+    if (!c->currval.contains(k)) {
+        oraError(ctx, EOracleError(8002, EOracleError::format(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(a[1])))));
+        return;
+    }
+    sqlite3_result_int64(ctx, c->currval.value(k));
+}
+
+void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += text(a[i]);
+    resultText(ctx, s);
+}
+
+void fNvl(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_value(ctx, isNull(a[0]) ? a[1] : a[0]); }
+void fNvl2(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_value(ctx, isNull(a[0]) ? a[2] : a[1]); }
+
+bool sameValue(sqlite3_value *x, sqlite3_value *y) {
+    if (isNull(x) || isNull(y))
+        return isNull(x) && isNull(y);
+    double dx, dy;
+    if (sqlite3_value_type(x) != SQLITE_TEXT && sqlite3_value_type(y) != SQLITE_TEXT && number(x, dx) && number(y, dy))
+        return dx == dy;
+    if ((sqlite3_value_type(x) == SQLITE_TEXT) != (sqlite3_value_type(y) == SQLITE_TEXT) && number(x, dx) &&
+        number(y, dy))
+        return dx == dy;
+    return text(x) == text(y);
+}
+
+void fDecode(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    for (int i = 1; i + 1 < n; i += 2)
+        if (sameValue(a[0], a[i])) {
+            sqlite3_result_value(ctx, a[i + 1]);
+            return;
+        }
+    if (n % 2 == 0)
+        sqlite3_result_value(ctx, a[n - 1]);
+    else
+        sqlite3_result_null(ctx);
+}
+
+void fInstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    if (isNull(a[0]) || isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]), sub = text(a[1]);
+    qlonglong pos = n > 2 ? sqlite3_value_int64(a[2]) : 1;
+    qlonglong occ = n > 3 ? sqlite3_value_int64(a[3]) : 1;
+    if (occ < 1) {
+        oraError(ctx, EOracleError(1428, EOracleError::format(1428, QStringLiteral("argument '%1' is out of range").arg(occ))));
+        return;
+    }
+    if (pos == 0) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    qlonglong found = 0;
+    if (pos > 0) {
+        qsizetype from = qsizetype(pos - 1);
+        for (qlonglong k = 0; k < occ; ++k) {
+            found = s.indexOf(sub, from);
+            if (found < 0)
+                break;
+            from = qsizetype(found) + 1;
+        }
+    } else {
+        qsizetype from = s.size() + qsizetype(pos);
+        for (qlonglong k = 0; k < occ; ++k) {
+            found = from < 0 ? -1 : s.lastIndexOf(sub, from);
+            if (found < 0)
+                break;
+            from = qsizetype(found) - 1;
+        }
+    }
+    sqlite3_result_int64(ctx, found < 0 ? 0 : found + 1);
+}
+
+void fSubstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    if (isNull(a[0]) || isNull(a[1]) || (n > 2 && isNull(a[2]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]);
+    qlonglong pos = qlonglong(std::trunc(sqlite3_value_double(a[1])));
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (n > 2) {
+        qlonglong len = qlonglong(std::trunc(sqlite3_value_double(a[2])));
+        if (len < 1) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultText(ctx, s.mid(qsizetype(pos - 1), qsizetype(len)));
+    } else {
+        resultText(ctx, s.mid(qsizetype(pos - 1)));
+    }
+}
+
+void pad(sqlite3_context *ctx, int n, sqlite3_value **a, bool left) {
+    if (isNull(a[0]) || isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]);
+    qlonglong len = sqlite3_value_int64(a[1]);
+    QString p = n > 2 ? text(a[2]) : QStringLiteral(" ");
+    if (len <= 0 || p.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (s.size() >= len) {
+        resultText(ctx, s.left(qsizetype(len)));
+        return;
+    }
+    QString fill;
+    while (fill.size() < len - s.size())
+        fill += p;
+    fill.truncate(qsizetype(len - s.size()));
+    resultText(ctx, left ? fill + s : s + fill);
+}
+void fLpad(sqlite3_context *ctx, int n, sqlite3_value **a) { pad(ctx, n, a, true); }
+void fRpad(sqlite3_context *ctx, int n, sqlite3_value **a) { pad(ctx, n, a, false); }
+
+void trimSet(sqlite3_context *ctx, int n, sqlite3_value **a, bool l, bool r) {
+    if (isNull(a[0]) || (n > 1 && isNull(a[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]);
+    QString set = n > 1 ? text(a[1]) : QStringLiteral(" ");
+    qsizetype b = 0, e = s.size();
+    if (l)
+        while (b < e && set.contains(s[b]))
+            ++b;
+    if (r)
+        while (e > b && set.contains(s[e - 1]))
+            --e;
+    resultText(ctx, s.mid(b, e - b));
+}
+void fTrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, true, true); }
+void fLtrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, true, false); }
+void fRtrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, false, true); }
+
+void fUpper(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0]))
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, text(a[0]).toUpper());
+}
+void fLower(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0]))
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, text(a[0]).toLower());
+}
+void fInitcap(sqlite3_context *ctx, int, sqlite3_value **a) {
+    QString s = text(a[0]).toLower();
+    bool start = true;
+    for (auto &c : s) {
+        if (start && c.isLetter())
+            c = c.toUpper();
+        start = !c.isLetterOrNumber();
+    }
+    resultText(ctx, s);
+}
+void fLength(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0]))
+        sqlite3_result_null(ctx);
+    else if (sqlite3_value_type(a[0]) == SQLITE_BLOB)
+        sqlite3_result_int(ctx, sqlite3_value_bytes(a[0]));
+    else {
+        QString s = text(a[0]);
+        if (s.isEmpty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int64(ctx, s.size());
+    }
+}
+void fReplace(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]), from = text(a[1]), to = n > 2 ? text(a[2]) : QString();
+    if (!from.isEmpty())
+        s.replace(from, to);
+    resultText(ctx, s);
+}
+void fTranslate(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0]) || isNull(a[1]) || isNull(a[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QString s = text(a[0]), from = text(a[1]), to = text(a[2]), out;
+    for (QChar c : s) {
+        qsizetype k = from.indexOf(c);
+        if (k < 0)
+            out += c;
+        else if (k < to.size())
+            out += to[k];
+    }
+    resultText(ctx, out);
+}
+void fConcat(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, text(a[0]) + text(a[1])); }
+void fChr(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0]))
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, QString(QChar(char16_t(sqlite3_value_int(a[0])))));
+}
+void fAscii(sqlite3_context *ctx, int, sqlite3_value **a) {
+    QString s = text(a[0]);
+    if (s.isEmpty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int(ctx, s[0].unicode());
+}
+
+void fToChar(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (n == 1) {
+        resultText(ctx, text(a[0]));
+        return;
+    }
+    QString mask = text(a[1]);
+    double d;
+    bool numericMask = !mask.isEmpty();
+    for (QChar c : mask.toUpper())
+        if (!QStringLiteral("90.,DGFM$").contains(c))
+            numericMask = false;
+    if (numericMask && number(a[0], d) && sqlite3_value_type(a[0]) != SQLITE_TEXT) {
+        resultText(ctx, formatNumber(d, mask));
+        return;
+    }
+    resultText(ctx, formatDate(dateArg(a[0]), mask));
+    GUARD_END
+}
+
+void fToDate(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(a[0]) == SQLITE_FLOAT || (sqlite3_value_type(a[0]) == SQLITE_INTEGER && n == 1)) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    resultDate(ctx, parseDate(text(a[0]), n > 1 ? text(a[1]) : QString()));
+    GUARD_END
+}
+
+void fToNumber(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    QString s = text(a[0]).trimmed();
+    bool ok = false;
+    qlonglong i = s.toLongLong(&ok);
+    if (ok) {
+        sqlite3_result_int64(ctx, i);
+        return;
+    }
+    double d = s.toDouble(&ok);
+    if (!ok) {
+        oraError(ctx, EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number"))));
+        return;
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT) {
+        resultDate(ctx, truncDate(dateArg(a[0]), text(a[1])));
+        return;
+    }
+    double d;
+    if (!number(a[0], d)) {
+        resultDate(ctx, truncDate(dateArg(a[0]), QString()));
+        return;
+    }
+    int places = n > 1 ? sqlite3_value_int(a[1]) : 0;
+    double f = std::pow(10.0, places);
+    double r = std::trunc(d * f) / f;
+    if (places <= 0 && std::fabs(r) < 9e18)
+        sqlite3_result_int64(ctx, qlonglong(r));
+    else
+        sqlite3_result_double(ctx, r);
+    GUARD_END
+}
+
+void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    double d;
+    if (isNull(a[0]) || !number(a[0], d)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int places = n > 1 ? sqlite3_value_int(a[1]) : 0;
+    double f = std::pow(10.0, places);
+    double r = std::round(d * f) / f;
+    if (places <= 0 && std::fabs(r) < 9e18)
+        sqlite3_result_int64(ctx, qlonglong(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+void fAddMonths(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0]) || isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime d = dateArg(a[0]);
+    int m = sqlite3_value_int(a[1]);
+    QDate dd = d.date();
+    bool last = dd.day() == dd.daysInMonth();
+    QDate r = dd.addMonths(m);
+    if (last)
+        r = QDate(r.year(), r.month(), r.daysInMonth());
+    resultDate(ctx, QDateTime(r, d.time()));
+    GUARD_END
+}
+
+void fLastDay(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDateTime d = dateArg(a[0]);
+    resultDate(ctx, QDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
+    GUARD_END
+}
+
+void fMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0]) || isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QDate x = dateArg(a[0]).date(), y = dateArg(a[1]).date();
+    double months = (x.year() - y.year()) * 12 + (x.month() - y.month());
+    bool bothLast = x.day() == x.daysInMonth() && y.day() == y.daysInMonth();
+    if (x.day() != y.day() && !bothLast)
+        months += (x.day() - y.day()) / 31.0;
+    sqlite3_result_double(ctx, months);
+    GUARD_END
+}
+
+void extreme(sqlite3_context *ctx, int n, sqlite3_value **a, bool greatest) {
+    int best = 0;
+    for (int i = 0; i < n; ++i)
+        if (isNull(a[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    for (int i = 1; i < n; ++i) {
+        double x, y;
+        bool num = number(a[i], x) && number(a[best], y);
+        int cmp = num ? (x < y ? -1 : x > y ? 1 : 0) : text(a[i]).compare(text(a[best]));
+        if (greatest ? cmp > 0 : cmp < 0)
+            best = i;
+    }
+    sqlite3_result_value(ctx, a[best]);
+}
+void fGreatest(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n, a, true); }
+void fLeast(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n, a, false); }
+
+void fMod(sqlite3_context *ctx, int, sqlite3_value **a) {
+    double x, y;
+    if (!number(a[0], x) || !number(a[1], y)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (y == 0) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    if (sqlite3_value_numeric_type(a[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(a[1]) == SQLITE_INTEGER)
+        sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]) % sqlite3_value_int64(a[1]));
+    else
+        sqlite3_result_double(ctx, std::fmod(x, y));
+}
+
+template <double (*F)(double)> void unaryMath(sqlite3_context *ctx, int, sqlite3_value **a) {
+    double x;
+    if (!number(a[0], x)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double r = F(x);
+    if (r == std::floor(r) && std::fabs(r) < 9e18)
+        sqlite3_result_int64(ctx, qlonglong(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+double signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+double floorOf(double x) { return std::floor(x); }
+double ceilOf(double x) { return std::ceil(x); }
+double sqrtOf(double x) { return std::sqrt(x); }
+
+void fPower(sqlite3_context *ctx, int, sqlite3_value **a) {
+    double x, y;
+    if (!number(a[0], x) || !number(a[1], y)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    double r = std::pow(x, y);
+    if (r == std::floor(r) && std::fabs(r) < 9e18)
+        sqlite3_result_int64(ctx, qlonglong(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
+QString envValue(LocalConnection *c, const QString &p) {
+    QString k = p.toUpper();
+    if (k == QLatin1String("SCHEMAID") || k == QLatin1String("CURRENT_SCHEMAID") || k == QLatin1String("SESSION_USERID"))
+        return QString::number(c->userId());
+    if (k == QLatin1String("SESSIONID") || k == QLatin1String("SID"))
+        return QString::number(c->sessionId());
+    if (k == QLatin1String("SESSION_USER") || k == QLatin1String("CURRENT_SCHEMA") || k == QLatin1String("CURRENT_USER"))
+        return c->user();
+    if (k == QLatin1String("TERMINAL") || k == QLatin1String("HOST"))
+        return QSysInfo::machineHostName();
+    if (k == QLatin1String("OS_USER"))
+        return qEnvironmentVariable("USER");
+    if (k == QLatin1String("DB_NAME") || k == QLatin1String("INSTANCE_NAME"))
+        return c->folder().section(QLatin1Char('/'), -1);
+    if (k == QLatin1String("LANGUAGE"))
+        return QStringLiteral("AMERICAN_AMERICA.EE8MSWIN1250");
+    if (k == QLatin1String("ISDBA"))
+        return c->user() == QLatin1String("SYS") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    return {};
+}
+void fUserenv(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(a[0]))); }
+void fSysContext(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(a[1]))); }
+
+struct Fn {
+    const char *name;
+    int args;
+    void (*f)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+const Fn builtins[] = {
+    {"ora_sysdate", 0, fSysdate, false},   {"ora_user", 0, fUser, true},
+    {"ora_uid", 0, fUid, true},            {"ora_nextval", 2, fNextval, false},
+    {"ora_currval", 2, fCurrval, false},   {"ora_cat", -1, fCat, true},
+    {"nvl", 2, fNvl, true},                {"nvl2", 3, fNvl2, true},
+    {"decode", -1, fDecode, true},         {"instr", 2, fInstr, true},
+    {"instr", 3, fInstr, true},            {"instr", 4, fInstr, true},
+    {"substr", 2, fSubstr, true},          {"substr", 3, fSubstr, true},
+    {"lpad", 2, fLpad, true},              {"lpad", 3, fLpad, true},
+    {"rpad", 2, fRpad, true},              {"rpad", 3, fRpad, true},
+    {"trim", 1, fTrim, true},              {"ltrim", 1, fLtrim, true},
+    {"ltrim", 2, fLtrim, true},            {"rtrim", 1, fRtrim, true},
+    {"rtrim", 2, fRtrim, true},            {"upper", 1, fUpper, true},
+    {"lower", 1, fLower, true},            {"initcap", 1, fInitcap, true},
+    {"length", 1, fLength, true},          {"replace", 2, fReplace, true},
+    {"replace", 3, fReplace, true},        {"translate", 3, fTranslate, true},
+    {"concat", 2, fConcat, true},          {"chr", 1, fChr, true},
+    {"ascii", 1, fAscii, true},            {"to_char", 1, fToChar, true},
+    {"to_char", 2, fToChar, true},         {"to_char", 3, fToChar, true},
+    {"to_date", 1, fToDate, true},         {"to_date", 2, fToDate, true},
+    {"to_date", 3, fToDate, true},         {"to_number", 1, fToNumber, true},
+    {"to_number", 2, fToNumber, true},     {"trunc", 1, fTrunc, true},
+    {"trunc", 2, fTrunc, true},            {"round", 1, fRound, true},
+    {"round", 2, fRound, true},            {"add_months", 2, fAddMonths, true},
+    {"last_day", 1, fLastDay, true},       {"months_between", 2, fMonthsBetween, true},
+    {"greatest", -1, fGreatest, true},     {"least", -1, fLeast, true},
+    {"mod", 2, fMod, true},                {"sign", 1, unaryMath<signOf>, true},
+    {"floor", 1, unaryMath<floorOf>, true}, {"ceil", 1, unaryMath<ceilOf>, true},
+    {"sqrt", 1, unaryMath<sqrtOf>, true},  {"power", 2, fPower, true},
+    {"userenv", 1, fUserenv, false},       {"sys_context", 2, fSysContext, false},
+    {"sys_context", 3, fSysContext, false},
+};
+
+} // namespace
+
+void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c);
+
+void registerFunctions(sqlite3 *db, LocalConnection *c) {
+    for (const Fn &f : builtins)
+        sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), c,
+                                   f.f, nullptr, nullptr, nullptr);
+    registerBuiltinFunctions(db, c);
+}
+
+int registryGeneration() { return regGeneration.load(); }
+
+// Registered C++ functions, callable from SQL.
+namespace {
+struct BuiltinCall {
+    LocalConnection *c;
+    QString name;
+};
+void callBuiltin(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    auto *bc = static_cast<BuiltinCall *>(sqlite3_user_data(ctx));
+    const Builtin *b = findBuiltin(bc->name);
+    if (!b || !b->fn) {
+        sqlite3_result_error(ctx, "ORA-00904: invalid identifier", -1);
+        return;
+    }
+    if (n < b->minArgs || (b->maxArgs >= 0 && n > b->maxArgs)) {
+        QByteArray m = EOracleError::format(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(b->name)).toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+        return;
+    }
+    Args args;
+    for (int i = 0; i < n; ++i)
+        args << fromValue(a[i]);
+    try {
+        Session s(*bc->c);
+        setResult(ctx, b->fn(s, args));
+    } catch (const EOracleError &e) {
+        oraError(ctx, e);
+    }
+}
+}
+
+void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c) {
+    std::shared_lock l(regMutex);
+    for (const Builtin &b : registry())
+        if (b.fn) {
+            QByteArray name = QString(b.name).replace(QLatin1Char('.'), QLatin1String("__")).toUtf8();
+            sqlite3_create_function_v2(db, name.constData(), -1, SQLITE_UTF8, new BuiltinCall{c, b.name}, callBuiltin,
+                                       nullptr, nullptr, [](void *p) { delete static_cast<BuiltinCall *>(p); });
+        }
+}
+
+} // namespace vesk::db::local

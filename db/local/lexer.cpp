@@ -1,0 +1,142 @@
+#include "db/local/lexer.h"
+
+#include "db/types.h"
+
+namespace vesk::db::local {
+
+QString Token::name() const {
+    if (kind == Quoted)
+        return text.mid(1, text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return text.toUpper();
+}
+
+namespace {
+bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool identPart(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
+}
+
+std::vector<Token> tokenize(const QString &s) {
+    std::vector<Token> out;
+    const int n = int(s.size());
+    int i = 0;
+    auto fail = [&](int code, const char *msg, int at) {
+        int line, col;
+        lineAndColumn(s, at, line, col);
+        throw EOracleError(code, EOracleError::format(code, QLatin1String(msg)), line, col);
+    };
+    while (i < n) {
+        const int start = i;
+        QChar c = s[i];
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            out.push_back({Token::Space, start, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+            out.push_back({Token::Comment, start, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            int e = s.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+            out.push_back({Token::Comment, start, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('\'') ||
+                   ((c == QLatin1Char('n') || c == QLatin1Char('N')) && i + 1 < n && s[i + 1] == QLatin1Char('\''))) {
+            if (c != QLatin1Char('\''))
+                ++i;
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    fail(1756, "quoted string not properly terminated", start);
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({Token::String, start, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('"')) {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    fail(1740, "missing double quote in identifier", start);
+                if (s[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('"')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({Token::Quoted, start, s.mid(start, i - start)});
+        } else if (identStart(c)) {
+            while (i < n && identPart(s[i]))
+                ++i;
+            out.push_back({Token::Ident, start, s.mid(start, i - start)});
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && s[i].isDigit())
+                ++i;
+            if (i < n && s[i] == QLatin1Char('.') && !(i + 1 < n && s[i + 1] == QLatin1Char('.'))) {
+                ++i;
+                while (i < n && s[i].isDigit())
+                    ++i;
+            }
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                int j = i + 1;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+                    ++j;
+                if (j < n && s[j].isDigit()) {
+                    i = j;
+                    while (i < n && s[i].isDigit())
+                        ++i;
+                }
+            }
+            out.push_back({Token::Number, start, s.mid(start, i - start)});
+        } else if (c == QLatin1Char(':') && i + 1 < n && (identStart(s[i + 1]) || s[i + 1].isDigit())) {
+            ++i;
+            while (i < n && identPart(s[i]))
+                ++i;
+            out.push_back({Token::Bind, start, s.mid(start, i - start)});
+        } else {
+            static const char *two[] = {"||", ":=", "<=", ">=", "<>", "!=", "^=", "=>", "..", "**", "<<", ">>"};
+            int len = 1;
+            for (const char *t : two)
+                if (s.mid(i, 2) == QLatin1String(t)) {
+                    len = 2;
+                    break;
+                }
+            i += len;
+            out.push_back({Token::Op, start, s.mid(start, len)});
+        }
+    }
+    return out;
+}
+
+std::vector<Token> significant(const QString &text) {
+    std::vector<Token> all = tokenize(text), out;
+    for (auto &t : all)
+        if (!t.blank())
+            out.push_back(std::move(t));
+    return out;
+}
+
+void lineAndColumn(const QString &text, int offset, int &line, int &column) {
+    line = 1;
+    int lineStart = 0;
+    offset = std::min<int>(std::max(offset, 0), int(text.size()));
+    for (int i = 0; i < offset; ++i)
+        if (text[i] == QLatin1Char('\n')) {
+            ++line;
+            lineStart = i + 1;
+        }
+    column = offset - lineStart + 1;
+}
+
+} // namespace vesk::db::local

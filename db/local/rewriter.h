@@ -1,0 +1,42 @@
+#pragma once
+// Token-level rewrite of Oracle SQL into SQLite SQL. Strings, quoted names and
+// comments are never changed inside; every output piece remembers the offset of
+// the token it came from so errors point at the user's text.
+#include "db/local/lexer.h"
+
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <utility>
+
+namespace vesk::db::local {
+
+struct RewriteEnv {
+    QString user;                                    // the session's schema
+    std::function<bool(const QString &)> isSchema;   // a user of the database
+    // SQLite name of a registered function ("PKG.NAME" or "NAME"), empty when none.
+    std::function<QString(const QString &)> function;
+};
+
+struct Rewritten {
+    QString sql;
+    QStringList binds;            // upper-case names, first appearance order
+    QSet<QString> schemas;        // other schemas named (to attach)
+    QSet<QString> dictionary;     // dictionary views named (to fill)
+    QSet<QString> quotedAliases;  // column names that keep their case
+    QSet<QString> dateColumns;    // result columns that hold dates
+    bool forUpdate = false;
+    std::vector<std::pair<int, int>> map;  // (offset in sql, offset in the original)
+
+    int originalOffset(int offsetInSql) const;
+};
+
+// Names of the dictionary views the local database serves (upper case).
+const QSet<QString> &dictionaryViews();
+
+Rewritten rewriteSql(const std::vector<Token> &tokens, const RewriteEnv &env);
+
+// Index of the token closing the bracket opened at tokens[open] (-1 when unbalanced).
+int matchParen(const std::vector<Token> &tokens, int open);
+
+} // namespace vesk::db::local

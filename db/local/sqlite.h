@@ -1,0 +1,38 @@
+#pragma once
+// Small RAII helpers over the SQLite C API for the local driver.
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace vesk::db::local {
+
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3 *db, const QString &sql);  // throws EOracleError on a prepare error
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(Stmt &&o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    Stmt &operator=(Stmt &&o) noexcept {
+        std::swap(s_, o.s_);
+        return *this;
+    }
+    sqlite3_stmt *get() const { return s_; }
+    Stmt &bind(int i, const QVariant &v);  // 1-based, QString/int/double/null/bytes
+    bool step();                           // true on a row
+    void run() { while (step()) {} }
+    QString text(int c) const;
+    qlonglong integer(int c) const { return sqlite3_column_int64(s_, c); }
+    double real(int c) const { return sqlite3_column_double(s_, c); }
+    bool null(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+    void reset() { sqlite3_reset(s_); sqlite3_clear_bindings(s_); }
+
+private:
+    sqlite3_stmt *s_ = nullptr;
+};
+
+void exec(sqlite3 *db, const QString &sql);
+// Raises the EOracleError for the last failure of db (internal statements).
+[[noreturn]] void raise(sqlite3 *db);
+sqlite3 *openFile(const QString &path, bool create);
+
+} // namespace vesk::db::local

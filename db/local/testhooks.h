@@ -1,0 +1,18 @@
+#pragma once
+// Test hooks of the local driver: a test makes the next statement whose text
+// contains a pattern (case-insensitive) fail, block until broken, or counts
+// the executions of such statements.
+#include <QString>
+
+namespace vesk::db::local::testing {
+
+void failNext(const QString &pattern, int oraCode, const QString &text);
+// The next matching statement waits until the session breaks it (ORA-01013).
+void blockNext(const QString &pattern);
+// How many statements are blocked right now.
+int blockedNow();
+void countExecutions(const QString &pattern);
+int executions(const QString &pattern);
+void clear();
+
+} // namespace vesk::db::local::testing

@@ -1,0 +1,239 @@
+#include "contract.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
+
+using namespace vesk::db;
+
+namespace {
+QString errorOf(const std::function<void()> &f, int *code = nullptr, int *line = nullptr, int *pos = nullptr) {
+    try {
+        f();
+    } catch (const EOracleError &e) {
+        if (code)
+            *code = e.ErrorCode();
+        if (line)
+            *line = e.ErrorLine();
+        if (pos)
+            *pos = e.ErrorPosition();
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+}
+
+TEST_P(DriverContract, LogonFailsWithWrongPassword) {
+    TOracleSession s;
+    GetParam()->configure(s);
+    s.LogonPassword += QStringLiteral("x");
+    int code = 0;
+    errorOf([&] { s.LogOn(); }, &code);
+    EXPECT_EQ(code, 1017);
+    EXPECT_FALSE(s.Connected());
+}
+
+TEST_P(DriverContract, BindsOfEveryTypeRoundTrip) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_types"));
+    run(*s, QStringLiteral("create table ct_types (s varchar2(30), i number(10), f number(12,2), d date, "
+                           "l long, c clob, b blob)"));
+    TOracleQuery ins(s.get());
+    ins.SQL = QStringLiteral("insert into ct_types values (:s, :i, :f, :d, :l, :c, :b)");
+    ins.DeclareVariable(QStringLiteral("s"), otString);
+    ins.DeclareVariable(QStringLiteral("i"), otInteger);
+    ins.DeclareVariable(QStringLiteral("f"), otFloat);
+    ins.DeclareVariable(QStringLiteral("d"), otDate);
+    ins.DeclareVariable(QStringLiteral("l"), otLong);
+    ins.DeclareVariable(QStringLiteral("c"), otCLOB);
+    ins.DeclareVariable(QStringLiteral("b"), otBLOB);
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const QString longText = QString(5000, QLatin1Char('x')) + QStringLiteral("1.0");
+    const QByteArray bytes("\x00\x01\xff zero", 9);
+    ins.SetVariable(QStringLiteral("s"), QStringLiteral("šumnik ČŽ"));
+    ins.SetVariable(QStringLiteral("i"), 1234567890);
+    ins.SetVariable(QStringLiteral("f"), 12.5);
+    ins.SetVariable(QStringLiteral("d"), when);
+    ins.SetVariable(QStringLiteral("l"), QStringLiteral("1.0"));
+    ins.SetVariable(QStringLiteral("c"), longText);
+    ins.SetVariable(QStringLiteral(":B"), bytes);
+    ins.Execute();
+    EXPECT_EQ(ins.RowsProcessed(), 1);
+
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select s, i, f, d, l, c, b from ct_types");
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldType(0), otString);
+    EXPECT_EQ(q.FieldType(1), otInteger);
+    EXPECT_EQ(q.FieldType(2), otFloat);
+    EXPECT_EQ(q.FieldType(3), otDate);
+    EXPECT_EQ(q.FieldType(4), otLong);
+    EXPECT_EQ(q.FieldType(5), otCLOB);
+    EXPECT_EQ(q.FieldType(6), otBLOB);
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("S")), QStringLiteral("šumnik ČŽ"));
+    EXPECT_EQ(q.Field(QStringLiteral("i")).toLongLong(), 1234567890);
+    EXPECT_DOUBLE_EQ(q.FieldAsFloat(QStringLiteral("F")), 12.5);
+    EXPECT_EQ(q.FieldAsDate(QStringLiteral("D")), when);
+    EXPECT_EQ(q.FieldAsString(QStringLiteral("L")), QStringLiteral("1.0"));
+    EXPECT_EQ(q.FieldAsString(5), longText);
+    EXPECT_EQ(q.FieldAsBlob(6), bytes);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    run(*s, QStringLiteral("drop table ct_types"));
+}
+
+TEST_P(DriverContract, NullsAndEmptyTextsAreNull) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_nulls"));
+    run(*s, QStringLiteral("create table ct_nulls (k number(5), s varchar2(10), d date)"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("insert into ct_nulls values (:k, :s, :d)");
+    q.DeclareVariable(QStringLiteral("k"), otInteger);
+    q.DeclareVariable(QStringLiteral("s"), otString);
+    q.DeclareVariable(QStringLiteral("d"), otDate);
+    q.SetVariable(QStringLiteral("k"), 1);
+    q.SetVariable(QStringLiteral("s"), QString());
+    q.Execute();
+    q.SetVariable(QStringLiteral("k"), 2);
+    q.SetVariable(QStringLiteral("s"), QStringLiteral(""));
+    q.Execute();
+    run(*s, QStringLiteral("insert into ct_nulls values (3, '', null)"));
+    TOracleQuery c(s.get());
+    c.SQL = QStringLiteral("select count(*) n from ct_nulls where s is null and d is null");
+    c.Execute();
+    EXPECT_EQ(c.FieldAsInteger(QStringLiteral("N")), 3);
+    c.SQL = QStringLiteral("select s, d, nvl(s, 'none') v from ct_nulls order by k");
+    c.Execute();
+    EXPECT_TRUE(c.FieldIsNull(0));
+    EXPECT_TRUE(c.FieldIsNull(QStringLiteral("D")));
+    EXPECT_FALSE(c.Field(0).isValid());
+    EXPECT_EQ(c.FieldAsString(QStringLiteral("V")), QStringLiteral("none"));
+    run(*s, QStringLiteral("drop table ct_nulls"));
+}
+
+TEST_P(DriverContract, ErrorsCarryCodeLineAndPosition) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_err"));
+    run(*s, QStringLiteral("create table ct_err (id number(5) primary key, name varchar2(10) not null)"));
+    run(*s, QStringLiteral("insert into ct_err values (1, 'a')"));
+    struct Case {
+        const char *sql;
+        int code;
+        int line;  // 0: not checked
+        int position;
+    } cases[] = {
+        {"select *\n  from ct_missing", 942, 2, 8},
+        {"select id,\n  nosuch from ct_err", 904, 2, 3},
+        {"insert into ct_err values (1, 'b')", 1, 0, 0},
+        {"insert into ct_err (id) values (2)", 1400, 0, 0},
+        {"selec * from dual", 900, 1, 1},
+        {"select * from dual;", 911, 1, 19},
+        {"select 'a from dual", 1756, 1, 8},
+    };
+    for (const Case &c : cases) {
+        TOracleQuery q(s.get());
+        q.SQL = QString::fromUtf8(c.sql);
+        int code = 0, line = -1, pos = -1;
+        QString msg = errorOf([&] { q.Execute(); }, &code, &line, &pos);
+        EXPECT_EQ(code, c.code) << c.sql << " -> " << msg.toStdString();
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("ORA-%1").arg(c.code, 5, 10, QLatin1Char('0')))) << msg.toStdString();
+        if (c.line) {
+            EXPECT_EQ(q.ErrorLine(), c.line) << c.sql;
+            EXPECT_EQ(q.ErrorPosition(), c.position) << c.sql;
+        }
+    }
+    run(*s, QStringLiteral("drop table ct_err"));
+}
+
+TEST_P(DriverContract, RowsProcessedAndFieldsByNameAndIndex) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_rows"));
+    run(*s, QStringLiteral("create table ct_rows (id number(5), name varchar2(10))"));
+    run(*s, QStringLiteral("insert into ct_rows select 1, 'one' from dual union all select 2, 'two' from dual "
+                           "union all select 3, 'three' from dual"));
+    TOracleQuery u(s.get());
+    u.SQL = QStringLiteral("update ct_rows set name = upper(name) where id >= :lo");
+    u.DeclareVariable(QStringLiteral("lo"), otInteger);
+    u.SetVariable(QStringLiteral("lo"), 2);
+    u.Execute();
+    EXPECT_EQ(u.RowsProcessed(), 2);
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select id, name, id * 2 from ct_rows order by id");
+    q.Execute();
+    EXPECT_EQ(q.FieldCount(), 3);
+    EXPECT_EQ(q.FieldName(0), QStringLiteral("ID"));
+    EXPECT_EQ(q.FieldName(2), QStringLiteral("ID*2"));
+    QStringList names;
+    for (; !q.Eof(); q.Next())
+        names << q.FieldAsString(1) + QLatin1Char('=') + q.FieldAsString(QStringLiteral("ID*2"));
+    EXPECT_EQ(names, QStringList({QStringLiteral("one=2"), QStringLiteral("TWO=4"), QStringLiteral("THREE=6")}));
+    u.SQL = QStringLiteral("delete from ct_rows");
+    u.Execute();
+    EXPECT_EQ(u.RowsProcessed(), 3);
+    run(*s, QStringLiteral("drop table ct_rows"));
+}
+
+TEST_P(DriverContract, TransactionsAcrossTwoSessions) {
+    auto a = logon();
+    auto b = logon();
+    tryRun(*a, QStringLiteral("drop table ct_tx"));
+    run(*a, QStringLiteral("create table ct_tx (id number(5))"));
+    auto count = [](TOracleSession &s) {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select count(*) from ct_tx");
+        q.Execute();
+        return q.FieldAsInteger(0);
+    };
+    EXPECT_FALSE(a->InTransaction());
+    EXPECT_EQ(count(*a), 0);
+    EXPECT_FALSE(a->InTransaction()) << "a query begins no transaction";
+    run(*a, QStringLiteral("insert into ct_tx values (1)"));
+    EXPECT_TRUE(a->InTransaction());
+    EXPECT_EQ(count(*a), 1);
+    EXPECT_EQ(count(*b), 0) << "uncommitted rows stay invisible to others";
+    a->Rollback();
+    EXPECT_FALSE(a->InTransaction());
+    EXPECT_EQ(count(*a), 0);
+    run(*a, QStringLiteral("insert into ct_tx values (2)"));
+    a->Commit();
+    EXPECT_EQ(count(*b), 1);
+    run(*a, QStringLiteral("insert into ct_tx values (3)"));
+    tryRun(*a, QStringLiteral("drop table ct_tx2"));  // DDL commits first
+    EXPECT_FALSE(a->InTransaction());
+    EXPECT_EQ(count(*b), 2);
+    b.reset();
+    run(*a, QStringLiteral("drop table ct_tx"));
+}
+
+TEST_P(DriverContract, BreakStopsARunningStatement) {
+    auto s = logon();
+    s->ThreadSafe = true;
+    TOracleQuery q(s.get());
+    q.SQL = GetParam()->slowStatement();
+    std::atomic<int> code{-1};
+    std::thread worker([&] {
+        try {
+            q.Execute();
+            while (!q.Eof())
+                q.Next();
+            code = 0;
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    while (code.load() == -1) {
+        if (s->Busy())
+            s->BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    EXPECT_FALSE(s->Busy());
+    // the session stays usable, and an idle break does not hurt the next statement
+    s->BreakExecution();
+    TOracleQuery d(s.get());
+    d.SQL = QStringLiteral("select 'x' from dual");
+    d.Execute();
+    EXPECT_EQ(d.FieldAsString(0), QStringLiteral("x"));
+}

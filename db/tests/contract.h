@@ -1,0 +1,44 @@
+#pragma once
+// The driver contract: one suite that every driver passes. A driver's test
+// instantiates it with a target:
+//   INSTANTIATE_TEST_SUITE_P(Local, DriverContract, ::testing::Values(localTarget()),
+//                            [](auto &i) { return i.param->name; });
+#include "db/oracle.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct ContractTarget {
+    std::string name;
+    // Fills the logon fields of a session for the test user (not yet logged on).
+    std::function<void(vesk::db::TOracleSession &)> configure;
+    // Arms and returns a statement that runs until the session breaks it.
+    std::function<QString()> slowStatement;
+};
+using ContractTargetPtr = std::shared_ptr<ContractTarget>;
+
+class DriverContract : public ::testing::TestWithParam<ContractTargetPtr> {
+protected:
+    std::unique_ptr<vesk::db::TOracleSession> logon() {
+        auto s = std::make_unique<vesk::db::TOracleSession>();
+        GetParam()->configure(*s);
+        s->LogOn();
+        return s;
+    }
+    // Runs a statement, ignoring an error (cleanup of earlier runs).
+    static void tryRun(vesk::db::TOracleSession &s, const QString &sql) {
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = sql;
+        try {
+            q.Execute();
+        } catch (const vesk::db::EOracleError &) {
+        }
+    }
+    static void run(vesk::db::TOracleSession &s, const QString &sql) {
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+    }
+};

@@ -1,0 +1,67 @@
+// The driver contract and the local database's own behaviour.
+#include "contract.h"
+#include "db/local/local.h"
+#include "db/local/testhooks.h"
+
+#include <QTemporaryDir>
+
+using namespace vesk::db;
+
+namespace {
+QString sharedFolder() {
+    static QTemporaryDir dir;
+    static bool made = [] {
+        local::createDatabase(dir.path() + QStringLiteral("/CT"),
+                              {{QStringLiteral("CT"), QStringLiteral("secret"), false},
+                               {QStringLiteral("OTHER"), QStringLiteral("other"), false},
+                               {QStringLiteral("ADMIN"), QStringLiteral("admin"), true}});
+        return true;
+    }();
+    Q_UNUSED(made);
+    return dir.path() + QStringLiteral("/CT");
+}
+
+ContractTargetPtr localTarget() {
+    auto t = std::make_shared<ContractTarget>();
+    t->name = "Local";
+    t->configure = [](TOracleSession &s) {
+        s.LogonUsername = QStringLiteral("ct");
+        s.LogonPassword = QStringLiteral("secret");
+        s.LogonDatabase = sharedFolder();
+    };
+    t->slowStatement = [] {
+        local::testing::blockNext(QStringLiteral("vesk_slow"));
+        return QStringLiteral("select 'vesk_slow' from dual");
+    };
+    return t;
+}
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, DriverContract, ::testing::Values(localTarget()),
+                         [](const auto &info) { return info.param->name; });
+
+TEST(LocalDatabase, NamesMapToFoldersOrToTheOracleDriver) {
+    QTemporaryDir root;
+    qputenv("VESK_DB_DIR", root.path().toUtf8());
+    local::createDatabase(root.path() + QStringLiteral("/DEMO"), {{QStringLiteral("U"), QStringLiteral("p"), false}});
+    EXPECT_EQ(local::folderFor(QStringLiteral("demo")), root.path() + QStringLiteral("/DEMO"));
+    EXPECT_TRUE(local::folderFor(QStringLiteral("PROD")).isEmpty());
+    local::mapDatabase(QStringLiteral("prod"), root.path() + QStringLiteral("/DEMO"));
+    EXPECT_EQ(local::folderFor(QStringLiteral("PROD")), root.path() + QStringLiteral("/DEMO"));
+    local::mapDatabase(QStringLiteral("prod"), QString());
+
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = QStringLiteral("PROD");
+    try {
+        s.LogOn();
+        FAIL() << "logon to a name no driver serves";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 12154);
+    }
+    s.LogonDatabase = QStringLiteral("Demo");
+    s.LogOn();
+    EXPECT_TRUE(s.Connected());
+    qunsetenv("VESK_DB_DIR");
+}

@@ -314,9 +314,8 @@ void TfmMain::buildUi()
 void TfmMain::FormCreate(const QStringList &args)
 {
     visinaCela = height();
-    visinaSlika = paMain->sizeHint().height() > 0 ? height() - menuBar()->sizeHint().height()
-            - tbMain->sizeHint().height() - statusBar()->sizeHint().height()
-                                                  : 0;
+    visinaSlika = height() - menuBar()->sizeHint().height() - tbMain->sizeHint().height()
+        - statusBar()->sizeHint().height();
     currLargeRB = QStringLiteral("0");
     prvicNaFormi = true;
 
@@ -875,16 +874,16 @@ void TfmMain::toolbarOpener(const QString &item, const QString &prefix, QWidget 
         openTool(item);
 }
 
-bool TfmMain::izberiOkno(const QString &prefix, int x)
+void TfmMain::fillChooser(const std::function<bool(const QWidget *)> &accept)
 {
     QCoreApplication::processEvents();
     pmOkna->clear();
     aTrenOkna.clear();
     trenOkna = 0;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w) || !w->objectName().startsWith(prefix))
+        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w) || !accept(w))
             continue;
-        if (trenOkna >= 100)
+        if (trenOkna >= 100)   // the chooser lists at most 100 windows
             break;
         QAction *a = pmOkna->addAction(w->windowTitle());
         a->setObjectName(w->objectName());
@@ -893,6 +892,11 @@ bool TfmMain::izberiOkno(const QString &prefix, int x)
         aTrenOkna << w;
         ++trenOkna;
     }
+}
+
+bool TfmMain::izberiOkno(const QString &prefix, int x)
+{
+    fillChooser([&](const QWidget *w) { return w->objectName().startsWith(prefix); });
     if (trenOkna == 0)
         return true;
     QAction *nov = pmOkna->addAction(QStringLiteral("New"));
@@ -921,22 +925,7 @@ void TfmMain::novoOkno()
 
 void TfmMain::tbOknaClick()
 {
-    QCoreApplication::processEvents();
-    pmOkna->clear();
-    aTrenOkna.clear();
-    trenOkna = 0;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w == this || !w->isVisible() || qobject_cast<QMenu *>(w) || w->objectName() == QLatin1String("fmMain"))
-            continue;
-        if (trenOkna >= 100)
-            break;
-        QAction *a = pmOkna->addAction(w->windowTitle());
-        a->setObjectName(w->objectName());
-        const int index = trenOkna;
-        connect(a, &QAction::triggered, this, [this, index] { aktivirajOkno(index); });
-        aTrenOkna << w;
-        ++trenOkna;
-    }
+    fillChooser([](const QWidget *w) { return w->objectName() != QLatin1String("fmMain"); });
     if (trenOkna > 0)
         pmOkna->popup(mapToGlobal(QPoint(400, 50)));
 }

@@ -133,6 +133,7 @@ private:
     void buildUi();
     void openTool(const QString &item);
     void toolbarOpener(const QString &item, const QString &prefix, QWidget *button);
+    void fillChooser(const std::function<bool(const QWidget *)> &accept);
     bool izberiOkno(const QString &prefix, int x);
     void aktivirajOkno(int index);
     void novoOkno();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -223,4 +224,61 @@ TEST_F(Login, MissingDictionaryRightsEndTheProgramAfterTheLogin)
     EXPECT_TRUE(fm.terminating());
     EXPECT_EQ(rec->runs, 0);
     EXPECT_EQ(fm.connUser, "TLVR");   // the dialog itself logged on by itself
+}
+
+TEST_F(Login, FailedLargeRollbackSwitchIsReportedAndLeavesNothingToUndo)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    messages.clear();
+    db::local::testing::failNext(QStringLiteral("activateLARGERB"), 6550, QStringLiteral("PLS-00201"));
+    EXPECT_FALSE(fm.preklopiLargeRB());
+    db::local::testing::clear();
+    EXPECT_EQ(messages, QStringList({"ERROR ON PUTING LARGERB ONLINE"}));
+    EXPECT_FALSE(fm.action("mmActivateLargeRB")->isChecked());
+
+    // Closing without a segment this run brought online switches nothing.
+    messages.clear();
+    db::local::testing::countExecutions(QStringLiteral("activateLARGERB"));
+    fm.close();
+    EXPECT_EQ(db::local::testing::executions(QStringLiteral("activateLARGERB")), 0);
+    db::local::testing::clear();
+}
+
+TEST_F(Login, ToolsFollowTheOpenerTableAndTheConnection)
+{
+    TfmMain fm({});
+    EXPECT_FALSE(fm.action("mmNormal")->isVisible());
+    EXPECT_FALSE(fm.action("tbWorkSheet")->isVisible());
+    int opened = 0;
+    fm.setOpener("mmNormal", [&](TfmMain &) {
+        ++opened;
+        auto *w = new QWidget;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        return w;
+    });
+    EXPECT_TRUE(fm.action("mmNormal")->isVisible());
+    EXPECT_TRUE(fm.action("tbWorkSheet")->isVisible());
+    EXPECT_FALSE(fm.menu("mmWorkSheet")->menuAction()->isEnabled());
+
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    fm.omogociOrodja(fm.osOracle->Connected());
+    EXPECT_TRUE(fm.action("tbWorkSheet")->isEnabled());
+    // No worksheet open: the toolbar button opens WorkSheet_1, then WorkSheet_2 through the menu.
+    fm.action("tbWorkSheet")->trigger();
+    fm.action("mmNormal")->trigger();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(fm.workSheetStevec, 2);
+    QStringList names;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith("WorkSheet_"))
+            names << w->objectName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"WorkSheet_1", "WorkSheet_2"}));
+    // With worksheets open the button offers them instead of opening another.
+    fm.action("tbWorkSheet")->trigger();
+    EXPECT_EQ(opened, 2);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName().startsWith("WorkSheet_"))
+            w->close();
 }

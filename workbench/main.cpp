@@ -1,13 +1,23 @@
+// vesk_sql: the composition root. It creates the main window and fills its
+// opener table and batch interpreter with the tools of every room.
+#include "shell/fmConnect.h"
+#include "shell/fmMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("vesk_sql"));
-    w.resize(1100, 700);
+    QApplication::setApplicationName(QStringLiteral("vesk_sql"));
+    QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    vesk::TfmMain w(args);
+    // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
+    // Batch interpreter: w.setBatchInterpreter(std::make_unique<...>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
         QTimer::singleShot(0, &w, &QWidget::close);

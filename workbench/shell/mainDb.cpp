@@ -1,0 +1,315 @@
+#include "shell/mainDb.h"
+
+#include "db/oracle.h"
+#include "shell/services.h"
+
+namespace vesk {
+
+using db::EOracleError;
+using db::TOracleQuery;
+using db::TOracleSession;
+
+namespace {
+const QStringList kPrivileged = {"SYS", "SYSTEM", "TLVR", "ZENTOR", "VESK_SERVIS", "VESK_UTIL",
+                                 "VESK_AUDIT", "BLOB", "DORLIN"};
+
+bool fieldAsBoolean(const TOracleQuery &q, const QString &name)
+{
+    if (q.FieldIsNull(name))
+        return false;
+    const QVariant v = q.Field(name);
+    bool isNum = false;
+    const double d = v.toString().toDouble(&isNum);
+    if (isNum)
+        return d != 0;
+    const QString s = v.toString().trimmed().toUpper();
+    return s.startsWith(QLatin1Char('T')) || s.startsWith(QLatin1Char('Y'));
+}
+
+int countOf(TOracleSession &s, const QString &sql, const QVariantMap &binds = {})
+{
+    try {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        for (auto it = binds.begin(); it != binds.end(); ++it) {
+            q.DeclareVariable(it.key(), db::otString);
+            q.SetVariable(it.key(), it.value());
+        }
+        q.Execute();
+        return q.Eof() ? 0 : int(q.FieldAsInteger(0));
+    } catch (const EOracleError &) {
+        return 0;
+    }
+}
+} // namespace
+
+bool jePrivilegiranUporabnik(const QString &user, const QString &extra)
+{
+    const QString u = user.trimmed();
+    for (const QString &p : kPrivileged)
+        if (u.compare(p, Qt::CaseInsensitive) == 0)
+            return true;
+    for (const QString &p : extra.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (u.compare(p.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+AdminCheck preveriAdmina(TOracleSession &mainSession, const QString &user)
+{
+    AdminCheck r;
+    try {
+        TOracleQuery q(&mainSession);
+        q.SQL = QStringLiteral(
+            "select ROWID,USER__ID, USERNAME, USERPSWD, USERDEF1, USERDEF2, USERLACC, USERACCC, USERENAB,USERADMI, "
+            "TLVR.PCKVESKLOG.USERISVALID(USERDEF1) as UserIsValid\n"
+            "from TLVR.ISEC_USERS\n"
+            "where UPPER(USERNAME)=UPPER(:USERNAME)");
+        q.DeclareVariable(QStringLiteral("USERNAME"), db::otString);
+        q.SetVariable(QStringLiteral("USERNAME"), user);
+        q.Execute();
+        r.result = (!q.Eof() && fieldAsBoolean(q, QStringLiteral("USERADMI"))) ? AdminCheck::Admin : AdminCheck::Refused;
+    } catch (const EOracleError &e) {
+        r.result = AdminCheck::QueryFailed;
+        r.error = e.Message();
+    }
+    return r;
+}
+
+bool obstajaTabela(TOracleSession &s, const QString &owner, const QString &table)
+{
+    return countOf(s, QStringLiteral("select count(*) stevilo from all_tables\nwhere owner=:lastnik and table_name=:tabela"),
+                   {{QStringLiteral("lastnik"), owner}, {QStringLiteral("tabela"), table}}) > 0;
+}
+
+QString najdiAuditHost(TOracleSession &s, MainState &st)
+{
+    st.p_hostAuditUpor.clear();
+    st.p_hostAuditHost.clear();
+    const bool wasInTransaction = s.InTransaction();
+    int count = 0;
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select username,host from user_db_links where user='TLVR' and db_link='VESKAUDT'");
+        q.Execute();
+        if (!q.Eof()) {
+            st.p_hostAuditUpor = q.FieldAsString(QStringLiteral("USERNAME"));
+            st.p_hostAuditHost = q.FieldAsString(QStringLiteral("HOST"));
+            count = countOf(s, QStringLiteral("select count(*) vseh from all_tables@") + st.p_hostAuditHost
+                                   + QStringLiteral(" where owner=:lastnik and  table_name like 'AUD_%'"),
+                            {{QStringLiteral("lastnik"), st.p_hostAuditUpor}});
+        }
+    } catch (const EOracleError &) {
+    }
+    QString result = QStringLiteral("Z");
+    if (count <= 5) {
+        count = countOf(s, QStringLiteral("select count(*) vseh from all_tables where owner='TLVR' and  table_name like 'AUD_%'"));
+        result = count < 6 ? QStringLiteral("N") : QStringLiteral("L");
+    }
+    try {
+        if (!wasInTransaction && s.InTransaction())
+            s.Rollback();
+    } catch (const EOracleError &) {
+    }
+    return result;
+}
+
+QString GetParam107(TOracleSession &s, const QString &name)
+{
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select val1_107 value from tlvr.pr107par where attr_007=:ime");
+        q.DeclareVariable(QStringLiteral("ime"), db::otString);
+        q.SetVariable(QStringLiteral("ime"), name);
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    } catch (const EOracleError &) {
+        return {};
+    }
+}
+
+void BeriParameter(TOracleSession &s, const QString &key, QString &value, QString &description)
+{
+    value.clear();
+    description.clear();
+    if (!obstajaTabela(s, QStringLiteral("VESK_UTIL"), QStringLiteral("TALVORESYS")))
+        return;
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral(" select sysVred,sysOpis from vesk_util.talvoreSys \n   where sysSprem=:sprem");
+        q.DeclareVariable(QStringLiteral("sprem"), db::otString);
+        q.SetVariable(QStringLiteral("sprem"), key);
+        q.Execute();
+        if (!q.Eof()) {
+            value = q.FieldAsString(0);
+            description = q.FieldAsString(1);
+        }
+    } catch (const EOracleError &) {
+    }
+}
+
+void getOracleVersion(TOracleSession &mainSession, TOracleSession &s, MainState &st, QString &minor, QString &major)
+{
+    QString full, description;
+    BeriParameter(mainSession, QStringLiteral("OracleVersion"), full, description);
+    if (full.isEmpty()) {
+        full = QStringLiteral("8.xxx");
+        try {
+            TOracleQuery q(&s);
+            q.SQL = QStringLiteral("select * from V$VERSION where upper(banner) like 'ORACLE%'");
+            q.Execute();
+            if (!q.Eof())
+                full = versionFromBanner(q.FieldAsString(0));
+        } catch (const EOracleError &) {
+            full.clear();
+        }
+        if (full.isEmpty() || full == QLatin1String("8.xxx")) {
+            full = QStringLiteral("8.xxx");
+            try {
+                TOracleQuery q(&s);
+                q.SQL = QStringLiteral("select value from v$parameter where name='compatible'");
+                q.Execute();
+                if (!q.Eof() && !q.FieldAsString(0).isEmpty())
+                    full = q.FieldAsString(0);
+            } catch (const EOracleError &) {
+            }
+        }
+    }
+    st.ORACLEVersionAll = full;
+    if (full == QLatin1String("8.xxx")) {
+        major = QStringLiteral("8");
+        minor = QStringLiteral("0");
+        return;
+    }
+    parseOracleVersion(full, major, minor);
+}
+
+void nastaviLogParam(TOracleSession &s, const MainState &st)
+{
+    if (!s.Connected() || st.CurrentUserIpl.isEmpty())
+        return;
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select status from ALL_objects where object_name='PCKLOGPARAM'\n       and owner=:lastnik");
+        q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
+        q.SetVariable(QStringLiteral("lastnik"), st.currMoreInstall ? st.connUser : QStringLiteral("TLVR"));
+        q.Execute();
+        for (; !q.Eof(); q.Next())
+            if (q.FieldAsString(0) != QLatin1String("VALID"))
+                return;
+        TOracleQuery b(&s);
+        b.SQL = st.currMoreInstall ? QStringLiteral("begin\n  pckLogParam.InitParam(:upor);\nend;")
+                                   : QStringLiteral("begin\n  tlvr.pckLogParam.InitParam(:upor);\nend;");
+        b.DeclareVariable(QStringLiteral("upor"), db::otString);
+        b.SetVariable(QStringLiteral("upor"), st.CurrentUserIpl);
+        b.Execute();
+    } catch (const EOracleError &) {
+    }
+}
+
+void preberiObjekte(TOracleSession &s, MainState &st)
+{
+    st.p_objektiStevec = 0;
+    st.p_objektiLastnik.clear();
+    st.p_objektiNiz.clear();
+    if (!s.Connected())
+        return;
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral(
+            "select owner, object_name from ALL_OBJECTS\n"
+            "where owner not in ('SYSTEM','SYS')  and\n"
+            "length(object_name)>7  and\n"
+            "object_type in ('TABLE','PROCEDURE','SEQUENCE','PACKAGE','FUNCTION')\n"
+            "order by owner");
+        q.Execute();
+        for (; !q.Eof(); q.Next()) {
+            const QString owner = q.FieldAsString(0);
+            if (st.p_objektiStevec == 0 || st.p_objektiLastnik.last() != owner) {
+                if (st.p_objektiStevec >= 200)
+                    break;
+                st.p_objektiLastnik << owner;
+                st.p_objektiNiz << QStringLiteral(";");
+                ++st.p_objektiStevec;
+            }
+            st.p_objektiNiz.last() += q.FieldAsString(1) + QLatin1Char(';');
+        }
+    } catch (const EOracleError &) {
+    }
+}
+
+void najdiglavnegaUserja(TOracleSession &s, MainState &st)
+{
+    if (!st.currMoreInstall || !s.Connected())
+        return;
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral(
+            "select instance,userIndex,user_TLVR,USER_ZENTOR,pass_tlvr,pass_zentor\n"
+            "from  VESK_UTIL.VESK_INSTALATIONS\n"
+            "where userIndex in\n"
+            "(select userindex from VESK_UTIL.VESK_INST_USERS  where username=:upor )\n"
+            "union\n"
+            "select instance,userIndex,user_TLVR,USER_ZENTOR,pass_tlvr,pass_zentor\n"
+            "from  VESK_UTIL.VESK_INSTALATIONS\n"
+            "where (user_tlvr=:upor or user_zentor=:upor)");
+        q.DeclareVariable(QStringLiteral("upor"), db::otString);
+        q.SetVariable(QStringLiteral("upor"), st.connUser);
+        q.Execute();
+        if (q.Eof())
+            return;
+        st.currInstanceAs = q.FieldAsString(0);
+        st.currUserIndex = int(q.FieldAsInteger(1));
+        st.currUserAsTlvr = q.FieldAsString(2);
+        st.currUserAsZentor = q.FieldAsString(3);
+        st.currPassAsTlvr = q.FieldAsString(4);
+        st.currPassAsZentor = q.FieldAsString(5);
+    } catch (const EOracleError &) {
+    }
+}
+
+QString smeLargeRB(TOracleSession &s)
+{
+    try {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral(" select TLVR.PCKLogParam.CanUseLargeRB largeRB from dual");
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(QStringLiteral("LARGERB"));
+    } catch (const EOracleError &) {
+        return QStringLiteral("D");
+    }
+}
+
+void activateLargeRB(TOracleSession &s, const QString &name, const QString &mode)
+{
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("begin\nvesk_util.activateLARGERB(:ime,:nacin);\nend;");
+    q.DeclareVariable(QStringLiteral("ime"), db::otString);
+    q.DeclareVariable(QStringLiteral("nacin"), db::otString);
+    q.SetVariable(QStringLiteral("ime"), name);
+    q.SetVariable(QStringLiteral("nacin"), mode);
+    q.Execute();
+}
+
+QString neomejeneSejeText(TOracleSession &s)
+{
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral(
+        "select userName,osUser,terminal,program from v$session\n"
+        "where username not in (\n"
+        "select grantee from dba_role_privs\n"
+        "where granted_role=:grupa and\n"
+        "exists (select grantee from dba_sys_privs where grantee=dba_role_privs.grantee and\n"
+        "privilege like '%RESTRICTED%')\n"
+        ")");
+    q.DeclareVariable(QStringLiteral("grupa"), db::otString);
+    q.SetVariable(QStringLiteral("grupa"), QStringLiteral("ZDR"));
+    q.Execute();
+    QString text;
+    for (; !q.Eof(); q.Next())
+        text += q.FieldAsString(0) + QLatin1Char(' ') + q.FieldAsString(3) + QLatin1Char(' ')
+            + q.FieldAsString(2) + QLatin1Char(' ') + q.FieldAsString(1) + QLatin1String("\r\n");
+    return text;
+}
+
+} // namespace vesk

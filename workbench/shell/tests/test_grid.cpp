@@ -1,0 +1,88 @@
+#include "shell/CThemedDBGrid.h"
+
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+TEST(GridWheel, StepsByModifiers)
+{
+    struct Case {
+        bool down;
+        Qt::KeyboardModifiers mods;
+        int step;
+    } cases[] = {
+        {true, Qt::NoModifier, 2},
+        {true, Qt::ShiftModifier, 1},
+        {true, Qt::ControlModifier, 9},
+        {true, Qt::ControlModifier | Qt::ShiftModifier, 9},
+        {false, Qt::NoModifier, -2},
+        {false, Qt::ShiftModifier, -1},
+        {false, Qt::ControlModifier, -9},
+        {false, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {false, Qt::ControlModifier | Qt::AltModifier, -2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(wheelStep(c.down, c.mods, 10), c.step) << c.down << " " << int(c.mods);
+}
+
+namespace {
+class EditModel : public QStandardItemModel {
+    Q_OBJECT
+public:
+    using QStandardItemModel::QStandardItemModel;
+    int state = dsBrowse;
+    int cancels = 0;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Vertical && role == RowStateRole)
+            return state;
+        return QStandardItemModel::headerData(section, o, role);
+    }
+    Q_INVOKABLE void Cancel()
+    {
+        ++cancels;
+        state = dsBrowse;
+    }
+};
+
+int argc = 1;
+char arg0[] = "grid_test";
+char *argv[] = {arg0, nullptr};
+} // namespace
+
+TEST(GridWheel, TurnCancelsPendingEditThenMoves)
+{
+    QApplication app(argc, argv);
+    EditModel model(30, 2);
+    TThemedDBGrid grid;
+    grid.setModel(&model);
+    grid.resize(300, 200);
+    grid.show();
+    grid.setCurrentIndex(model.index(5, 1));
+    model.state = dsEdit;
+
+    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &down);
+    EXPECT_EQ(model.cancels, 1);
+    EXPECT_EQ(grid.currentIndex().row(), 7);
+    EXPECT_EQ(grid.currentIndex().column(), 1);
+
+    QWheelEvent up(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &up);
+    EXPECT_EQ(model.cancels, 1);   // browse state: nothing to cancel
+    EXPECT_EQ(grid.currentIndex().row(), 6);
+
+    for (int i = 0; i < 10; ++i)
+        QApplication::sendEvent(grid.viewport(), &up);
+    EXPECT_EQ(grid.currentIndex().row(), 0);   // stops at the first row
+    EXPECT_FALSE(grid.FAllowTitleClick);
+    EXPECT_TRUE(TThemedDBGrid::Create(nullptr)->FAllowTitleClick);
+    (void)grid.grab();   // paints titles and indicator without failing
+}
+
+#include "test_grid.moc"

@@ -1,0 +1,24 @@
+#pragma once
+// The server objects of the application schema (TLVR) and of the utility
+// schema (VESK_UTIL) on the local database, and the demo database.
+#include <QString>
+
+namespace vesk::server {
+
+// Registers the built-in procedures and functions of both schemas with the
+// local database. Idempotent; both programs call it at start-up.
+void registerLocalServerObjects();
+
+// Demo users and their passwords.
+inline constexpr const char *kDemoDatabase = "DEMO";
+inline constexpr const char *kTlvrPassword = "TLVR";
+inline constexpr const char *kZentorPassword = "ZENTOR";
+inline constexpr const char *kVeskUtilPassword = "VESK_UTIL";
+inline constexpr const char *kSystemPassword = "MANAGER";
+
+// Creates the demo database in `folder` (users TLVR, ZENTOR, VESK_UTIL and
+// SYSTEM, their tables, triggers and rows); an existing database there is
+// replaced. Registers the server objects first.
+void createDemoDatabase(const QString &folder);
+
+} // namespace vesk::server

@@ -1,0 +1,39 @@
+#pragma once
+// Keywords of the batch interpreter that drive a tool window. The room that
+// builds a window registers a handler for its keyword at start-up (the
+// program's entry file); the interpreter calls it for each line with that
+// keyword. The shell never includes the rooms of those windows.
+#include <QString>
+#include <functional>
+
+namespace vesk {
+
+class TfmMain;
+
+// One parsed command line: keyword and up to three parameters, trimmed and
+// upper-cased; missing parameters are empty.
+struct BatchCommand {
+    QString keyword;
+    QString p1, p2, p3;
+    int lineNo = 0;  // 1-based
+};
+
+// What a handler may change of the current run (one alias or one hosted
+// installation).
+struct BatchRunState {
+    bool linesRan = false;      // false keeps the program open after the run
+    bool importFailed = false;  // outcome of the last IMPORT
+    bool stop = false;          // skip the remaining lines of this run
+    bool hosting = false;       // the run is one of a hosted installation
+    bool failed = false;        // a tool reported a failed job (hosting status)
+    QString failure;            // its text, when it gave one
+};
+
+using BatchKeywordHandler = std::function<void(TfmMain &, const BatchCommand &, BatchRunState &)>;
+
+// A later registration of the same keyword replaces the earlier one.
+void registerBatchKeyword(const QString &keyword, BatchKeywordHandler handler);
+// The handler of a keyword (case-insensitive), nullptr when none is registered.
+const BatchKeywordHandler *findBatchKeyword(const QString &keyword);
+
+} // namespace vesk

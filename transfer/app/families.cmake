@@ -1,0 +1,13 @@
+# The fixed transfer families: prepare and refresh procedures over a session,
+# the DBF engine and the transfer callbacks; the pages of the main window wire
+# their controls to these.
+add_library(vesk_qmt_families STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/grupeInit.cpp
+)
+target_include_directories(vesk_qmt_families PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vesk_qmt_families PUBLIC vesk_common vesk_db vesk_dbf Qt6::Core)
+
+vesk_add_test(test_qmt_families
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupeInit.cpp
+  LIBS vesk_qmt_families)

@@ -1,0 +1,130 @@
+#include "transfer/app/druzine.h"
+
+#include <QFileInfo>
+
+namespace vesk::qmt {
+
+QString polje(const TXBase &t, const char *name) { return QString::fromStdString(t.GetFieldByName(name)); }
+
+void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
+
+QVariant celoStevilo(const QString &text)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    bool ok = false;
+    qlonglong v = s.toLongLong(&ok);
+    return ok ? QVariant(v) : QVariant(s);
+}
+
+QVariant realnoStevilo(const QString &text)
+{
+    QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    bool ok = false;
+    double v = QString(s).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? QVariant(v) : QVariant(s);
+}
+
+QVariant besedilo(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+void pripravi(QmtContext &c, db::TOracleQuery &q, const QString &sql,
+              std::initializer_list<std::pair<const char *, db::TOracleType>> vars)
+{
+    q.Session = &c.session;
+    q.SQL = c.zamenjave(sql);
+    q.DeleteVariables();
+    for (const auto &v : vars)
+        q.DeclareVariable(QString::fromLatin1(v.first), v.second);
+}
+
+bool nadaljujPoNapaki(QmtContext &c, const QString &text, TMsgDlgType type)
+{
+    return c.ui.ask(text, type, msgButtons({mbYes, mbNo})) == mrYes;
+}
+
+bool datotekaObstaja(QmtContext &c, const QString &name)
+{
+    QString path = c.st.currSaveDir + name;
+    if (QFileInfo::exists(QmtContext::dbfPath(path)))
+        return true;
+    c.ui.inform(QStringLiteral("Datoteka ") + path + QStringLiteral(" ne obstaja"));
+    return false;
+}
+
+QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja &k)
+{
+    QString flag = QStringLiteral("N");
+    if (k.napaka) {
+        if (k.napakaVedno)
+            c.ui.inform(k.napakaText);
+        else
+            c.infoMessage(k.napakaText);
+        flag = QStringLiteral("D");
+    }
+    c.st.meDyn = refreshLogLines(c.st.currUser, k.log, k.zPopravki);
+    c.DajVLog();
+    const QString file = rez.fileName();
+    rez.close();
+    try {
+        c.shranivVESKQMT(k.vrsta, flag);
+    } catch (const db::EOracleError &e) {
+        c.ui.inform(e.Message());
+    }
+    if (k.spremenjeno)
+        offerResultFile(c, k.konecText, file);
+    else if (!c.st.pAutomatika)
+        c.ui.inform(k.brezSprememb);
+    return flag;
+}
+
+} // namespace vesk::qmt
+
+#include "common/qtext.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace vesk::qmt {
+
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
+                    bool &nadaljuj, const QString &polje)
+{
+    try {
+        q.Execute();
+        c.session.Commit();
+        return true;
+    } catch (const db::EOracleError &e) {
+        c.session.Rollback();
+        napak.dodaj();
+        c.ui.progress(polje, napak.text);
+        const QString text = vrsta + QLatin1Char(':') + e.Message();
+        if (c.ui.ask(text, mtWarning, msgButtons({mbYes, mbNo})) != mrYes)
+            nadaljuj = false;
+        memo << text;
+        return false;
+    }
+}
+
+bool shraniVrstice(const QString &fileName, const QStringList &lines)
+{
+    QFile f(QDir::current().filePath(fileName));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray out;
+    for (const QString &l : lines)
+        out += toAnsi(l) + "\r\n";
+    return f.write(out) == out.size();
+}
+
+qlonglong prviKljuc(db::TOracleQuery &q, qlonglong manjka)
+{
+    q.Execute();
+    qlonglong r = q.Eof() || q.FieldIsNull(0) ? manjka : q.FieldAsInteger(0);
+    q.Close();
+    return r;
+}
+
+} // namespace vesk::qmt

@@ -1,0 +1,74 @@
+#pragma once
+// Pieces shared by the fixed transfer families: DBF field texts, bind values
+// from DBF texts, the error question and the common end of a refresh run.
+#include "transfer/app/grupeInit.h"
+#include "transfer/app/qmtContext.h"
+
+#include "common/IDialogs.h"
+#include "db/oracle.h"
+#include "transfer/dbf/xbase.h"
+
+#include <QVariant>
+
+namespace vesk::qmt {
+
+// Text of a DBF field (trailing blanks removed by the engine).
+QString polje(const TXBase &t, const char *name);
+void zapisiPolje(TXBase &t, const char *name, const QString &value);
+
+// Bind value of an integer column from a DBF text: NULL when empty, the number
+// when it is one, else the text itself (the statement then fails and is counted).
+QVariant celoStevilo(const QString &text);
+// The same for a decimal column (decimal point or comma).
+QVariant realnoStevilo(const QString &text);
+// NULL for an empty text.
+QVariant besedilo(const QString &text);
+
+// A query prepared with its text rewritten for the hosted installation and its
+// variables declared.
+void pripravi(QmtContext &c, db::TOracleQuery &q, const QString &sql,
+              std::initializer_list<std::pair<const char *, db::TOracleType>> vars = {});
+
+// The error question of a failed write: true to go on.
+bool nadaljujPoNapaki(QmtContext &c, const QString &text, TMsgDlgType type);
+
+// True when the file exists in the save folder (any case); the message
+// "Datoteka ... ne obstaja" otherwise.
+bool datotekaObstaja(QmtContext &c, const QString &name);
+
+// The end of a refresh run of the common code lists, forms, parameters and
+// analyses: error message and flag, log lines, result file closed, then the
+// bookkeeping row (its failure is shown after the rest is safe), then the
+// closing question or message.
+struct KonecOsvezevanja {
+    QString vrsta;             // bookkeeping kind
+    bool napaka = false;       // an error counter holds a number
+    QString napakaText;
+    bool napakaVedno = false;  // the error message shows also in unattended runs
+    QVector<RefreshLogTable> log;
+    bool zPopravki = true;     // log lines carry "  UPD:"
+    bool spremenjeno = false;
+    QString konecText;         // end text (its check-only variant chosen by the caller)
+    QString brezSprememb;      // text of a run without changes
+};
+// Returns the error flag written ("N" or "D").
+QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja &k);
+
+} // namespace vesk::qmt
+
+namespace vesk::qmt {
+
+// Executes and commits one prepared write of the groups, groups 023 and pallets
+// refreshes. On a database error: count it (shown in the edit `polje`), ask
+// kind + ":" + message (Yes / No; No clears `nadaljuj`) and add the same text to
+// the result memo. True when the write went through.
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
+                    bool &nadaljuj, const QString &polje);
+
+// Saves lines to a text file of the current folder (ANSI, CR LF); false when it cannot.
+bool shraniVrstice(const QString &fileName, const QStringList &lines);
+
+// First column of the first row as an integer, `manjka` when there is no row.
+qlonglong prviKljuc(db::TOracleQuery &q, qlonglong manjka = 0);
+
+} // namespace vesk::qmt

@@ -1,0 +1,819 @@
+#include "transfer/app/grupe.h"
+
+#include "transfer/app/druzine.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <memory>
+
+namespace vesk::qmt {
+
+using namespace db;
+
+const char *const kGrupeDatoteke[10] = {"xgk61grp.dbf", "xgk60ak0.dbf", "xgo61grp.dbf", "xgo61spg.dbf", "xgo65hc0.dbf",
+                                        "xgo55shc.dbf", "xgk55hc0.dbf", "xgk62nhc.dbf", "xgk55lab.dbf", "xgk62nhh.dbf"};
+
+namespace {
+enum { T61GRP, T60AK0, TO61GRP, TO61SPG, TO65HC0, TO55SHC, T55HC0, T62NHC, T55LAB, T62NHH };
+
+const char *const kGrupa[] = {"CODE_061", "DESC_061", "LEVEL231", "EMPTY061", "TYPE_061", "STAT_061", "SIFRA038"};
+const char *const kAktivnost[] = {"CODE_060", "CODE_031", "SIFR1061", "TIP__060", "OPIS_060", "TIPIZ060", "DOD__060",
+                                  "IZVID060", "TRAJ_060", "SOCT_060", "CASE_060", "SSIF_NE4", "PREV_060", "EXSTC060",
+                                  "STAT_060", "TR_TP060", "TR_PA060", "TRTPR060", "TRTEX060", "TRTAD060", "TEZ__060",
+                                  "TTER_060", "INFO_060", "SIFR2060"};
+const char *const kOddelek[] = {"CODE_031", "ORDR_061", "PERF_061", "LABG_061"};
+const char *const kHcPovezava[] = {"ORDIN065", "CODE_055", "CARD_065"};
+const char *const kHc[] = {"KONC_055", "STRU_055", "SIFRA000", "TYPE_055", "VALID055", "DESC_055", "STAT_055",
+                           "INFO_055", "CRIT_055", "COTX_055", "COTXD055", "COTXL055"};
+const char *const kStoritevAkt[] = {"CODE_011", "KOL1_062", "STAT_062", "OBV__110", "DAY__231", "TYPE_231", "TYPES231"};
+const char *const kLab[] = {"IZVID055", "SSIF_GP1", "REF__055", "REFMI055", "REFMA055", "VRMIN055", "VRMAX055", "VRED_055",
+                            "TOL__055", "OPOZ_055", "PREV_055", "STIZP055", "STDEC055", "RESUL055", "SIFRA031", "SIFRA",
+                            "INSTRU",   "INSTR",    "LAB",      "ULAB",     "TIP_IZPIS", "SK_IZPIS", "RSIFRA",  "PIKE",
+                            "RED",      "VKLOP",    "RMIMO055", "RMAMO055", "RMIZE055", "RMAZE055", "SIFRA069"};
+const char *const kStoritevHc[] = {"SIFRA062", "KOL1_062", "STAT_062", "CODE_011"};
+
+const QString kDatipl = QStringLiteral("to_char(%1.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl");
+} // namespace
+
+std::vector<std::vector<std::string>> grupeDbfPolja()
+{
+    return {
+        {"POPRAVI=C1", "CODE_061=C20", "DESC_061=C60", "LEVEL231=C10", "EMPTY061=C1", "TYPE_061=C1", "STAT_061=C1",
+         "SIFRA038=C12", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_060=C20", "CODE_031=C20", "SIFR1061=C12", "TIP__060=C10", "OPIS_060=C60", "TIPIZ060=C10",
+         "DOD__060=C10", "IZVID060=C10", "TRAJ_060=C12", "SOCT_060=C10", "CASE_060=C10", "SSIF_NE4=C10", "PREV_060=C10",
+         "EXSTC060=C10", "STAT_060=C1", "TR_TP060=C12", "TR_PA060=C12", "TRTPR060=C12", "TRTEX060=C12", "TRTAD060=C12",
+         "TEZ__060=C12", "TTER_060=C10", "INFO_060=C100", "SIFR2060=C12", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_061=C20", "CODE_060=C20", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_061=C20", "CODE_031=C20", "ORDR_061=C12", "PERF_061=C10", "LABG_061=C10",
+         "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_061=C20", "ORDIN065=C12", "CODE_055=C20", "CARD_065=C12", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_055=C20", "CODEN055=C20", "ORDIN055=C12", "CARD_055=C12", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "KONC_055=C10", "STRU_055=C10", "SIFRA000=C20", "TYPE_055=C10", "VALID055=C10", "DESC_055=C60",
+         "STAT_055=C1", "CODE_055=C20", "INFO_055=C100", "CRIT_055=C20", "COTX_055=C20", "COTXD055=C20", "COTXL055=C12",
+         "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_060=C20", "CODE_011=C20", "KOL1_062=C12", "STAT_062=C1", "OBV__110=C10", "DAY__231=C10",
+         "TYPE_231=C10", "TYPES231=C10", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "IZVID055=C20", "SSIF_GP1=C10", "REF__055=C40", "REFMI055=C15", "REFMA055=C15", "VRMIN055=C15",
+         "VRMAX055=C15", "VRED_055=C40", "TOL__055=C15", "OPOZ_055=C15", "PREV_055=C10", "STIZP055=C10", "STDEC055=C12",
+         "CODE_055=C20", "RESUL055=C40", "SIFRA031=C12", "SIFRA=C15", "INSTRU=C15", "INSTR=C15", "LAB=C15", "ULAB=C15",
+         "TIP_IZPIS=C15", "SK_IZPIS=C15", "RSIFRA=C20", "PIKE=C15", "RED=C15", "VKLOP=C15", "RMIMO055=C15",
+         "RMAMO055=C15", "RMIZE055=C15", "RMAZE055=C15", "SIFRA069=C12", "DATUMIPL=C19", "USER_IPL=C30"},
+        {"POPRAVI=C1", "CODE_055=C20", "SIFRA062=C12", "KOL1_062=C15", "STAT_062=C1", "DATUMIPL=C19", "USER_IPL=C30",
+         "CODE_011=C20"},
+    };
+}
+
+QString grupeInitFile(const QmtContext &c) { return c.savePath(QStringLiteral("\\xg_grupe.str")); }
+
+QStringList preberiDatoteko(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = fromAnsi(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool shraniDatoteko(const QString &path, const QStringList &lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray out;
+    for (const QString &l : lines)
+        out += toAnsi(l) + "\r\n";
+    return f.write(out) == out.size();
+}
+
+void odpriDBFGrupe(QmtContext &c, bool prazni)
+{
+    for (int i = 0; i < 10; ++i) {
+        TXBase &t = c.taDBF(i);
+        t.Close();
+        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(kGrupeDatoteke[i])).toStdString());
+        t.Open();
+        if (prazni)
+            t.DBFZap(0);
+        t.GotoBOF();
+    }
+}
+
+namespace {
+
+// True when a record of the file has these texts in these fields.
+bool imaZapis(TXBase &t, std::initializer_list<std::pair<const char *, QString>> kljuc)
+{
+    for (std::uint32_t r = 1; r <= t.RecordCount(); ++r) {
+        t.GotoRecord(r);
+        bool vsi = true;
+        for (const auto &k : kljuc)
+            vsi = vsi && polje(t, k.first) == k.second;
+        if (vsi)
+            return true;
+    }
+    return false;
+}
+
+template <size_t N>
+void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
+{
+    for (const char *f : fields)
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
+}
+
+void dodaj(TXBase &t) { t.AppendBlank(); }
+
+void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
+{
+    const QString d = q.FieldAsString(QStringLiteral("DATIPL"));
+    zapisiPolje(t, "DATUMIPL", datumZDBF ? datumZaDBF(d) : d);
+    zapisiPolje(t, "USER_IPL", q.FieldAsString(QStringLiteral("USER_IPL")));
+    t.Post();
+}
+
+struct Priprava {
+    QmtContext &c;
+    TXBase &t(int i) { return c.taDBF(i); }
+
+    void query(TOracleQuery &q, const QString &sql, const char *var, qlonglong value)
+    {
+        q.Session = &c.session;
+        q.SQL = c.zamenjave(sql);
+        q.DeclareVariable(QString::fromLatin1(var), otInteger);
+        q.SetVariable(QString::fromLatin1(var), value);
+        q.Execute();
+    }
+
+    void zapisiHC(TOracleQuery &vir, const QString &code)
+    {
+        TXBase &hc = t(T55HC0);
+        if (imaZapis(hc, {{"CODE_055", code}}))
+            return;
+        dodaj(hc);
+        prepisi(hc, vir, kHc);
+        zapisiPolje(hc, "CODE_055", code);
+        zakljuci(hc, vir);
+
+        TOracleQuery kljuc(&c.session);
+        kljuc.SQL = c.zamenjave(QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055 order by stat_055 desc"));
+        kljuc.DeclareVariable(QStringLiteral("code_055"), otString);
+        kljuc.SetVariable(QStringLiteral("code_055"), code);
+        const qlonglong sifra055 = prviKljuc(kljuc);
+        TOracleQuery lab;
+        query(lab, QStringLiteral("select lab.*,") + kDatipl.arg(QStringLiteral("lab")) +
+                       QStringLiteral(" from tlvr.ka055lab lab where sifra055=:sifra055"),
+              "sifra055", sifra055);
+        if (!lab.Eof()) {
+            TXBase &l = t(T55LAB);
+            dodaj(l);
+            prepisi(l, lab, kLab);
+            zapisiPolje(l, "CODE_055", code);
+            zakljuci(l, lab);
+            TOracleQuery sto;
+            query(sto, QStringLiteral("select nhh.*,") + kDatipl.arg(QStringLiteral("nhh")) +
+                           QStringLiteral(",sto.code_011 from tlvr.ka062nhh nhh,tlvr.ka011nhc sto "
+                                          "where sto.sifra011=nhh.sifra011 and nhh.sifra055=:sifra055 order by stat_062 desc"),
+                  "sifra055", sifra055);
+            for (; !sto.Eof(); sto.Next()) {
+                TXBase &n = t(T62NHH);
+                dodaj(n);
+                prepisi(n, sto, kStoritevHc);
+                zapisiPolje(n, "CODE_055", code);
+                zakljuci(n, sto);
+            }
+        }
+    }
+
+    void zapisiHCPoSifri(qlonglong kljuc)
+    {
+        TOracleQuery hc;
+        query(hc, QStringLiteral("select hc.*,") + kDatipl.arg(QStringLiteral("hc")) +
+                      QStringLiteral(" from tlvr.ka055hc0 hc where hc.sifra055=:sifra055 order by stat_055 desc"),
+              "sifra055", kljuc);
+        if (!hc.Eof())
+            zapisiHC(hc, hc.FieldAsString(QStringLiteral("CODE_055")));
+    }
+
+    void zapisiSestavljeneHC(qlonglong kljuc)
+    {
+        zapisiHCPoSifri(kljuc);
+        TOracleQuery clani;
+        query(clani,
+              QStringLiteral("select to_char(po.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,po.user_ipl, po.sifra055,po.ordin055,card_055,"
+                             "hc1.code_055 code_055,hc2.code_055  coden055\n"
+                             "from tlvr.po055shc po, tlvr.ka055hc0 hc1,tlvr.ka055hc0 hc2\n"
+                             "where po.sifna055=:sifna055\n"
+                             "and hc1.sifra055=po.sifra055 and hc2.sifra055=po.sifna055"),
+              "sifna055", kljuc);
+        for (; !clani.Eof(); clani.Next()) {
+            TXBase &s = t(TO55SHC);
+            const QString clan = clani.FieldAsString(QStringLiteral("CODE_055"));
+            const QString sestavljen = clani.FieldAsString(QStringLiteral("CODEN055"));
+            if (imaZapis(s, {{"CODEN055", sestavljen}, {"CODE_055", clan}}))
+                continue;
+            dodaj(s);
+            for (const char *f : {"CODE_055", "CODEN055", "ORDIN055", "CARD_055"})
+                zapisiPolje(s, f, clani.FieldAsString(QString::fromLatin1(f)));
+            zakljuci(s, clani);
+            const qlonglong sifra = clani.FieldAsInteger(QStringLiteral("SIFRA055"));
+            zapisiHCPoSifri(sifra);
+            zapisiSestavljeneHC(sifra);
+        }
+        clani.Close();
+    }
+};
+
+} // namespace
+
+int pripraviGrupe(QmtContext &c, const QStringList &initLines)
+{
+    const GrupeInit init = preberiInitGrupe(initLines);
+    if (init.prevec) {
+        c.ui.inform(QStringLiteral("Preveč blokov v inicializaciji grup (največ %1)!").arg(GrupeInit::kMaxBlokov));
+        return -1;
+    }
+    odpriDBFGrupe(c, true);
+    Priprava p{c};
+
+    TOracleQuery grupe(&c.session);
+    grupe.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp "
+                                           "where code_061 is not null and instr('") +
+                            sqlLiteral(init.seznam) + QStringLiteral("' ,code_061||',')>0"));
+    for (grupe.Execute(); !grupe.Eof(); grupe.Next()) {
+        const QString code = grupe.FieldAsString(QStringLiteral("CODE_061"));
+        const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
+        TXBase &g = p.t(T61GRP);
+        dodaj(g);
+        prepisi(g, grupe, kGrupa);
+        zakljuci(g, grupe);
+
+        const tipGrupaStr &blok = blokGrupe(init, code);
+
+        TOracleQuery akt;
+        p.query(akt,
+                QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,odd.code_031 from tlvr.ka060ak0 ak,tlvr.kr031org odd\n"
+                               "  where sifra060 in \n"
+                               "    ( select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060)\n"
+                               "   and odd.sifra031(+)=ak.sifra031   order by ak.stat_060 desc"),
+                "grupa", sifra061);
+        for (; !akt.Eof(); akt.Next()) {
+            const QString codeAkt = akt.FieldAsString(QStringLiteral("CODE_060"));
+            if (!vzemiAktivnost(blok, codeAkt))
+                continue;
+            TXBase &a = p.t(T60AK0);
+            if (imaZapis(a, {{"CODE_060", codeAkt}}))
+                continue;
+            dodaj(a);
+            prepisi(a, akt, kAktivnost);
+            zakljuci(a, akt);
+            if (!blok.storitve)
+                continue;
+            TOracleQuery sto;
+            p.query(sto,
+                    QStringLiteral("select nhc.*,") + kDatipl.arg(QStringLiteral("nhc")) +
+                        QStringLiteral(",sto.code_011 from tlvr.ka062nhc nhc,tlvr.ka011nhc sto "
+                                       "where sto.sifra011=nhc.sifra011 and nhc.sifra060=:aktivnost order by stat_062 desc"),
+                    "aktivnost", akt.FieldAsInteger(QStringLiteral("SIFRA060")));
+            for (; !sto.Eof(); sto.Next()) {
+                TXBase &n = p.t(T62NHC);
+                const QString codeSto = sto.FieldAsString(QStringLiteral("CODE_011"));
+                if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
+                    continue;
+                dodaj(n);
+                prepisi(n, sto, kStoritevAkt);
+                zapisiPolje(n, "CODE_060", codeAkt);
+                zakljuci(n, sto);
+            }
+        }
+        akt.Close();
+
+        TOracleQuery pov;
+        p.query(pov,
+                QStringLiteral("select code_060,to_char(datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,user_ipl from tlvr.ka060ak0 where sifra060 in "
+                               "(select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060) "),
+                "grupa", sifra061);
+        for (; !pov.Eof(); pov.Next()) {
+            const QString codeAkt = pov.FieldAsString(QStringLiteral("CODE_060"));
+            if (!vzemiAktivnost(blok, codeAkt))
+                continue;
+            TXBase &l = p.t(TO61GRP);
+            dodaj(l);
+            zapisiPolje(l, "CODE_061", code);
+            zapisiPolje(l, "CODE_060", codeAkt);
+            zakljuci(l, pov, false);
+        }
+        pov.Close();
+
+        TOracleQuery odd;
+        p.query(odd,
+                QStringLiteral("select spg.ordr_061,spg.perf_061,spg.labg_061,") + kDatipl.arg(QStringLiteral("spg")) +
+                    QStringLiteral(",spg.user_ipl,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org "
+                                   "where org.sifra031=spg.sifra031 and spg.sifra061=:grupa"),
+                "grupa", sifra061);
+        for (; !odd.Eof(); odd.Next()) {
+            TXBase &o = p.t(TO61SPG);
+            dodaj(o);
+            zapisiPolje(o, "CODE_061", code);
+            prepisi(o, odd, kOddelek);
+            zakljuci(o, odd);
+        }
+        odd.Close();
+
+        const QString tip = grupe.FieldAsString(QStringLiteral("TYPE_061"));
+        if (tip != QLatin1String("H") && tip != QLatin1String("L") && tip != QLatin1String("T"))
+            continue;
+
+        TOracleQuery hcji;
+        p.query(hcji,
+                QStringLiteral("select hc.*,") + kDatipl.arg(QStringLiteral("hc")) +
+                    QStringLiteral(" from tlvr.ka055hc0 hc where hc.sifra055 in (select sifra055 from tlvr.po065hc0 where sifra061=:grupa) "
+                                   "or hc.sifra055 in (select sifna055 from tlvr.po055shc where sifra055 in "
+                                   "(select sifra055 from tlvr.po065hc0 where sifra061=:grupa)) order by stat_055 desc"),
+                "grupa", sifra061);
+        for (; !hcji.Eof(); hcji.Next())
+            p.zapisiHC(hcji, hcji.FieldAsString(QStringLiteral("CODE_055")));
+        hcji.Close();
+
+        TOracleQuery hcPov;
+        p.query(hcPov,
+                QStringLiteral("select po.ordin065,po.card_065,po.sifra055,") + kDatipl.arg(QStringLiteral("po")) +
+                    QStringLiteral(",po.user_ipl,hc.code_055 from tlvr.po065hc0 po,tlvr.ka055hc0 hc "
+                                   "where hc.sifra055=po.sifra055 and po.sifra061=:grupa"),
+                "grupa", sifra061);
+        for (; !hcPov.Eof(); hcPov.Next()) {
+            TXBase &h = p.t(TO65HC0);
+            dodaj(h);
+            zapisiPolje(h, "CODE_061", code);
+            prepisi(h, hcPov, kHcPovezava);
+            zakljuci(h, hcPov);
+            p.zapisiSestavljeneHC(hcPov.FieldAsInteger(QStringLiteral("SIFRA055")));
+        }
+        hcPov.Close();
+    }
+    grupe.Close();
+    for (int i = 0; i < 10; ++i)
+        c.taDBF(i).Close();
+    if (!c.st.p_autoPrepare)
+        c.ui.inform(QStringLiteral("PRIPRAVA GRUP NAREJENA!"));
+    return -1;
+}
+
+} // namespace vesk::qmt
+
+namespace vesk::qmt {
+
+namespace {
+
+enum class Tip { Besedilo, Celo, Realno, Null };
+struct Stolpec {
+    const char *ime;
+    Tip tip = Tip::Besedilo;
+};
+// A code of the record resolved to a key of the schema.
+struct Koda {
+    const char *polje;        // DBF field with the code
+    const char *kljuc;        // variable that receives the key
+    const char *sql;          // key query (variable named as the field, lower case)
+    const char *porocilo;     // report line when the code is missing
+    bool prazenBrezKljuca = false; // an empty code means no key (NULL) and is no error
+};
+enum class Pravilo { Nikoli, Novejsi, Razlicen, Vedno, RazlicenAliUporabnik };
+
+struct TabelaGrup {
+    const char *oznaka;   // summary label
+    bool dvaTaba;
+    const char *predpona; // counter fields: predpona + Vseh / Novih / Popr / Nap
+    const char *tabela;
+    int dbf;
+    const char *sprozilec; // nullptr: none
+    const char *vrsta;     // kind text of the question
+    std::vector<Koda> kode;
+    QString lookup;        // row lookup; variables: the keys, or DBF fields by name
+    std::vector<const char *> lookupVars;
+    const char *kljuc;     // sequence key column; nullptr for none
+    std::vector<Stolpec> vstavi;
+    std::vector<Stolpec> popravi;
+    const char *kljucPopravka;
+    Pravilo pravilo;
+};
+
+const char *kGrupaSql = "select sifra061 from tlvr.ka061grp where code_061=:code_061";
+const char *kAktSql = "select sifra060 from tlvr.ka060ak0 where code_060=:code_060";
+const char *kHcSql = "select sifra055 from tlvr.ka055hc0 where code_055=:code_055";
+const char *kStoSql = "select sifra011 from tlvr.ka011nhc where code_011=:code_011";
+
+QString s(const char *t) { return QString::fromLatin1(t); }
+
+std::vector<TabelaGrup> tabeleGrup()
+{
+    const Tip B = Tip::Besedilo, C = Tip::Celo, R = Tip::Realno;
+    std::vector<Stolpec> akt = {{"TIP__060", B}, {"SIFR1061", B}, {"OPIS_060", B}, {"TIPIZ060", B}, {"DOD__060", B},
+                                {"IZVID060", B}, {"TRAJ_060", C}, {"SOCT_060", B}, {"CASE_060", B}, {"CODE_060", B},
+                                {"SSIF_NE4", B}, {"PREV_060", B}, {"SIFRA031", C}, {"EXSTC060", B}, {"STAT_060", B},
+                                {"TR_TP060", C}, {"TR_PA060", C}, {"TRTPR060", C}, {"TRTEX060", C}, {"TRTAD060", C},
+                                {"TEZ__060", C}, {"TTER_060", B}, {"INFO_060", B}, {"SIFR2060", B}};
+    std::vector<Stolpec> aktPopr;
+    for (const Stolpec &x : akt)
+        if (qstrcmp(x.ime, "CODE_060") != 0)
+            aktPopr.push_back(x);
+    std::vector<Stolpec> hc = {{"KONC_055", B}, {"STRU_055", B}, {"SIFRA000", B}, {"TYPE_055", B}, {"VALID055", B},
+                               {"DESC_055", B}, {"STAT_055", B}, {"CODE_055", B}, {"INFO_055", B}, {"CRIT_055", B},
+                               {"COTX_055", B}, {"COTXD055", B}, {"COTXL055", C}};
+    std::vector<Stolpec> lab = {{"IZVID055", B}, {"SSIF_GP1", B}, {"REF__055", B}, {"VRED_055", B}, {"PREV_055", B},
+                                {"STIZP055", B}, {"RESUL055", B}, {"RSIFRA", B},   {"STDEC055", C}, {"REFMI055", R},
+                                {"REFMA055", R}, {"VRMIN055", R}, {"VRMAX055", R}, {"TOL__055", R}, {"OPOZ_055", R},
+                                {"SIFRA", R},    {"INSTR", R},    {"INSTRU", R},   {"LAB", R},      {"ULAB", R},
+                                {"TIP_IZPIS", R}, {"SK_IZPIS", R}, {"PIKE", R},    {"RED", R},      {"VKLOP", R},
+                                {"RMIMO055", R}, {"RMAMO055", R}, {"RMIZE055", R}, {"RMAZE055", R}, {"SIFRA069", Tip::Null}};
+    std::vector<Stolpec> labVstavi = lab;
+    labVstavi.insert(labVstavi.begin(), {"SIFRA055", C});
+    const QString dat = QStringLiteral(",to_char(x.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl");
+    return {
+        {"GRUPE      ", false, "edGrupe", "KA061GRP", T61GRP, "BTKA061GRP", "GRUPE", {},
+         QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp where code_061=:code_061 order by stat_061 desc"),
+         {"CODE_061"}, "SIFRA061",
+         {{"DESC_061", B}, {"LEVEL231", B}, {"CODE_061", B}, {"EMPTY061", B}, {"TYPE_061", B}, {"STAT_061", B}, {"SIFRA038", C}},
+         {{"DESC_061", B}, {"LEVEL231", B}, {"CODE_061", B}, {"EMPTY061", B}, {"TYPE_061", B}, {"STAT_061", B}, {"SIFRA038", C}},
+         "SIFRA061", Pravilo::Novejsi},
+        {"AKTIVNOSTI ", false, "edAkt", "KA060AK0", T60AK0, "BTKA060AK0", "AKTIVNOSTI",
+         {{"CODE_031", "SIFRA031", "select sifra031 from tlvr.kr031org where code_031=:code_031 and stat_031='1'", "Ni oddelka ", true}},
+         QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka060ak0 ak where code_060=:code_060 order by stat_060 desc"),
+         {"CODE_060"}, "SIFRA060", akt, aktPopr, "SIFRA060", Pravilo::Novejsi},
+        {"PO061GRP ", false, "ed061", "PO061GRP", TO61GRP, nullptr, "PO061GRP",
+         {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         QStringLiteral("select * from tlvr.po061grp where sifra061=:sifra061 and sifra060=:sifra060"), {"SIFRA061", "SIFRA060"},
+         "IDPO_061", {{"SIFRA061", C}, {"SIFRA060", C}}, {}, "IDPO_061", Pravilo::Nikoli},
+        {"PO061SPG ", false, "ed061S", "PO061SPG", TO61SPG, "BTPO061SPG", "PO061SPG",
+         {{"CODE_031", "SIFRA031", "select sifra031 from tlvr.kr031org where code_031=:code_031", "Ni oddelka "},
+          {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po061spg x where sifra061=:sifra061 and sifra031=:sifra031"),
+         {"SIFRA061", "SIFRA031"}, "IDPO_061",
+         {{"SIFRA061", C}, {"SIFRA031", C}, {"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}},
+         {{"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}}, "IDPO_061", Pravilo::Novejsi},
+        {"HC-ji      ", true, "ed055K", "KA055HC0", T55HC0, "BTKA055HC0", "KA055HC0", {},
+         QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka055hc0 hc where code_055=:code_055 order by stat_055 desc"),
+         {"CODE_055"}, "SIFRA055", hc, hc, "SIFRA055", Pravilo::Vedno},
+        {"PO065HC0 ", false, "ed065", "PO065HC0", TO65HC0, "BTPO065HC0", "PO065HC0",
+         {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po065hc0 x where sifra061=:sifra061 and sifra055=:sifra055"),
+         {"SIFRA061", "SIFRA055"}, "IDPO_065",
+         {{"SIFRA055", C}, {"SIFRA061", C}, {"ORDIN065", C}, {"CARD_065", C}},
+         {{"ORDIN065", C}, {"CARD_065", C}}, "IDPO_065", Pravilo::Novejsi},
+        {"PO055SHC ", false, "ed055S", "PO055SHC", TO55SHC, "BT055SHC", "PO055SHC",
+         {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "},
+          {"CODEN055", "SIFNA055", "select sifra055 from tlvr.ka055hc0 where code_055=:coden055", "Ni HC-ja "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po055shc x where sifra055=:sifra055 and sifna055=:sifna055"),
+         {"SIFRA055", "SIFNA055"}, "IDPO_055",
+         {{"SIFNA055", C}, {"SIFRA055", C}, {"ORDIN055", C}, {"CARD_055", C}},
+         {{"ORDIN055", C}, {"CARD_055", C}}, "IDPO_055", Pravilo::Novejsi},
+        {"KA062NHC ", false, "ed062", "KA062NHC", T62NHC, "BTKA062NHC", "KA062NHC",
+         {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhc x where sifra060=:sifra060 and sifra011=:sifra011"),
+         {"SIFRA060", "SIFRA011"}, "SIFRA062",
+         {{"SIFRA060", C}, {"SIFRA011", C}, {"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B},
+          {"TYPE_231", B}, {"TYPES231", B}},
+         {{"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B}, {"TYPE_231", B}, {"TYPES231", B}},
+         "SIFRA062", Pravilo::Novejsi},
+        {"KA055LAB ", false, "edLab", "KA055LAB", T55LAB, "BTKA055LAB", "KA055LAB",
+         {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka055lab x where sifra055=:sifra055"), {"SIFRA055"},
+         nullptr, labVstavi, lab, "SIFRA055", Pravilo::Razlicen},
+        {"KA062NHH ", false, "edNhh", "KA062NHH", T62NHH, "BTKA062NHH", "KA062NHH",
+         {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
+         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhh x where sifra055=:sifra055 and sifra011=:sifra011"),
+         {"SIFRA055", "SIFRA011"}, "SIFRA062",
+         {{"SIFRA055", C}, {"SIFRA011", C}, {"KOL1_062", R}, {"STAT_062", B}},
+         {{"KOL1_062", R}, {"STAT_062", B}}, "SIFRA062", Pravilo::RazlicenAliUporabnik},
+    };
+}
+
+// The name of the one bind variable of a key query.
+QString imeSpremenljivke(const QString &sql)
+{
+    const qsizetype at = sql.indexOf(QLatin1Char(':'));
+    qsizetype e = at + 1;
+    while (e < sql.size() && (sql[e].isLetterOrNumber() || sql[e] == QLatin1Char('_')))
+        ++e;
+    return sql.mid(at + 1, e - at - 1);
+}
+
+// True when the variable is a key resolved from a code (else a DBF field).
+bool jeKljuc(const TabelaGrup &t, const char *var)
+{
+    for (const Koda &k : t.kode)
+        if (qstrcmp(k.kljuc, var) == 0)
+            return true;
+    return false;
+}
+
+db::TOracleType vrstaSpremenljivke(Tip t)
+{
+    switch (t) {
+    case Tip::Celo: return otInteger;
+    case Tip::Realno: return otFloat;
+    default: return otString;
+    }
+}
+
+QString vstaviSql(const TabelaGrup &t)
+{
+    QStringList cols, vals;
+    for (const Stolpec &x : t.vstavi) {
+        cols << s(x.ime);
+        vals << (x.tip == Tip::Null ? QStringLiteral("NULL") : QLatin1Char(':') + s(x.ime));
+    }
+    cols << QStringLiteral("DATUMIPL") << QStringLiteral("USER_IPL");
+    vals << QStringLiteral("to_date(:DATUMIPL,'DD.MM.YYYY HH24:MI:SS')") << QStringLiteral(":USER_IPL");
+    if (t.kljuc) {
+        cols << s(t.kljuc);
+        vals << QStringLiteral("tlvr.getSequence('") + s(t.tabela) + QStringLiteral("')");
+    }
+    return QStringLiteral("insert into tlvr.") + s(t.tabela).toLower() + QStringLiteral("\n (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(")\n values\n (") + vals.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString popraviSql(const TabelaGrup &t)
+{
+    QStringList sets;
+    for (const Stolpec &x : t.popravi)
+        sets << s(x.ime) + QLatin1Char('=') + (x.tip == Tip::Null ? QStringLiteral("NULL") : QLatin1Char(':') + s(x.ime));
+    sets << QStringLiteral("DATUMIPL=to_date(:DATUMIPL,'DD.MM.YYYY HH24:MI:SS')") << QStringLiteral("USER_IPL=:USER_IPL");
+    return QStringLiteral("update tlvr.") + s(t.tabela).toLower() + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral("\n where ") + s(t.kljucPopravka) + QStringLiteral("=:K_") + s(t.kljucPopravka);
+}
+
+void deklariraj(TOracleQuery &q, const std::vector<Stolpec> &cols)
+{
+    for (const Stolpec &x : cols)
+        if (x.tip != Tip::Null && !q.VariableExists(s(x.ime)))
+            q.DeclareVariable(s(x.ime), vrstaSpremenljivke(x.tip));
+    q.DeclareVariable(QStringLiteral("DATUMIPL"), otString);
+    q.DeclareVariable(QStringLiteral("USER_IPL"), otString);
+}
+
+QVariant vrednost(Tip t, const QString &text)
+{
+    switch (t) {
+    case Tip::Celo: return celoStevilo(text);
+    case Tip::Realno: return realnoStevilo(text);
+    default: return besedilo(text);
+    }
+}
+
+struct Osvezitev {
+    QmtContext &c;
+    OsvezitevGrup &r;
+    bool nadaljuj = true;
+
+    // A trigger switch; its failure is shown and the run goes on.
+    void izvediDDL(const QString &sql)
+    {
+        try {
+            TOracleQuery q(&c.session);
+            q.SQL = c.zamenjave(sql);
+            q.Execute();
+        } catch (const EOracleError &e) {
+            c.ui.inform(e.Message());
+        }
+    }
+
+    void tabela(const TabelaGrup &t, StevciTabele &st)
+    {
+        TXBase &dbf = c.taDBF(t.dbf);
+        auto show = [&](const char *f, const Stevec &x) { c.ui.progress(s(t.predpona) + s(f), x.text); };
+
+        std::vector<std::unique_ptr<TOracleQuery>> kljucQ;
+        for (const Koda &k : t.kode) {
+            auto q = std::make_unique<TOracleQuery>();
+            pripravi(c, *q, s(k.sql));
+            q->DeclareVariable(imeSpremenljivke(s(k.sql)), otString);
+            kljucQ.push_back(std::move(q));
+        }
+        TOracleQuery lookup, ins, upd;
+        pripravi(c, lookup, t.lookup);
+        for (const char *v : t.lookupVars)
+            lookup.DeclareVariable(s(v), jeKljuc(t, v) ? otInteger : otString);
+        pripravi(c, ins, vstaviSql(t));
+        deklariraj(ins, t.vstavi);
+        if (!t.popravi.empty()) {
+            pripravi(c, upd, popraviSql(t));
+            deklariraj(upd, t.popravi);
+            upd.DeclareVariable(QStringLiteral("K_") + s(t.kljucPopravka), otInteger);
+        }
+        if (t.sprozilec)
+            izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" DISABLE"));
+        try {
+            if (t.dbf == T60AK0 && !c.session.Connected())
+                c.ui.inform(QStringLiteral("NOT CONNECTED"));
+            for (dbf.GotoBOF(); nadaljuj && !dbf.Eof(); dbf.GotoNext()) {
+                zapis(t, st, dbf, kljucQ, lookup, ins, upd, show);
+                c.ui.processEvents();
+            }
+        } catch (...) {
+            dbf.Close();
+            if (t.sprozilec)
+                izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" ENABLE"));
+            throw;
+        }
+        dbf.Close();
+        if (t.sprozilec)
+            izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" ENABLE"));
+    }
+
+    template <class Show>
+    void zapis(const TabelaGrup &t, StevciTabele &st, TXBase &dbf, std::vector<std::unique_ptr<TOracleQuery>> &kljucQ,
+               TOracleQuery &lookup, TOracleQuery &ins, TOracleQuery &upd, Show show)
+    {
+        if (t.dbf == T61GRP && polje(dbf, "CODE_061").isEmpty())
+            return;
+        st.vseh.dodaj();
+        show("Vseh", st.vseh);
+        std::map<QString, QVariant> kljuci;
+        QStringList manjka;
+        for (size_t i = 0; i < t.kode.size(); ++i) {
+            const Koda &k = t.kode[i];
+            const QString code = polje(dbf, k.polje);
+            if (k.prazenBrezKljuca && code.isEmpty()) {
+                kljuci[s(k.kljuc)] = QVariant();
+                continue;
+            }
+            TOracleQuery &q = *kljucQ[i];
+            q.SetVariable(q.VariableNames().value(0), code);
+            const qlonglong key = prviKljuc(q);
+            if (key == 0)
+                manjka << s(k.porocilo) + code;
+            kljuci[s(k.kljuc)] = key;
+        }
+        if (!manjka.isEmpty()) {
+            r.napaka = QStringLiteral("D");
+            st.napak.dodaj();
+            show("Nap", st.napak);
+            r.memo << manjka;
+            return;
+        }
+        for (const char *v : t.lookupVars)
+            lookup.SetVariable(s(v), jeKljuc(t, v) ? kljuci[s(v)] : QVariant(polje(dbf, v)));
+        lookup.Execute();
+        const bool najden = !lookup.Eof();
+        QString vrsticaDatum, vrsticaUporabnik;
+        QVariant vrsticaKljuc;
+        if (najden) {
+            vrsticaDatum = lookup.FieldAsString(QStringLiteral("DATIPL"));
+            vrsticaUporabnik = lookup.FieldAsString(QStringLiteral("USER_IPL"));
+            vrsticaKljuc = lookup.Field(s(t.kljucPopravka));
+        }
+        lookup.Close();
+
+        auto nastavi = [&](TOracleQuery &q, const std::vector<Stolpec> &cols) {
+            for (const Stolpec &x : cols) {
+                if (x.tip == Tip::Null)
+                    continue;
+                auto it = kljuci.find(s(x.ime));
+                q.SetVariable(s(x.ime), it != kljuci.end() ? it->second : vrednost(x.tip, polje(dbf, x.ime)));
+            }
+            const QString d = polje(dbf, "DATUMIPL");
+            q.SetVariable(QStringLiteral("DATUMIPL"), besedilo(datumZaBazo(d)));
+            q.SetVariable(QStringLiteral("USER_IPL"), besedilo(polje(dbf, "USER_IPL")));
+        };
+        bool ok = true;
+        if (!najden) {
+            st.novih.dodaj();
+            show("Novih", st.novih);
+            nastavi(ins, t.vstavi);
+            ok = izvediInPotrdi(c, ins, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+        } else {
+            const QString a = datumZaPrimerjavo(vrsticaDatum), b = datumZaPrimerjavo(polje(dbf, "DATUMIPL"));
+            bool popravi = false;
+            switch (t.pravilo) {
+            case Pravilo::Nikoli: break;
+            case Pravilo::Novejsi: popravi = a < b; break;
+            case Pravilo::Razlicen: popravi = a != b; break;
+            case Pravilo::Vedno: popravi = true; break;
+            case Pravilo::RazlicenAliUporabnik: popravi = a != b || vrsticaUporabnik != polje(dbf, "USER_IPL"); break;
+            }
+            if (popravi) {
+                st.popr.dodaj();
+                show("Popr", st.popr);
+                nastavi(upd, t.popravi);
+                upd.SetVariable(QStringLiteral("K_") + s(t.kljucPopravka), vrsticaKljuc);
+                ok = izvediInPotrdi(c, upd, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+            }
+        }
+        if (!ok)
+            r.napaka = QStringLiteral("D"); // a failed statement is an error of the run too
+    }
+
+    // Deletes the links of the listed groups that the prepared set no longer holds.
+    void pocistiPovezave()
+    {
+        odpriDBFGrupe(c, false);
+        const GrupeInit init = preberiInitGrupe(preberiDatoteko(grupeInitFile(c)));
+        TOracleQuery grupa;
+        pripravi(c, grupa, QStringLiteral("select * from tlvr.ka061grp where code_061=:KODA"), {{"KODA", otString}});
+        struct Povezava {
+            int dbf;
+            const char *sql, *kljuc, *tabela, *polje;
+        } povezave[] = {
+            {TO61GRP, "select grp.idpo_061,akt.code_060 from tlvr.po061grp grp,tlvr.ka060ak0 akt  where sifra061=%1 and akt.sifra060=grp.sifra060 for update",
+             "IDPO_061", "po061grp", "CODE_060"},
+            {TO61SPG, "select spg.*,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org  where sifra061=%1 and org.sifra031=spg.sifra031 for update",
+             "IDPO_061", "po061spg", "CODE_031"},
+            {TO65HC0, "select spg.idpo_065,org.code_055 from tlvr.po065hc0 spg,tlvr.ka055hc0 org  where sifra061=%1 and org.sifra055=spg.sifra055 for update",
+             "IDPO_065", "po065hc0", "CODE_055"},
+        };
+        for (int b = 1; b <= init.count; ++b) {
+            const QString code = init.blok(b).grupa;
+            if (code.isEmpty())
+                continue;
+            grupa.SetVariable(QStringLiteral("KODA"), code);
+            grupa.Execute();
+            if (grupa.Eof()) {
+                grupa.Close();
+                continue;
+            }
+            const qlonglong sifra061 = grupa.FieldAsInteger(QStringLiteral("SIFRA061"));
+            grupa.Close();
+            for (const Povezava &p : povezave) {
+                TXBase &dbf = c.taDBF(p.dbf);
+                if (!imaZapis(dbf, {{"CODE_061", code}}))
+                    continue;
+                TOracleQuery vrstice;
+                pripravi(c, vrstice, s(p.sql).arg(sifra061));
+                std::vector<QVariant> odvec;
+                for (vrstice.Execute(); !vrstice.Eof(); vrstice.Next())
+                    if (!imaZapis(dbf, {{"CODE_061", code}, {p.polje, vrstice.FieldAsString(s(p.polje))}}))
+                        odvec.push_back(vrstice.Field(s(p.kljuc)));
+                vrstice.Close();
+                TOracleQuery brisi;
+                pripravi(c, brisi,
+                         QStringLiteral("delete from tlvr.") + s(p.tabela) + QStringLiteral(" where ") + s(p.kljuc) +
+                             QStringLiteral("=:k"),
+                         {{"k", otInteger}});
+                for (const QVariant &k : odvec) {
+                    brisi.SetVariable(QStringLiteral("k"), k);
+                    brisi.Execute();
+                    c.session.Commit();
+                }
+            }
+        }
+        for (int i = 0; i < 10; ++i)
+            c.taDBF(i).Close();
+    }
+};
+
+} // namespace
+
+OsvezitevGrup osveziGrupe(QmtContext &c)
+{
+    OsvezitevGrup r;
+    c.uraStart();
+    odpriDBFGrupe(c, false);
+    const std::vector<TabelaGrup> tabele = tabeleGrup();
+    std::vector<StevciTabele> stevci(tabele.size());
+    for (const TabelaGrup &t : tabele)
+        for (const char *f : {"Vseh", "Novih", "Popr", "Nap"})
+            c.ui.progress(s(t.predpona) + s(f), QString());
+    Osvezitev o{c, r};
+    for (size_t i = 0; i < tabele.size() && o.nadaljuj; ++i)
+        o.tabela(tabele[i], stevci[i]);
+    // Tables never started close here.
+    for (int i = 0; i < 10; ++i)
+        c.taDBF(i).Close();
+    o.pocistiPovezave();
+
+    const bool imaVrstice = !r.memo.isEmpty();
+    // The summary lists the tables in the order of the page.
+    const int red[] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9};
+    std::vector<VrsticaPovzetka> vrstice;
+    for (int i : red)
+        vrstice.push_back({s(tabele[size_t(i)].oznaka), &stevci[size_t(i)], tabele[size_t(i)].dvaTaba});
+    const QString povzetek = povzetekGrup(vrstice);
+    r.memo << povzetek;
+    if (!shraniVrstice(QStringLiteral("napGrupe.txt"), r.memo))
+        c.ui.inform(QStringLiteral("Napaka pri pisanju v LOG datoteko"));
+    c.st.meDyn = QStringList{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" REFRESH GRUPE : ") + povzetek};
+    c.DajVLog();
+    try {
+        c.shranivVESKQMT(QStringLiteral("GRUPE"), r.napaka);
+    } catch (const EOracleError &e) {
+        c.ui.inform(e.Message());
+    }
+    if (!c.st.pAutomatika) {
+        if (imaVrstice)
+            c.ui.showResultFile(QDir::current().filePath(QStringLiteral("napGrupe.txt")));
+        else if (!c.st.p_autoPrepare)
+            c.ui.inform(QStringLiteral("KONEC osveževanja GRUP !"));
+    }
+    return r;
+}
+
+} // namespace vesk::qmt

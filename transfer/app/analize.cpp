@@ -69,8 +69,8 @@ void prepareMedicalAnalyses(QmtContext &c, const AnalizePriprava &p)
     TXBase &t908 = c.taDBF(0), &tXml = c.taDBF(2);
     t908.Close();
     tXml.Close();
-    if (!c.generirajDBF(QStringLiteral("TLVR"), QStringLiteral("PR908CXR")) ||
-        !c.generirajDBF(QStringLiteral("TLVR"), QStringLiteral("I_XML_X03")))
+    if (!generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("PR908CXR")) ||
+        !generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("I_XML_X03")))
         return;
     zagotoviMemo(QmtContext::dbfPath(c.st.currSaveDir + QStringLiteral("I_XML_X03")));
     if (!c.openSavedDbf(t908, QStringLiteral("PR908CXR"), QString()) ||

@@ -10,6 +10,11 @@
 
 #include <QVariant>
 
+namespace vesk {
+// The DBF of an Oracle table from the dictionary, in the save folder (structure files).
+bool generirajDBF(QmtContext &c, const QString &owner, const QString &table);
+} // namespace vesk
+
 namespace vesk::qmt {
 
 // Text of a DBF field (trailing blanks removed by the engine).

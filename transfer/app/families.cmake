@@ -3,11 +3,19 @@
 # their controls to these.
 add_library(vesk_qmt_families STATIC
   ${CMAKE_CURRENT_LIST_DIR}/grupeInit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/druzine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skupniSifranti.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/obrazci.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parametri.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/analize.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/palete.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grupe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/grupe023.cpp
 )
 target_include_directories(vesk_qmt_families PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(vesk_qmt_families PUBLIC vesk_common vesk_db vesk_dbf Qt6::Core)
+target_link_libraries(vesk_qmt_families PUBLIC vesk_qmt_app vesk_common vesk_db vesk_dbf Qt6::Core)
 
 vesk_add_test(test_qmt_families
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupeInit.cpp
-  LIBS vesk_qmt_families)
+  LIBS vesk_qmt_families vesk_server_local)

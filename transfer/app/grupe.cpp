@@ -2,6 +2,8 @@
 
 #include "transfer/app/druzine.h"
 
+#include "common/qtext.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>

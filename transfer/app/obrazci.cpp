@@ -98,7 +98,7 @@ void prepareForms(QmtContext &c, const QString &filter)
         return;
     }
     for (const char *t : {"KA900REP", "KA901RAT", "KA902RPR"})
-        if (!c.generirajDBF(QStringLiteral("TLVR"), QString::fromLatin1(t)))
+        if (!generirajDBF(c, QStringLiteral("TLVR"), QString::fromLatin1(t)))
             return;
     if (!c.openSavedDbf(t900, QStringLiteral("KA900REP"), QString()) ||
         !c.openSavedDbf(t901, QStringLiteral("KA901RAT"), QString()) ||

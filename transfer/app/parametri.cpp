@@ -48,7 +48,7 @@ void prepareParameters(QmtContext &c, const ParametriPriprava &p)
     t107.Close();
     t207.Close();
     for (const char *t : {"KA007PAR", "PR107PAR", "PR207EXT"})
-        if (!c.generirajDBF(QStringLiteral("TLVR"), QString::fromLatin1(t)))
+        if (!generirajDBF(c, QStringLiteral("TLVR"), QString::fromLatin1(t)))
             return;
     if (!c.openSavedDbf(t007, QStringLiteral("KA007PAR"), QString()) ||
         !c.openSavedDbf(t107, QStringLiteral("PR107PAR"), QString()) ||

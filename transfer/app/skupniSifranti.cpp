@@ -31,8 +31,8 @@ void prepareCommonCodeLists(QmtContext &c, const QString &filter)
     TXBase &glave = c.taDBF(0), &postavke = c.taDBF(2);
     glave.Close();
     postavke.Close();
-    if (!c.generirajDBF(QStringLiteral("TLVR"), QStringLiteral("KA000HED")) ||
-        !c.generirajDBF(QStringLiteral("TLVR"), QStringLiteral("KG000SS0")))
+    if (!generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("KA000HED")) ||
+        !generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("KG000SS0")))
         return;
     if (!c.openSavedDbf(glave, QStringLiteral("KA000HED"), QString()) ||
         !c.openSavedDbf(postavke, QStringLiteral("KG000SS0"), QString()))

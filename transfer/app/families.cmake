@@ -11,6 +11,7 @@ add_library(vesk_qmt_families STATIC
   ${CMAKE_CURRENT_LIST_DIR}/palete.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grupe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grupe023.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/druzineStrani.cpp
 )
 target_include_directories(vesk_qmt_families PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vesk_qmt_families PUBLIC vesk_qmt_app vesk_common vesk_db vesk_dbf Qt6::Core)

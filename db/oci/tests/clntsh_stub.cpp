@@ -62,6 +62,7 @@ struct DefRec {
     ub2 dty;
     sb2 *ind;
     ub4 *rlen;
+    ub2 *rcode;
 };
 struct StubStmt : Handle {
     QString sql;
@@ -174,13 +175,15 @@ QVariant readValue(void *value, ub2 dty, sb2 *ind, ub4 len)
 }
 
 // Writes a value into a bind or define buffer; the CLOB/BLOB buffer holds a locator.
-void writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4 *len)
+// Text longer than the buffer is cut as the client cuts it: the indicator holds
+// the length before the cut (-2 when that does not fit) and false is returned.
+bool writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4 *len)
 {
     const bool null = !v.isValid() || v.isNull();
     if (ind)
         *ind = null ? -1 : 0;
     if (null)
-        return;
+        return true;
     char *p = static_cast<char *>(value);
     switch (dty) {
     case SQLT_INT: {
@@ -203,8 +206,14 @@ void writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4
         std::memcpy(p, bytes.constData(), n);
         if (len)
             *len = ub4(n);
+        if (n < size_t(bytes.size())) {
+            if (ind)
+                *ind = bytes.size() > 32767 ? sb2(-2) : sb2(bytes.size());
+            return false;
+        }
     }
     }
+    return true;
 }
 
 StubParam *describe(const driver::Column &c)
@@ -226,7 +235,13 @@ StubParam *describe(const driver::Column &c)
     case otCLOB: p->dty = SQLT_CLOB; break;
     case otBLOB: p->dty = SQLT_BLOB; break;
     case otCursor: p->dty = SQLT_RSET; break;
-    default: p->dty = SQLT_CHR; break;
+    default:
+        p->dty = SQLT_CHR;
+        // A server always knows the width of a text column; the local
+        // database does not for expressions, so it gets the widest VARCHAR2.
+        if (p->column.size <= 0)
+            p->column.size = 4000;
+        break;
     }
     return p;
 }
@@ -454,10 +469,10 @@ __attribute__((visibility("default"))) sword OCIBindByName2(OCIStmt *stmt, OCIBi
 
 __attribute__((visibility("default"))) sword OCIDefineByPos2(OCIStmt *stmt, OCIDefine **def, OCIError *, ub4 pos,
                                                              void *value, sb8 size, ub2 dty, void *ind, ub4 *rlen,
-                                                             ub2 *, ub4)
+                                                             ub2 *rcode, ub4)
 {
     auto *s = reinterpret_cast<StubStmt *>(stmt);
-    s->defs[pos] = {value, size, dty, static_cast<sb2 *>(ind), rlen};
+    s->defs[pos] = {value, size, dty, static_cast<sb2 *>(ind), rlen, rcode};
     *def = reinterpret_cast<OCIDefine *>(&s->defs[pos]);
     return OCI_SUCCESS;
 }
@@ -494,8 +509,8 @@ __attribute__((visibility("default"))) sword OCIStmtExecute(OCISvcCtx *svc, OCIS
             auto *target = *static_cast<StubStmt **>(b.value);
             target->cursor = binds[i].cursor;
             target->stype = OCI_STMT_SELECT;
-        } else {
-            writeValue(binds[i].value, b.value, b.size, b.dty, b.ind, b.alen);
+        } else if (!writeValue(binds[i].value, b.value, b.size, b.dty, b.ind, b.alen)) {
+            return fail(err, 6502, QStringLiteral("PL/SQL: numeric or value error: character string buffer too small"));
         }
     }
     return OCI_SUCCESS;
@@ -507,20 +522,29 @@ __attribute__((visibility("default"))) sword OCIStmtFetch2(OCIStmt *stmt, OCIErr
     s->rowsFetched = 0;
     if (!s->cursor)
         return fail(err, 1002, QStringLiteral("fetch out of sequence"));
+    bool cut = false;
     try {
         for (ub4 r = 0; r < nrows; ++r) {
             if (!s->cursor->next())
-                return OCI_NO_DATA;
+                return OCI_NO_DATA; // also after cut values: the return codes tell those
             for (auto &[pos, d] : s->defs) {
                 const QVariant v = s->cursor->value(int(pos) - 1);
                 char *slot = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
-                writeValue(v, slot, d.size, d.dty, d.ind ? d.ind + r : nullptr, d.rlen ? d.rlen + r : nullptr);
+                const bool whole = writeValue(v, slot, d.size, d.dty, d.ind ? d.ind + r : nullptr,
+                                              d.rlen ? d.rlen + r : nullptr);
+                if (d.rcode)
+                    d.rcode[r] = whole ? 0 : 1406;
+                cut = cut || !whole;
             }
             ++s->rowsFetched;
             ++s->rowCount;
         }
     } catch (const EOracleError &x) {
         return fail(err, x);
+    }
+    if (cut) {
+        fail(err, 24345, QStringLiteral("A Truncation or null fetch error occurred"));
+        return OCI_SUCCESS_WITH_INFO;
     }
     return OCI_SUCCESS;
 }

@@ -326,7 +326,7 @@ TEST_P(DriverContract, CursorVariablesAndLongResultSets) {
     run(*s, QStringLiteral("drop table ct_many"));
 }
 
-TEST_P(DriverContract, LobsLargeEmptyAndNull) {
+TEST_P(DriverContract, LobsLargeAndNull) {
     auto s = logon();
     tryRun(*s, QStringLiteral("drop table ct_lobs"));
     run(*s, QStringLiteral("create table ct_lobs (k number(5), c clob, b blob)"));

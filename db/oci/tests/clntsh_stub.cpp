@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,6 +22,18 @@ using namespace vesk::db::oci;
 namespace {
 
 struct StubEnv;
+
+// Live statement handles, LOB locators and parameter descriptors, so tests can
+// see that the driver gives back what it takes.
+struct Live {
+    std::atomic<int> stmts{0}, lobs{0}, params{0};
+} live;
+template <std::atomic<int> Live::*counter>
+struct Counted {
+    Counted() { ++(live.*counter); }
+    Counted(const Counted &) { ++(live.*counter); }
+    ~Counted() { --(live.*counter); }
+};
 
 struct Handle {
     ub4 type = 0;
@@ -64,7 +77,7 @@ struct DefRec {
     ub4 *rlen;
     ub2 *rcode;
 };
-struct StubStmt : Handle {
+struct StubStmt : Handle, Counted<&Live::stmts> {
     QString sql;
     ub2 stype = 0;
     StubSvc *svc = nullptr;
@@ -74,11 +87,11 @@ struct StubStmt : Handle {
     ub4 rowCount = 0, rowsFetched = 0;
     ub2 errorOffset = 0;
 };
-struct StubLob {
+struct StubLob : Counted<&Live::lobs> {
     ub4 type = OCI_DTYPE_LOB;
     QByteArray data;
 };
-struct StubParam {
+struct StubParam : Counted<&Live::params> {
     ub4 type = OCI_DTYPE_PARAM;
     driver::Column column;
     QByteArray name;
@@ -257,6 +270,12 @@ void put(void *attr, ub4 *size, T v)
 } // namespace
 
 extern "C" {
+
+// Not part of OCI: live statements (0), LOB locators (1) and parameter descriptors (2).
+__attribute__((visibility("default"))) int ociStubLive(int kind)
+{
+    return kind == 0 ? live.stmts.load() : kind == 1 ? live.lobs.load() : live.params.load();
+}
 
 __attribute__((visibility("default"))) sword OCIEnvNlsCreate(OCIEnv **envp, ub4, void *, OCIMallocFp, OCIReallocFp,
                                                              OCIFreeFp, size_t, void **, ub2, ub2)

@@ -2,6 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    vesk::server::registerLocalServerObjects();
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);

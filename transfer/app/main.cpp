@@ -1,3 +1,5 @@
+#include "server/local/demo.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -5,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    vesk::server::registerLocalServerObjects();
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("vesk_qmt"));
     w.resize(900, 600);

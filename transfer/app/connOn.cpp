@@ -6,9 +6,7 @@
 #include "qmtContext.h"
 #include "qmtStartup.h"
 
-#ifdef VESK_HAVE_TNSNAMES
-#include "db/oci/tnsnames.h"
-#endif
+#include "db/oci/logon_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,10 +74,7 @@ void TfmConnectOn::FormActivate()
     edUser->setText(st.currUser);
     edPassword->setText(st.currPassword);
     cbDatabases->clear();
-#ifdef VESK_HAVE_TNSNAMES
-    for (const std::string &n : db::netServiceNames())
-        cbDatabases->addItem(QString::fromStdString(n));
-#endif
+    cbDatabases->addItems(db::logonDatabaseNames());
     // The local demo database serves a user without an Oracle client.
     const QString server = st.currServer.isEmpty() ? QStringLiteral("DEMO") : st.currServer;
     int i = cbDatabases->findText(server, Qt::MatchFixedString);

@@ -2,6 +2,7 @@
 // Pieces shared by the fixed transfer families: DBF field texts, bind values
 // from DBF texts, the error question and the common end of a refresh run.
 #include "transfer/app/grupeInit.h"
+#include "transfer/app/Dodatki.h"
 #include "transfer/app/qmtContext.h"
 
 #include "common/IDialogs.h"
@@ -9,11 +10,6 @@
 #include "transfer/dbf/xbase.h"
 
 #include <QVariant>
-
-namespace vesk {
-// The DBF of an Oracle table from the dictionary, in the save folder (structure files).
-bool generirajDBF(QmtContext &c, const QString &owner, const QString &table);
-} // namespace vesk
 
 namespace vesk::qmt {
 

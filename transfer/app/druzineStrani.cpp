@@ -58,10 +58,7 @@ void pokaziPot(QmtContext &c, const QmtFamilyRun &r, const char *field)
         c.ui.progress(QString::fromLatin1(field), r.path);
 }
 
-QStringList preberi(const QString &path)
-{
-    return QFileInfo::exists(path) ? preberiDatoteko(path) : QStringList();
-}
+QStringList preberi(const QString &path) { return preberiInit(path); }
 
 // ---- page building
 
@@ -383,7 +380,7 @@ void namestiStrani(TfmQMT &okno)
             varno(c, [&] { pripraviPalete(c, init->toPlainText().split(QLatin1Char('\n'))); });
         });
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            shraniDatoteko(paleteInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            saveTextLines(paleteInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
         });
         naMeni(okno, "mmPrPalete", [&okno, &c, init, w = p.w] {
             init->setPlainText(preberi(paleteInitFile(c)).join(QLatin1Char('\n')));
@@ -418,11 +415,11 @@ void namestiStrani(TfmQMT &okno)
             varno(c, [&] { pripraviGrupe(c, init->toPlainText().split(QLatin1Char('\n'))); });
         });
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            shraniDatoteko(grupeInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            saveTextLines(grupeInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
         });
         naMeni(okno, "mmGrupeaktivnosti", [&okno, &c, init, w = p.w] {
             if (QFileInfo::exists(grupeInitFile(c)))
-                init->setPlainText(preberiDatoteko(grupeInitFile(c)).join(QLatin1Char('\n')));
+                init->setPlainText(preberiInit(grupeInitFile(c)).join(QLatin1Char('\n')));
             okno.showPage(w);
         });
 
@@ -464,7 +461,7 @@ void namestiStrani(TfmQMT &okno)
         });
         // The page's own list file, never the groups init text.
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            shraniDatoteko(grupe023InitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            saveTextLines(grupe023InitFile(c), init->toPlainText().split(QLatin1Char('\n')));
         });
         naMeni(okno, "mmpriprGrupe0231", [&okno, &c, init, w = p.w] {
             init->setPlainText(preberi(grupe023InitFile(c)).join(QLatin1Char('\n')));

@@ -72,30 +72,6 @@ std::vector<std::vector<std::string>> grupeDbfPolja()
 
 QString grupeInitFile(const QmtContext &c) { return c.savePath(QStringLiteral("\\xg_grupe.str")); }
 
-QStringList preberiDatoteko(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = fromAnsi(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-bool shraniDatoteko(const QString &path, const QStringList &lines)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray out;
-    for (const QString &l : lines)
-        out += toAnsi(l) + "\r\n";
-    return f.write(out) == out.size();
-}
-
 void odpriDBFGrupe(QmtContext &c, bool prazni)
 {
     for (int i = 0; i < 10; ++i) {
@@ -718,7 +694,7 @@ struct Osvezitev {
     void pocistiPovezave()
     {
         odpriDBFGrupe(c, false);
-        const GrupeInit init = preberiInitGrupe(preberiDatoteko(grupeInitFile(c)));
+        const GrupeInit init = preberiInitGrupe(preberiInit(grupeInitFile(c)));
         TOracleQuery grupa;
         pripravi(c, grupa, QStringLiteral("select * from tlvr.ka061grp where code_061=:KODA"), {{"KODA", otString}});
         struct Povezava {

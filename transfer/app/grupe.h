@@ -20,8 +20,6 @@ std::vector<std::vector<std::string>> grupeDbfPolja();
 
 // "xg_grupe.str" of the save folder.
 QString grupeInitFile(const QmtContext &c);
-QStringList preberiDatoteko(const QString &path);
-bool shraniDatoteko(const QString &path, const QStringList &lines);
 
 // Opens the ten files of the save folder, emptied when asked, at their first
 // record. Throws EXBaseException when one is missing.

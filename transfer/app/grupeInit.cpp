@@ -1,20 +1,8 @@
 #include "transfer/app/grupeInit.h"
 
+#include "transfer/app/Dodatki.h"
+
 namespace vesk::qmt {
-
-namespace {
-bool blankOrControl(QChar c) { return c.unicode() <= 0x20 || c.unicode() == 0x7F; }
-} // namespace
-
-QString trimBoth(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && blankOrControl(s[b]))
-        ++b;
-    while (e > b && blankOrControl(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
 
 GrupeInit preberiInitGrupe(const QStringList &lines)
 {
@@ -154,6 +142,14 @@ QString datumZaBazo(const QString &t)
         return t;
     return d + QLatin1Char('.') + m + QLatin1Char('.') + y + QLatin1Char(' ') +
            (time.isEmpty() ? QStringLiteral("00:00:00") : time);
+}
+
+QStringList preberiInit(const QString &path)
+{
+    QStringList lines;
+    if (!loadTextLines(path, lines))
+        lines.clear();
+    return lines;
 }
 
 QString niclaZaPrazno(const QString &t) { return t.isEmpty() ? QStringLiteral("0") : t; }

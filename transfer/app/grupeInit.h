@@ -26,9 +26,6 @@ struct GrupeInit {
     const tipGrupaStr &blok(int i) const { return bloki[size_t(i)]; }
 };
 
-// Blanks and control characters removed at both ends.
-QString trimBoth(const QString &s);
-
 // Parses the lines of a group (or pallet) init text.
 GrupeInit preberiInitGrupe(const QStringList &lines);
 
@@ -58,6 +55,8 @@ QString datumZaDBF(const QString &t);
 QString datumZaPrimerjavo(const QString &t);
 // A date text of either layout as "DD.MM.YYYY HH:MM:SS" for to_date; other text unchanged.
 QString datumZaBazo(const QString &t);
+// The lines of an init text file; none when it does not exist.
+QStringList preberiInit(const QString &path);
 // "0" for an empty text.
 QString niclaZaPrazno(const QString &t);
 

@@ -3,10 +3,9 @@
 // window and the DBF viewer.
 #include "fmQMT.h"
 
-#ifdef VESK_HAVE_OCI
 #include "db/oci/oci_driver.h"
-#endif
 #include "server/local/demo.h"
+#include "transfer/app/druzineStrani.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -16,10 +15,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vesk_qmt"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
-#ifdef VESK_HAVE_OCI
+    // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
-#endif
     vesk::server::registerLocalServerObjects();
+    vesk::qmt::registerFixedFamilies();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -74,8 +74,10 @@ struct QmtState {
     // The work memo of the transfers (log lines, structure file text).
     QStringList meDyn;
 
-    // The parsed transfer structure.
+    // The parsed transfer structure, and the table its column check was
+    // prepared for (owner, table).
     TransferStructure str;
+    QString chkLastnik, chkTabela;
 
     const QString p_crlf = QStringLiteral("\r\n");
 };

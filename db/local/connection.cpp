@@ -159,6 +159,20 @@ public:
             return sqlite3_column_double(st_, i);
         return convertTo(value(i), otFloat).toDouble();
     }
+    QString stringValue(int i) const override {
+        const int t = sqlite3_column_type(st_, i);
+        if (t == SQLITE_TEXT && kinds_[size_t(i)] != Date)
+            return text(i);
+        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date)
+            return QString::number(sqlite3_column_int64(st_, i));
+        return variantToString(value(i));
+    }
+    QDateTime dateValue(int i) const override {
+        const int t = sqlite3_column_type(st_, i);
+        if (kinds_[size_t(i)] == Date && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
+            return fromDays(sqlite3_column_double(st_, i));
+        return convertTo(value(i), otDate).toDateTime();
+    }
 
 private:
     enum Kind { Text, Number, Date, Blob, Rowid };
@@ -238,7 +252,7 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
 
 void LocalConnection::open() {
     ensureStandardBuiltins();
-    db_ = openFile(schemaFile(folder_, user_), true);
+    db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
                              "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));

@@ -345,6 +345,7 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
         a.bind(1, schemaFile(folder_, s));
         a.run();
+        exec(db_, QStringLiteral("pragma \"%1\".synchronous=normal").arg(s));
         attached_.append(s);
     }
 }

@@ -406,8 +406,12 @@ private:
             driver::Bind *b = findBind(name);
             if (!b)
                 throw EOracleError(1008, EOracleError::format(1008, QStringLiteral("not all variables bound")));
-            if (b->type == otCursor)
-                compileError(from, QStringLiteral("PLS-00382: expression is of wrong type"));
+            if (b->type == otCursor) {
+                if (!value.canConvert<driver::CursorRef>() || !value.value<driver::CursorRef>())
+                    compileError(from, QStringLiteral("PLS-00382: expression is of wrong type"));
+                b->cursor = value.value<driver::CursorRef>();
+                return;
+            }
             b->value = convertTo(value, b->type);
             return;
         }
@@ -595,8 +599,9 @@ private:
         if (parts.isEmpty())
             compileError(k, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(at(k).text));
         ++j;
+        QString schema;
         if (parts.size() > 1 && c_.isSchema(parts.first()) && !findBuiltin(parts.join(QLatin1Char('.'))))
-            parts.removeFirst();
+            schema = parts.takeFirst();
         QString name = parts.join(QLatin1Char('.'));
         auto b = findBuiltin(name);
         if (!b) {
@@ -660,6 +665,7 @@ private:
         if (j != semi)
             compileError(j, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(at(j).text));
         Session session(c_);
+        session.setSchema(schema);
         Args before = args;
         b->proc(session, args);
         for (const ArgRef &r : refs) {
@@ -735,6 +741,39 @@ std::vector<QVariantList> Session::query(const QString &sql, const QVariantMap &
         for (int i = 0; i < n; ++i)
             row << cur->value(i);
         out.push_back(row);
+    }
+    return out;
+}
+
+namespace {
+// Rows read at once, so that the cursor outlives the statement that made it.
+class RowsCursor : public driver::Cursor {
+public:
+    std::vector<driver::Column> cols;
+    std::vector<QVariantList> rows;
+    size_t next_ = 0;
+    const std::vector<driver::Column> &columns() const override { return cols; }
+    bool next() override { return next_++ < rows.size(); }
+    QVariant value(int column) const override {
+        return next_ >= 1 && next_ <= rows.size() ? rows[next_ - 1].value(column) : QVariant();
+    }
+};
+}
+
+driver::CursorRef Session::openCursor(const QString &sql, const QVariantMap &binds) {
+    auto b = bindsOf(binds);
+    int n = 0;
+    auto cur = c_.run(sql, b, n, -1);
+    auto out = std::make_shared<RowsCursor>();
+    if (!cur)
+        return out;
+    out->cols = cur->columns();
+    const int width = int(out->cols.size());
+    while (cur->next()) {
+        QVariantList row;
+        for (int i = 0; i < width; ++i)
+            row << cur->value(i);
+        out->rows.push_back(row);
     }
     return out;
 }

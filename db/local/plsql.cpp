@@ -1072,6 +1072,29 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
             g != QLatin1String("RESOURCE"))
             c.fail(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
     }
+    if (grant && !object.isEmpty()) {
+        // the object must exist: a stored unit in the catalog, or a table, view or sequence of the owner
+        Stmt o(c.catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? union all "
+                                           "select 1 from sequences where owner=? and name=?"));
+        o.bind(1, owner).bind(2, object).bind(3, owner).bind(4, object);
+        bool found = o.step();
+        if (!found) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(schemaFile(c.folder(), owner).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                try {
+                    Stmt t(db, QStringLiteral("select 1 from sqlite_master where type in ('table','view') and upper(name)=?"));
+                    t.bind(1, object);
+                    found = t.step();
+                } catch (const EOracleError &) {
+                }
+            }
+            sqlite3_close_v2(db);
+        }
+        if (!found)
+            c.fail(942, QStringLiteral("table or view does not exist"));
+    }
     static const QStringList roles{QStringLiteral("DBA"), QStringLiteral("CONNECT"), QStringLiteral("RESOURCE"),
                                    QStringLiteral("SELECT_CATALOG_ROLE")};
     for (const QString &g : grantees)

@@ -6,7 +6,9 @@
 // "###END##".
 #include "server/local/objects.h"
 
+#include <QHash>
 #include <QStringList>
+#include <optional>
 
 namespace vesk::server {
 
@@ -43,53 +45,61 @@ QString columnType(const QVariantList &r) {
     return type;
 }
 
-QStringList tableBody(Session &s, const QString &owner, const QString &table) {
-    QStringList out;
-    const QVariantMap b = binds({{"o", owner}, {"t", table}});
+// The dictionary rows of an owner's tables, read once per structure.
+struct Dictionary {
+    QHash<QString, QStringList> columns, constraints, indexes;
+};
+
+QString joined(const QHash<QString, QStringList> &cols, const QString &key) { return cols.value(key).join(QLatin1Char(',')); }
+
+Dictionary readDictionary(Session &s, const QString &owner) {
+    Dictionary d;
+    const QVariantMap b = binds({{"o", owner}});
     for (const auto &r : s.query(QStringLiteral(
-             "select column_name, data_type, data_length, data_precision, data_scale, nullable, data_default "
-             "from all_tab_columns where owner = :o and table_name = :t order by column_id"), b)) {
-        QString line = r.value(0).toString() + QLatin1Char(' ') + columnType(r.mid(1, 4));
-        if (r.value(5).toString() == QLatin1String("N"))
+             "select table_name, column_name, data_type, data_length, data_precision, data_scale, nullable, data_default "
+             "from all_tab_columns where owner = :o order by table_name, column_id"), b)) {
+        QString line = r.value(1).toString() + QLatin1Char(' ') + columnType(r.mid(2, 4));
+        if (r.value(6).toString() == QLatin1String("N"))
             line += QStringLiteral(" NOT NULL");
-        QString def = r.value(6).toString().trimmed();
+        QString def = r.value(7).toString().trimmed();
         if (!def.isEmpty())
             line += QStringLiteral(" DEFAULT ") + def;
-        out << line;
+        d.columns[r.value(0).toString()] << line;
     }
-    out << QStringLiteral("#CON");
+    QHash<QString, QStringList> consColumns, indColumns;
+    for (const auto &r : s.query(QStringLiteral("select constraint_name, column_name from all_cons_columns where owner = :o "
+                                                "order by constraint_name, position"), b))
+        consColumns[r.value(0).toString()] << r.value(1).toString();
     for (const auto &c : s.query(QStringLiteral(
-             "select constraint_name, constraint_type, search_condition, r_constraint_name, status from all_constraints "
-             "where owner = :o and table_name = :t order by constraint_name"), b)) {
-        QStringList cols;
-        for (const auto &cc : s.query(QStringLiteral("select column_name from all_cons_columns where owner = :o and "
-                                                     "constraint_name = :c order by position"),
-                                      binds({{"o", owner}, {"c", c.value(0)}})))
-            cols << cc.value(0).toString();
-        const QString type = c.value(1).toString();
-        QString line = c.value(0).toString() + QLatin1Char(' ') + type + QStringLiteral(" (") + cols.join(QLatin1Char(',')) +
-                       QLatin1Char(')');
+             "select table_name, constraint_name, constraint_type, search_condition, r_constraint_name, status "
+             "from all_constraints where owner = :o order by table_name, constraint_name"), b)) {
+        const QString type = c.value(2).toString();
+        QString line = c.value(1).toString() + QLatin1Char(' ') + type + QStringLiteral(" (") +
+                       joined(consColumns, c.value(1).toString()) + QLatin1Char(')');
         if (type == QLatin1String("R"))
-            line += QStringLiteral(" -> ") + c.value(3).toString();
+            line += QStringLiteral(" -> ") + c.value(4).toString();
         else if (type == QLatin1String("C"))
-            line += QLatin1Char(' ') + c.value(2).toString().simplified();
-        if (c.value(4).toString() == QLatin1String("DISABLED"))
+            line += QLatin1Char(' ') + c.value(3).toString().simplified();
+        if (c.value(5).toString() == QLatin1String("DISABLED"))
             line += QStringLiteral(" DISABLED");
         if (type == QLatin1String("P") || type == QLatin1String("U"))
             line += QStringLiteral(" UNIQUE");
-        out << line;
+        d.constraints[c.value(0).toString()] << line;
     }
-    out << QStringLiteral("#IND");
-    for (const auto &i : s.query(QStringLiteral("select index_name, uniqueness from all_indexes where table_owner = :o and "
-                                                "table_name = :t order by index_name"), b)) {
-        QStringList cols;
-        for (const auto &ic : s.query(QStringLiteral("select column_name from all_ind_columns where index_owner = :o and "
-                                                     "index_name = :i order by column_position"),
-                                      binds({{"o", owner}, {"i", i.value(0)}})))
-            cols << ic.value(0).toString();
-        out << i.value(0).toString() + QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") ") +
-                   i.value(1).toString();
-    }
+    for (const auto &r : s.query(QStringLiteral("select index_name, column_name from all_ind_columns where index_owner = :o "
+                                                "order by index_name, column_position"), b))
+        indColumns[r.value(0).toString()] << r.value(1).toString();
+    for (const auto &i : s.query(QStringLiteral("select table_name, index_name, uniqueness from all_indexes where owner = :o "
+                                                "order by table_name, index_name"), b))
+        d.indexes[i.value(0).toString()] << i.value(1).toString() + QStringLiteral(" (") + joined(indColumns, i.value(1).toString()) +
+                                                QStringLiteral(") ") + i.value(2).toString();
+    return d;
+}
+
+QStringList tableBody(const Dictionary &d, const QString &table) {
+    QStringList out = d.columns.value(table);
+    out << QStringLiteral("#CON") << d.constraints.value(table);
+    out << QStringLiteral("#IND") << d.indexes.value(table);
     return out;
 }
 
@@ -111,13 +121,7 @@ QStringList indexBody(Session &s, const QString &owner, const QString &name) {
                      binds({{"o", owner}, {"n", name}}));
     if (i.empty())
         return {};
-    QStringList cols;
-    for (const auto &ic : s.query(QStringLiteral("select column_name from all_ind_columns where index_owner = :o and "
-                                                 "index_name = :n order by column_position"),
-                                  binds({{"o", owner}, {"n", name}})))
-        cols << ic.value(0).toString();
-    return {i[0].value(0).toString() + QStringLiteral(" (") + cols.join(QLatin1Char(',')) + QStringLiteral(") ") +
-            i[0].value(1).toString()};
+    return {i[0].value(0).toString() + QLatin1Char(' ') + i[0].value(1).toString()};
 }
 
 QStringList sequenceBody(Session &s, const QString &owner, const QString &name) {
@@ -136,6 +140,7 @@ QStringList structure(Session &s, const QString &owner, const QString &pattern, 
                                    QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
     QStringList types = type.isEmpty() ? order : QStringList{type};
     QStringList out;
+    std::optional<Dictionary> dictionary;
     for (const QString &t : types) {
         auto objects = s.query(QStringLiteral("select object_name from all_objects where owner = :o and object_type = :t "
                                               "and object_name like :n order by object_name"),
@@ -143,8 +148,11 @@ QStringList structure(Session &s, const QString &owner, const QString &pattern, 
         for (const auto &o : objects) {
             const QString name = o.value(0).toString();
             out << QStringLiteral("###") + t + QLatin1Char('#') + name + QLatin1Char('#');
-            if (t == QLatin1String("TABLE"))
-                out << tableBody(s, owner, name);
+            if (t == QLatin1String("TABLE")) {
+                if (!dictionary)
+                    dictionary = readDictionary(s, owner);
+                out << tableBody(*dictionary, name);
+            }
             else if (t == QLatin1String("INDEX"))
                 out << indexBody(s, owner, name);
             else if (t == QLatin1String("SEQUENCE"))

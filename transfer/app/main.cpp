@@ -1,3 +1,4 @@
+#include "db/oci/oci_driver.h"
 #include "server/local/demo.h"
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Names no local database claims go to the Oracle client, loaded at the first such logon.
+    vesk::db::oci::registerOciDriver();
     vesk::server::registerLocalServerObjects();
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("vesk_qmt"));

@@ -19,4 +19,6 @@ target_link_libraries(vesk_qmt_families PUBLIC vesk_qmt_app vesk_common vesk_db 
 vesk_add_test(test_qmt_families
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupeInit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_skupniSifranti.cpp
   LIBS vesk_qmt_families vesk_server_local)
+target_include_directories(test_qmt_families PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

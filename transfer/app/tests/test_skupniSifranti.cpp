@@ -1,0 +1,101 @@
+#include "families_fixture.h"
+
+#include "transfer/app/skupniSifranti.h"
+
+using namespace vesk;
+using namespace vesk::qmt;
+using famtest::DemoPair;
+
+TEST(SkupniSifranti, Filter)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"%", "(sifra000 like '%')"},
+        {"Z%,P1%", "(sifra000 like 'Z%' or sifra000 like 'P1%')"},
+        {" Z% , G34,", "(sifra000 like 'Z%' or sifra000 like 'G34')"},
+        {"", "(sifra000 like '')"},
+        {"O'X", "(sifra000 like 'O''X')"},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(filterSKS(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+using SkupniSifrantiRoundTrip = DemoPair;
+
+TEST_F(SkupniSifrantiRoundTrip, InsertsUpdatesAndReports)
+{
+    // The target lacks the list G34 and has other texts; one key carries trailing blanks.
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    sql(dst, "delete from ka000hed where sifra000='G34'");
+    sql(dst, "update ka000hed set desc_000='Stare zavarovalnice' where sifra000='Z01'");
+    sql(dst, "update kg000ss0 set opis_000='Zdravnik' where sifra000='P10' and kljuc000='2211'");
+    sql(dst, "update kg000ss0 set kljuc000='3221  ', opis_000='Sestra' where sifra000='P10' and kljuc000='3221'");
+
+    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+    EXPECT_EQ(ui.polja["edGlav"], "3"); // the user list U01 is no system list
+    EXPECT_EQ(ui.polja["edVred"], "7");
+
+    cDst.nastaviLogParam();
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "N");
+    EXPECT_EQ(ui.polja["edInsGlSKS"], "1");
+    EXPECT_EQ(ui.polja["edUpdGlSKS"], "1");
+    EXPECT_EQ(ui.polja["edErrGlSKS"], "");
+    EXPECT_EQ(ui.polja["edInsVrSKS"], "3");
+    EXPECT_EQ(ui.polja["edUpdVrSKS"], "2");
+
+    EXPECT_EQ(val(dst, "select desc_000||'/'||type_000||'/'||user_ipl||'/'||dol__000 from ka000hed where sifra000='G34'"),
+              "Države/S/TLV/2");
+    EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Zavarovalnice");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34' and user_ipl='TLV' and id___000 is not null"), "3");
+    EXPECT_EQ(val(dst, "select opis_000 from kg000ss0 where sifra000='P10' and kljuc000='2211'"), "Zdravnik splošne medicine");
+    // found by its trimmed key, and updated by it too
+    EXPECT_EQ(val(dst, "select opis_000 from kg000ss0 where sifra000='P10' and rtrim(kljuc000)='3221'"), "Medicinska sestra");
+
+    const QStringList rez = rezultat("SKS.rez");
+    ASSERT_FALSE(rez.isEmpty());
+    EXPECT_EQ(rez[0], "Skupni Šifranti");
+    EXPECT_TRUE(rez.contains("NOVO: G34"));
+    EXPECT_TRUE(rez.contains("POPR: Z01"));
+    EXPECT_TRUE(rez.contains("NOVO: G34  SI"));
+    const int p = int(rez.indexOf("POPR: P10  2211"));
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(rez[p + 1], "       OPIS_000 staro:Zdravnik  novo:Zdravnik splošne medicine");
+
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 2);
+    EXPECT_TRUE(lg[0].endsWith("  REFRESH: TLVR  TLVR.KA000HED  INS:1  UPD:1  ERR:")) << lg[0].toStdString();
+    EXPECT_EQ(lg[1], QString(21, ' ') + "TLVR  TLVR.KG000SS0  INS:3  UPD:2  ERR:");
+    EXPECT_EQ(bookkeeping(dst), QStringList{"SKS:N:TLVR"});
+    EXPECT_EQ(ui.rezultati.size(), 1); // the closing question was answered Yes
+
+    // A second run finds nothing to do.
+    ui.rezultati.clear();
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "N");
+    EXPECT_EQ(rezultat("SKS.rez"), QStringList{"Skupni Šifranti"});
+    EXPECT_TRUE(ui.sporocila.contains("KONEC osveževanja SKUPNIH ŠIFRANTOV!"));
+}
+
+TEST_F(SkupniSifrantiRoundTrip, CheckOnlyWritesNothingAndFailedWritesAreListed)
+{
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    sql(dst, "delete from ka000hed where sifra000='G34'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("G%"));
+    EXPECT_EQ(ui.polja["edGlav"], "1");
+
+    refreshCommonCodeLists(cDst, {true, false});
+    EXPECT_EQ(val(dst, "select count(*) from ka000hed where sifra000='G34'"), "0");
+    EXPECT_EQ(ui.polja["edInsVrSKS"], "3");
+
+    db::local::testing::failNext(QStringLiteral("insert into tlvr.kg000ss0"), 1, QStringLiteral("unique constraint violated"));
+    ui.odgovor = mrNo; // stop at the first error
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "D");
+    EXPECT_EQ(val(dst, "select count(*) from ka000hed where sifra000='G34'"), "1");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
+    EXPECT_EQ(ui.polja["edErrVrSKS"], "1");
+    EXPECT_TRUE(rezultat("SKS.rez").contains("NAPAKA: dodajanje G34  CZ")); // the first item of the list
+    ASSERT_EQ(ui.vprasanja.size(), 3); // closing question, error question, closing question
+    EXPECT_TRUE(ui.vprasanja[1].startsWith("G34  CZ\r\nORA-00001")) << ui.vprasanja[1].toStdString();
+    EXPECT_TRUE(ui.sporocila.contains("NAPAKA pri osveževanju SKUPNIH ŠIFRANTOV!"));
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
+}

@@ -1,0 +1,101 @@
+#include "families_fixture.h"
+
+#include "transfer/app/analize.h"
+
+#include <QFile>
+
+using namespace vesk;
+using namespace vesk::qmt;
+using famtest::DemoPair;
+
+TEST(Analize, Filter)
+{
+    EXPECT_EQ(pogojAnaliz("%"), "");
+    EXPECT_EQ(pogojAnaliz(""), "");
+    EXPECT_EQ(pogojAnaliz("'POR','AND','BOD'"), "code_908 in ('POR','AND','BOD') and");
+    EXPECT_EQ(pogojAnaliz("POR, BOD"), "code_908 in ('POR','BOD') and");
+    EXPECT_EQ(pogojAnaliz("O'X"), "code_908 in ('O''X') and");
+}
+
+class AnalizeRoundTrip : public DemoPair {
+protected:
+    void SetUp() override
+    {
+        DemoPair::SetUp();
+        dolgXml = QStringLiteral("<analiza koda=\"POR\">");
+        for (int i = 0; i < 200; ++i)
+            dolgXml += QStringLiteral("<polje hc=\"HB\" zap=\"%1\"/>").arg(i);
+        dolgXml += QStringLiteral("</analiza>");
+        db::TOracleQuery q(&src);
+        q.SQL = QStringLiteral("update i_xml_x03 set xml__003=:x where sifrax03=1");
+        q.DeclareVariable(QStringLiteral("x"), db::otCLOB);
+        q.SetVariable(QStringLiteral("x"), dolgXml);
+        q.Execute();
+        src.Commit();
+        // The target lacks BOD and has another text of POR.
+        sql(dst, "delete from pr908cxr where code_908='BOD'");
+        sql(dst, "delete from i_xml_x03 where sifrax03=2");
+        sql(dst, "update pr908cxr set desc_908='Staro' where code_908='POR'");
+        sql(dst, "update i_xml_x03 set xml__003='<staro/>' where sifrax03=1");
+        prepareMedicalAnalyses(cSrc, {});
+    }
+    QString dolgXml;
+};
+
+TEST_F(AnalizeRoundTrip, KeepsTheWholeXmlText)
+{
+    EXPECT_EQ(ui.polja["edAHC908"], "2");
+    EXPECT_EQ(ui.polja["edAHCXML"], "2");
+    QFile dbf(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(quint8(dbf.read(1)[0]), 0x83);
+
+    EXPECT_EQ(refreshMedicalAnalyses(cDst, false), "N");
+    EXPECT_EQ(val(dst, "select xml__003 from i_xml_x03 where sifrax03=1"), dolgXml);
+    EXPECT_EQ(val(dst, "select desc_908 from pr908cxr where code_908='POR'"), "Porodniški pregled");
+    // the new analysis gets new keys, its unit's key and its XML row
+    EXPECT_EQ(val(dst, "select x.xml__003 from pr908cxr a, i_xml_x03 x where a.code_908='BOD' and x.sifrax03=a.sifrax03"),
+              "<analiza koda=\"BOD\"><polje hc=\"TT\"/></analiza>");
+    EXPECT_EQ(val(dst, "select sifra055||'/'||to_char(date_908,'DD.MM.YYYY')||'/'||user_ipl from pr908cxr where code_908='BOD'"),
+              "4/15.03.2024/TLV");
+    EXPECT_EQ(val(dst, "select count(*) from pr908cxr a where a.code_908='BOD' and a.sifrax03 <> 2 and a.sifra908 > 2"), "1");
+    EXPECT_EQ(rezultat("OBR.rez"),
+              (QStringList{"ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)", "POPR : POR", "NOVO : TT"}));
+    EXPECT_EQ(ui.polja["ed908Popr"], "1");
+    EXPECT_EQ(ui.polja["edXMLNovih"], "1");
+    EXPECT_EQ(ui.polja["ed908Novih"], "1");
+    EXPECT_EQ(bookkeeping(dst).last(), "MEDANALIZE:N:TLVR");
+}
+
+TEST_F(AnalizeRoundTrip, ASetWithoutMemoFileWritesNoCutText)
+{
+    // As the Windows program makes it: a memo field holding the text's last characters, no memo file.
+    {
+        TXBase &t = cDst.taDBF(2);
+        ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("I_XML_X03"), QString()));
+        for (t.GotoBOF(); !t.Eof(); t.GotoNext()) {
+            t.PutFieldByName("XML__003", "</analiza>");
+            t.Post();
+        }
+        t.Close();
+        QFile dbf(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+        dbf.putChar(char(0x03));
+        dbf.close();
+        QFile::remove(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03.DBT"));
+    }
+    EXPECT_EQ(refreshMedicalAnalyses(cDst, false), "D");
+    EXPECT_EQ(val(dst, "select xml__003 from i_xml_x03 where sifrax03=1"), "<staro/>");
+    EXPECT_EQ(val(dst, "select count(*) from pr908cxr where code_908='BOD'"), "0");
+    EXPECT_EQ(ui.polja["edXMLNap"], "2");
+    EXPECT_TRUE(rezultat("OBR.rez").contains("NAPAKA XML : BOD"));
+}
+
+TEST_F(AnalizeRoundTrip, CheckOnlyCountsAndWritesNoLines)
+{
+    EXPECT_EQ(refreshMedicalAnalyses(cDst, true), "N");
+    EXPECT_EQ(rezultat("OBR.rez"), QStringList{"ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)"});
+    EXPECT_EQ(ui.polja["edXMLNovih"], "1");
+    EXPECT_EQ(ui.polja["ed908Popr"], "1");
+    EXPECT_EQ(val(dst, "select count(*) from pr908cxr"), "1");
+}

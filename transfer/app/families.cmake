@@ -23,5 +23,6 @@ vesk_add_test(test_qmt_families
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_obrazci.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_parametri.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_analize.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_palete.cpp
   LIBS vesk_qmt_families vesk_server_local)
 target_include_directories(test_qmt_families PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

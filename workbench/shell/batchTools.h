@@ -16,6 +16,8 @@ struct BatchCommand {
     QString keyword;
     QString p1, p2, p3;
     int lineNo = 0;  // 1-based
+    // The parameters with their case kept, for file names on this system.
+    QString p1AsWritten, p2AsWritten, p3AsWritten;
 };
 
 // What a handler may change of the current run (one alias or one hosted
@@ -27,7 +29,14 @@ struct BatchRunState {
     bool hosting = false;       // the run is one of a hosted installation
     bool failed = false;        // a tool reported a failed job (hosting status)
     QString failure;            // its text, when it gave one
+    int installation = -1;      // userIndex of the hosted installation being run
 };
+
+// In a hosted run the interpreter has already rewritten the schema names of the
+// line, skipped "SCRIPT" when the installation's user has stored that script,
+// turned a "GRANT" grantee "ZDR" into the installation's role, and put the
+// mapped owner of "ERRORS" into p1. "COMPARE", "CHECK_TABLES" and "SHOWLOG"
+// are not run there.
 
 using BatchKeywordHandler = std::function<void(TfmMain &, const BatchCommand &, BatchRunState &)>;
 

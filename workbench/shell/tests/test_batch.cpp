@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -392,4 +393,53 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
     registerBatchKeyword("SCRIPT", {});
     registerBatchKeyword("GRANT", {});
     registerBatchKeyword("COMPARE", {});
+}
+
+TEST_F(Batch, RestrictedSessionTakesOnlyItsTwoModes)
+{
+    db::local::testing::countExecutions("RESTRICTED SESSION");
+    auto fm = started("RESTRICTEDLOGIN CLOSE\r\nRESTRICTEDLOGIN disable\r\n");
+    TBatchCommands().IzvediCeloSkripto(*fm, {});
+    EXPECT_EQ(db::local::testing::executions("RESTRICTED SESSION"), 1);
+    db::local::testing::clear();
+}
+
+TEST_F(Batch, EachAliasOfTheInstanceFileRunsAfterAConfirmedLogin)
+{
+    const QString instanceFile = path("home/instance.txt");
+    QFile f(instanceFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("DEMO\r\nDEMO\r\n");
+    f.close();
+    // The loader fails its first call only.
+    const QString once = path("once.sh");
+    QFile s(once);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\n"
+            "[ -f \"$0.done\" ] && exit 0\ntouch \"$0.done\"\nexit 1\n");
+    s.close();
+    s.setPermissions(s.permissions() | QFileDevice::ExeOwner);
+
+    auto fm = started("IMPORT x\r\n");
+    fm->currLoader = once;
+    // Stands for the user who confirms each prefilled login.
+    int confirmed = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(dlg->edUser->text(), "TLVR");
+            EXPECT_EQ(dlg->cbDatabases->currentText(), "DEMO");
+            ++confirmed;
+            dlg->btConnect->click();
+        }
+    });
+    user.start(50);
+    TBatchCommands().IzvediCeloSkripto(*fm, {});
+    user.stop();
+    QFile::remove(instanceFile);
+    EXPECT_EQ(confirmed, 2);
+    EXPECT_EQ(loaderCalls(), QStringList({"x", "x"}));
+    EXPECT_EQ(messages, QStringList({"NAPAČEN LOAD UKAZ: " + once + " x"}));
+    // The first alias's failed IMPORT keeps the program open, though the last one passed.
+    EXPECT_FALSE(fm->tiCloseForm->isActive());
 }

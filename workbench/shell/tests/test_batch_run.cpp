@@ -1,6 +1,7 @@
 // vesk_sql run unattended as its own process with a command file.
 #include "db/local/local.h"
 #include "db/local/registry.h"
+#include "db/oracle.h"
 #include "server/local/demo.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,9 @@ protected:
     }
 
     // Starts vesk_sql with the command file; the message boxes are answered and logged.
-    void start(const QByteArray &commands)
+    void start(const QByteArray &commands, const QString &name = QStringLiteral("run.txt"))
     {
-        write(path("run.txt"), commands);
+        write(path(name), commands);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VESK_HOME", path("home"));
@@ -54,7 +55,7 @@ protected:
         proc.setProcessEnvironment(env);
         proc.setWorkingDirectory(dir.path());
         proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(VESK_SQL_EXE), {"@" + path("run.txt")});
+        proc.start(QStringLiteral(VESK_SQL_EXE), {"@" + name});
         ASSERT_TRUE(proc.waitForStarted(10000));
     }
     void TearDown() override
@@ -70,6 +71,29 @@ protected:
     QString loader;
     QProcess proc;
 };
+
+QString demoQuery(const QString &sql, bool mayFail = false)
+{
+    try {
+        vesk::db::TOracleSession s;
+        s.LogonUsername = QStringLiteral("VESK_UTIL");
+        s.LogonPassword = QStringLiteral("VESK_UTIL");
+        s.LogonDatabase = QStringLiteral("DEMO");
+        s.LogOn();
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        QString out;
+        for (; q.Eof() == false && q.FieldCount() > 0; q.Next())
+            out += q.FieldAsString(0) + QLatin1Char(' ');
+        s.Commit();
+        return out.trimmed();
+    } catch (const vesk::db::EOracleError &e) {
+        if (!mayFail)
+            ADD_FAILURE() << sql.toStdString() << ": " << e.Message().toStdString();
+        return QStringLiteral("error");
+    }
+}
 
 // The same server objects as the program: the large rollback segment switch is
 // there once they are.
@@ -107,4 +131,41 @@ TEST_F(UnattendedRun, FailingLoaderKeepsTheProgramOpen)
     EXPECT_FALSE(proc.waitForFinished(2500)) << output();
     EXPECT_EQ(proc.state(), QProcess::Running);
     EXPECT_EQ(read(path("loader.log")), "1\n");
+}
+
+TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysOpen)
+{
+    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
+    for (const char *u : {"ZOZU1", "DEZA1", "ZOZU2", "DEZA2"})
+        vesk::db::local::createUser(path("dbroot/DEMO"), {QString::fromLatin1(u), QString::fromLatin1(u) + "PW", false});
+    demoQuery("create table VESK_INSTALATIONS (USERINDEX number, USERNAME varchar2(40), FULLNAME varchar2(40), "
+              "INSTANCE varchar2(40), USER_TLVR varchar2(30), PASS_TLVR varchar2(30), USER_ZENTOR varchar2(30), "
+              "PASS_ZENTOR varchar2(30), LASTSCRIPTSTATUS varchar2(1), LASTSCRIPTDATE date, LASTSCRIPTERRORS number)",
+              true);
+    demoQuery("grant select, update on VESK_INSTALATIONS to PUBLIC", true);
+    demoQuery("delete from VESK_INSTALATIONS");
+    for (int i : {1, 2})
+        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
+                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%1', 'DEMO', 'ZOZU%1', 'ZOZU%1PW', "
+                                 "'DEZA%1', 'DEZA%1PW')")
+                      .arg(i));
+    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
+    const QString logArgs = path("args.sh");
+    write(logArgs, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\n");
+    QFile(logArgs).setPermissions(QFile(logArgs).permissions() | QFileDevice::ExeOwner);
+    write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + logArgs.toUtf8()
+                                        + "\r\n[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU1,ZOZU2\r\n");
+    // "TLVR " is rewritten to each installation's user before the loader gets it.
+    start("CONNECT TLVR TLVR DEMO\r\nIMPORT TLVR \r\n", QStringLiteral("MU_run.txt"));
+    const QString query = QStringLiteral("select LASTSCRIPTSTATUS from VESK_INSTALATIONS order by USERINDEX");
+    QElapsedTimer t;
+    t.start();
+    while (demoQuery(query, true) != QLatin1String("X X") && t.elapsed() < 20000 && proc.state() == QProcess::Running)
+        QThread::msleep(100);
+    EXPECT_EQ(demoQuery(query), "X X") << output();
+    EXPECT_EQ(demoQuery("select count(*) from VESK_INSTALATIONS where LASTSCRIPTDATE is not null"), "2");
+    EXPECT_EQ(read(path("loader.log")), "ZOZU1\nZOZU2\n");
+    // No close timer in hosting mode.
+    EXPECT_FALSE(proc.waitForFinished(1200)) << output();
+    EXPECT_EQ(read(path("boxes.txt")), "") << output();
 }

@@ -64,6 +64,11 @@ QString pripraviIzhodnoDatoteko(const QString &path, const QString &kind, const 
     return result;
 }
 
+QString pripraviIzhodnoDatoteko(TfmMain &main, const QString &path, const QString &kind)
+{
+    return pripraviIzhodnoDatoteko(path, kind, main.GetParam107(QStringLiteral("aiOrganizationBPI")));
+}
+
 QString imeSHPorocila(const QString &reportName)
 {
     // Only the "SI" that begins the file name: a folder may hold "SI" too.
@@ -451,6 +456,10 @@ void TBatchCommands::orodje(TfmMain &m, const BatchCommand &cmdIn, BatchRunState
         note(QStringLiteral("command line %1: %2: this build has no tool window for it; skipped").arg(cmd.lineNo).arg(k));
         return;
     }
+    if (k == QLatin1String("SCRIPT"))
+        m.currentScript = cmd.p1;
+    else if (k == QLatin1String("VERSION"))
+        m.VersionOK = false;
     (*handler)(m, cmd, run);
 }
 

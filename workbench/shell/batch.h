@@ -19,6 +19,8 @@ BatchCommand ukazIzVrstice(const QString &line, int lineNo);
 // Result file name: the folder of `path` (up to its last "\", else "a:\") + kind +
 // the organisation parameter, and "!.txt" for the kind "DF".
 QString pripraviIzhodnoDatoteko(const QString &path, const QString &kind, const QString &organisation);
+// The same with the organisation parameter "aiOrganizationBPI" of the logged-on database.
+QString pripraviIzhodnoDatoteko(TfmMain &main, const QString &path, const QString &kind);
 // The backup history name beside a system report: the "SI" that begins the file
 // name becomes "SH", at most 20 characters kept after it.
 QString imeSHPorocila(const QString &reportName);

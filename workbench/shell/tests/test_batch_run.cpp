@@ -72,28 +72,43 @@ protected:
     QProcess proc;
 };
 
-QString demoQuery(const QString &sql, bool mayFail = false)
-{
-    try {
-        vesk::db::TOracleSession s;
+// One session on the demo database as VESK_UTIL; its queries end their
+// transaction at once, so the program's own work never waits on the test.
+class DemoSession {
+public:
+    DemoSession()
+    {
         s.LogonUsername = QStringLiteral("VESK_UTIL");
         s.LogonPassword = QStringLiteral("VESK_UTIL");
         s.LogonDatabase = QStringLiteral("DEMO");
         s.LogOn();
-        vesk::db::TOracleQuery q(&s);
-        q.SQL = sql;
-        q.Execute();
-        QString out;
-        for (; q.Eof() == false && q.FieldCount() > 0; q.Next())
-            out += q.FieldAsString(0) + QLatin1Char(' ');
-        s.Commit();
-        return out.trimmed();
-    } catch (const vesk::db::EOracleError &e) {
-        if (!mayFail)
-            ADD_FAILURE() << sql.toStdString() << ": " << e.Message().toStdString();
-        return QStringLiteral("error");
     }
-}
+    QString operator()(const QString &sql, bool mayFail = false)
+    {
+        QString out;
+        try {
+            vesk::db::TOracleQuery q(&s);
+            q.SQL = sql;
+            q.Execute();
+            for (; !q.Eof() && q.FieldCount() > 0; q.Next())
+                out += q.FieldAsString(0) + QLatin1Char(' ');
+            q.Close();
+            s.Commit();
+        } catch (const vesk::db::EOracleError &e) {
+            if (!mayFail)
+                ADD_FAILURE() << sql.toStdString() << ": " << e.Message().toStdString();
+            try {
+                s.Rollback();
+            } catch (const vesk::db::EOracleError &) {
+            }
+            return QStringLiteral("error");
+        }
+        return out.trimmed();
+    }
+
+private:
+    vesk::db::TOracleSession s;
+};
 
 // The same server objects as the program: the large rollback segment switch is
 // there once they are.
@@ -138,6 +153,7 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
     vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
     for (const char *u : {"ZOZU1", "DEZA1", "ZOZU2", "DEZA2"})
         vesk::db::local::createUser(path("dbroot/DEMO"), {QString::fromLatin1(u), QString::fromLatin1(u) + "PW", false});
+    DemoSession demoQuery;
     demoQuery("create table VESK_INSTALATIONS (USERINDEX number, USERNAME varchar2(40), FULLNAME varchar2(40), "
               "INSTANCE varchar2(40), USER_TLVR varchar2(30), PASS_TLVR varchar2(30), USER_ZENTOR varchar2(30), "
               "PASS_ZENTOR varchar2(30), LASTSCRIPTSTATUS varchar2(1), LASTSCRIPTDATE date, LASTSCRIPTERRORS number)",
@@ -161,7 +177,7 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
     QElapsedTimer t;
     t.start();
     while (demoQuery(query, true) != QLatin1String("X X") && t.elapsed() < 20000 && proc.state() == QProcess::Running)
-        QThread::msleep(100);
+        QThread::msleep(200);
     EXPECT_EQ(demoQuery(query), "X X") << output();
     EXPECT_EQ(demoQuery("select count(*) from VESK_INSTALATIONS where LASTSCRIPTDATE is not null"), "2");
     EXPECT_EQ(read(path("loader.log")), "ZOZU1\nZOZU2\n");

@@ -1,6 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
 #include "common/IDialogs.h"
+#include "db/oci/oci_driver.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
@@ -31,6 +32,8 @@ void answerBoxesInto(const QString &file)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Names no local database claims go to the Oracle client, loaded at the first such logon.
+    vesk::db::oci::registerOciDriver();
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -590,6 +590,8 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
                 if (m.terminating())
                     return;
                 const bool failed = m.pExecuteScriptNapaka || run.failed;
+                if (!run.failure.isEmpty())
+                    note(QStringLiteral("installation %1: %2").arg(inst.userIndex).arg(run.failure));
                 shraniMUStatus(m, inst.userIndex, failed ? QStringLiteral("E") : QStringLiteral("X"));
             } catch (const BatchError &e) {
                 failure = e.message;

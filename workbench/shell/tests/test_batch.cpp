@@ -40,8 +40,8 @@ public:
         QDir().mkpath(path("home"));
         app = new QApplication(argc, argv);
         server::createDemoDatabase(path("dbroot/DEMO"));
-        for (const char *u : {"ZOZU1", "DEZA1", "ZOZU2", "DEZA2"})
-            db::local::createUser(path("dbroot/DEMO"), {QString::fromLatin1(u), QString::fromLatin1(u) + "PW", false});
+        db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
+                                                        {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
         // The utility tables the batch reads, where the demo does not have them yet.
         exec("VESK_UTIL", "create table VESK_EXS (SCRIPT_NAME varchar2(30) not null, SCRIPT_COUNTER number not null, "
                           "SCRIPT_STAT varchar2(1), SCRIPT_CONT long, SCRIPT_ERR varchar2(2000), "
@@ -75,6 +75,15 @@ public:
     }
     void SetUp() override
     {
+        // A refused logon leaves the login dialog waiting for a user: fail instead.
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget());
+            if (dlg && !messages.filter("ACCESS DENIED").isEmpty()) {
+                ADD_FAILURE() << "logon refused: " << messages.join('|').toStdString();
+                dlg->reject();
+            }
+        });
+        watchdog.start(200);
         messages.clear();
         exec("VESK_UTIL", "delete from VESK_EXS");
         exec("VESK_UTIL", "delete from VESK_INSTALATIONS");
@@ -137,6 +146,7 @@ public:
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
+    QTimer watchdog;
     static inline QTemporaryDir *dir = nullptr;
     static inline QApplication *app = nullptr;
     static inline QStringList messages;
@@ -319,12 +329,13 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
 {
     for (int i : {2, 1})
         exec("VESK_UTIL", QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, "
-                                         "PASS_TLVR, USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%1', 'DEMO', "
-                                         "'ZOZU%1', 'ZOZU%1PW', 'DEZA%1', 'DEZA%1PW')")
-                              .arg(i));
+                                         "PASS_TLVR, USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', "
+                                         "'ZOZU%2', 'ZOZU%2PW', 'DEZA%2', 'DEZA%2PW')")
+                              .arg(i)
+                              .arg(i + 6));
     // Installation 1 has stored the script already.
     exec("VESK_UTIL", "insert into VESK_EXS (SCRIPT_NAME, SCRIPT_COUNTER, SCRIPT_STAT, SCRIPT_OWNER) "
-                      "values ('S1', 1, 'X', 'ZOZU1')");
+                      "values ('S1', 1, 'X', 'ZOZU7')");
     QStringList scriptRuns, grants;
     registerBatchKeyword("SCRIPT", [&](TfmMain &m, const BatchCommand &c, BatchRunState &run) {
         EXPECT_TRUE(run.hosting);
@@ -341,7 +352,7 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
     {
         auto fm = std::make_unique<TfmMain>(QStringList{QLatin1Char('@') + commandFile(
             "SCRIPT S1 c:\\dir\r\nGRANT TLVR ZDR\r\nCOMPARE A B\r\nOWNER TLVR \r\n", "MU_run.txt")});
-        fm->privilegedExtra = "ZOZU1,ZOZU2";
+        fm->privilegedExtra = "ZOZU7,ZOZU8";
         TfmConnect dlg(fm.get());
         dlg.doaOracle = fm->osOracle;
         dlg.show();
@@ -354,8 +365,8 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
 
         TBatchCommands().IzvediVecUserjev(*fm, {});
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
-        EXPECT_EQ(scriptRuns, QStringList({"2:ZOZU2:S1"}));
-        EXPECT_EQ(grants, QStringList({"ZOZU1 GOZU1", "ZOZU2 GOZU2"}));
+        EXPECT_EQ(scriptRuns, QStringList({"2:ZOZU8:S1"}));
+        EXPECT_EQ(grants, QStringList({"ZOZU7 GOZU7", "ZOZU8 GOZU8"}));
         QString date1, date2;
         EXPECT_EQ(status(1, &date1), "X");
         EXPECT_EQ(status(2, &date2), "E");
@@ -365,8 +376,8 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
         EXPECT_EQ(fm->connUser, "TLVR");
         EXPECT_EQ(fm->connPassword, "TLVR");
         EXPECT_EQ(fm->connServer, "DEMO");
-        EXPECT_EQ(fm->osOracle->LogonUsername.toUpper(), "ZOZU2");
-        EXPECT_EQ(fm->currOwner, "ZOZU2");
+        EXPECT_EQ(fm->osOracle->LogonUsername.toUpper(), "ZOZU8");
+        EXPECT_EQ(fm->currOwner, "ZOZU8");
         EXPECT_FALSE(fm->tiCloseForm->isActive());
     }
 

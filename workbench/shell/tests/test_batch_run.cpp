@@ -151,8 +151,8 @@ TEST_F(UnattendedRun, FailingLoaderKeepsTheProgramOpen)
 TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysOpen)
 {
     vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
-    for (const char *u : {"ZOZU1", "DEZA1", "ZOZU2", "DEZA2"})
-        vesk::db::local::createUser(path("dbroot/DEMO"), {QString::fromLatin1(u), QString::fromLatin1(u) + "PW", false});
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
+                                                          {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
     DemoSession demoQuery;
     demoQuery("create table VESK_INSTALATIONS (USERINDEX number, USERNAME varchar2(40), FULLNAME varchar2(40), "
               "INSTANCE varchar2(40), USER_TLVR varchar2(30), PASS_TLVR varchar2(30), USER_ZENTOR varchar2(30), "
@@ -162,15 +162,16 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
     demoQuery("delete from VESK_INSTALATIONS");
     for (int i : {1, 2})
         demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
-                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%1', 'DEMO', 'ZOZU%1', 'ZOZU%1PW', "
-                                 "'DEZA%1', 'DEZA%1PW')")
-                      .arg(i));
+                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
+                                 "'DEZA%2', 'DEZA%2PW')")
+                      .arg(i)
+                      .arg(i + 6));
     write(path("vecInstalacij"), "DEMO=TRUE\r\n");
     const QString logArgs = path("args.sh");
     write(logArgs, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\n");
     QFile(logArgs).setPermissions(QFile(logArgs).permissions() | QFileDevice::ExeOwner);
     write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + logArgs.toUtf8()
-                                        + "\r\n[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU1,ZOZU2\r\n");
+                                        + "\r\n[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU7,ZOZU8\r\n");
     // "TLVR " is rewritten to each installation's user before the loader gets it.
     start("CONNECT TLVR TLVR DEMO\r\nIMPORT TLVR \r\n", QStringLiteral("MU_run.txt"));
     const QString query = QStringLiteral("select LASTSCRIPTSTATUS from VESK_INSTALATIONS order by USERINDEX");
@@ -180,7 +181,7 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
         QThread::msleep(200);
     EXPECT_EQ(demoQuery(query), "X X") << output();
     EXPECT_EQ(demoQuery("select count(*) from VESK_INSTALATIONS where LASTSCRIPTDATE is not null"), "2");
-    EXPECT_EQ(read(path("loader.log")), "ZOZU1\nZOZU2\n");
+    EXPECT_EQ(read(path("loader.log")), "ZOZU7\nZOZU8\n");
     // No close timer in hosting mode.
     EXPECT_FALSE(proc.waitForFinished(1200)) << output();
     EXPECT_EQ(read(path("boxes.txt")), "") << output();

@@ -6,6 +6,7 @@
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +35,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
+    vesk::server::registerLocalServerObjects();
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -39,7 +39,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);
-    vesk::server::registerLocalServerObjects();
     if (qEnvironmentVariableIsSet("VESK_MSGBOX_LOG"))
         answerBoxesInto(qEnvironmentVariable("VESK_MSGBOX_LOG"));
 

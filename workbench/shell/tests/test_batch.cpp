@@ -42,19 +42,6 @@ public:
         server::createDemoDatabase(path("dbroot/DEMO"));
         db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
                                                         {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
-        // The utility tables the batch reads, where the demo does not have them yet.
-        exec("VESK_UTIL", "create table VESK_EXS (SCRIPT_NAME varchar2(30) not null, SCRIPT_COUNTER number not null, "
-                          "SCRIPT_STAT varchar2(1), SCRIPT_CONT long, SCRIPT_ERR varchar2(2000), "
-                          "SCRIPT_OWNER varchar2(30), SCRIPT_DATE date)",
-             true);
-        exec("VESK_UTIL", "create table VESK_INSTALATIONS (USERINDEX number, USERNAME varchar2(40), FULLNAME "
-                          "varchar2(40), INSTANCE varchar2(40), USER_TLVR varchar2(30), PASS_TLVR varchar2(30), "
-                          "USER_ZENTOR varchar2(30), PASS_ZENTOR varchar2(30), LASTSCRIPTSTATUS varchar2(1), "
-                          "LASTSCRIPTDATE date, LASTSCRIPTERRORS number)",
-             true);
-        exec("VESK_UTIL", "grant select, update on VESK_INSTALATIONS to PUBLIC", true);
-        exec("VESK_UTIL", "grant select on VESK_EXS to PUBLIC", true);
-
         loader = path("loader.sh");
         QFile f(loader);
         f.open(QIODevice::WriteOnly);
@@ -283,8 +270,8 @@ TEST_F(Batch, ConnectFromTheThirdLineLogsOnAgain)
 
 TEST_F(Batch, LargeRollbackSegmentOfTheRunGoesOfflineAtItsEnd)
 {
-    if (!db::local::isRegistered("vesk_util.activateLARGERB")) {
-        db::local::registerProcedure("vesk_util.activateLARGERB", 2, 2, [](db::local::Session &, db::local::Args &) {});
+    if (!db::local::isRegistered("activateLARGERB")) {
+        db::local::registerProcedure("activateLARGERB", 2, 2, [](db::local::Session &, db::local::Args &) {});
     }
     db::local::testing::countExecutions("activateLARGERB");
     auto fm = started("LARGERB ON BIGRB\r\nOWNER X\r\n");

@@ -115,7 +115,7 @@ private:
 bool largeRBServed()
 {
     vesk::server::registerLocalServerObjects();
-    return vesk::db::local::isRegistered(QStringLiteral("vesk_util.activateLARGERB"));
+    return vesk::db::local::isRegistered(QStringLiteral("activateLARGERB"));
 }
 
 } // namespace
@@ -154,11 +154,6 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
     vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
                                                           {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
     DemoSession demoQuery;
-    demoQuery("create table VESK_INSTALATIONS (USERINDEX number, USERNAME varchar2(40), FULLNAME varchar2(40), "
-              "INSTANCE varchar2(40), USER_TLVR varchar2(30), PASS_TLVR varchar2(30), USER_ZENTOR varchar2(30), "
-              "PASS_ZENTOR varchar2(30), LASTSCRIPTSTATUS varchar2(1), LASTSCRIPTDATE date, LASTSCRIPTERRORS number)",
-              true);
-    demoQuery("grant select, update on VESK_INSTALATIONS to PUBLIC", true);
     demoQuery("delete from VESK_INSTALATIONS");
     for (int i : {1, 2})
         demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "

@@ -167,6 +167,7 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
     // A failed run of any alias keeps the program open, not only the last one's.
     bool allClean = true;
     const int runs = qMax(1, int(aliases.size()));
+    QString failure;
     try {
         for (int i = 0; i < runs; ++i) {
             BatchRunState run;
@@ -197,9 +198,17 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
             allClean = allClean && run.linesRan && !run.importFailed;
         }
     } catch (const BatchError &e) {
+        failure = e.message;
+    } catch (const db::EOracleError &e) {
+        failure = e.Message();
+    } catch (const std::exception &e) {
+        // A tool's handler must not take the program down with it.
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (!failure.isEmpty()) {
         m.takeLargeRBOffline();
-        note(e.message);
-        m.sporociloNapaka(e.message);
+        note(failure);
+        m.sporociloNapaka(failure);
         return;
     }
     if (allClean)
@@ -597,6 +606,8 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
                 failure = e.message;
             } catch (const db::EOracleError &e) {
                 failure = e.Message();
+            } catch (const std::exception &e) {
+                failure = QString::fromLocal8Bit(e.what());
             }
         }
         restore();

@@ -441,3 +441,13 @@ TEST_F(Batch, EachAliasOfTheInstanceFileRunsAfterAConfirmedLogin)
     // The first alias's failed IMPORT keeps the program open, though the last one passed.
     EXPECT_FALSE(fm->tiCloseForm->isActive());
 }
+
+TEST_F(Batch, ConnectToTheAuditHostWithoutItsSetUpEndsTheProgram)
+{
+    auto fm = started("OWNER A\r\nOWNER B\r\nCONNECT TLVR TLVR VESKAUDT\r\nOWNER C\r\n");
+    TBatchCommands().IzvediCeloSkripto(*fm, {});
+    EXPECT_TRUE(fm->terminating());
+    EXPECT_EQ(fm->currOwner, "B");
+    EXPECT_NE(fm->connServer, "VESKAUDT");
+    EXPECT_FALSE(fm->tiCloseForm->isActive());
+}

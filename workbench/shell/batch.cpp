@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <optional>
+
 #include <unistd.h>
 
 namespace vesk {
@@ -167,7 +169,7 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
     // A failed run of any alias keeps the program open, not only the last one's.
     bool allClean = true;
     const int runs = qMax(1, int(aliases.size()));
-    QString failure;
+    std::optional<QString> failure;
     try {
         for (int i = 0; i < runs; ++i) {
             BatchRunState run;
@@ -205,10 +207,10 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
         // A tool's handler must not take the program down with it.
         failure = QString::fromLocal8Bit(e.what());
     }
-    if (!failure.isEmpty()) {
+    if (failure) {
         m.takeLargeRBOffline();
-        note(failure);
-        m.sporociloNapaka(failure);
+        note(*failure);
+        m.sporociloNapaka(*failure);
         return;
     }
     if (allClean)
@@ -588,7 +590,7 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
         m.tbConnectClick();
         if (m.terminating())
             return;
-        QString failure;
+        std::optional<QString> failure;
         if (m.osOracle->Connected()) {
             m.pExecuteScriptNapaka = false;
             BatchRunState run;
@@ -611,9 +613,9 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
             }
         }
         restore();
-        if (!failure.isEmpty()) {
-            note(failure);
-            m.sporociloNapaka(failure);
+        if (failure) {
+            note(*failure);
+            m.sporociloNapaka(*failure);
             return;
         }
     }

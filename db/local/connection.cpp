@@ -387,11 +387,19 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         }
         if (!QFileInfo::exists(schemaFile(folder_, s)))
             continue;
-        while (attached_.size() >= 9) {
-            if (inTransaction())
-                fail(3001, QStringLiteral("unimplemented feature: more than 9 other schemas in one transaction of the local database"));
-            QString victim = attached_.takeFirst();
-            exec(db_, QStringLiteral("detach database \"%1\"").arg(victim));
+        // SQLite attaches at most 10 databases; within a transaction it detaches
+        // only those the transaction has not read or written
+        while (attached_.size() >= 10) {
+            bool freed = false;
+            for (int v = 0; v < attached_.size() && !freed; ++v) {
+                QByteArray sql = QStringLiteral("detach database \"%1\"").arg(attached_[v]).toUtf8();
+                if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    attached_.removeAt(v);
+                    freed = true;
+                }
+            }
+            if (!freed)
+                fail(3001, QStringLiteral("unimplemented feature: more than 10 other schemas in one transaction of the local database"));
         }
         Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
         a.bind(1, schemaFile(folder_, s));

@@ -109,6 +109,7 @@ struct Rewriter {
     }
 
     void run() {
+        refuse();
         names();
         concat();
         rownum();
@@ -116,6 +117,27 @@ struct Rewriter {
         outerJoins();
         selectList();
         finish();
+    }
+
+    // Oracle syntax the local database cannot serve: a clear error, never a wrong answer.
+    void refuse() {
+        for (int k = 0; k < int(s.size()); ++k) {
+            const Token &x = at(k);
+            if ((x.word("CONNECT") && at(k + 1).word("BY")) || (x.word("START") && at(k + 1).word("WITH")))
+                unsupported(k, QStringLiteral("a hierarchical query (CONNECT BY)"));
+            if ((x.word("PIVOT") || x.word("UNPIVOT")) && at(k + 1).op("("))
+                unsupported(k, x.upper());
+            if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
+                int line, col;
+                QString text;
+                for (auto &y : t)
+                    text += y.text;
+                lineAndColumn(text, x.pos, line, col);
+                throw EOracleError(2019, EOracleError::format(2019,
+                    QStringLiteral("connection description for remote database not found (the local database has no "
+                                   "database link %1)").arg(at(k + 1).upper())), line, col);
+            }
+        }
     }
 
     void names() {

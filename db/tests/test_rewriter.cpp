@@ -166,6 +166,10 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
         {"select unique user_sem from TLVR.VESKSEMAPHOR where conn_sem = 1 for update", "A"},
         {"select * from nosuch.table_x", "ORA-00942"},
         {"merge into names_a using names_b on (1 = 1) when matched then update set name = 'q'", "ORA-03001"},
+        {"select level from dual connect by level < 3", "ORA-03001"},
+        {"select * from zgodovina@dorlin where proces not in ('LOGOUT','LOGIN')", "ORA-02019"},
+        {"select * from names_a x y", "ORA-00933"},
+        {"begin\n  null\nend;", "ORA-06550"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(rows(s, QString::fromUtf8(c.sql)), c.expected) << c.sql;

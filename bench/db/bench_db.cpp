@@ -5,6 +5,9 @@
 #include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
+#include "db/qt/DataSetModel.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +82,39 @@ double readRaw(const QString &file, Sum &sum) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Resident memory of the process in MB.
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The grid's way: a dataset that fetches as the view scrolls, under the table model.
+void lazyGrid(TOracleSession &s) {
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.start();
+    TOracleDataSet ds(&s);
+    ds.SQL = QStringLiteral("select b.*, b.rowid from bench b");
+    ds.QueryAllRecords = false;
+    ds.ReadBuffer = 100;
+    ds.Open();
+    DataSetModel model;
+    model.setDataSet(&ds);
+    std::printf("dataset + model: first %d rows shown after %.1f ms, memory +%.1f MB\n", model.rowCount(),
+                double(t.nsecsElapsed()) / 1e6, residentMb() - before);
+    for (int target : {10000, 100000}) {
+        while (model.rowCount() < target && model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+        std::printf("dataset + model: %d rows fetched after %.0f ms, memory +%.1f MB\n", model.rowCount(),
+                    double(t.elapsed()), residentMb() - before);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -138,5 +174,6 @@ int main(int argc, char **argv) {
     std::printf("ratio:                       %8.2f\n", layer / raw);
     a.print("layer");
     b.print("raw");
+    lazyGrid(s);
     return 0;
 }

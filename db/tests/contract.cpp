@@ -127,6 +127,7 @@ TEST_P(DriverContract, ErrorsCarryCodeLineAndPosition) {
         {"select id,\n  nosuch from ct_err", 904, 2, 3},
         {"insert into ct_err values (1, 'b')", 1, 0, 0},
         {"insert into ct_err (id) values (2)", 1400, 0, 0},
+        {"insert into ct_err (name) values ('no key')", 1400, 0, 0},
         {"selec * from dual", 900, 1, 1},
         {"select * from dual;", 911, 1, 19},
         {"select 'a from dual", 1756, 1, 8},

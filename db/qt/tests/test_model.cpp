@@ -111,3 +111,21 @@ TEST_F(Model, EditsGoThroughTheCachedUpdates) {
     EXPECT_EQ(scalar("select count(*) from t where id = 5"), QStringLiteral("0"));
     EXPECT_FALSE(m.data(m.index(0, 3)).toString().isEmpty()) << "the inserted row got its ROWID";
 }
+
+TEST_F(Model, LazyRowsSurviveCommitAndRollbackOfTheSession) {
+    TOracleDataSet ds(&s);
+    ds.SQL = QStringLiteral("select id from t order by id");
+    ds.QueryAllRecords = false;
+    ds.ReadBuffer = 10;
+    ds.Open();
+    DataSetModel m;
+    m.setDataSet(&ds);
+    run("insert into t (id) values (5000)");
+    s.Rollback();
+    m.fetchMore(QModelIndex());
+    run("update t set name = 'x' where id = 1");
+    s.Commit();
+    while (m.canFetchMore(QModelIndex()))
+        m.fetchMore(QModelIndex());
+    EXPECT_EQ(m.rowCount(), 1000);
+}

@@ -645,8 +645,10 @@ struct Osvezitev {
         QString vrsticaDatum, vrsticaUporabnik;
         QVariant vrsticaKljuc;
         if (najden) {
-            vrsticaDatum = lookup.FieldAsString(QStringLiteral("DATIPL"));
-            vrsticaUporabnik = lookup.FieldAsString(QStringLiteral("USER_IPL"));
+            if (lookup.FieldIndex(QStringLiteral("DATIPL")) >= 0)
+                vrsticaDatum = lookup.FieldAsString(QStringLiteral("DATIPL"));
+            if (lookup.FieldIndex(QStringLiteral("USER_IPL")) >= 0)
+                vrsticaUporabnik = lookup.FieldAsString(QStringLiteral("USER_IPL"));
             vrsticaKljuc = lookup.Field(s(t.kljucPopravka));
         }
         lookup.Close();

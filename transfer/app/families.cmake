@@ -26,5 +26,6 @@ vesk_add_test(test_qmt_families
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_palete.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupe023.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_druzineStrani.cpp
   LIBS vesk_qmt_families vesk_server_local)
 target_include_directories(test_qmt_families PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

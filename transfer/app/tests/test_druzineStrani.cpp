@@ -1,0 +1,85 @@
+#include "families_fixture.h"
+
+#include "transfer/app/druzineStrani.h"
+#include "transfer/app/fmQMT.h"
+#include "transfer/app/qmtScript.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace vesk;
+using namespace vesk::qmt;
+using famtest::DemoPair;
+
+using DruzineVSkripti = DemoPair;
+
+TEST_F(DruzineVSkripti, PrepareAndRefreshByName)
+{
+    registerFixedFamilies();
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    sql(dst, "delete from ka000hed where sifra000='G34'");
+    sql(dst, "delete from pr107par where attr_007='GlavaIzpisa'");
+    sql(dst, "delete from ka007par where attr_007='GlavaIzpisa'");
+    for (const char *t : {"ka900rep", "ka901rat", "ka902rpr"})
+        sql(dst, QStringLiteral("delete from %1 where sifra900=41").arg(QString::fromLatin1(t)));
+
+    TQmtScript(cSrc).runLines({QStringLiteral("PREPARE SKS,OBR,PARAM")});
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH SKS,OBR,PARAM")});
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "3");
+    EXPECT_EQ(val(dst, "select count(*) from ka007par where attr_007='GlavaIzpisa'"), "1");
+    EXPECT_EQ(val(dst, "select count(*) from ka900rep where desc_900='Napotnica'"), "1");
+    // unattended: no closing questions
+    EXPECT_TRUE(ui.vprasanja.isEmpty());
+    EXPECT_EQ(bookkeeping(dst).mid(bookkeeping(dst).size() - 3),
+              (QStringList{"SKS:N:TLVR", "OBR:N:TLVR", "PARAMETRI:N:TLVR"}));
+
+    // A family whose files are missing ends with the engine's message.
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH GRUPE")});
+    ASSERT_FALSE(ui.sporocila.isEmpty());
+    EXPECT_TRUE(ui.sporocila.last().contains("DBF FILE NOT EXISTING"));
+}
+
+class DruzineStrani : public DemoPair {
+protected:
+    void SetUp() override
+    {
+        DemoPair::SetUp();
+        registerFixedFamilies();
+        boxes.install();
+    }
+    qmttest::Boxes boxes;
+};
+
+TEST_F(DruzineStrani, PagesAndTheListOfGroups023)
+{
+    TfmQMT w({});
+    w.st.currSaveDir = st.currSaveDir;
+    for (const char *page : {"tabPripravaSKS", "tabOsveziSKS", "tabPripravaObr", "tabOsveziOBR", "tabPripravaParametri",
+                             "tabOsveziParametri", "tabPrAnaMedHC", "tabOsveziAnaMedHC", "tabPrPalete", "tabOsvPal",
+                             "tabPrGrupe", "tabOsveziGrupe", "tabPripr023", "TabOsvezi023"})
+        EXPECT_NE(w.findChild<QWidget *>(QString::fromLatin1(page)), nullptr) << page;
+
+    w.menuItem("mmpriprGrupe0231")->trigger();
+    EXPECT_EQ(w.currentPage()->objectName(), "tabPripr023");
+    w.findChild<QPlainTextEdit *>("meGrupInit023")->setPlainText("G023A\nG023B");
+    w.findChild<QPushButton *>("btShrInit023")->click();
+    // the page keeps its own list and leaves the groups init text alone
+    EXPECT_EQ(lines(st.currSaveDir + "xg_023.str"), (QStringList{"G023A", "G023B"}));
+    EXPECT_FALSE(QFile::exists(st.currSaveDir + "xg_grupe.str"));
+    w.findChild<QPlainTextEdit *>("meGrupInit023")->clear();
+    w.menuItem("mmpriprGrupe0231")->trigger();
+    EXPECT_EQ(w.findChild<QPlainTextEdit *>("meGrupInit023")->toPlainText(), "G023A\nG023B");
+
+    w.menuItem("mmGrupeaktivnosti")->trigger();
+    w.findChild<QPlainTextEdit *>("meGrupInit")->setPlainText("###\nK12 STORITVE");
+    w.findChild<QPushButton *>("btShrGrupeInit")->click();
+    EXPECT_EQ(lines(st.currSaveDir + "xg_grupe.str"), (QStringList{"###", "K12 STORITVE"}));
+
+    // Without its files the refresh only says so.
+    w.menuItem("mmOsveziSKS")->trigger();
+    w.findChild<QPushButton *>("btOsveziSKS")->click();
+    EXPECT_TRUE(boxes.texts.contains("NE MOREM ODPRETI tabele: KA000HED"));
+    EXPECT_TRUE(w.findChild<QPushButton *>("btOsveziSKS")->isEnabled());
+}

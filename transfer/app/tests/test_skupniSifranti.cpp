@@ -99,3 +99,16 @@ TEST_F(SkupniSifrantiRoundTrip, CheckOnlyWritesNothingAndFailedWritesAreListed)
     EXPECT_TRUE(ui.sporocila.contains("NAPAKA pri osveževanju SKUPNIH ŠIFRANTOV!"));
     EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
 }
+
+TEST_F(SkupniSifrantiRoundTrip, AFailingBookkeepingRowLosesNeitherLogNorResultFile)
+{
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("G34"));
+    db::local::testing::failNext(QStringLiteral("insert into vesk_util.vesk_qmt"), 1653, QStringLiteral("unable to extend table"));
+    refreshCommonCodeLists(cDst, {});
+    EXPECT_EQ(rezultat("SKS.rez").size(), 4);
+    EXPECT_EQ(log().size(), 2);
+    EXPECT_TRUE(ui.sporocila.filter("ORA-01653").size() == 1);
+    // and the run still ends with its closing question
+    EXPECT_EQ(ui.rezultati.size(), 1);
+}

@@ -453,9 +453,6 @@ void namestiStrani(TfmQMT &okno)
         QHBoxLayout *h = p.vrsta();
         QPushButton *bt = p.gumb(h, "btPripravi023", QStringLiteral("Pripravi"));
         QPushButton *shr = p.gumb(h, "btShrInit023", QStringLiteral("Shrani inicializacijo"));
-        QObject::connect(init, &QPlainTextEdit::textChanged, [init, &n] {
-            n.grupe023 = init->toPlainText().split(QLatin1Char('\n'));
-        });
         QObject::connect(bt, &QPushButton::clicked, &okno, [&c, init] {
             varno(c, [&] { pripraviGrupe023(c, init->toPlainText().split(QLatin1Char('\n'))); });
         });

@@ -7,7 +7,7 @@
 namespace vesk::qmt {
 
 // What the pages hold that a script run of a family reads too (filters,
-// check boxes, the init texts); the pages keep it current.
+// check boxes); the pages keep it current.
 struct NastavitveDruzin {
     QString filterSKS = QStringLiteral("%");
     bool brezSporocil = false;
@@ -17,7 +17,6 @@ struct NastavitveDruzin {
     bool samoDefault = false;
     QString filterAnaliz = QStringLiteral("%");
     bool tudiUpdateAnaliz = true;
-    QStringList grupe023;
 };
 NastavitveDruzin &nastavitveDruzin();
 

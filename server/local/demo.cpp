@@ -97,6 +97,7 @@ void createDemoDatabase(const QString &folder)
     db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QString::fromLatin1(kTlvrPassword), false},
                                        {QStringLiteral("ZENTOR"), QString::fromLatin1(kZentorPassword), false},
                                        {QStringLiteral("VESK_UTIL"), QString::fromLatin1(kVeskUtilPassword), false},
+                                       {QStringLiteral("VESK_AUDIT"), QString::fromLatin1(kVeskAuditPassword), false},
                                        {QStringLiteral("SYSTEM"), QString::fromLatin1(kSystemPassword), true}});
     const QString where = QDir(folder).absolutePath();
     {
@@ -121,6 +122,10 @@ void createDemoDatabase(const QString &folder)
         q.Execute();
         tlvr->Commit();
         writeServerLog(logs);
+    }
+    {
+        auto audit = logon(where, QStringLiteral("VESK_AUDIT"), kVeskAuditPassword);
+        runScript(*audit, script("local/demo_audit.sql"));
     }
     {
         auto zentor = logon(where, QStringLiteral("ZENTOR"), kZentorPassword);

@@ -180,14 +180,34 @@ void lockServer(Session &s) {
     }
 }
 
-// The audit server: audit records come through the pipe "AUDIT"; "K" ends it.
+// The audit server: the audit triggers send "A#user#table#key#action#" through
+// the pipe "AUDIT"; each record goes into the table of the same name in the
+// schema VESK_AUDIT. "K" ends the server.
 void auditServer(Session &s) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9_$#]{0,29}$"));
     for (;;) {
         QString message;
         if (!s.receivePipe(QStringLiteral("AUDIT"), 1, message))
             continue;
-        if (message.section(QLatin1Char('#'), 0, 0).trimmed().toUpper() == QLatin1String("K"))
+        QStringList item = message.split(QLatin1Char('#'));
+        while (item.size() < 5)
+            item << QString();
+        const QString code = item[0].trimmed().toUpper();
+        if (code == QLatin1String("K"))
             return;
+        const QString table = item[2].trimmed().toUpper();
+        if (code != QLatin1String("A") || !identifier.match(table).hasMatch())
+            continue;
+        try {
+            s.execute(QStringLiteral("insert into vesk_audit.%1 (aud_date, aud_user, aud_action, aud_key) "
+                                     "values (sysdate, :u, :a, :k)").arg(table),
+                      binds({{"u", item[1].trimmed()}, {"a", item[4].trimmed()}, {"k", item[3]}}));
+            s.execute(QStringLiteral("commit"));
+        } catch (const db::EOracleError &e) {
+            if (e.ErrorCode() == 1013)
+                throw;
+            s.execute(QStringLiteral("rollback"));  // a table that is not audited
+        }
     }
 }
 

@@ -40,7 +40,8 @@ protected:
 
 TEST_F(Demo, EveryDemoUserLogsOn) {
     for (auto [u, p] : {std::pair{"TLVR", server::kTlvrPassword}, {"ZENTOR", server::kZentorPassword},
-                        {"VESK_UTIL", server::kVeskUtilPassword}, {"SYSTEM", server::kSystemPassword}}) {
+                        {"VESK_UTIL", server::kVeskUtilPassword}, {"VESK_AUDIT", server::kVeskAuditPassword},
+                        {"SYSTEM", server::kSystemPassword}}) {
         auto s = logon(u, p);
         EXPECT_TRUE(s->Connected()) << u;
     }
@@ -88,6 +89,7 @@ TEST_F(Demo, ApplicationTablesAnswerTheProgramsQueries) {
         {"select vrstaqmt from vesk_util.vesk_qmt vrs where datumqmt=(select max(datumqmt) from vesk_util.vesk_qmt "
          "where vrstaqmt=vrs.vrstaQmt and napakeqmt='N')", "SKS"},
         {"select count(*) from all_triggers where trigger_name like 'AUDIT_%'", "2"},
+        {"select count(*) from all_tables where owner='VESK_AUDIT'", "2"},
         {"SELECT SUM(NUM) NUM FROM (SELECT COUNT(*) AS NUM FROM DBA_DB_LINKS WHERE owner = 'TLVR' AND DB_LINK = 'VESKAUDT' "
          "UNION ALL SELECT COUNT(*) AS NUM FROM tlvr.audit_params WHERE dblink_n IS NOT NULL)", "0"},
     };

@@ -97,6 +97,10 @@ qlonglong nextKey(Session &s, const QString &tableName) {
 
 namespace {
 
+// The schema of the application the call was made for: the one it named
+// ("tlvr.pckSemaphor..." or an installation's substitute user), else TLVR.
+QString applicationOwner(Session &s) { return s.schema().isEmpty() ? QStringLiteral("TLVR") : s.schema().toUpper(); }
+
 // Work of a server process that commits on its own, apart from the caller's
 // transaction (an autonomous transaction), as the owner of the tables.
 template <class F> void autonomous(Session &caller, const QString &owner, F f) {
@@ -219,7 +223,7 @@ struct AuditClient {
 // ZGODOVINA_LOG, each step looks at the stop flag of its process first.
 void fillEtlMdw(Session &caller, const QString &company) {
     qlonglong id = 0;
-    autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+    autonomous(caller, applicationOwner(caller), [&](Session &s) {
         id = nextKey(s, QStringLiteral("ZGODOVINA_LOG"));
         s.execute(QStringLiteral("insert into zgodovina_log (proces_id, proces, status, delnoizvedeno, trenutnostanjeprocesa, "
                                  "ustaviproces, datumod) values (:id, :p, 'I', null, 'ZAČETEK', 'N', sysdate)"),
@@ -229,7 +233,7 @@ void fillEtlMdw(Session &caller, const QString &company) {
     QString status = QStringLiteral("O"), partly;
     for (int i = 0; i < steps.size(); ++i) {
         bool stop = false;
-        autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+        autonomous(caller, applicationOwner(caller), [&](Session &s) {
             auto flag = s.query(QStringLiteral("select ustaviproces from zgodovina_log where proces_id = :id"), binds({{"id", id}}));
             stop = !flag.empty() && flag[0].value(0).toString() == QLatin1String("D");
             if (stop)
@@ -247,7 +251,7 @@ void fillEtlMdw(Session &caller, const QString &company) {
         }
         caller.sendPipe(QStringLiteral("VESK_KOCKA_MESS"), QString::number(i + 1));
     }
-    autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+    autonomous(caller, applicationOwner(caller), [&](Session &s) {
         s.execute(QStringLiteral("update zgodovina_log set status = :s, delnoizvedeno = :d, trenutnostanjeprocesa = null, "
                                  "datumdo = sysdate where proces_id = :id"),
                   binds({{"s", status}, {"d", partly.isEmpty() ? QVariant() : QVariant(partly)}, {"id", id}}));
@@ -329,7 +333,7 @@ void registerTlvrObjects() {
     proc(QStringLiteral("pckSemaphor.notifyShow"), 0, 0, [](Session &, Args &) {});
     proc(QStringLiteral("pckSemaphor.CLOSEALLCONN"), 2, 2, [](Session &s, Args &a) {
         qlonglong conn = a[0].toLongLong();
-        autonomous(s, QStringLiteral("TLVR"), [&](Session &own) {
+        autonomous(s, applicationOwner(s), [&](Session &own) {
             own.execute(QStringLiteral("delete from veskSemaphor where conn_sem = :c"), binds({{"c", conn}}));
             own.execute(QStringLiteral("delete from vesk_alm where pipename = :p"),
                         binds({{"p", QStringLiteral("ALARM") + QString::number(conn)}}));

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <mutex>
 
@@ -93,6 +94,13 @@ void writeServerLog(const QString &folder) {
 void createDemoDatabase(const QString &folder)
 {
     registerLocalServerObjects();
+    // Replace only a local database: never wipe a folder that holds anything else.
+    const QDir dir(folder);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
+        !QFileInfo::exists(dir.filePath(QStringLiteral("catalog.db"))))
+        throw db::EOracleError(20001, db::EOracleError::format(20001, QStringLiteral(
+            "%1 is not empty and holds no local database; the demo database is not created there")
+            .arg(QDir::toNativeSeparators(folder))));
     QDir(folder).removeRecursively();
     db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QString::fromLatin1(kTlvrPassword), false},
                                        {QStringLiteral("ZENTOR"), QString::fromLatin1(kZentorPassword), false},

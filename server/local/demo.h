@@ -19,8 +19,9 @@ inline constexpr const char *kSystemPassword = "MANAGER";
 inline constexpr const char *kVeskAuditPassword = "VESK_AUDIT";
 
 // Creates the demo database in `folder` (users TLVR, ZENTOR, VESK_UTIL,
-// VESK_AUDIT and SYSTEM, their tables, triggers and rows); an existing database there is
-// replaced. Registers the server objects first.
+// VESK_AUDIT and SYSTEM, their tables, triggers and rows). An existing local
+// database there is replaced; a folder holding anything else is refused with
+// an EOracleError and left as it is. Registers the server objects first.
 void createDemoDatabase(const QString &folder);
 
 } // namespace vesk::server

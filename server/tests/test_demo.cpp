@@ -3,6 +3,9 @@
 #include "db/oracle.h"
 #include "server/local/demo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -131,4 +134,36 @@ TEST_F(Demo, ServerObjectsAreStoredUnitsOfTheirSchemas) {
                                            "and object_type = '%3'").arg(QLatin1String(u.owner), QLatin1String(u.name),
                                                                          QLatin1String(u.type))).toString(),
                   QStringLiteral("VALID")) << u.owner << "." << u.name;
+}
+
+TEST_F(Demo, ReplacesADatabaseButNoOtherFolder) {
+    QTemporaryDir d;
+    const QString other = d.filePath(QStringLiteral("documents"));
+    QDir().mkpath(other);
+    QFile keep(other + QStringLiteral("/pismo.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    EXPECT_THROW(server::createDemoDatabase(other), db::EOracleError);
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/pismo.txt")));
+
+    const QString again = d.filePath(QStringLiteral("DEMO"));
+    server::createDemoDatabase(again);
+    {
+        auto s = std::make_unique<db::TOracleSession>();
+        s->LogonUsername = QStringLiteral("TLVR");
+        s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+        s->LogonDatabase = again;
+        s->LogOn();
+        db::TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("delete from isec_users");
+        q.Execute();
+        s->Commit();
+    }
+    server::createDemoDatabase(again);
+    auto s = std::make_unique<db::TOracleSession>();
+    s->LogonUsername = QStringLiteral("TLVR");
+    s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+    s->LogonDatabase = again;
+    s->LogOn();
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from isec_users")).toInt(), 3) << "made anew";
 }

@@ -300,4 +300,25 @@ TEST_F(General, NumberingStatementMustBeKnownAndWorking)
     EXPECT_EQ(rows(QStringLiteral("select count(distinct sifra100) from ka100x")), QStringList{"4"});
 }
 
+TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
+{
+    prepareSet();
+    // A set whose description field cannot carry the whole column.
+    connect(src);
+    preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str"));
+    ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"),
+                                       {{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}, {"OPIS_100", "C", 2, 0},
+                                        {"CENA_100", "C", 13, 0}, {"DATUMIPL", "C", 19, 0}, {"SIFRA200", "C", 11, 0}}));
+    GeneralPrepareOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+    ASSERT_EQ(prepareGeneralTable(c, o), 4);
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.insert, 2);
+    EXPECT_EQ(r.popr, 0);  // only the description differed
+    EXPECT_EQ(rows(QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|ena", "K2|DVE-old", "K3|", "K4|"}));
+    EXPECT_EQ(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).value(1),
+              QStringLiteral("IZPUŠČENO: OPIS_100 (polje DBF ima 2 znakov, stolpec 40)"));
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -245,11 +246,24 @@ TEST_F(Login, FailedLargeRollbackSwitchIsReportedAndLeavesNothingToUndo)
     db::local::testing::clear();
 }
 
+namespace {
+// The toolbar as seen: visible buttons by caption, "|" for a visible separator.
+QString toolbarText(TfmMain &fm)
+{
+    QStringList items;
+    for (QAction *a : fm.findChild<QToolBar *>("tbMain")->actions())
+        if (a->isVisible())
+            items << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return items.join(' ');
+}
+} // namespace
+
 TEST_F(Login, ToolsFollowTheOpenerTableAndTheConnection)
 {
     TfmMain fm({});
     EXPECT_FALSE(fm.action("mmNormal")->isVisible());
     EXPECT_FALSE(fm.action("tbWorkSheet")->isVisible());
+    EXPECT_EQ(toolbarText(fm), "Conn | Min Windows | Exit");
     int opened = 0;
     fm.setOpener("mmNormal", [&](TfmMain &) {
         ++opened;
@@ -259,6 +273,7 @@ TEST_F(Login, ToolsFollowTheOpenerTableAndTheConnection)
     });
     EXPECT_TRUE(fm.action("mmNormal")->isVisible());
     EXPECT_TRUE(fm.action("tbWorkSheet")->isVisible());
+    EXPECT_EQ(toolbarText(fm), "Conn | WorkSheet | Min Windows | Exit");
     EXPECT_FALSE(fm.menu("mmWorkSheet")->menuAction()->isEnabled());
 
     ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));

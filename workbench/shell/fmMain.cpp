@@ -230,7 +230,11 @@ void TfmMain::buildUi()
     action(QStringLiteral("mmSQLUtil"))->setEnabled(false);
     connect(action(QStringLiteral("mmConnect")), &QAction::triggered, this, &TfmMain::mmConnectClick);
     connect(action(QStringLiteral("mmDisconnect")), &QAction::triggered, this, &TfmMain::mmDisconnectClick);
-    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, &TfmMain::mmActivateLargeRBClick);
+    // The item toggles its check when triggered; only a switch that worked may change it.
+    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, [this](bool checked) {
+        action(QStringLiteral("mmActivateLargeRB"))->setChecked(!checked);
+        mmActivateLargeRBClick();
+    });
     connect(action(QStringLiteral("mmRestrictedEnable")), &QAction::triggered, this, &TfmMain::mmRestrictedEnableClick);
     connect(action(QStringLiteral("mmRestrictedDisable")), &QAction::triggered, this, &TfmMain::mmRestrictedDisableClick);
     connect(action(QStringLiteral("mmShowSession")), &QAction::triggered, this, &TfmMain::mmShowSessionClick);
@@ -994,9 +998,6 @@ bool TfmMain::preklopiLargeRB()
 
 void TfmMain::mmActivateLargeRBClick()
 {
-    // The action toggles its check by itself; the switch decides it.
-    QAction *item = action(QStringLiteral("mmActivateLargeRB"));
-    item->setChecked(!item->isChecked());
     preklopiLargeRB();
 }
 

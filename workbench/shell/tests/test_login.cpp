@@ -3,17 +3,22 @@
 #include "shell/fmMain.h"
 
 #include "common/IDialogs.h"
+#include "common/iKript.h"
+#include "common/profile.h"
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
 #include "db/oracle.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -25,6 +30,11 @@ int argc = 1;
 char arg0[] = "shell_login_tests";
 char *argv[] = {arg0, nullptr};
 
+struct Options {
+    bool save = false;
+    bool sysdba = false;
+};
+
 class Login : public ::testing::Test {
 public:
     static void SetUpTestSuite()
@@ -35,9 +45,12 @@ public:
         qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
         QDir().mkpath(dir->filePath(QStringLiteral("home")));
         app = new QApplication(argc, argv);
+        server::registerLocalServerObjects();
         const QString folder = dir->filePath(QStringLiteral("dbroot/TESTDB"));
         db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QStringLiteral("TLVRPW"), true},
-                                           {QStringLiteral("APPUSER"), QStringLiteral("APPPW"), false}});
+                                           {QStringLiteral("APPUSER"), QStringLiteral("APPPW"), false},
+                                           {QStringLiteral("ADMUSER"), QStringLiteral("ADMPW"), false},
+                                           {QStringLiteral("VESK_UTIL"), QStringLiteral("UTILPW"), false}});
         // A second database without the application schema.
         db::local::createDatabase(dir->filePath(QStringLiteral("dbroot/PLAIN")),
                                   {{QStringLiteral("SCOTT"), QStringLiteral("TIGER"), false}});
@@ -55,7 +68,8 @@ public:
     void SetUp() override { messages.clear(); }
 
     // Fills the dialog and presses Connect.
-    static bool connectAs(TfmMain &fm, const QString &user, const QString &password, const QString &alias)
+    static bool connectAs(TfmMain &fm, const QString &user, const QString &password, const QString &alias,
+                          Options o = {})
     {
         TfmConnect dlg(&fm);
         dlg.doaOracle = fm.osOracle;
@@ -63,28 +77,25 @@ public:
         dlg.show();
         dlg.edUser->setText(user);
         dlg.edPassword->setText(password);
+        dlg.cbConnect->setChecked(o.save);
+        dlg.cbSysdba->setChecked(o.sysdba);
         dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText(alias));
         EXPECT_GE(dlg.cbDatabases->currentIndex(), 0) << alias.toStdString();
         dlg.btConnectClick();
         return dlg.result() == QDialog::Accepted;
     }
 
-    // Whether the local database serves a statement yet.
-    static bool works(const QString &user, const QString &password, const QString &sql)
+    // A login that fails leaves its dialog open for another try; a test must not
+    // wait for a user, so any dialog still open after a while is closed.
+    static void closeStrayDialogs(QObject *context)
     {
-        try {
-            db::TOracleSession s;
-            s.LogonUsername = user;
-            s.LogonPassword = password;
-            s.LogonDatabase = QStringLiteral("TESTDB");
-            s.LogOn();
-            db::TOracleQuery q(&s);
-            q.SQL = sql;
-            q.Execute();
-            return true;
-        } catch (const db::EOracleError &) {
-            return false;
-        }
+        QTimer::singleShot(8000, context, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<TfmConnect *>(w); d && d->isVisible()) {
+                    ADD_FAILURE() << "a login dialog stayed open";
+                    d->reject();
+                }
+        });
     }
 
     static QString commandFile(const QByteArray &text)
@@ -143,7 +154,7 @@ TEST_F(Login, DatabaseWithoutApplicationSchemaStillLogsOn)
     EXPECT_EQ(fm.connUser, "SCOTT");
 }
 
-TEST_F(Login, UserWithoutAdminRightIsRefused)
+TEST_F(Login, AdminCheckFollowsUseradmi)
 {
     {
         db::TOracleSession s;
@@ -156,18 +167,127 @@ TEST_F(Login, UserWithoutAdminRightIsRefused)
                 "USERDEF1 varchar2(30), USERDEF2 varchar2(30), USERLACC date, USERACCC number, USERENAB number, "
                 "USERADMI number)";
         q.Execute();
-        q.SQL = "insert into ISEC_USERS (USER__ID, USERNAME, USERADMI) values (1, 'APPUSER', 0)";
+        q.SQL = "insert into ISEC_USERS (USER__ID, USERNAME, USERDEF1, USERADMI) values (1, 'APPUSER', 'x', 0)";
+        q.Execute();
+        q.SQL = "insert into ISEC_USERS (USER__ID, USERNAME, USERDEF1, USERADMI) values (2, 'admuser', 'y', 1)";
         q.Execute();
         s.Commit();
     }
-    if (!works("TLVR", "TLVRPW", "select TLVR.PCKVESKLOG.USERISVALID('X') from dual"))
-        GTEST_SKIP() << "the application schema's functions are not served by this local database yet";
+    const struct {
+        const char *user, *password;
+        bool admitted;
+    } cases[] = {
+        {"APPUSER", "APPPW", false},   // USERADMI 0
+        {"admuser", "ADMPW", true},    // USERADMI 1, name compared without regard to case
+        {"VESK_UTIL", "UTILPW", true}, // privileged: not in the table, never asked
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        messages.clear();
+        TfmMain fm({});
+        EXPECT_EQ(connectAs(fm, c.user, c.password, "TESTDB"), c.admitted);
+        EXPECT_EQ(fm.osOracle->Connected(), c.admitted);
+        if (c.admitted) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        } else {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0], QStringLiteral("ACCESS DENIED \r\n\r\nUporabnik %1 nima pravice za dostop.").arg(c.user));
+        }
+    }
+    // A user the table does not know is refused too.
+    {
+        db::TOracleSession s;
+        s.LogonUsername = "TLVR";
+        s.LogonPassword = "TLVRPW";
+        s.LogonDatabase = "TESTDB";
+        s.LogOn();
+        db::TOracleQuery q(&s);
+        q.SQL = "delete from ISEC_USERS where USER__ID = 2";
+        q.Execute();
+        s.Commit();
+    }
+    messages.clear();
     TfmMain fm({});
-    const bool ok = connectAs(fm, "APPUSER", "APPPW", "TESTDB");
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(fm.osOracle->Connected());
+    EXPECT_FALSE(connectAs(fm, "ADMUSER", "ADMPW", "TESTDB"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(Login, SaveBoxStoresUserDatabaseAndPassword)
+{
+    TfmMain fm({});
+    fm.connPassword = "KEPT";
+    ASSERT_TRUE(connectAs(fm, "VESK_UTIL", "UTILPW", "TESTDB", {.save = true}));
+    const ProfileFile ini(TKript::iniFileName());
+    EXPECT_EQ(ini.readString("PL/SQL", "CURR_USER"), "VESK_UTIL");
+    EXPECT_EQ(ini.readString("PL/SQL", "CURR_SERVER"), "TESTDB");
+    EXPECT_EQ(TKript::vzemiGeslo("TESTDB", "VESK_UTIL"), "UTILPW");
+    // The utility user's password has its own field.
+    EXPECT_EQ(fm.connPasswordUtil, "UTILPW");
+    EXPECT_EQ(fm.connPassword, "KEPT");
+    EXPECT_EQ(fm.currOwner, "VESK_UTIL");
+    QFile::remove(TKript::iniFileName());
+}
+
+TEST_F(Login, SysdbaNeedsTheRight)
+{
+    TfmMain fm({});
+    EXPECT_FALSE(connectAs(fm, "SCOTT", "TIGER", "PLAIN", {.sysdba = true}));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].endsWith("Uporabnik APPUSER nima pravice za dostop.")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("ORA-01031")) << messages[0].toStdString();
+
+    messages.clear();
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB", {.sysdba = true}));
+    db::TOracleQuery q(fm.osOracle);
+    q.SQL = "select user from dual";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), "SYS");
+}
+
+TEST_F(Login, WorksheetSessionKeepsTheMainWindowsLogin)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "SCOTT", "TIGER", "PLAIN"));
+    const QString mainTitle = fm.windowTitle();
+
+    QWidget sheet;
+    sheet.setProperty("sCaption", "WorkSheet 1");
+    db::TOracleSession own;
+    {
+        TfmConnect dlg(&fm);
+        dlg.doaOracle = &own;
+        dlg.connForm = &sheet;
+        dlg.show();
+        dlg.edUser->setText("TLVR");
+        dlg.edPassword->setText("TLVRPW");
+        dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText("TESTDB"));
+        dlg.btConnectClick();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(own.Connected());
+    EXPECT_EQ(sheet.windowTitle(), "WorkSheet 1  (TLVR@TESTDB)");
+    EXPECT_EQ(fm.connUser, "SCOTT");
+    EXPECT_EQ(fm.connServer, "PLAIN");
+    EXPECT_EQ(fm.connPassword, "TIGER");
+    EXPECT_EQ(fm.windowTitle(), mainTitle);
+
+    // Exit of a worksheet's dialog closes only the dialog.
+    TfmConnect dlg(&fm);
+    dlg.doaOracle = &own;
+    dlg.connForm = &sheet;
+    dlg.btExitClick();
+    EXPECT_FALSE(fm.terminating());
+}
+
+TEST_F(Login, LogParametersAreSetWithTheUserAsGiven)
+{
+    TfmMain fm({});
+    fm.CurrentUserIpl = "o'brien";
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    fm.NastaviUserIPL();
+    db::TOracleQuery q(fm.osOracle);
+    q.SQL = "select tlvr.pckLogParam.getUser u from dual";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), "O'BRIEN");
 }
 
 namespace {
@@ -187,14 +307,13 @@ struct RecordingBatch : TBatchInterpreter {
 
 TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
 {
-    if (!works("TLVR", "TLVRPW", "select * from all_tables"))
-        GTEST_SKIP() << "the local database has no dictionary views yet";
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\nVERSION x\r\n")});
     EXPECT_TRUE(fm.pAutoG);
     EXPECT_EQ(fm.meVhodParam.size(), 2);
     auto batch = std::make_unique<RecordingBatch>();
     RecordingBatch *rec = batch.get();
     fm.setBatchInterpreter(std::move(batch));
+    closeStrayDialogs(&fm);
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
     EXPECT_TRUE(fm.osOracle->Connected());
@@ -296,4 +415,121 @@ TEST_F(Login, ToolsFollowTheOpenerTableAndTheConnection)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName().startsWith("WorkSheet_"))
             w->close();
+}
+
+namespace {
+// Creates `n` more AUD_ tables in the TLVR schema of `database`.
+void addAuditTables(const QString &database, int from, int to)
+{
+    db::TOracleSession s;
+    s.LogonUsername = "TLVR";
+    s.LogonPassword = "TLVRPW";
+    s.LogonDatabase = database;
+    s.LogOn();
+    db::TOracleQuery q(&s);
+    for (int i = from; i <= to; ++i) {
+        q.SQL = QStringLiteral("create table AUD_T%1 (ID number)").arg(i);
+        q.Execute();
+    }
+}
+} // namespace
+
+TEST_F(Login, AuditModeEndsWithoutAuditingAndLogsOnAgainWithIt)
+{
+    db::local::createDatabase(dir->filePath(QStringLiteral("dbroot/AUDITDB")),
+                              {{QStringLiteral("TLVR"), QStringLiteral("TLVRPW"), false}});
+    TKript::shraniGeslo("AUDITDB", "TLVR", "TLVRPW", QString());
+    addAuditTables("AUDITDB", 1, 5);
+    const QString file = commandFile("CONNECT TLVR A5 AUDITDB\r\n");
+    {
+        // Five AUD_ tables are no auditing: the program ends, silently.
+        TfmMain fm({QLatin1Char('@') + file});
+        EXPECT_TRUE(fm.p_ScriptAudit);
+        EXPECT_EQ(fm.connPassword, "TLVRPW");   // code 5 takes the stored password first
+        auto batch = std::make_unique<RecordingBatch>();
+        RecordingBatch *rec = batch.get();
+        fm.setBatchInterpreter(std::move(batch));
+        closeStrayDialogs(&fm);
+        fm.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fm.isVisible(); }, 10000));
+        EXPECT_EQ(fm.p_hostAudit, "N");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_EQ(rec->runs, 0);
+    }
+    addAuditTables("AUDITDB", 6, 6);
+    {
+        // Six are local auditing: a second dialog logs on by itself and the run goes on.
+        TfmMain fm({QLatin1Char('@') + file});
+        auto batch = std::make_unique<RecordingBatch>();
+        RecordingBatch *rec = batch.get();
+        fm.setBatchInterpreter(std::move(batch));
+        closeStrayDialogs(&fm);
+        fm.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
+        EXPECT_EQ(fm.p_hostAudit, "L");
+        EXPECT_TRUE(fm.osOracle->Connected());
+        EXPECT_EQ(fm.connUser, "TLVR");
+        EXPECT_EQ(fm.connServer, "AUDITDB");
+        fm.close();
+    }
+    QFile::remove(TKript::iniFileName());
+}
+
+TEST_F(Login, LargeRollbackSegmentSwitchesAndIsTakenOfflineAtTheEnd)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    messages.clear();
+    fm.action("mmActivateLargeRB")->trigger();
+    EXPECT_TRUE(fm.action("mmActivateLargeRB")->isChecked());
+    EXPECT_EQ(messages, QStringList({"LARGERB :ONLINE"}));
+
+    // As a batch "LARGERB" leaves it: online, and the program must take it offline.
+    fm.currLargeRB = "D";
+    fm.declRunParam = true;
+    db::local::testing::countExecutions(QStringLiteral("activateLARGERB"));
+    fm.close();
+    EXPECT_EQ(db::local::testing::executions(QStringLiteral("activateLARGERB")), 1);
+    db::local::testing::clear();
+    EXPECT_FALSE(fm.action("mmActivateLargeRB")->isChecked());
+    EXPECT_EQ(fm.currLargeRB, "N");
+}
+
+TEST_F(Login, RestrictedSessionFailureIsReported)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    messages.clear();
+    db::local::testing::failNext(QStringLiteral("RESTRICTED SESSION"), 1031, QStringLiteral("insufficient privileges"));
+    fm.mmRestrictedEnableClick();
+    db::local::testing::clear();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], QString::fromUtf8("Si prepričan, da želiš preprečiti prijave na bazo?"));
+    EXPECT_EQ(messages[1], fm.napakaRestricted);
+}
+
+TEST_F(Login, TableLengthConsoleNeedsItsThreeTables)
+{
+    TfmMain fm({});
+    int opened = 0;
+    fm.setOpener("mmTableLength", [&](TfmMain &) {
+        ++opened;
+        return static_cast<QWidget *>(nullptr);
+    });
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    db::TOracleSession util;
+    util.LogonUsername = "VESK_UTIL";
+    util.LogonPassword = "UTILPW";
+    util.LogonDatabase = "TESTDB";
+    util.LogOn();
+    db::TOracleQuery q(&util);
+    for (int i = 1; i <= 3; ++i) {
+        q.SQL = QStringLiteral("create table VESK_DT_%1 (ID number)").arg(i);
+        q.Execute();
+        messages.clear();
+        fm.action("mmTableLength")->trigger();
+        SCOPED_TRACE(i);
+        EXPECT_EQ(opened, i == 3 ? 1 : 0);
+        EXPECT_EQ(messages, i == 3 ? QStringList() : QStringList({"INIT NEEDED"}));
+    }
 }

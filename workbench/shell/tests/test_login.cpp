@@ -533,3 +533,68 @@ TEST_F(Login, TableLengthConsoleNeedsItsThreeTables)
         EXPECT_EQ(messages, i == 3 ? QStringList() : QStringList({"INIT NEEDED"}));
     }
 }
+
+TEST_F(Login, StartUpSettingsShapeTheWindow)
+{
+    {
+        ProfileFile ini(TKript::iniFileName());
+        ini.writeString("PL/SQL", "CURR_MINIMIZED", "D");
+        ini.writeString("PL/SQL", "CURR_MIN_TOP", "40");
+        ini.writeString("PL/SQL", "CURR_MIN_LEFT", "30");
+    }
+    TfmMain fm({QLatin1Char('@') + commandFile("LANGUAGE SLO\r\n")});
+    QFile::remove(TKript::iniFileName());
+    fm.setOpener("mmRefreshTables", [](TfmMain &) { return static_cast<QWidget *>(nullptr); });
+    fm.setOpener("mmCompare2", [](TfmMain &) { return static_cast<QWidget *>(nullptr); });
+
+    // Slovene texts; the table refresh is not offered in Slovene.
+    EXPECT_EQ(fm.windowTitle(), "PL/SQL urejevalnik");
+    EXPECT_EQ(fm.menu("mmConnDisc")->title(), "&Prijava/Odjava");
+    EXPECT_EQ(fm.action("mmExit")->text(), "&Konec");
+    EXPECT_FALSE(fm.action("mmRefreshTables")->isVisible());
+    EXPECT_TRUE(fm.action("mmCompare2")->isVisible());
+
+    // Shrunk to its toolbar at the configured place; the toolbar button restores it.
+    QWidget *picture = fm.findChild<QWidget *>("paMain");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isHidden());
+    EXPECT_EQ(fm.pos(), QPoint(fm.currMinLeft, 40));   // left is clamped to the (small) offscreen screen
+    const int shrunk = fm.height();
+    fm.show();   // its activation (the login) is never processed: the window goes first
+    fm.tbMinClick();
+    EXPECT_FALSE(picture->isHidden());
+    EXPECT_GT(fm.height(), shrunk);
+    fm.tbMinClick();
+    EXPECT_TRUE(picture->isHidden());
+    EXPECT_EQ(fm.height(), shrunk);
+}
+
+TEST_F(Login, HostingModeReadsTheInstallationFile)
+{
+    const QString saved = QDir::currentPath();
+    const QString here = dir->filePath(QStringLiteral("hosting"));
+    QDir().mkpath(here);
+    QDir::setCurrent(here);
+    {
+        TfmMain fm({QStringLiteral("@MU_1")});
+        EXPECT_FALSE(fm.currMoreInstall);   // no "vecInstalacij"
+    }
+    QFile f(QStringLiteral("vecInstalacij"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("TEST=FALSE\r\nPROD=TRUE\r\n");
+    f.close();
+    {
+        TfmMain fm({QStringLiteral("@mu_1")});
+        EXPECT_TRUE(fm.currMoreInstall);
+        EXPECT_TRUE(fm.meVhod.contains("PROD=TRUE"));
+        EXPECT_TRUE(fm.meVhodParam.isEmpty());   // the command file MU_1 does not exist
+        EXPECT_EQ(fm.missingCommandFiles, QStringList({"mu_1"}));
+        EXPECT_TRUE(fm.aliJeVecInstacijNaTrenutniInstanci("prod"));
+        EXPECT_FALSE(fm.aliJeVecInstacijNaTrenutniInstanci("TEST"));
+    }
+    {
+        TfmMain fm({QStringLiteral("TLVR"), QStringLiteral("2"), QStringLiteral("PROD")});
+        EXPECT_FALSE(fm.currMoreInstall);   // only a command line starting with "@MU_"
+    }
+    QDir::setCurrent(saved);
+}

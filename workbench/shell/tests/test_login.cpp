@@ -598,3 +598,53 @@ TEST_F(Login, HostingModeReadsTheInstallationFile)
     }
     QDir::setCurrent(saved);
 }
+
+TEST_F(Login, ServicesOnTheMainSession)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    messages.clear();
+
+    EXPECT_TRUE(fm.changeDateFormat(*fm.osOracle, "YYYY-MM-DD"));
+    EXPECT_EQ(fm.ShortDateFormat, "YYYY-MM-DD");
+    db::local::testing::failNext(QStringLiteral("nls_date_format"), 1821, QStringLiteral("date format not recognized"));
+    EXPECT_FALSE(fm.changeDateFormat(*fm.osOracle, "QQ"));
+    db::local::testing::clear();
+    EXPECT_EQ(fm.ShortDateFormat, "YYYY-MM-DD");
+    EXPECT_EQ(messages, QStringList({"Wrong DATE FORMAT"}));
+
+    messages.clear();
+    EXPECT_TRUE(fm.execDyn("create table DYN_T (A number)"));
+    EXPECT_FALSE(fm.execDyn("create table DYN_T (A number)"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("ORA-")) << messages[0].toStdString();
+
+    // Lookups of tables this database lacks are empty, without a message.
+    messages.clear();
+    EXPECT_EQ(fm.GetParam107("aiOrganization"), "");
+    QString value = "x", description = "y";
+    fm.BeriParameter("OracleVersion", value, description);
+    EXPECT_TRUE(value.isEmpty() && description.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(Login, MacroItemsAreTheSameInEveryEditor)
+{
+    TfmMain fm({});
+    fm.currMacros = "#a\r\nselect 1\r\n/First\r\nbody 1\r\n/Second\r\nbody 2\r\n";
+    QList<int> chosen;
+    QWidget editor1, editor2;
+    QMenu popup1, popup2;
+    fm.preberiMacroTipke(&editor1, &popup1, [&](int n) { chosen << n; });
+    fm.preberiMacroTipke(&editor2, &popup2, [&](int n) { chosen << 10 + n; });
+    for (QMenu *popup : {&popup1, &popup2}) {
+        QStringList items;
+        for (QAction *a : popup->actions())
+            items << a->objectName() + "=" + a->text();
+        EXPECT_EQ(items, QStringList({"Macro1=First", "Macro2=Second"}));
+    }
+    popup1.actions().at(1)->trigger();
+    popup2.actions().at(0)->trigger();
+    EXPECT_EQ(chosen, QList<int>({2, 11}));
+    EXPECT_EQ(fm.stMacro, QStringList({"body 1", "body 2"}));
+}

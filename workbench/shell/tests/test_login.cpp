@@ -648,3 +648,35 @@ TEST_F(Login, MacroItemsAreTheSameInEveryEditor)
     EXPECT_EQ(chosen, QList<int>({2, 11}));
     EXPECT_EQ(fm.stMacro, QStringList({"body 1", "body 2"}));
 }
+
+namespace {
+QStringList prodAlias() { return {QStringLiteral("PROD"), QStringLiteral("TESTDB")}; }
+} // namespace
+
+TEST_F(Login, AliasFileMapsTheChosenAliasToTheLogonDatabase)
+{
+    const QString home = dir->filePath(QStringLiteral("home/"));
+    {
+        QFile f(home + QStringLiteral("TNSNAMES.INI"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Alias]\r\nprod=TESTDB\r\n");
+    }
+    EXPECT_EQ(logonDatabase(home + "TNSNAMES.INI", "PROD"), "TESTDB");
+    EXPECT_EQ(logonDatabase(home + "TNSNAMES.INI", "TESTDB"), "TESTDB");     // no key: the alias itself
+    EXPECT_EQ(logonDatabase(home + "missing/TNSNAMES.INI", "PROD"), "PROD"); // no file: the alias itself
+
+    setAliasListProvider(&prodAlias);
+    TfmMain fm({});
+    fm.currTALVOREDir = home;
+    EXPECT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "PROD"));
+    EXPECT_EQ(fm.osOracle->LogonDatabase, "TESTDB");
+    EXPECT_EQ(fm.connServer, "PROD");
+    // A folder without its final separator names no file: the alias is used as it is.
+    fm.currTALVOREDir = dir->filePath(QStringLiteral("home"));
+    messages.clear();
+    EXPECT_FALSE(connectAs(fm, "TLVR", "TLVRPW", "PROD"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("ACCESS DENIED ")) << messages[0].toStdString();
+    setAliasListProvider(nullptr);
+    QFile::remove(home + QStringLiteral("TNSNAMES.INI"));
+}

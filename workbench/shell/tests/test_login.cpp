@@ -1,6 +1,7 @@
 // Login dialog and main window against a local database made by the test.
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "shell/mainDb.h"
 
 #include "common/IDialogs.h"
 #include "common/iKript.h"
@@ -679,4 +680,24 @@ TEST_F(Login, AliasFileMapsTheChosenAliasToTheLogonDatabase)
     EXPECT_TRUE(messages[0].startsWith("ACCESS DENIED ")) << messages[0].toStdString();
     setAliasListProvider(nullptr);
     QFile::remove(home + QStringLiteral("TNSNAMES.INI"));
+}
+
+TEST_F(Login, OwnerObjectListsAfterALogin)
+{
+    TfmMain fm({});
+    ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
+    db::TOracleQuery q(fm.osOracle);
+    q.SQL = "create table KUPCI_TABELA (ID number)";
+    q.Execute();
+    q.SQL = "create table KRATKA (ID number)";   // seven characters: not listed
+    q.Execute();
+    preberiObjekte(*fm.osOracle, fm);
+    const int i = int(fm.p_objektiLastnik.indexOf("TLVR"));
+    ASSERT_GE(i, 0) << fm.p_objektiLastnik.join(',').toStdString();
+    EXPECT_EQ(fm.p_objektiStevec, fm.p_objektiLastnik.size());
+    EXPECT_TRUE(fm.p_objektiNiz[i].startsWith(';'));
+    EXPECT_TRUE(fm.p_objektiNiz[i].contains(";KUPCI_TABELA;"));
+    EXPECT_FALSE(fm.p_objektiNiz[i].contains(";KRATKA;"));
+    EXPECT_FALSE(fm.p_objektiLastnik.contains("SYS"));
+    EXPECT_EQ(fm.NajdiLastnika("KUPCI_TABELA"), "TLVR.");
 }

@@ -481,9 +481,10 @@ TEST_F(Login, LargeRollbackSegmentSwitchesAndIsTakenOfflineAtTheEnd)
     TfmMain fm({});
     ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
     messages.clear();
+    fm.currLargeRBName = "RB'1";   // a name with a quote reaches the server as it is
     fm.action("mmActivateLargeRB")->trigger();
     EXPECT_TRUE(fm.action("mmActivateLargeRB")->isChecked());
-    EXPECT_EQ(messages, QStringList({"LARGERB :ONLINE"}));
+    EXPECT_EQ(messages, QStringList({"RB'1 :ONLINE"}));
 
     // As a batch "LARGERB" leaves it: online, and the program must take it offline.
     fm.currLargeRB = "D";

@@ -702,3 +702,65 @@ TEST_F(Login, OwnerObjectListsAfterALogin)
     EXPECT_FALSE(fm.p_objektiLastnik.contains("SYS"));
     EXPECT_EQ(fm.NajdiLastnika("KUPCI_TABELA"), "TLVR.");
 }
+
+TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
+{
+    server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/DEMO")));
+    {
+        db::TOracleSession util;
+        util.LogonUsername = "VESK_UTIL";
+        util.LogonPassword = server::kVeskUtilPassword;
+        util.LogonDatabase = "DEMO";
+        util.LogOn();
+        db::TOracleQuery q(&util);
+        q.SQL = "insert into TALVORESYS (SYSSPREM, SYSVRED, SYSOPIS) values ('OracleVersion', '10.2.0.4', 'set by hand')";
+        q.Execute();
+        util.Commit();
+        db::TOracleSession tlvr;
+        tlvr.LogonUsername = "TLVR";
+        tlvr.LogonPassword = server::kTlvrPassword;
+        tlvr.LogonDatabase = "DEMO";
+        tlvr.LogOn();
+        db::TOracleQuery p(&tlvr);
+        p.SQL = "insert into PR107PAR (SIFRA107, ATTR_007, VAL1_107) values (:k, :a, :v)";
+        p.DeclareVariable("k", db::otInteger);
+        p.DeclareVariable("a", db::otString);
+        p.DeclareVariable("v", db::otString);
+        int key = 9001;
+        for (const auto &[attr, value] : {std::pair{"aiOrganization", "Zavod Demo"}, std::pair{"aiAddress", "Cesta 1"},
+                                          std::pair{"aiCity", "Ljubljana"}, std::pair{"aiPhone", "01 234"}}) {
+            p.SetVariable("k", key++);
+            p.SetVariable("a", QString::fromLatin1(attr));
+            p.SetVariable("v", QString::fromLatin1(value));
+            p.Execute();
+        }
+        tlvr.Commit();
+    }
+    TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVR DEMO\r\n")});
+    fm.setOpener("mmSistemskiParametri", [](TfmMain &) { return static_cast<QWidget *>(nullptr); });
+    auto batch = std::make_unique<RecordingBatch>();
+    RecordingBatch *rec = batch.get();
+    fm.setBatchInterpreter(std::move(batch));
+    closeStrayDialogs(&fm);
+    fm.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+    // The version the installation states wins over the server's banner.
+    EXPECT_EQ(fm.ORACLEVersionAll, "10.2.0.4");
+    EXPECT_EQ(fm.ORACLEVersion, "10");
+    EXPECT_EQ(fm.ORACLEVersionDod, "2");
+    EXPECT_EQ(fm.findChild<QAction *>("miVersion")->text(), "Version : 10.2.0.4(2)");
+    EXPECT_EQ(fm.findChild<QAction *>("miServer")->text(), "Server  : DEMO");
+    EXPECT_EQ(fm.findChild<QAction *>("miUser")->text(), "User    : TLVR");
+    EXPECT_TRUE(fm.windowTitle().contains("  Oracle:10.2.0.4")) << fm.windowTitle().toStdString();
+    EXPECT_TRUE(fm.action("mmSistemskiParametri")->isVisible());
+    EXPECT_EQ(fm.p_hostAudit, "N");
+
+    fm.userVhodniParametri();
+    ASSERT_GE(fm.meVhod.size(), 4);
+    EXPECT_EQ(fm.meVhod[1], "ZAVOD DEMO");
+    EXPECT_EQ(fm.meVhod[2], "Cesta 1,Ljubljana");
+    EXPECT_EQ(fm.meVhod[3], "01 234");
+    fm.close();
+}

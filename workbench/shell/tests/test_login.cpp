@@ -764,3 +764,25 @@ TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
     EXPECT_EQ(fm.meVhod[3], "01 234");
     fm.close();
 }
+
+TEST_F(Login, DialogOffersTheDemoDatabaseWhenNoAliasIsConfigured)
+{
+    server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/DEMO")));
+    TfmMain fm({});
+    fm.connServer.clear();
+    {
+        TfmConnect dlg(&fm);
+        dlg.doaOracle = fm.osOracle;
+        dlg.connForm = &fm;
+        dlg.show();
+        EXPECT_EQ(dlg.cbDatabases->currentText(), QStringLiteral("DEMO"));
+    }
+    EXPECT_TRUE(connectAs(fm, "TLVR", server::kTlvrPassword, "DEMO"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    fm.connServer = QStringLiteral("TESTDB");
+    TfmConnect dlg(&fm);
+    dlg.doaOracle = fm.osOracle;
+    dlg.connForm = &fm;
+    dlg.show();
+    EXPECT_EQ(dlg.cbDatabases->currentText(), QStringLiteral("TESTDB")) << "a configured alias wins";
+}

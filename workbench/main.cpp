@@ -6,7 +6,6 @@
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
-#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QFile>

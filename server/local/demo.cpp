@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <mutex>
 
@@ -93,10 +94,18 @@ void writeServerLog(const QString &folder) {
 void createDemoDatabase(const QString &folder)
 {
     registerLocalServerObjects();
+    // Replace only a local database: never wipe a folder that holds anything else.
+    const QDir dir(folder);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
+        !QFileInfo::exists(dir.filePath(QStringLiteral("catalog.db"))))
+        throw db::EOracleError(20001, db::EOracleError::format(20001, QStringLiteral(
+            "%1 is not empty and holds no local database; the demo database is not created there")
+            .arg(QDir::toNativeSeparators(folder))));
     QDir(folder).removeRecursively();
     db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QString::fromLatin1(kTlvrPassword), false},
                                        {QStringLiteral("ZENTOR"), QString::fromLatin1(kZentorPassword), false},
                                        {QStringLiteral("VESK_UTIL"), QString::fromLatin1(kVeskUtilPassword), false},
+                                       {QStringLiteral("VESK_AUDIT"), QString::fromLatin1(kVeskAuditPassword), false},
                                        {QStringLiteral("SYSTEM"), QString::fromLatin1(kSystemPassword), true}});
     const QString where = QDir(folder).absolutePath();
     {
@@ -121,6 +130,10 @@ void createDemoDatabase(const QString &folder)
         q.Execute();
         tlvr->Commit();
         writeServerLog(logs);
+    }
+    {
+        auto audit = logon(where, QStringLiteral("VESK_AUDIT"), kVeskAuditPassword);
+        runScript(*audit, script("local/demo_audit.sql"));
     }
     {
         auto zentor = logon(where, QStringLiteral("ZENTOR"), kZentorPassword);

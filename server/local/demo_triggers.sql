@@ -96,14 +96,16 @@ begin
   :new.user_ipl := nvl(pckLogParam.getUser, user);
 end;
 /
--- Audit triggers hand every change of an audited table to the audit server.
+-- Audit triggers hand every change of an audited table to the audit server:
+-- 'A#' user '#' table '#' key '#' action '#'.
 create or replace trigger AUDIT_KA000HED
 after insert or update or delete on KA000HED
 for each row
 declare
   s integer;
 begin
-  dbms_pipe.pack_message('A#' || user || '#KA000HED#' || nvl(:new.sifra000, :old.sifra000) || '#');
+  dbms_pipe.pack_message('A#' || user || '#KA000HED#' || nvl(:new.sifra000, :old.sifra000) || '#' ||
+                         case when inserting then 'I' when updating then 'U' else 'D' end || '#');
   s := dbms_pipe.send_message('AUDIT', 0);
 end;
 /
@@ -113,7 +115,8 @@ for each row
 declare
   s integer;
 begin
-  dbms_pipe.pack_message('A#' || user || '#KG000SS0#' || to_char(nvl(:new.id___000, :old.id___000)) || '#');
+  dbms_pipe.pack_message('A#' || user || '#KG000SS0#' || to_char(nvl(:new.id___000, :old.id___000)) || '#' ||
+                         case when inserting then 'I' when updating then 'U' else 'D' end || '#');
   s := dbms_pipe.send_message('AUDIT', 0);
 end;
 /

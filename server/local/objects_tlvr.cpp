@@ -97,6 +97,10 @@ qlonglong nextKey(Session &s, const QString &tableName) {
 
 namespace {
 
+// The schema of the application the call was made for: the one it named
+// ("tlvr.pckSemaphor..." or an installation's substitute user), else TLVR.
+QString applicationOwner(Session &s) { return s.schema().isEmpty() ? QStringLiteral("TLVR") : s.schema().toUpper(); }
+
 // Work of a server process that commits on its own, apart from the caller's
 // transaction (an autonomous transaction), as the owner of the tables.
 template <class F> void autonomous(Session &caller, const QString &owner, F f) {
@@ -180,14 +184,34 @@ void lockServer(Session &s) {
     }
 }
 
-// The audit server: audit records come through the pipe "AUDIT"; "K" ends it.
+// The audit server: the audit triggers send "A#user#table#key#action#" through
+// the pipe "AUDIT"; each record goes into the table of the same name in the
+// schema VESK_AUDIT. "K" ends the server.
 void auditServer(Session &s) {
+    static const QRegularExpression identifier(QStringLiteral("^[A-Z][A-Z0-9_$#]{0,29}$"));
     for (;;) {
         QString message;
         if (!s.receivePipe(QStringLiteral("AUDIT"), 1, message))
             continue;
-        if (message.section(QLatin1Char('#'), 0, 0).trimmed().toUpper() == QLatin1String("K"))
+        QStringList item = message.split(QLatin1Char('#'));
+        while (item.size() < 5)
+            item << QString();
+        const QString code = item[0].trimmed().toUpper();
+        if (code == QLatin1String("K"))
             return;
+        const QString table = item[2].trimmed().toUpper();
+        if (code != QLatin1String("A") || !identifier.match(table).hasMatch())
+            continue;
+        try {
+            s.execute(QStringLiteral("insert into vesk_audit.%1 (aud_date, aud_user, aud_action, aud_key) "
+                                     "values (sysdate, :u, :a, :k)").arg(table),
+                      binds({{"u", item[1].trimmed()}, {"a", item[4].trimmed()}, {"k", item[3]}}));
+            s.execute(QStringLiteral("commit"));
+        } catch (const db::EOracleError &e) {
+            if (e.ErrorCode() == 1013)
+                throw;
+            s.execute(QStringLiteral("rollback"));  // a table that is not audited
+        }
     }
 }
 
@@ -199,7 +223,7 @@ struct AuditClient {
 // ZGODOVINA_LOG, each step looks at the stop flag of its process first.
 void fillEtlMdw(Session &caller, const QString &company) {
     qlonglong id = 0;
-    autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+    autonomous(caller, applicationOwner(caller), [&](Session &s) {
         id = nextKey(s, QStringLiteral("ZGODOVINA_LOG"));
         s.execute(QStringLiteral("insert into zgodovina_log (proces_id, proces, status, delnoizvedeno, trenutnostanjeprocesa, "
                                  "ustaviproces, datumod) values (:id, :p, 'I', null, 'ZAČETEK', 'N', sysdate)"),
@@ -209,7 +233,7 @@ void fillEtlMdw(Session &caller, const QString &company) {
     QString status = QStringLiteral("O"), partly;
     for (int i = 0; i < steps.size(); ++i) {
         bool stop = false;
-        autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+        autonomous(caller, applicationOwner(caller), [&](Session &s) {
             auto flag = s.query(QStringLiteral("select ustaviproces from zgodovina_log where proces_id = :id"), binds({{"id", id}}));
             stop = !flag.empty() && flag[0].value(0).toString() == QLatin1String("D");
             if (stop)
@@ -227,7 +251,7 @@ void fillEtlMdw(Session &caller, const QString &company) {
         }
         caller.sendPipe(QStringLiteral("VESK_KOCKA_MESS"), QString::number(i + 1));
     }
-    autonomous(caller, QStringLiteral("TLVR"), [&](Session &s) {
+    autonomous(caller, applicationOwner(caller), [&](Session &s) {
         s.execute(QStringLiteral("update zgodovina_log set status = :s, delnoizvedeno = :d, trenutnostanjeprocesa = null, "
                                  "datumdo = sysdate where proces_id = :id"),
                   binds({{"s", status}, {"d", partly.isEmpty() ? QVariant() : QVariant(partly)}, {"id", id}}));
@@ -309,7 +333,7 @@ void registerTlvrObjects() {
     proc(QStringLiteral("pckSemaphor.notifyShow"), 0, 0, [](Session &, Args &) {});
     proc(QStringLiteral("pckSemaphor.CLOSEALLCONN"), 2, 2, [](Session &s, Args &a) {
         qlonglong conn = a[0].toLongLong();
-        autonomous(s, QStringLiteral("TLVR"), [&](Session &own) {
+        autonomous(s, applicationOwner(s), [&](Session &own) {
             own.execute(QStringLiteral("delete from veskSemaphor where conn_sem = :c"), binds({{"c", conn}}));
             own.execute(QStringLiteral("delete from vesk_alm where pipename = :p"),
                         binds({{"p", QStringLiteral("ALARM") + QString::number(conn)}}));

@@ -103,64 +103,61 @@ QStringList tableBody(const Dictionary &d, const QString &table) {
     return out;
 }
 
-QStringList sourceBody(Session &s, const QString &owner, const QString &name, const QString &type) {
-    QStringList out;
-    for (const auto &r : s.query(QStringLiteral("select text from all_source where owner = :o and name = :n and type = :t "
-                                                "order by line"),
-                                 binds({{"o", owner}, {"n", name}, {"t", type}}))) {
-        QString line = r.value(0).toString();
+// Blocks of the other object types: source lines of stored units, the table
+// and uniqueness of an index, the attributes of a sequence; read in one query each.
+struct Bodies {
+    QHash<QString, QStringList> body;  // key: type + "#" + name
+};
+
+Bodies readBodies(Session &s, const QString &owner, const QStringList &types) {
+    Bodies b;
+    const QVariantMap o = binds({{"o", owner}});
+    if (types.contains(QStringLiteral("INDEX")))
+        for (const auto &r : s.query(QStringLiteral("select index_name, table_name, uniqueness from all_indexes where owner = :o"), o))
+            b.body[QStringLiteral("INDEX#") + r.value(0).toString()] << r.value(1).toString() + QLatin1Char(' ') + r.value(2).toString();
+    if (types.contains(QStringLiteral("SEQUENCE")))
+        for (const auto &r : s.query(QStringLiteral("select sequence_name, increment_by, min_value, max_value, cycle_flag "
+                                                    "from all_sequences where sequence_owner = :o"), o))
+            b.body[QStringLiteral("SEQUENCE#") + r.value(0).toString()]
+                << QStringLiteral("INCREMENT BY %1 MINVALUE %2 MAXVALUE %3 CYCLE %4")
+                       .arg(r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString());
+    for (const auto &r : s.query(QStringLiteral("select type, name, text from all_source where owner = :o order by type, name, line"), o)) {
+        if (!types.contains(r.value(0).toString()))
+            continue;
+        QString line = r.value(2).toString();
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        out << line;
+        b.body[r.value(0).toString() + QLatin1Char('#') + r.value(1).toString()] << line;
     }
-    return out;
-}
-
-QStringList indexBody(Session &s, const QString &owner, const QString &name) {
-    auto i = s.query(QStringLiteral("select table_name, uniqueness from all_indexes where owner = :o and index_name = :n"),
-                     binds({{"o", owner}, {"n", name}}));
-    if (i.empty())
-        return {};
-    return {i[0].value(0).toString() + QLatin1Char(' ') + i[0].value(1).toString()};
-}
-
-QStringList sequenceBody(Session &s, const QString &owner, const QString &name) {
-    auto r = s.query(QStringLiteral("select increment_by, min_value, max_value, cycle_flag from all_sequences where "
-                                    "sequence_owner = :o and sequence_name = :n"),
-                     binds({{"o", owner}, {"n", name}}));
-    if (r.empty())
-        return {};
-    return {QStringLiteral("INCREMENT BY %1 MINVALUE %2 MAXVALUE %3 CYCLE %4")
-                .arg(r[0].value(0).toString(), r[0].value(1).toString(), r[0].value(2).toString(), r[0].value(3).toString())};
+    return b;
 }
 
 QStringList structure(Session &s, const QString &owner, const QString &pattern, const QString &type) {
     static const QStringList order{QStringLiteral("TABLE"), QStringLiteral("SEQUENCE"), QStringLiteral("INDEX"),
                                    QStringLiteral("TRIGGER"), QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"),
                                    QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
-    QStringList types = type.isEmpty() ? order : QStringList{type};
-    QStringList out;
+    const QStringList types = type.isEmpty() ? order : QStringList{type};
+    QHash<QString, QStringList> names;  // per type, in name order
+    for (const auto &r : s.query(QStringLiteral("select object_type, object_name from all_objects where owner = :o "
+                                                "and object_name like :n order by object_name"),
+                                 binds({{"o", owner}, {"n", pattern.isEmpty() ? QStringLiteral("%") : pattern}})))
+        names[r.value(0).toString()] << r.value(1).toString();
     std::optional<Dictionary> dictionary;
-    for (const QString &t : types) {
-        auto objects = s.query(QStringLiteral("select object_name from all_objects where owner = :o and object_type = :t "
-                                              "and object_name like :n order by object_name"),
-                               binds({{"o", owner}, {"t", t}, {"n", pattern.isEmpty() ? QStringLiteral("%") : pattern}}));
-        for (const auto &o : objects) {
-            const QString name = o.value(0).toString();
+    std::optional<Bodies> bodies;
+    QStringList out;
+    for (const QString &t : types)
+        for (const QString &name : names.value(t)) {
             out << QStringLiteral("###") + t + QLatin1Char('#') + name + QLatin1Char('#');
             if (t == QLatin1String("TABLE")) {
                 if (!dictionary)
                     dictionary = readDictionary(s, owner);
                 out << tableBody(*dictionary, name);
+            } else {
+                if (!bodies)
+                    bodies = readBodies(s, owner, types);
+                out << bodies->body.value(t + QLatin1Char('#') + name);
             }
-            else if (t == QLatin1String("INDEX"))
-                out << indexBody(s, owner, name);
-            else if (t == QLatin1String("SEQUENCE"))
-                out << sequenceBody(s, owner, name);
-            else
-                out << sourceBody(s, owner, name, t);
         }
-    }
     out << QStringLiteral("###END##");
     return out;
 }

@@ -238,7 +238,9 @@ create or replace package body pckSemaphor is
 end pckSemaphor;
 /
 
--- The audit server reads the records of the audit triggers from the pipe AUDIT.
+-- The audit server: the audit triggers send 'A#user#table#key#action#'
+-- through the pipe AUDIT; each record goes into the table of the same name in
+-- the schema VESK_AUDIT. 'K' ends the server.
 create or replace package pckAuditServer is
   procedure server;
 end pckAuditServer;
@@ -246,11 +248,27 @@ end pckAuditServer;
 create or replace package body pckAuditServer is
   procedure server is
     v_message varchar2(4000);
+    v_table   varchar2(30);
   begin
     loop
       if dbms_pipe.receive_message('AUDIT', 60) = 0 then
         dbms_pipe.unpack_message(v_message);
         exit when upper(substr(v_message, 1, 2)) = 'K#';
+        if upper(substr(v_message, 1, 2)) = 'A#' then
+          v_table := upper(substr(v_message, instr(v_message, '#', 1, 2) + 1,
+                                  instr(v_message, '#', 1, 3) - instr(v_message, '#', 1, 2) - 1));
+          begin
+            execute immediate 'insert into vesk_audit.' || dbms_assert.simple_sql_name(v_table) ||
+                              ' (aud_date, aud_user, aud_action, aud_key) values (sysdate, :u, :a, :k)'
+              using substr(v_message, 3, instr(v_message, '#', 1, 2) - 3),
+                    substr(v_message, instr(v_message, '#', 1, 4) + 1, instr(v_message, '#', 1, 5) - instr(v_message, '#', 1, 4) - 1),
+                    substr(v_message, instr(v_message, '#', 1, 3) + 1, instr(v_message, '#', 1, 4) - instr(v_message, '#', 1, 3) - 1);
+            commit;
+          exception
+            when others then
+              rollback;
+          end;
+        end if;
       end if;
     end loop;
   end server;

@@ -3,6 +3,9 @@
 #include "db/oracle.h"
 #include "server/local/demo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,7 +43,8 @@ protected:
 
 TEST_F(Demo, EveryDemoUserLogsOn) {
     for (auto [u, p] : {std::pair{"TLVR", server::kTlvrPassword}, {"ZENTOR", server::kZentorPassword},
-                        {"VESK_UTIL", server::kVeskUtilPassword}, {"SYSTEM", server::kSystemPassword}}) {
+                        {"VESK_UTIL", server::kVeskUtilPassword}, {"VESK_AUDIT", server::kVeskAuditPassword},
+                        {"SYSTEM", server::kSystemPassword}}) {
         auto s = logon(u, p);
         EXPECT_TRUE(s->Connected()) << u;
     }
@@ -88,6 +92,7 @@ TEST_F(Demo, ApplicationTablesAnswerTheProgramsQueries) {
         {"select vrstaqmt from vesk_util.vesk_qmt vrs where datumqmt=(select max(datumqmt) from vesk_util.vesk_qmt "
          "where vrstaqmt=vrs.vrstaQmt and napakeqmt='N')", "SKS"},
         {"select count(*) from all_triggers where trigger_name like 'AUDIT_%'", "2"},
+        {"select count(*) from all_tables where owner='VESK_AUDIT'", "2"},
         {"SELECT SUM(NUM) NUM FROM (SELECT COUNT(*) AS NUM FROM DBA_DB_LINKS WHERE owner = 'TLVR' AND DB_LINK = 'VESKAUDT' "
          "UNION ALL SELECT COUNT(*) AS NUM FROM tlvr.audit_params WHERE dblink_n IS NOT NULL)", "0"},
     };
@@ -129,4 +134,36 @@ TEST_F(Demo, ServerObjectsAreStoredUnitsOfTheirSchemas) {
                                            "and object_type = '%3'").arg(QLatin1String(u.owner), QLatin1String(u.name),
                                                                          QLatin1String(u.type))).toString(),
                   QStringLiteral("VALID")) << u.owner << "." << u.name;
+}
+
+TEST_F(Demo, ReplacesADatabaseButNoOtherFolder) {
+    QTemporaryDir d;
+    const QString other = d.filePath(QStringLiteral("documents"));
+    QDir().mkpath(other);
+    QFile keep(other + QStringLiteral("/pismo.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    EXPECT_THROW(server::createDemoDatabase(other), db::EOracleError);
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/pismo.txt")));
+
+    const QString again = d.filePath(QStringLiteral("DEMO"));
+    server::createDemoDatabase(again);
+    {
+        auto s = std::make_unique<db::TOracleSession>();
+        s->LogonUsername = QStringLiteral("TLVR");
+        s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+        s->LogonDatabase = again;
+        s->LogOn();
+        db::TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("delete from isec_users");
+        q.Execute();
+        s->Commit();
+    }
+    server::createDemoDatabase(again);
+    auto s = std::make_unique<db::TOracleSession>();
+    s->LogonUsername = QStringLiteral("TLVR");
+    s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+    s->LogonDatabase = again;
+    s->LogOn();
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from isec_users")).toInt(), 3) << "made anew";
 }

@@ -264,7 +264,7 @@ TEST_F(Objects, LockServerAnswersRequestsLogsThemAndEndsOnShutdown) {
     client->Commit();
 }
 
-TEST_F(Objects, AuditServerEndsOnShutdown) {
+TEST_F(Objects, AuditServerFilesRecordsAndEndsOnShutdown) {
     std::thread server([] {
         auto s = logon();
         db::TOracleQuery q(s.get());
@@ -277,8 +277,14 @@ TEST_F(Objects, AuditServerEndsOnShutdown) {
     });
     auto s = logon();
     run(*s, QStringLiteral("begin tlvr.pckAuditKlient.setAuditUser('JNOVAK'); end;"));
+    run(*s, QStringLiteral("declare s integer; begin dbms_pipe.pack_message('A#TLVR#KG000SS0#17#U#'); "
+                           "s := dbms_pipe.send_message('AUDIT', 0); end;"));
+    run(*s, QStringLiteral("declare s integer; begin dbms_pipe.pack_message('A#TLVR#NI_TAKE_TABELE#1#U#'); "
+                           "s := dbms_pipe.send_message('AUDIT', 0); end;"));
     run(*s, QStringLiteral("begin tlvr.PCKAUDITKLIENT.SHUTDOWNAUDIT; end;"));
     server.join();
+    EXPECT_EQ(value(*s, QStringLiteral("select aud_user || ' ' || aud_action || ' ' || aud_key from vesk_audit.kg000ss0")).toString(),
+              QStringLiteral("TLVR U 17"));
 }
 
 TEST_F(Objects, CubeLoadRecordsItsProcess) {

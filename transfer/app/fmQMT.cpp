@@ -6,6 +6,7 @@
 #include "common/profile.h"
 #include "common/qtext.h"
 #include "connOn.h"
+#include "generalPages.h"
 #include "qmtFamilies.h"
 #include "qmtStartup.h"
 #include "result.h"
@@ -83,7 +84,9 @@ TfmQMT::TfmQMT(const QStringList &args, QWidget *parent)
     tiAutoStart->setSingleShot(true);
     connect(tiAutoStart, &QTimer::timeout, this, &TfmQMT::tiAutoStartTimer);
     script_.connectHook = [this] { scriptConnect(); };
+    general = new GeneralPages(*this);
     installQmtPages(*this);
+    nastavitevVPolja();
 }
 
 TfmQMT::~TfmQMT()

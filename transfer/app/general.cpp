@@ -179,6 +179,12 @@ struct KeyEntry {
 class GeneralRefresh {
 public:
     GeneralRefresh(QmtContext &c, const GeneralRefreshOptions &o) : c_(c), o_(o), s_(c.st.str), t_(c.taDBF()) {}
+    ~GeneralRefresh()
+    {
+        // The look-ups die with the run; the master tables stay open in the context.
+        for (auto &col : cols_)
+            col->k->quOra = nullptr;
+    }
     GeneralRefreshResult run();
 
 private:
@@ -563,18 +569,15 @@ void GeneralRefresh::record()
         }
         if (o_.samoPregled || !marked)
             return;
-        if (autoCol_ || auto_ != Auto::None) {
-            if (held_ < 0 || auto_ == Auto::PerRowBlock || auto_ == Auto::PerRowQuery) {
-                if (held_ < 0) {
-                    if (auto_ == Auto::PerRowBlock) {
-                        quDyn1_.Execute();
-                        held_ = quDyn1_.GetVariable(QStringLiteral("naslednji")).toLongLong();
-                    } else {
-                        quDyn1_.Execute();
-                        held_ = quDyn1_.Eof() ? 0 : quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
-                        quDyn1_.Close();
-                    }
-                }
+        if (auto_ != Auto::None) {
+            // Per-row modes fetch a number when none is held (a failed insert keeps it).
+            if (held_ < 0 && auto_ == Auto::PerRowBlock) {
+                quDyn1_.Execute();
+                held_ = quDyn1_.GetVariable(QStringLiteral("naslednji")).toLongLong();
+            } else if (held_ < 0 && auto_ == Auto::PerRowQuery) {
+                quDyn1_.Execute();
+                held_ = quDyn1_.Eof() ? 0 : quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
+                quDyn1_.Close();
             }
             if (held_ < 1) {
                 c_.ui.inform(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !") + c_.st.p_crlf + c_.st.p_crlf +

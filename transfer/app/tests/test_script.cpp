@@ -3,6 +3,8 @@
 
 #include "qmtFamilies.h"
 #include "qmtScript.h"
+#include "qmtStartup.h"
+#include "server/local/demo.h"
 
 using namespace qmttest;
 
@@ -186,6 +188,54 @@ TEST_F(Script, LargeRbOnIsSwitchedOffAtTheEndUnlessCancelled)
     boxes.texts.clear();
     s.runLines({QStringLiteral("LARGERB ON"), QStringLiteral("LARGERB OFF")});
     EXPECT_EQ(boxes.texts, (QStringList{"ERROR ON PUTING LARGE RB ONLINE", "ERROR ON PUTING LARGE RB OFFLINE"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Script, UnattendedRunOncePerHostedInstallation)
+{
+    QStringList seen;
+    registerQmtFamily({QStringLiteral("SKS"),
+                       [&seen](QmtContext &c, const QmtFamilyRun &) {
+                           seen << c.st.currUserAsTlvr + QLatin1Char('@') + c.st.currServer;
+                       },
+                       {}});
+    st.runParamType = QStringLiteral("REFRESH");
+    st.runParamvalue1 = QStringLiteral("SKS");
+    st.currUser = QStringLiteral("U");
+    st.currServer = QStringLiteral("BAZA");
+    st.currMoreInstall = true;
+    TQmtScript s(c);
+    s.tiAutoStartTimer();
+    EXPECT_TRUE(seen.isEmpty());  // no installations: nothing runs
+    st.installations = {{"T1", "P1", "Z1", "PZ1", "INST1", 1, "N"}, {"T2", "P2", "Z2", "PZ2", "INST2", 2, "N"}};
+    st.p_iMUStevecVseh = 2;
+    s.tiAutoStartTimer();
+    EXPECT_EQ(seen, (QStringList{"T1@INST1", "T2@INST2"}));
+    EXPECT_EQ(st.currServer, QStringLiteral("BAZA"));  // the logon values come back
+    EXPECT_EQ(st.currUser, QStringLiteral("U"));
+}
+
+TEST_F(Script, HostedInstallationsBeyondTwoHundredAreReported)
+{
+    const QString folder = path(QStringLiteral("demo"));
+    vesk::server::createDemoDatabase(folder);
+    db::TOracleSession util;
+    logOn(util, QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), folder);
+    for (int i = 1; i <= 202; ++i)
+        exec(util, QStringLiteral("insert into vesk_instalations (userindex, username, instance, user_tlvr) "
+                                  "values (%1, 'U%1', 'I%1', 'T%1')")
+                       .arg(i));
+    util.Commit();
+    logOn(session, QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"), folder);
+    st.currMoreInstall = true;
+    naloziInstalacije(c);
+    EXPECT_EQ(st.p_iMUStevecVseh, 200);
+    EXPECT_EQ(st.installations.last().userTlvr, QStringLiteral("T200"));
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("I201/T201, I202/T202"))) << boxes.texts[0].toStdString();
 }
 
 } // namespace

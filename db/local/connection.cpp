@@ -534,7 +534,24 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &written, std::vector<driver::Bind> &binds, int &rows) {
+    // Oracle's "DELETE table WHERE ..." leaves out FROM; SQLite needs it.
+    std::vector<Token> tokens = written;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].blank())
+            continue;
+        if (tokens[i].word("DELETE")) {
+            size_t j = i + 1;
+            while (j < tokens.size() && tokens[j].blank())
+                ++j;
+            if (j < tokens.size() && !tokens[j].word("FROM")) {
+                const int at = tokens[i].pos;
+                tokens.insert(tokens.begin() + i + 1, {Token{Token::Space, at, QStringLiteral(" ")},
+                                                       Token{Token::Ident, at, QStringLiteral("FROM")}});
+            }
+        }
+        break;
+    }
     Rewritten rw = rewriteSql(tokens, env());
     sqlite3_stmt *st = prepare(rw, binds);
     if (!st) {

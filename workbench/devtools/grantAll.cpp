@@ -49,6 +49,22 @@ QString runGrants(db::TOracleSession &session, const QString &connUser, const Gr
         return blockError;
     }
 
+    if (!direct) {
+        // The run goes through the owner's procedure; without it nothing can be granted.
+        try {
+            db::TOracleQuery q(&session);
+            q.SQL = QStringLiteral("select count(*) from all_objects where owner = :vLastnik "
+                                   "and object_name = 'DODELIPRAVICE' and object_type = 'PROCEDURE'");
+            q.DeclareVariable(QStringLiteral("vLastnik"), db::otString);
+            q.SetVariable(QStringLiteral("vLastnik"), owner);
+            q.Execute();
+            if (q.Eof() || q.FieldAsInteger(0) == 0)
+                return blockError;
+        } catch (const db::EOracleError &) {
+            return blockError;
+        }
+    }
+
     QString out;
     int errors = 0;
     for (const Obj &o : objects) {

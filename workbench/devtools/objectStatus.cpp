@@ -65,7 +65,13 @@ CompileResult compileObject(db::TOracleSession &session, const QString &owner, c
     try {
         db::TOracleQuery quExecute(&session);
         quExecute.SQL = compileStatement(type, owner, name);
-        quExecute.Execute();
+        try {
+            quExecute.Execute();
+        } catch (const db::EOracleError &e) {
+            // "Success with compilation error": the ALTER ran, the object stays invalid.
+            if (e.ErrorCode() != 24344)
+                throw;
+        }
         r.executed = true;
         db::TOracleQuery quCheckInvalid(&session);
         quCheckInvalid.SQL = QStringLiteral(

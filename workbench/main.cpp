@@ -1,5 +1,6 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "devtools/scriptTools.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
     args.removeFirst();
     vesk::TfmMain w(args);
     // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
+    vesk::registerDevtoolsOpeners(w);
+    vesk::registerDevtoolsBatchKeywords();
     // Batch interpreter: w.setBatchInterpreter(std::make_unique<...>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

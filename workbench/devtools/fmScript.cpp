@@ -522,43 +522,51 @@ void TfmScript::changeEvent(QEvent *e)
 
 void TfmScript::FormActivate()
 {
-    if (!fmMain)
+    // The job processes messages; an activation meanwhile must not start it again.
+    if (!fmMain || m_inActivate)
         return;
+    m_inActivate = true;
     p_napaka = false;
     if (QAction *a = fmMain->action(QStringLiteral("mmActivateLargeRB")))
         tbLargeRB->setChecked(a->isChecked());
-    if (p_auto) {
-        p_auto = false;   // the job runs once; a clean run sets it again for its messages
-        bool ok = true;
-        int count = 0;
-        try {
-            count = store().countRows(fmMain->currentScript);
-        } catch (const db::EOracleError &e) {
-            showMessagePoSQL(e.Message());
-            ok = false;
-        }
-        if (ok && count == 0) {
-            p_auto = true;
-            odpriSkripto();
-            if (meVse->toPlainText().trimmed().isEmpty()) {
-                // Nothing to store: the script file was not found; the run did not happen.
-                fmMain->pExecuteScriptNapaka = true;
-                p_napaka = true;
-                p_auto = false;
-                return;
-            }
-            btScriptPutClick();
-            if (p_napaka)
-                return;
-            tbRunClick();
-            spExecAllScriptClick();
-            if (!p_napaka)
-                tiClose->start();
-        } else if (ok) {
-            tiClose->start();
-        }
+    if (p_auto && !m_jobStarted) {
+        m_jobStarted = true;
+        runJob();
+        jobDone = true;
     }
     napolniSkriptoIzTabele();
+    m_inActivate = false;
+}
+
+void TfmScript::runJob()
+{
+    int count = 0;
+    try {
+        count = store().countRows(fmMain->currentScript);
+    } catch (const db::EOracleError &e) {
+        showMessagePoSQL(e.Message());
+        p_napaka = true;
+        fmMain->pExecuteScriptNapaka = true;
+        return;
+    }
+    if (count > 0) {
+        tiClose->start();
+        return;
+    }
+    odpriSkripto();
+    if (meVse->toPlainText().trimmed().isEmpty()) {
+        // No script text: the file was not found, and the run did not happen.
+        fmMain->pExecuteScriptNapaka = true;
+        p_napaka = true;
+        return;
+    }
+    btScriptPutClick();
+    if (p_napaka)
+        return;
+    tbRunClick();
+    spExecAllScriptClick();
+    if (!p_napaka)
+        tiClose->start();
 }
 
 void TfmScript::closeEvent(QCloseEvent *e)
@@ -1237,7 +1245,7 @@ void TfmScript::btStatRefreshClick()
             open = true;
             lastName = r.name;
         }
-        const int col = int(QStringLiteral("__XNED").indexOf(r.stat.left(1)));
+        const int col = int(QStringLiteral("__XNED").indexOf(r.stat.left(1))) + 1;
         if (col >= 3) {
             // Rows of one script stored at different moments add up.
             const int before = cur.cells[col].toInt();

@@ -86,6 +86,7 @@ public:
     QVector<devtools::ExsRow> quSkripte;   // the statement list
     QVector<devtools::ExsRow> quFind;      // the search result
     bool quSkripteOpen = false;
+    bool jobDone = false;          // the unattended job has run
 
     // texts
     QString nizErrorAdd, nizSkrPrazna, nizRec, nizActScript, nizNoFile, nizUspesno, nizNeuspesno, nizEnaUspesno,
@@ -105,6 +106,7 @@ public:
     void setCurrentRow(int row);
     devtools::ScriptStore &store();
     void FormActivate();
+    void runJob();
 
 public slots:
     void btOpenFileClick();
@@ -158,6 +160,8 @@ private:
     QString showTypeLetter() const;
     std::unique_ptr<devtools::ScriptStore> m_store;
     bool m_activatePending = false;
+    bool m_inActivate = false;
+    bool m_jobStarted = false;
 };
 
 // The script window created last (the batch interpreter and the hosting

@@ -359,6 +359,8 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
         a.bind(1, schemaFile(folder_, s));
         a.run();
+        // The same durability as the session's own schema (a setting of each attached file).
+        exec(db_, QStringLiteral("pragma \"%1\".synchronous=normal").arg(s));
         attached_.append(s);
     }
 }

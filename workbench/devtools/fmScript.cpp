@@ -597,13 +597,20 @@ bool TfmScript::eventFilter(QObject *o, QEvent *e)
 
 // ---------------------------------------------------------------- store side
 
+void TfmScript::loadText(const QByteArray &bytes)
+{
+    const QString text = devtools::decodeScriptFile(bytes);
+    m_fileUtf8 = text.toUtf8() == bytes || bytes.startsWith("\xEF\xBB\xBF");
+    meVse->setPlainText(devtools::scriptLines(text).join(QLatin1Char('\n')));
+}
+
 void TfmScript::odpriSkripto()
 {
     currFile = edDir->text() + QLatin1Char('\\') + edSkripta->text();
     if (!edDir->text().isEmpty() && !edSkripta->text().isEmpty()) {
         QFile f(resolvePath(currFile + QStringLiteral(".sql")));
         if (f.open(QIODevice::ReadOnly)) {
-            meVse->setPlainText(devtools::scriptLines(devtools::decodeScriptFile(f.readAll())).join(QLatin1Char('\n')));
+            loadText(f.readAll());
             btScriptPut->setEnabled(true);
             return;
         }
@@ -619,7 +626,7 @@ void TfmScript::odpriSkripto()
     currFile = chosen;
     if (fmMain)
         TfmMain::FileDirName(chosen, fmMain->currentScript, fmMain->currentScriptDir);
-    meVse->setPlainText(devtools::scriptLines(devtools::decodeScriptFile(f.readAll())).join(QLatin1Char('\n')));
+    loadText(f.readAll());
     QString name = chosen;
     name.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const qsizetype slash = name.lastIndexOf(QLatin1Char('\\'));
@@ -661,7 +668,8 @@ void TfmScript::btSaveScriptClick()
         showMessagePoSQL(f.errorString());
         return;
     }
-    f.write(meVse->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toUtf8());
+    const QString text = meVse->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    f.write(m_fileUtf8 ? text.toUtf8() : toAnsi(text));
     f.close();
     showMessagePoSQL(fmMain ? fmMain->nizDone : QStringLiteral("Done"));
 }

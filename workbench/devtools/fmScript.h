@@ -152,6 +152,7 @@ protected:
 
 private:
     void buildUi();
+    void loadText(const QByteArray &bytes);
     void setLanguage();
     void restoreListView();
     void fillSkripteModel();
@@ -162,6 +163,7 @@ private:
     bool m_activatePending = false;
     bool m_inActivate = false;
     bool m_jobStarted = false;
+    bool m_fileUtf8 = false;   // the loaded file was UTF-8 (saved back the same way)
 };
 
 // The script window created last (the batch interpreter and the hosting

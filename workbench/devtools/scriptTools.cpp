@@ -1,12 +1,12 @@
 #include "devtools/scriptTools.h"
 
 #include "common/paths.h"
-#include "db/oracle.h"
 #include "devtools/fmCheckVersion.h"
 #include "devtools/fmErrors.h"
 #include "devtools/fmGrantAll.h"
 #include "devtools/fmScript.h"
 #include "devtools/fmtableUtil.h"
+#include "shell/batch.h"
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
 
@@ -60,31 +60,15 @@ void registerDevtoolsBatchKeywords()
 
 void batchScript(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
 {
-    if (state.hosting) {
-        // A hosted installation runs a script only once per its user.
-        try {
-            db::TOracleQuery q(main.osOracle);
-            q.SQL = QStringLiteral("select count(*)  stevilo from vesk_util.vesk_exs where script_name=:skripta and script_owner=:upor");
-            q.DeclareVariable(QStringLiteral("skripta"), db::otString);
-            q.DeclareVariable(QStringLiteral("upor"), db::otString);
-            q.SetVariable(QStringLiteral("skripta"), cmd.p1);
-            q.SetVariable(QStringLiteral("upor"), main.connUser);
-            q.Execute();
-            if (!q.Eof() && q.FieldAsInteger(0) != 0)
-                return;
-        } catch (const db::EOracleError &e) {
-            state.failed = true;
-            state.failure = e.Message();
-            return;
-        }
-    }
+    // In a hosted run the interpreter has skipped a script this installation's
+    // user has stored already.
     const bool before = main.pExecuteScriptNapaka;
     main.pExecuteScriptNapaka = false;
     auto *w = new TfmScript(nullptr);
     w->pcExec->setCurrentWidget(w->tabOpenFile);
     w->edSkripta->setText(cmd.p1);
     w->cbAllScripts->setEditText(cmd.p1);
-    w->edDir->setText(cmd.p2);
+    w->edDir->setText(cmd.p2AsWritten.isEmpty() ? cmd.p2 : cmd.p2AsWritten);
     w->p_auto = true;
     main.currentScript = cmd.p1;
     runModal(w);
@@ -95,32 +79,24 @@ void batchScript(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     main.pExecuteScriptNapaka = before || main.pExecuteScriptNapaka;
 }
 
-void batchGrant(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
+void batchGrant(TfmMain &, const BatchCommand &cmd, BatchRunState &)
 {
+    // A hosted run's grantee was turned into the installation's role by the interpreter.
     auto *w = new TfmGrantAll(nullptr);
     w->edFilter->setText(QStringLiteral("%"));
     w->rbGrant->setChecked(true);
     w->edOwner->setText(cmd.p1);
-    QString grantee = cmd.p2;
-    if (state.hosting && grantee == QLatin1String("ZDR"))
-        grantee = QLatin1Char('G') + cmd.p1.mid(1, 10);
-    w->edUporabnik->setText(grantee);
+    w->edUporabnik->setText(cmd.p2);
     w->pAuto = true;
-    Q_UNUSED(main);
     runModal(w);
 }
 
 void batchErrors(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
 {
+    // The interpreter has chosen the owner (and mapped it in a hosted run).
     QString owner = cmd.p1;
     if (owner.isEmpty() || owner == QLatin1String("AUDIT"))
         owner = main.connUser;
-    if (state.hosting) {
-        if (owner == QLatin1String("TLVR"))
-            owner = main.currUserAsTlvr;
-        else if (owner == QLatin1String("ZENTOR"))
-            owner = main.currUserAsZentor;
-    }
     auto *w = new TfmErrors(nullptr);
     w->show();
     w->edOwner->setText(owner.toUpper());
@@ -138,7 +114,7 @@ void batchVersion(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
 {
     main.VersionOK = false;
     auto *w = new TfmCheckVersion(nullptr);
-    w->pFile = cmd.p1 + QStringLiteral(".VER");
+    w->pFile = (cmd.p1AsWritten.isEmpty() ? cmd.p1 : cmd.p1AsWritten) + QStringLiteral(".VER");
     w->pUser = cmd.p2;
     w->pObjects = cmd.p3.isEmpty() ? QStringLiteral("ALL") : cmd.p3;
     w->pAuto = true;
@@ -146,9 +122,7 @@ void batchVersion(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     runModal(w);
     if (main.VersionOK) {
         const QString from = resolvePath(file);
-        QString to = from;
-        to.chop(3);
-        to += QStringLiteral("COP");
+        const QString to = imeCOPVerzije(from);
         if (QFile::exists(to))
             QFile::remove(to);
         QFile::rename(from, to);

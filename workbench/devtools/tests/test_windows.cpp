@@ -115,6 +115,21 @@ public:
     std::unique_ptr<TfmMain> fm;
 };
 
+// A command line as the interpreter parses it: parameters upper-cased, as written kept.
+BatchCommand command(const QString &keyword, const QString &p1 = {}, const QString &p2 = {}, const QString &p3 = {})
+{
+    BatchCommand c;
+    c.keyword = keyword;
+    c.p1 = p1.toUpper();
+    c.p2 = p2.toUpper();
+    c.p3 = p3.toUpper();
+    c.p1AsWritten = p1;
+    c.p2AsWritten = p2;
+    c.p3AsWritten = p3;
+    c.lineNo = 1;
+    return c;
+}
+
 const QByteArray kFailing =
     "create table w_emp (id number)\r\n/\r\n"
     "insert into w_missing values (1)\r\n/\r\n"
@@ -218,7 +233,7 @@ TEST_F(Windows, UnattendedScriptFromTheBatchKeyword)
     ASSERT_TRUE(h);
     BatchRunState st;
     st.linesRan = true;
-    (*h)(*fm, BatchCommand{"SCRIPT", "BATCH_OK", dir->filePath("scripts"), "", 1}, st);
+    (*h)(*fm, command("SCRIPT", "BATCH_OK", dir->filePath("scripts"), ""), st);
     EXPECT_FALSE(st.failed);
     EXPECT_FALSE(fm->pExecuteScriptNapaka);
     EXPECT_TRUE(st.linesRan);
@@ -228,7 +243,7 @@ TEST_F(Windows, UnattendedScriptFromTheBatchKeyword)
 
     // Stored already: nothing runs, the window closes.
     db::local::testing::countExecutions("bt_ok");
-    (*h)(*fm, BatchCommand{"SCRIPT", "BATCH_OK", dir->filePath("scripts"), "", 2}, st);
+    (*h)(*fm, command("SCRIPT", "BATCH_OK", dir->filePath("scripts"), ""), st);
     EXPECT_EQ(db::local::testing::executions("bt_ok"), 0);
     db::local::testing::clear();
 }
@@ -248,7 +263,7 @@ TEST_F(Windows, UnattendedScriptThatBreaksStaysOpenAndFails)
         }
     });
     t->start(20);
-    batchScript(*fm, BatchCommand{"SCRIPT", "BATCH_BAD", dir->filePath("scripts"), "", 1}, st);
+    batchScript(*fm, command("SCRIPT", "BATCH_BAD", dir->filePath("scripts"), ""), st);
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(st.failed);
     EXPECT_TRUE(fm->pExecuteScriptNapaka);
@@ -265,7 +280,7 @@ TEST_F(Windows, UnattendedScriptThatBreaksStaysOpenAndFails)
         }
     });
     t2->start(20);
-    batchScript(*fm, BatchCommand{"SCRIPT", "NO_SUCH_FILE", dir->filePath("scripts"), "", 1}, st2);
+    batchScript(*fm, command("SCRIPT", "NO_SUCH_FILE", dir->filePath("scripts"), ""), st2);
     EXPECT_TRUE(st2.failed);
     EXPECT_EQ(statuses("NO_SUCH_FILE"), QStringList());
 }
@@ -274,7 +289,7 @@ TEST_F(Windows, ErrorsKeywordRecompilesAndKeepsTheProgramOpenWhenInvalidObjectsR
 {
     BatchRunState st;
     st.linesRan = true;
-    batchErrors(*fm, BatchCommand{"ERRORS", "", "", "", 1}, st);
+    batchErrors(*fm, command("ERRORS", "", "", ""), st);
     EXPECT_TRUE(st.linesRan);
     EXPECT_TRUE(!fmErrors || !fmErrors->isVisible());
     QApplication::processEvents();
@@ -283,7 +298,7 @@ TEST_F(Windows, ErrorsKeywordRecompilesAndKeepsTheProgramOpenWhenInvalidObjectsR
     q.SQL = "create or replace procedure win_bad is begin null;";
     EXPECT_THROW(q.Execute(), db::EOracleError);
     db::local::testing::countExecutions("COMPILE");
-    batchErrors(*fm, BatchCommand{"ERRORS", "AUDIT", "", "", 1}, st);
+    batchErrors(*fm, command("ERRORS", "AUDIT", "", ""), st);
     EXPECT_FALSE(st.linesRan);
     ASSERT_TRUE(fmErrors);
     EXPECT_TRUE(fmErrors->isVisible());
@@ -315,7 +330,7 @@ TEST_F(Windows, VersionKeywordRenamesAPassedFile)
     ASSERT_TRUE(QFile::exists(base + ".VER"));
     BatchRunState st;
     st.linesRan = true;
-    batchVersion(*fm, BatchCommand{"VERSION", base, "TLVR", "", 1}, st);
+    batchVersion(*fm, command("VERSION", base, "TLVR", ""), st);
     EXPECT_TRUE(fm->VersionOK);
     EXPECT_TRUE(st.linesRan);
     EXPECT_FALSE(QFile::exists(base + ".VER"));
@@ -338,7 +353,7 @@ TEST_F(Windows, VersionKeywordRenamesAPassedFile)
             }
     });
     t->start(20);
-    batchVersion(*fm, BatchCommand{"VERSION", base + "2", "TLVR", "PROCEDURE", 1}, st);
+    batchVersion(*fm, command("VERSION", base + "2", "TLVR", "PROCEDURE"), st);
     EXPECT_FALSE(fm->VersionOK);
     EXPECT_FALSE(st.linesRan);
     EXPECT_EQ(grid, QStringList({"PROCEDURE", "WIN_VER", "V02.02", "V02.01"}));
@@ -353,7 +368,7 @@ TEST_F(Windows, GrantKeywordGrantsAndClosesWhenClean)
     q.SQL = "create table wgr_t (id number)";
     q.Execute();
     BatchRunState st;
-    batchGrant(*fm, BatchCommand{"GRANT", "TLVR", "ZENTOR", "", 1}, st);
+    batchGrant(*fm, command("GRANT", "TLVR", "ZENTOR", ""), st);
     q.SQL = "select count(*) from all_tab_privs where grantee='ZENTOR' and table_name='WGR_T' and privilege='SELECT'";
     q.Execute();
     EXPECT_EQ(q.FieldAsInteger(0), 1);
@@ -371,7 +386,7 @@ TEST_F(Windows, GrantKeywordGrantsAndClosesWhenClean)
             }
     });
     t->start(20);
-    batchGrant(*fm, BatchCommand{"GRANT", "TLVR", "NOBODY", "", 1}, st);
+    batchGrant(*fm, command("GRANT", "TLVR", "NOBODY", ""), st);
     EXPECT_TRUE(shown.contains("WGR_T")) << "[" << shown.toStdString() << "]";
 }
 

@@ -1085,7 +1085,7 @@ void TfmScript::spDeleteAllClick()
     edFilter->clear();
     try {
         if (showTypeLetter() != QLatin1String("A")) {
-            btRefreshClick();
+            // Exactly the rows the list shows.
             store().deleteRows(quSkripte);
             btCommitClick();
             btRefreshClick();

@@ -258,6 +258,13 @@ TEST_F(Store, ForeignKeySwitchesAndPlsqlFiles)
     EXPECT_EQ(status(), "DISABLED");
     o = ex.execText(QStringLiteral("#ENABLE# TLVR.FK_MASTER"));
     EXPECT_EQ(status(), "ENABLED");
+    // A switch that fails still counts as executed and keeps its message.
+    db::local::testing::failNext(QStringLiteral("disable constraint"), 2266, QStringLiteral("unique/primary keys in table referenced"));
+    o = ex.execText(QStringLiteral("#DISABLE# FK_MASTER"));
+    EXPECT_EQ(o.status, "X");
+    EXPECT_TRUE(o.ok);
+    EXPECT_TRUE(o.err.startsWith("ORA-02266")) << o.err.toStdString();
+    EXPECT_EQ(status(), "ENABLED");
 
     QTemporaryDir files;
     o = ex.execText(QStringLiteral("#PL/SQL# ") + files.filePath("missing.sql"));
@@ -388,4 +395,23 @@ TEST_F(Store, VersionsReadFromSourcesAndTriggers)
     // A file written from the schema compares equal at once.
     QVector<VerEntry> again = preberiVerzije(*session, QStringLiteral("TLVR"), QString::fromLatin1(kDefaultVerTypes));
     EXPECT_TRUE(compareVersions(versionFileLines(e), again, QString::fromLatin1(kDefaultVerTypes), true, "x").isEmpty());
+}
+
+TEST_F(Store, HostedInstallationRewritesTextsAndCountsPerOwner)
+{
+    opts.moreInstall = true;
+    opts.zamenjave = [](const QString &t) { return QString(t).replace(QLatin1String(" TLVR."), QLatin1String(" ZOZU7.")); };
+    ScriptStore st(*session, opts);
+    ASSERT_FALSE(st.store(QStringLiteral("UPG_HOST"), "select * from TLVR.t\n/\n").failed);
+    const QVector<ExsRow> rows = st.list(QStringLiteral("UPG_HOST"), QStringLiteral("A"), QString(), QString());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].cont, "select * from ZOZU7.t");
+    EXPECT_EQ(st.countRows(QStringLiteral("UPG_HOST")), 1);
+    // Another installation's user has not stored it yet.
+    st.options().connUser = QStringLiteral("ZOZU8");
+    EXPECT_EQ(st.countRows(QStringLiteral("UPG_HOST")), 0);
+    // Listings per owner show only that user's rows.
+    st.options().perOwner = true;
+    EXPECT_TRUE(st.list(QStringLiteral("UPG_HOST"), QStringLiteral("A"), QString(), QString()).isEmpty());
+    EXPECT_FALSE(st.scriptNames().contains("UPG_HOST"));
 }

@@ -335,8 +335,20 @@ TEST_F(Store, GrantsAreRecordedInTheCatalog)
     const QString out = runGrants(*session, QStringLiteral("TLVR"), req);
     EXPECT_TRUE(out == "GR_P\r\nGR_T\r\n" || out == "GR_T\r\nGR_P\r\n") << out.toStdString();
 
+    // Another owner's objects go through that owner's DODELIPRAVICE.
+    execAs(folder, QStringLiteral("ZENTOR"), QString::fromLatin1(server::kZentorPassword),
+           QStringLiteral("create table zgr_t (id number)"));
     req.owner = QStringLiteral("ZENTOR");
-    EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "PROCEDURE ZENTOR.DODELIPRAVICE NE OBSTAJA !");
+    req.grantee = QStringLiteral("VESK_UTIL");
+    req.filter = QStringLiteral("%");
+    req.types = QStringLiteral("TABLE");
+    EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "OK");
+    q.SQL = QStringLiteral("select count(*) from all_tab_privs where grantee='VESK_UTIL' and owner='ZENTOR' and table_name='ZGR_T'");
+    q.Execute();
+    EXPECT_GT(q.FieldAsInteger(0), 0);
+    q.Close();
+    req.owner = QStringLiteral("VESK_UTIL");
+    EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "PROCEDURE VESK_UTIL.DODELIPRAVICE NE OBSTAJA !");
     req.action = QStringLiteral("PASS");
     EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "ACTION IS GRANT OR REVOKE!");
 }

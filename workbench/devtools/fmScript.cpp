@@ -633,8 +633,8 @@ void TfmScript::odpriSkripto()
     if (slash >= 0) {
         edDir->setText(chosen.left(slash));
         name = name.mid(slash + 1, 100);
+        name.chop(4);   // the extension
     }
-    name.chop(4);
     edSkripta->setText(name.toUpper());
     if (fmMain)
         fmMain->currentScript = edSkripta->text();

@@ -427,3 +427,21 @@ TEST_F(Store, HostedInstallationRewritesTextsAndCountsPerOwner)
     EXPECT_TRUE(st.list(QStringLiteral("UPG_HOST"), QStringLiteral("A"), QString(), QString()).isEmpty());
     EXPECT_FALSE(st.scriptNames().contains("UPG_HOST"));
 }
+
+TEST_F(Store, AuditHostModeCleansPlsqlFilesWhileStoring)
+{
+    QTemporaryDir files;
+    const QString file = files.filePath("tab.sql");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("create table audit_x (a number);\r\n");
+    f.close();
+    opts.cleanPlsqlFiles = true;
+    ScriptStore st(*session, opts);
+    ASSERT_FALSE(st.store(QStringLiteral("UPG_AUDIT"), "#PL/SQL# " + file + "\n/\n").failed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "create table audit_x (a number)\r\n");
+    f.close();
+    ScriptExecutor ex(*session, opts);
+    EXPECT_EQ(ex.execText("#PL/SQL# " + file).status, "X");
+}

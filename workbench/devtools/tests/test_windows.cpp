@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -408,4 +410,50 @@ TEST_F(Windows, TableUtilityCountsAndRefusesABadMinimum)
     w.edRecc->setText("abc");
     w.btRefreshClick();
     EXPECT_EQ(messages.last(), "Number is incorrect");
+}
+
+TEST_F(Windows, ObjectStatusViewsAndDrop)
+{
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "create or replace procedure wos_good is begin null; end;";
+    q.Execute();
+    q.SQL = "create or replace procedure wos_bad is begin null;";
+    EXPECT_THROW(q.Execute(), db::EOracleError);
+    auto *w = new TfmErrors;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), "INVALID OBJECTS");
+    EXPECT_TRUE(w->tbCompile->isEnabled());
+
+    w->tbSPClick();
+    EXPECT_EQ(w->windowTitle(), "OBJECTS STATE");
+    EXPECT_FALSE(w->tbCompile->isEnabled());
+    w->edSearch->setText("wos_");
+    w->rbObject->setChecked(true);
+    w->btRefreshClick();
+    ASSERT_EQ(w->quInvalid.size(), 2);
+    EXPECT_EQ(w->quInvalid[0].name, "WOS_BAD");
+    EXPECT_EQ(w->quInvalid[1].name, "WOS_GOOD");
+    w->cbInvalid->setChecked(true);
+    w->btRefreshClick();
+    ASSERT_EQ(w->quInvalid.size(), 1);
+
+    w->tbErrorsClick();
+    EXPECT_EQ(w->windowTitle(), "ERRORS");
+    bool listed = false;
+    for (const auto &e : w->quErrors)
+        listed |= e.name == "WOS_BAD";
+    EXPECT_TRUE(listed);
+
+    w->tbSPClick();
+    w->edSearch->setText("WOS_BAD");
+    w->btRefreshClick();
+    ASSERT_EQ(w->quInvalid.size(), 1);
+    messages.clear();
+    w->btDropObjectClick();
+    EXPECT_EQ(messages, QStringList({"TLVR.WOS_BAD PROCEDURE  DROPED"}));
+    w->btDropObjectClick();
+    EXPECT_EQ(messages.last(), "ERROR ON DROPPING TLVR.WOS_BAD PROCEDURE");
+    w->close();
+    q.SQL = "drop procedure wos_good";
+    q.Execute();
 }

@@ -1,5 +1,6 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "devtools/fmWorkSheet.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
 
@@ -16,7 +17,12 @@ int main(int argc, char *argv[])
     QStringList args = QApplication::arguments();
     args.removeFirst();
     vesk::TfmMain w(args);
-    // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
+    // Tool openers.
+    w.setOpener(QStringLiteral("mmNormal"), [](vesk::TfmMain &m) -> QWidget * {
+        auto *ws = new vesk::devtools::TfmWorkSheet(m, &m);
+        ws->WorkStevec = m.workSheetStevec;
+        return ws;
+    });
     // Batch interpreter: w.setBatchInterpreter(std::make_unique<...>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

@@ -3,6 +3,7 @@
 // thread with Break, shows the result grid, output or marked error, keeps the
 // statement ring and the per-user history, explains plans, shows the session
 // statistics, and has its own session on request.
+#include "devtools/selectThread.h"
 #include "devtools/worksheetText.h"
 #include "shell/fmMain.h"
 
@@ -34,7 +35,6 @@ class TThemedDBGrid;
 
 namespace vesk::devtools {
 
-class TWorkerThread;
 class TWorksheetModel;
 
 class TfmWorkSheet : public QMainWindow, public TTransactionWindow {

@@ -710,7 +710,13 @@ void TfmWorkSheet::zacniIzvajanje()
         m_worker = new TSQLThread(
             this,
             [query](TWorkerThread &t) {
-                query->Execute();
+                try {
+                    query->Execute();
+                } catch (const db::EOracleError &e) {
+                    // A unit stored with compilation errors: the error list tells which.
+                    if (e.ErrorCode() != 24344)
+                        throw;
+                }
                 t.iRowsProcessed = query->RowsProcessed();
             },
             [this](TWorkerThread &t) { sqlKoncano(t); });

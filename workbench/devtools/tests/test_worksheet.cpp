@@ -1,0 +1,373 @@
+// The worksheet offscreen against a local database made by the test.
+#include "devtools/fmGetPict.h"
+#include "devtools/fmWorkSheet.h"
+#include "devtools/worksheetHistory.h"
+#include "devtools/worksheetModel.h"
+
+#include "common/IDialogs.h"
+#include "db/local/local.h"
+#include "db/local/testhooks.h"
+#include "db/oracle.h"
+#include "shell/CThemedDBGrid.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTableView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::devtools;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "devtools_worksheet_tests";
+char *argv[] = {arg0, nullptr};
+
+void exec(db::TOracleSession &s, const QString &sql)
+{
+    db::TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+}
+
+class WorkSheet : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        qputenv("VESK_HOME", dir->filePath(QStringLiteral("home")).toUtf8());
+        qputenv("VESK_DB_DIR", dir->filePath(QStringLiteral("dbroot")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
+        QDir().mkpath(dir->filePath(QStringLiteral("home")));
+        app = new QApplication(argc, argv);
+        db::local::createDatabase(dir->filePath(QStringLiteral("dbroot/WSDB")),
+                                  {{QStringLiteral("TLVR"), QStringLiteral("TLVR"), true},
+                                   {QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), true}});
+        db::TOracleSession u;
+        u.LogonUsername = QStringLiteral("VESK_UTIL");
+        u.LogonPassword = QStringLiteral("VESK_UTIL");
+        u.LogonDatabase = QStringLiteral("WSDB");
+        u.LogOn();
+        exec(u, QStringLiteral("create table vesk_hist (hist_zpst number, hist_ukaz long, hist_user varchar2(30))"));
+        exec(u, QStringLiteral("create table vesk_plan_table (statement_id varchar2(30), id number, parent_id number, "
+                               "operation varchar2(30), options varchar2(255), object_name varchar2(30), position number)"));
+        db::TOracleSession t;
+        t.LogonUsername = QStringLiteral("TLVR");
+        t.LogonPassword = QStringLiteral("TLVR");
+        t.LogonDatabase = QStringLiteral("WSDB");
+        t.LogOn();
+        exec(t, QStringLiteral("create table t_emp (id number(6) not null, name varchar2(20), note long)"));
+        for (int i = 1; i <= 250; ++i)
+            exec(t, QStringLiteral("insert into t_emp values(%1, 'name %1', null)").arg(i));
+        t.Commit();
+        setMsgBoxResponder([](const MsgBoxRequest &r) {
+            messages << r.text;
+            return hasButton(r.buttons, mbNo) ? int(mrNo) : int(mrOk);
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        setMsgBoxResponder({});
+        delete app;
+        delete dir;
+    }
+
+    void SetUp() override
+    {
+        messages.clear();
+        db::local::testing::clear();
+        fm = std::make_unique<TfmMain>(QStringList());
+        fm->osOracle->LogonUsername = QStringLiteral("TLVR");
+        fm->osOracle->LogonPassword = QStringLiteral("TLVR");
+        fm->osOracle->LogonDatabase = QStringLiteral("WSDB");
+        fm->osOracle->ThreadSafe = true;
+        fm->osOracle->LogOn();
+        fm->connUser = QStringLiteral("TLVR");
+        fm->connServer = QStringLiteral("WSDB");
+        fm->ORACLEVersion = QStringLiteral("19");
+        fm->nizDone = QStringLiteral("Done");
+    }
+    void TearDown() override
+    {
+        ws.clear();
+        fm.reset();
+        db::local::testing::clear();
+    }
+
+    TfmWorkSheet *open()
+    {
+        auto *w = new TfmWorkSheet(*fm, fm.get());
+        w->setObjectName(QStringLiteral("WorkSheet_1"));
+        w->WorkStevec = ++fm->workSheetStevec;
+        w->show();
+        ws = w;
+        return w;
+    }
+
+    // Types the text, presses Execute and waits for the hand-back.
+    static bool run(TfmWorkSheet *w, const QString &text)
+    {
+        w->setEditorText(text);
+        QSignalSpy done(w, &TfmWorkSheet::runFinished);
+        w->spExe->click();
+        if (!w->running())
+            return false;
+        return done.wait(10000);
+    }
+
+    std::unique_ptr<TfmMain> fm;
+    QPointer<TfmWorkSheet> ws;
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QApplication *app = nullptr;
+    static inline QStringList messages;
+};
+
+} // namespace
+
+TEST_F(WorkSheet, QueryFillsTheGridAndEntersTheRing)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "  \n-- all of them\nselect id, name from t_emp order by id"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespGrid);
+    EXPECT_FALSE(w->spExe->isChecked());
+    EXPECT_FALSE(w->lError);
+    // The rows are read as the grid asks for them, not all at once.
+    EXPECT_GE(w->quDynWork->rowCount(), 1);
+    EXPECT_LT(w->quDynWork->rowCount(), 250);
+    EXPECT_EQ(w->quDynWork->data(w->quDynWork->index(0, 1), Qt::DisplayRole).toString(), "name 1");
+    w->quDynWork->fetchAll();
+    EXPECT_EQ(w->quDynWork->rowCount(), 250);
+    EXPECT_EQ(w->ring.iSQLUkazi, 1);
+    EXPECT_EQ(w->ring.at(1), "  \n-- all of them\nselect id, name from t_emp order by id");
+    EXPECT_FALSE(w->laTime->text().isEmpty());
+}
+
+TEST_F(WorkSheet, OnlyCommentsRunNothing)
+{
+    TfmWorkSheet *w = open();
+    w->setEditorText("-- nothing\n-- here");
+    w->spExe->click();
+    EXPECT_FALSE(w->running());
+    EXPECT_FALSE(w->spExe->isChecked());
+}
+
+TEST_F(WorkSheet, DescribeListsTheColumns)
+{
+    TfmWorkSheet *w = open();
+    for (const char *text : {"desc t_emp;", "DESCRIBE tlvr.t_emp"}) {
+        ASSERT_TRUE(run(w, text)) << text;
+        ASSERT_EQ(w->pcResp->currentWidget(), w->TabRespGrid) << w->meRespError->toPlainText().toStdString();
+        ASSERT_EQ(w->quDynWork->rowCount(), 3) << text;
+        EXPECT_EQ(w->quDynWork->value(0, 0).toString(), "ID");
+        EXPECT_EQ(w->quDynWork->value(1, 1).toString(), "VARCHAR2");
+        EXPECT_EQ(w->quDynWork->value(0, 4).toString(), "N");
+    }
+}
+
+TEST_F(WorkSheet, FailingStatementMarksTheEditorLine)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "\n-- which\nselect id\nfrom t_emp\nwhere colona = 1"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
+    EXPECT_TRUE(w->lError);
+    const QStringList pane = w->meRespError->toPlainText().split('\n');
+    const qsizetype at = pane.indexOf("where colona = 1");
+    ASSERT_GE(at, 0) << pane.join('|').toStdString();
+    EXPECT_EQ(pane.value(at + 1), "      ******");
+    EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-00904"));
+    // The failing statement is kept in the ring all the same.
+    EXPECT_EQ(w->ring.iSQLUkazi, 1);
+}
+
+TEST_F(WorkSheet, BreakEndsABlockingStatement)
+{
+    TfmWorkSheet *w = open();
+    db::local::testing::blockNext("t_emp_wait");
+    w->setEditorText("update t_emp set name = 't_emp_wait' where id = 1");
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    w->spExe->click();
+    ASSERT_TRUE(w->running());
+    for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(db::local::testing::blockedNow(), 1);
+    // A second start request while it runs starts nothing.
+    QTest::keyClick(w->meWork, Qt::Key_F9);
+    EXPECT_TRUE(w->running());
+    w->spExe->click();  // Break
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_FALSE(w->running());
+    EXPECT_FALSE(w->spExe->isChecked());
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
+    EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-01013")) << w->meRespError->toPlainText().toStdString();
+    // Ready again.
+    ASSERT_TRUE(run(w, "select count(*) from t_emp"));
+    EXPECT_EQ(w->quDynWork->value(0, 0).toInt(), 250);
+}
+
+TEST_F(WorkSheet, BlockWithServerOutput)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "begin\n  dbms_output.put_line('hello');\n  dbms_output.put_line('world');\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespSQL) << w->meRespError->toPlainText().toStdString();
+    EXPECT_EQ(w->meRespSQL->toPlainText(), "Done\nhello\nworld");
+}
+
+TEST_F(WorkSheet, DmlCountsRowsAndOpensTheTransaction)
+{
+    TfmWorkSheet *w = open();
+    w->mmEchoON->setChecked(true);
+    ASSERT_TRUE(run(w, "update t_emp set name = name where id <= 3"));
+    EXPECT_EQ(w->meRespSQL->toPlainText(), "Done\n>update t_emp set name = name where id <= 3\n\n3 rows processed");
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    EXPECT_TRUE(w->jeVTransakciji("wsdb"));
+    EXPECT_FALSE(w->jeVTransakciji("OTHER"));
+    EXPECT_TRUE(fm->SessionInTransaction());
+    w->btRollbackClick();
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_FALSE(fm->SessionInTransaction());
+    EXPECT_FALSE(fm->osOracle->InTransaction());
+}
+
+TEST_F(WorkSheet, CompileErrorsOfTheRecompiledProcedure)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "create or replace procedure p_bad is\nbegin\n  dbms_output.put_line('x';\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError) << w->meRespSQL->toPlainText().toStdString();
+    EXPECT_TRUE(w->lError);
+    const QStringList pane = w->meRespError->toPlainText().split('\n');
+    ASSERT_GE(pane.size(), 2) << pane.join('|').toStdString();
+    EXPECT_TRUE(pane[0].contains('/')) << pane[0].toStdString();
+    EXPECT_EQ(pane[1], "PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: ;");
+    // Mended, it lists nothing.
+    ASSERT_TRUE(run(w, "create or replace procedure p_bad is\nbegin\n  null;\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespSQL) << w->meRespError->toPlainText().toStdString();
+    EXPECT_FALSE(w->meRespSQL->toPlainText().contains("SELECT ANY DICTIONARY privileg is missing"));
+}
+
+TEST_F(WorkSheet, RingBrowsingWithKeys)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select 1 from dual"));
+    ASSERT_TRUE(run(w, "select 2 from dual"));
+    QTest::keyClick(w->meWork, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "select 1 from dual");
+    QTest::keyClick(w->meWork, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "select 2 from dual");
+    // Ctrl+Enter runs and no line break enters the editor.
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    QTest::keyClick(w->meWork, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(w->editorText(), "select 2 from dual");
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespGrid);
+}
+
+TEST_F(WorkSheet, HistorySavedAndLoadedIntoTheRing)
+{
+    exec(*fm->osOracle, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    fm->osOracle->Commit();
+    {
+        TfmWorkSheet *w = open();
+        w->setEditorText("select 'first' from dual");
+        w->spSaveHistClick();
+        w->setEditorText("select 'second' from dual");
+        w->spSaveHistClick();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        w->mmHistoryClick();
+        EXPECT_EQ(w->pcResp->currentWidget(), w->tabHist);
+        ASSERT_EQ(w->quHistory->rowCount(), 2);
+        EXPECT_EQ(w->quHistory->value(1, 0).toString(), "select 'second' from dual");
+        w->close();
+    }
+    TfmWorkSheet *w = open();
+    w->spBackClick();
+    EXPECT_EQ(w->editorText(), "select 'second' from dual");
+    w->spBackClick();
+    EXPECT_EQ(w->editorText(), "select 'first' from dual");
+
+    // Delete the first: the second moves down to slot 1.
+    w->mmHistoryClick();
+    w->dbgHist->setCurrentIndex(w->quHistory->index(0, 0));
+    w->spDeleteHistClick();
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    w->btCommitClick();
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "select hist_zpst, hist_ukaz from vesk_util.vesk_hist where hist_user='TLVR' and hist_zpst<=2 order by 1";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(1), "1");
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(1), "select 'second' from dual");
+    q.Next();
+    EXPECT_TRUE(q.FieldIsNull(1));
+}
+
+TEST_F(WorkSheet, HistoryWithBrokenSlotZeroLoadsOnce)
+{
+    {
+        db::TOracleSession s;
+        s.LogonUsername = "TLVR";
+        s.LogonPassword = "TLVR";
+        s.LogonDatabase = "WSDB";
+        s.LogOn();
+        exec(s, "delete from vesk_util.vesk_hist where hist_user in ('TLVR','OTHER')");
+        TWorksheetHistory h(s);
+        h.save("select 'a' from dual");
+        h.save("select 'b' from dual");
+        exec(s, "update vesk_util.vesk_hist set hist_ukaz='xx' where hist_user=user and hist_zpst=0");
+        s.Commit();
+        int last = -1;
+        const auto entries = h.load("TLVR", &last);
+        EXPECT_EQ(last, 2);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries.back(), std::make_pair(100, QString("select 'b' from dual")));
+        // Another owner's broken slot 0 cannot be repaired by this user: the load still ends.
+        exec(s, "insert into vesk_util.vesk_hist values(0, 'zz', 'OTHER')");
+        exec(s, "insert into vesk_util.vesk_hist values(1, 'select 1 from dual', 'OTHER')");
+        s.Commit();
+        EXPECT_EQ(h.load("OTHER", &last).size(), 1u);
+    }
+}
+
+TEST_F(WorkSheet, ExplainOnTheLocalDatabaseSaysWhy)
+{
+    TfmWorkSheet *w = open();
+    w->setEditorText("select * from t_emp");
+    w->spExplainClick();
+    EXPECT_EQ(w->pcResp->currentWidget(), w->tabExplain);
+    ASSERT_FALSE(w->meExplain->toPlainText().isEmpty() && messages.isEmpty());
+}
+
+TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select id, note from t_emp where id = 1"));
+    auto *v = new TfmGetPict(w);
+    v->bind(w->quDynWork, w->quDynWork->index(0, 1), false, w->cachedUpdates);
+    EXPECT_FALSE(v->loadFile(dir->filePath("none.txt")));
+    EXPECT_EQ(messages, QStringList({v->nizErr}));
+    delete v;
+}
+
+TEST_F(WorkSheet, CloseWhileRunningWaitsForTheWorker)
+{
+    TfmWorkSheet *w = open();
+    db::local::testing::blockNext("t_emp_close");
+    w->setEditorText("select * from t_emp where name = 't_emp_close'");
+    w->spExe->click();
+    ASSERT_TRUE(w->running());
+    for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
+        QTest::qWait(10);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ws.isNull());
+    EXPECT_EQ(db::local::testing::blockedNow(), 0);
+}

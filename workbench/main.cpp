@@ -1,5 +1,6 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "db/oci/oci_driver.h"
 #include "devtools/fmWorkSheet.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
@@ -10,6 +11,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Names no local database claims go to the Oracle client, loaded at the first such logon.
+    vesk::db::oci::registerOciDriver();
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -353,6 +353,10 @@ private:
                 selectInto(k, semi);
                 return next;
             }
+            if (x.word("OPEN") && at(k + 1).is(Token::Bind) && at(k + 2).word("FOR")) {
+                openFor(k + 1, k + 3, semi);
+                return next;
+            }
             if (x.word("INSERT") || x.word("UPDATE") || x.word("DELETE") || x.word("LOCK")) {
                 int rows = 0;
                 runSql(k, semi, rows);
@@ -526,6 +530,18 @@ private:
         auto cur = c_.run(sql, binds, rows, -1);
         // out values of the block's binds are not changed by SQL
         return cur;
+    }
+
+    // OPEN :c FOR <query>: the caller's cursor variable gets the query's rows.
+    void openFor(size_t var, size_t from, size_t semi) {
+        driver::Bind *b = findBind(at(var).text.mid(1).toUpper());
+        if (!b)
+            throw EOracleError(1008, EOracleError::format(1008, QStringLiteral("not all variables bound")));
+        if (b->type != otCursor)
+            compileError(var, QStringLiteral("PLS-00382: expression is of wrong type"));
+        int rows = 0;
+        b->cursor = runSql(from, semi, rows);
+        b->value = QVariant::fromValue(b->cursor);
     }
 
     void selectInto(size_t k, size_t semi) {

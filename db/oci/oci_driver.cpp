@@ -157,12 +157,16 @@ public:
         else if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
             done_ = true;
             fetched_ = 0;
-            throw env_->error(rc);
+            const EOracleError err = env_->error(rc);
+            if (err.ErrorCode() == 1013)
+                env_->api->Reset(env_->svc, env_->err); // after a break the line must be cleared
+            throw err;
         }
         fetched_ = env_->attr<ub4>(stmt_, OCI_HTYPE_STMT, OCI_ATTR_ROWS_FETCHED);
         row_ = 0;
         if (fetched_ < rows_)
             done_ = true;
+        checkTruncation(); // also with OCI_NO_DATA: the last rows may come cut
         readLobs();
         return fetched_ > 0;
     }
@@ -233,8 +237,9 @@ private:
             env_->check(api.AttrGet(param, OCI_DTYPE_PARAM, &size, nullptr, OCI_ATTR_DATA_SIZE, env_->err));
             api.AttrGet(param, OCI_DTYPE_PARAM, &precision, nullptr, OCI_ATTR_PRECISION, env_->err);
             api.AttrGet(param, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, env_->err);
-            api.DescriptorFree(param, OCI_DTYPE_PARAM);
+            // The name lives in the descriptor's memory: copy it before the descriptor goes.
             c.name = QString::fromUtf8(reinterpret_cast<const char *>(name), qsizetype(nameLen));
+            api.DescriptorFree(param, OCI_DTYPE_PARAM);
             c.size = size;
             c.precision = precision;
             c.scale = scale;
@@ -324,6 +329,24 @@ private:
             env_->check(api.DefineByPos2(stmt_, &def, env_->err, i + 1, d.buf.data(), sb8(d.width), d.dty,
                                          d.ind.data(), d.len.data(), d.rcode.data(), OCI_DEFAULT));
         }
+    }
+
+    // A value longer than its buffer comes cut with return code 1406; the
+    // buffers follow the described sizes, so this only happens with LONG
+    // columns beyond their buffer, and a cut value must not pass for whole.
+    void checkTruncation()
+    {
+        for (size_t c = 0; c < defs_.size(); ++c)
+            for (ub4 r = 0; r < fetched_; ++r)
+                if (defs_[c].rcode[r] == 1406) {
+                    done_ = true;
+                    fetched_ = 0;
+                    throw EOracleError(1406, EOracleError::format(1406, QStringLiteral("fetched column value was "
+                                                                                       "truncated"))
+                                                 + QStringLiteral(" (column %1 holds more than %2 bytes)")
+                                                       .arg(columns_[c].name)
+                                                       .arg(defs_[c].width));
+                }
     }
 
     void readLobs()
@@ -482,10 +505,11 @@ private:
             line = m.captured(1).toInt();
             position = m.captured(2).toInt();
         } else {
+            // The client cannot tell "at the start" from "nowhere": both are
+            // offset 0, reported as the start, where an editor's caret does no harm.
             ub2 offset = 0;
             if (e.api->AttrGet(stmt, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, e.err)
-                    == OCI_SUCCESS
-                && offset > 0)
+                == OCI_SUCCESS)
                 offsetToLinePosition(text, offset, line, position);
         }
         if (err.ErrorCode() == 1013)

@@ -27,8 +27,8 @@ std::filesystem::path tnsNamesPath();
 // Sorted without regard to case, duplicates (also in another case) dropped.
 std::vector<std::string> sortedUniqueNames(std::vector<std::string> names);
 
-// Every net service name for the login dialogs: the client's aliases and the
-// local databases, sorted without regard to case, duplicates dropped.
+// The client's net service names, sorted without regard to case, duplicates
+// dropped (logon_names.h adds the local databases for the login dialogs).
 std::vector<std::string> netServiceNames();
 
 } // namespace vesk::db

@@ -288,3 +288,80 @@ TEST_P(DriverContract, ServerOutputLines) {
     run(*s, QStringLiteral("begin dbms_output.put_line('lost'); end;"));
     EXPECT_FALSE(s->GetServerOutputLine(line));
 }
+
+TEST_P(DriverContract, CursorVariablesAndLongResultSets) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_many"));
+    run(*s, QStringLiteral("create table ct_many (id number(5), name varchar2(20))"));
+    // More rows than one round trip of a driver that fetches in arrays.
+    TOracleQuery ins(s.get());
+    ins.SQL = QStringLiteral("insert into ct_many values (:id, :name)");
+    ins.DeclareVariable(QStringLiteral("id"), otInteger);
+    ins.DeclareVariable(QStringLiteral("name"), otString);
+    for (int i = 1; i <= 250; ++i) {
+        ins.SetVariable(QStringLiteral("id"), i);
+        ins.SetVariable(QStringLiteral("name"), i % 7 ? QVariant(QStringLiteral("row %1").arg(i)) : QVariant());
+        ins.Execute();
+    }
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin\n  open :c for select id, name from ct_many where id > :lo order by id;\nend;");
+    q.DeclareVariable(QStringLiteral("c"), otCursor);
+    q.DeclareVariable(QStringLiteral("lo"), otInteger);
+    q.SetVariable(QStringLiteral("lo"), 5);
+    q.Execute();
+    auto c = q.CursorVariable(QStringLiteral("c"));
+    ASSERT_EQ(c->FieldCount(), 2);
+    EXPECT_EQ(c->FieldName(1), QStringLiteral("NAME"));
+    int expected = 6, nulls = 0;
+    for (; !c->Eof(); c->Next(), ++expected) {
+        ASSERT_EQ(c->FieldAsInteger(0), expected);
+        if (c->FieldIsNull(1))
+            ++nulls;
+        else
+            EXPECT_EQ(c->FieldAsString(1), QStringLiteral("row %1").arg(expected));
+    }
+    EXPECT_EQ(expected, 251);
+    EXPECT_EQ(nulls, 35);
+    EXPECT_EQ(c->RowCount(), 245);
+    run(*s, QStringLiteral("drop table ct_many"));
+}
+
+TEST_P(DriverContract, LobsLargeAndNull) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_lobs"));
+    run(*s, QStringLiteral("create table ct_lobs (k number(5), c clob, b blob)"));
+    TOracleQuery ins(s.get());
+    ins.SQL = QStringLiteral("insert into ct_lobs values (:k, :c, :b)");
+    ins.DeclareVariable(QStringLiteral("k"), otInteger);
+    ins.DeclareVariable(QStringLiteral("c"), otCLOB);
+    ins.DeclareVariable(QStringLiteral("b"), otBLOB);
+    // Larger than any single buffer a driver might use, with characters of 2 and 3 bytes in UTF-8.
+    const QString text = QString(70000, QChar(u'č')) + QString(10, QChar(u'€')) + QStringLiteral("end");
+    QByteArray bytes(300000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    ins.SetVariable(QStringLiteral("k"), 1);
+    ins.SetVariable(QStringLiteral("c"), text);
+    ins.SetVariable(QStringLiteral("b"), bytes);
+    ins.Execute();
+    ins.SetVariable(QStringLiteral("k"), 2);
+    ins.SetVariable(QStringLiteral("c"), QVariant());
+    ins.SetVariable(QStringLiteral("b"), QVariant());
+    ins.Execute();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select k, c, b from ct_lobs order by k");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(1), text);
+    EXPECT_EQ(q.FieldAsBlob(2), bytes);
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_TRUE(q.FieldIsNull(1));
+    EXPECT_TRUE(q.FieldIsNull(2));
+    // A CLOB out of a PL/SQL block.
+    TOracleQuery p(s.get());
+    p.SQL = QStringLiteral("begin select c into :c from ct_lobs where k = 1; end;");
+    p.DeclareVariable(QStringLiteral("c"), otCLOB);
+    p.Execute();
+    EXPECT_EQ(p.GetVariable(QStringLiteral("c")).toString(), text);
+    run(*s, QStringLiteral("drop table ct_lobs"));
+}

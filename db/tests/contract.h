@@ -16,12 +16,18 @@ struct ContractTarget {
     std::function<void(vesk::db::TOracleSession &)> configure;
     // Arms and returns a statement that runs until the session breaks it.
     std::function<QString()> slowStatement;
+    // When not empty the target is not available here: every case is skipped with this text.
+    std::string unavailable;
 };
 using ContractTargetPtr = std::shared_ptr<ContractTarget>;
 inline void PrintTo(const ContractTargetPtr &t, std::ostream *os) { *os << t->name; }
 
 class DriverContract : public ::testing::TestWithParam<ContractTargetPtr> {
 protected:
+    void SetUp() override {
+        if (!GetParam()->unavailable.empty())
+            GTEST_SKIP() << GetParam()->unavailable;
+    }
     std::unique_ptr<vesk::db::TOracleSession> logon() {
         auto s = std::make_unique<vesk::db::TOracleSession>();
         GetParam()->configure(*s);

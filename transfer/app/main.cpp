@@ -1,3 +1,5 @@
+#include "db/oci/oci_driver.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
@@ -5,6 +7,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Names no local database claims go to the Oracle client, loaded at the first such logon.
+    vesk::db::oci::registerOciDriver();
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("vesk_qmt"));
     w.resize(900, 600);

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -21,6 +22,18 @@ using namespace vesk::db::oci;
 namespace {
 
 struct StubEnv;
+
+// Live statement handles, LOB locators and parameter descriptors, so tests can
+// see that the driver gives back what it takes.
+struct Live {
+    std::atomic<int> stmts{0}, lobs{0}, params{0};
+} live;
+template <std::atomic<int> Live::*counter>
+struct Counted {
+    Counted() { ++(live.*counter); }
+    Counted(const Counted &) { ++(live.*counter); }
+    ~Counted() { --(live.*counter); }
+};
 
 struct Handle {
     ub4 type = 0;
@@ -62,8 +75,9 @@ struct DefRec {
     ub2 dty;
     sb2 *ind;
     ub4 *rlen;
+    ub2 *rcode;
 };
-struct StubStmt : Handle {
+struct StubStmt : Handle, Counted<&Live::stmts> {
     QString sql;
     ub2 stype = 0;
     StubSvc *svc = nullptr;
@@ -73,11 +87,11 @@ struct StubStmt : Handle {
     ub4 rowCount = 0, rowsFetched = 0;
     ub2 errorOffset = 0;
 };
-struct StubLob {
+struct StubLob : Counted<&Live::lobs> {
     ub4 type = OCI_DTYPE_LOB;
     QByteArray data;
 };
-struct StubParam {
+struct StubParam : Counted<&Live::params> {
     ub4 type = OCI_DTYPE_PARAM;
     driver::Column column;
     QByteArray name;
@@ -174,13 +188,15 @@ QVariant readValue(void *value, ub2 dty, sb2 *ind, ub4 len)
 }
 
 // Writes a value into a bind or define buffer; the CLOB/BLOB buffer holds a locator.
-void writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4 *len)
+// Text longer than the buffer is cut as the client cuts it: the indicator holds
+// the length before the cut (-2 when that does not fit) and false is returned.
+bool writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4 *len)
 {
     const bool null = !v.isValid() || v.isNull();
     if (ind)
         *ind = null ? -1 : 0;
     if (null)
-        return;
+        return true;
     char *p = static_cast<char *>(value);
     switch (dty) {
     case SQLT_INT: {
@@ -203,8 +219,14 @@ void writeValue(const QVariant &v, void *value, sb8 size, ub2 dty, sb2 *ind, ub4
         std::memcpy(p, bytes.constData(), n);
         if (len)
             *len = ub4(n);
+        if (n < size_t(bytes.size())) {
+            if (ind)
+                *ind = bytes.size() > 32767 ? sb2(-2) : sb2(bytes.size());
+            return false;
+        }
     }
     }
+    return true;
 }
 
 StubParam *describe(const driver::Column &c)
@@ -226,7 +248,13 @@ StubParam *describe(const driver::Column &c)
     case otCLOB: p->dty = SQLT_CLOB; break;
     case otBLOB: p->dty = SQLT_BLOB; break;
     case otCursor: p->dty = SQLT_RSET; break;
-    default: p->dty = SQLT_CHR; break;
+    default:
+        p->dty = SQLT_CHR;
+        // A server always knows the width of a text column; the local
+        // database does not for expressions, so it gets the widest VARCHAR2.
+        if (p->column.size <= 0)
+            p->column.size = 4000;
+        break;
     }
     return p;
 }
@@ -242,6 +270,12 @@ void put(void *attr, ub4 *size, T v)
 } // namespace
 
 extern "C" {
+
+// Not part of OCI: live statements (0), LOB locators (1) and parameter descriptors (2).
+__attribute__((visibility("default"))) int ociStubLive(int kind)
+{
+    return kind == 0 ? live.stmts.load() : kind == 1 ? live.lobs.load() : live.params.load();
+}
 
 __attribute__((visibility("default"))) sword OCIEnvNlsCreate(OCIEnv **envp, ub4, void *, OCIMallocFp, OCIReallocFp,
                                                              OCIFreeFp, size_t, void **, ub2, ub2)
@@ -454,10 +488,10 @@ __attribute__((visibility("default"))) sword OCIBindByName2(OCIStmt *stmt, OCIBi
 
 __attribute__((visibility("default"))) sword OCIDefineByPos2(OCIStmt *stmt, OCIDefine **def, OCIError *, ub4 pos,
                                                              void *value, sb8 size, ub2 dty, void *ind, ub4 *rlen,
-                                                             ub2 *, ub4)
+                                                             ub2 *rcode, ub4)
 {
     auto *s = reinterpret_cast<StubStmt *>(stmt);
-    s->defs[pos] = {value, size, dty, static_cast<sb2 *>(ind), rlen};
+    s->defs[pos] = {value, size, dty, static_cast<sb2 *>(ind), rlen, rcode};
     *def = reinterpret_cast<OCIDefine *>(&s->defs[pos]);
     return OCI_SUCCESS;
 }
@@ -494,8 +528,8 @@ __attribute__((visibility("default"))) sword OCIStmtExecute(OCISvcCtx *svc, OCIS
             auto *target = *static_cast<StubStmt **>(b.value);
             target->cursor = binds[i].cursor;
             target->stype = OCI_STMT_SELECT;
-        } else {
-            writeValue(binds[i].value, b.value, b.size, b.dty, b.ind, b.alen);
+        } else if (!writeValue(binds[i].value, b.value, b.size, b.dty, b.ind, b.alen)) {
+            return fail(err, 6502, QStringLiteral("PL/SQL: numeric or value error: character string buffer too small"));
         }
     }
     return OCI_SUCCESS;
@@ -507,20 +541,29 @@ __attribute__((visibility("default"))) sword OCIStmtFetch2(OCIStmt *stmt, OCIErr
     s->rowsFetched = 0;
     if (!s->cursor)
         return fail(err, 1002, QStringLiteral("fetch out of sequence"));
+    bool cut = false;
     try {
         for (ub4 r = 0; r < nrows; ++r) {
             if (!s->cursor->next())
-                return OCI_NO_DATA;
+                return OCI_NO_DATA; // also after cut values: the return codes tell those
             for (auto &[pos, d] : s->defs) {
                 const QVariant v = s->cursor->value(int(pos) - 1);
                 char *slot = static_cast<char *>(d.value) + size_t(r) * size_t(d.size);
-                writeValue(v, slot, d.size, d.dty, d.ind ? d.ind + r : nullptr, d.rlen ? d.rlen + r : nullptr);
+                const bool whole = writeValue(v, slot, d.size, d.dty, d.ind ? d.ind + r : nullptr,
+                                              d.rlen ? d.rlen + r : nullptr);
+                if (d.rcode)
+                    d.rcode[r] = whole ? 0 : 1406;
+                cut = cut || !whole;
             }
             ++s->rowsFetched;
             ++s->rowCount;
         }
     } catch (const EOracleError &x) {
         return fail(err, x);
+    }
+    if (cut) {
+        fail(err, 24345, QStringLiteral("A Truncation or null fetch error occurred"));
+        return OCI_SUCCESS_WITH_INFO;
     }
     return OCI_SUCCESS;
 }

@@ -2,6 +2,7 @@
 // scripted connection: handle life cycle, binds of every type in and out,
 // array fetch across several round trips, LOB reads and writes, cursor
 // variables, errors with line and position, break from another thread.
+#include "db/oci/oci_api.h"
 #include "db/oci/oci_driver.h"
 #include "db/oci/tests/stub_backend.h"
 #include "db/oracle.h"
@@ -19,6 +20,7 @@ namespace {
 struct FakeCursor : driver::Cursor {
     std::vector<driver::Column> cols;
     int n, i = -1;
+    int longSize = 0; // > 0: every LONG value has that many bytes
     explicit FakeCursor(int rows)
         : n(rows)
     {
@@ -44,7 +46,7 @@ struct FakeCursor : driver::Cursor {
         case 5:
             return QByteArray("\0\1\2", 3);
         default:
-            return QString("long %1").arg(i);
+            return longSize ? QString(longSize, 'L') : QString("long %1").arg(i);
         }
     }
 };
@@ -54,6 +56,11 @@ struct FakeConn : driver::Connection {
     std::unique_ptr<driver::Cursor> execute(const QString& sql, std::vector<driver::Bind>& binds, int& rows) override
     {
         rows = 0;
+        if (sql.startsWith("select long ")) {
+            auto c = std::make_unique<FakeCursor>(6);
+            c->longSize = sql.mid(12).toInt();
+            return c;
+        }
         if (sql.startsWith("select"))
             return std::make_unique<FakeCursor>(sql.mid(7).toInt());
         if (sql.startsWith("bad"))
@@ -162,6 +169,26 @@ TEST_F(OciOverStub, FetchInArrays)
     EXPECT_EQ(q.FieldName(1), "NAME");
     EXPECT_EQ(q.FieldType(0), otInteger);
     EXPECT_EQ(q.FieldType(4), otCLOB);
+}
+
+TEST_F(OciOverStub, LongValuesUpToTheBufferOrAClearError)
+{
+    // The driver's LONG buffer holds 1 MiB a row; a longer value must not pass for whole.
+    TOracleQuery q(&s);
+    q.SQL = "select long 1048576";
+    q.Execute();
+    int n = 0;
+    for (; !q.Eof(); q.Next(), ++n)
+        EXPECT_EQ(q.FieldAsString(6).size(), 1048576);
+    EXPECT_EQ(n, 6);
+    q.SQL = "select long 1048577";
+    try {
+        q.Execute();
+        FAIL() << "a cut LONG value passed";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1406);
+        EXPECT_TRUE(e.Message().contains("column L")) << e.Message().toStdString();
+    }
 }
 
 TEST_F(OciOverStub, BindsInOut)
@@ -309,6 +336,9 @@ TEST(Logon, WithoutClientFailsWithAClearMessage)
     }
     setenv("VESK_OCI_LIB", "/nonexistent/libclntsh.so", 1);
     unsetenv("ORACLE_HOME");
+    // The library stays loaded for the process once found (ctest runs each case alone).
+    if (std::string why; oci::loadApi(why))
+        GTEST_SKIP() << "a client library was loaded by an earlier case of this process";
     oci::registerOciDriver();
     TOracleSession s;
     s.LogonUsername = "scott";

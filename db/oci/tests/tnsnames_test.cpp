@@ -1,5 +1,11 @@
 #include "db/oci/tnsnames.h"
 
+#include "db/local/local.h"
+#include "db/oci/logon_names.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -10,7 +16,7 @@ namespace {
 
 std::filesystem::path fixtures()
 {
-    return std::filesystem::path(std::getenv("VESK_SOURCE_DIR")) / "db/oci/tests/fixtures";
+    return std::filesystem::path(FIXTURES);
 }
 
 struct Case {
@@ -70,6 +76,21 @@ TEST(TnsNames, NetServiceNamesFromTnsAdminSortedAndUnique)
     setenv("ORACLE_HOME", (fixtures() / "nowhere").c_str(), 1);
     EXPECT_TRUE(vesk::db::tnsNamesPath().empty());
     unsetenv("ORACLE_HOME");
+}
+
+TEST(TnsNames, LoginDialogsOfferAliasesAndLocalDatabases)
+{
+    QTemporaryDir root;
+    qputenv("VESK_DB_DIR", root.path().toUtf8());
+    vesk::db::local::createDatabase(root.path() + "/DEMO", {});
+    vesk::db::local::createDatabase(root.path() + "/PROD", {}); // also an alias: listed once
+    QDir(root.path()).mkdir("NOT_A_DATABASE");
+    unsetenv("ORACLE_HOME");
+    setenv("TNS_ADMIN", (fixtures() / "admin").c_str(), 1);
+    EXPECT_EQ(vesk::db::logonDatabaseNames(), QStringList({"ARHIV", "DEMO", "PROD", "PROD.WORLD", "test"}));
+    unsetenv("TNS_ADMIN");
+    EXPECT_EQ(vesk::db::logonDatabaseNames(), QStringList({"DEMO", "PROD"}));
+    qunsetenv("VESK_DB_DIR");
 }
 
 TEST(TnsNames, SortedUniqueIgnoresCase)

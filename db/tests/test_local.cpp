@@ -65,3 +65,30 @@ TEST(LocalDatabase, NamesMapToFoldersOrToTheOracleDriver) {
     EXPECT_TRUE(s.Connected());
     qunsetenv("VESK_DB_DIR");
 }
+
+TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("ct");
+    s.LogonPassword = QStringLiteral("secret");
+    s.LogonDatabase = sharedFolder();
+    s.LogOn();
+    auto run = [&](const QString &sql) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    };
+    run(QStringLiteral("create table dict_open (id number)"));
+    for (int i = 0; i < 3; ++i)
+        run(QStringLiteral("insert into dict_open values(%1)").arg(i));
+    EXPECT_EQ(run(QStringLiteral("select count(*) from user_tables where table_name='DICT_OPEN'")), "1");
+    // A grid keeps a result open and reads on; the session reads the dictionary again meanwhile.
+    TOracleQuery open(&s);
+    open.SQL = QStringLiteral("select id from dict_open order by id");
+    open.Execute();
+    EXPECT_EQ(run(QStringLiteral("select count(*) from user_tables where table_name='DICT_OPEN'")), "1");
+    open.Next();
+    EXPECT_EQ(open.FieldAsString(0), "1");
+    open.Close();
+    run(QStringLiteral("drop table dict_open"));
+}

@@ -1,6 +1,8 @@
 #include "db/oracle.h"
 
+#include <QFileInfo>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 
 namespace vesk::db {
@@ -123,7 +125,24 @@ TOracleSession::~TOracleSession() {
     }
 }
 
+namespace {
+// Every DATE read becomes a local QDateTime. With TZ unset, glibc looks at
+// /etc/localtime again (a stat) on each local-time conversion, which made
+// reading dates several times slower than reading the rows; naming the same
+// zone file in TZ keeps the zone and drops the stat.
+void fastLocalTime() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+            qputenv("TZ", ":/etc/localtime");
+            tzset();
+        }
+    });
+}
+}
+
 void TOracleSession::LogOn() {
+    fastLocalTime();
     std::lock_guard lock(mutex_);
     if (conn_)
         LogOff();
@@ -365,7 +384,10 @@ QVariant TOracleQuery::Field(int index) const {
 QVariant TOracleQuery::Field(const QString &name) const { return Field(byName(*this, name)); }
 bool TOracleQuery::FieldIsNull(int index) const { return eof_ || cursor_->isNull(checkIndex(index)); }
 bool TOracleQuery::FieldIsNull(const QString &name) const { return FieldIsNull(byName(*this, name)); }
-QString TOracleQuery::FieldAsString(int index) const { return variantToString(Field(index)); }
+QString TOracleQuery::FieldAsString(int index) const {
+    checkIndex(index);
+    return eof_ ? QString() : cursor_->stringValue(index);
+}
 QString TOracleQuery::FieldAsString(const QString &name) const { return FieldAsString(byName(*this, name)); }
 qlonglong TOracleQuery::FieldAsInteger(int index) const {
     checkIndex(index);
@@ -377,7 +399,10 @@ double TOracleQuery::FieldAsFloat(int index) const {
     return eof_ ? 0 : cursor_->floatValue(index);
 }
 double TOracleQuery::FieldAsFloat(const QString &name) const { return FieldAsFloat(byName(*this, name)); }
-QDateTime TOracleQuery::FieldAsDate(int index) const { return convertTo(Field(index), otDate).toDateTime(); }
+QDateTime TOracleQuery::FieldAsDate(int index) const {
+    checkIndex(index);
+    return eof_ ? QDateTime() : cursor_->dateValue(index);
+}
 QDateTime TOracleQuery::FieldAsDate(const QString &name) const { return FieldAsDate(byName(*this, name)); }
 QByteArray TOracleQuery::FieldAsBlob(int index) const { return convertTo(Field(index), otBLOB).toByteArray(); }
 QByteArray TOracleQuery::FieldAsBlob(const QString &name) const { return FieldAsBlob(byName(*this, name)); }

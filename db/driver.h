@@ -43,6 +43,8 @@ public:
     // Fast typed reads; the defaults go through value().
     virtual qlonglong intValue(int column) const { return value(column).toLongLong(); }
     virtual double floatValue(int column) const { return value(column).toDouble(); }
+    virtual QString stringValue(int column) const { return variantToString(value(column)); }
+    virtual QDateTime dateValue(int column) const { return convertTo(value(column), otDate).toDateTime(); }
 };
 
 using CursorRef = std::shared_ptr<Cursor>;

@@ -24,6 +24,8 @@
 
 namespace vesk::db {
 
+class TOracleDataSet;
+
 class TOracleSession {
 public:
     TOracleSession();
@@ -60,6 +62,11 @@ public:
 
     // First line of V$VERSION.
     QString ServerVersion();
+
+    // Writes the cached updates of the datasets (dataset.h), then commits when
+    // asked. All or nothing: on a failure what was written is rolled back and
+    // every change stays cached in its dataset.
+    void ApplyUpdates(const std::vector<TOracleDataSet *> &dataSets, bool commit);
 
     // Runs one statement; used by the query classes.
     std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds,
@@ -159,3 +166,4 @@ private:
 
 } // namespace vesk::db
 
+#include "db/dataset.h"

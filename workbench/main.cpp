@@ -4,6 +4,7 @@
 #include "devtools/fmWorkSheet.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
+    vesk::server::registerLocalServerObjects();
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);

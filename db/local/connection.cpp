@@ -159,6 +159,20 @@ public:
             return sqlite3_column_double(st_, i);
         return convertTo(value(i), otFloat).toDouble();
     }
+    QString stringValue(int i) const override {
+        const int t = sqlite3_column_type(st_, i);
+        if (t == SQLITE_TEXT && kinds_[size_t(i)] != Date)
+            return text(i);
+        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date)
+            return QString::number(sqlite3_column_int64(st_, i));
+        return variantToString(value(i));
+    }
+    QDateTime dateValue(int i) const override {
+        const int t = sqlite3_column_type(st_, i);
+        if (kinds_[size_t(i)] == Date && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
+            return fromDays(sqlite3_column_double(st_, i));
+        return convertTo(value(i), otDate).toDateTime();
+    }
 
 private:
     enum Kind { Text, Number, Date, Blob, Rowid };
@@ -238,7 +252,7 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
 
 void LocalConnection::open() {
     ensureStandardBuiltins();
-    db_ = openFile(schemaFile(folder_, user_), true);
+    db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
                              "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));
@@ -534,7 +548,43 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
+    // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
+    std::vector<Token> tokens = allTokens;
+    std::vector<driver::Bind *> targets;
+    {
+        int depth = 0, returning = -1;
+        for (size_t i = 0; i < allTokens.size(); ++i) {
+            const Token &t = allTokens[i];
+            if (t.op("("))
+                ++depth;
+            else if (t.op(")"))
+                --depth;
+            else if (depth == 0 && t.word("RETURNING"))
+                returning = int(i);
+            else if (depth == 0 && returning >= 0 && (t.word("INTO") || t.word("BULK"))) {
+                if (t.word("BULK"))
+                    fail(3001, QStringLiteral("unimplemented feature: RETURNING BULK COLLECT is not supported by the local database"), t.pos);
+                for (size_t j = i + 1; j < allTokens.size(); ++j) {
+                    const Token &b = allTokens[j];
+                    if (b.blank() || b.op(","))
+                        continue;
+                    if (!b.is(Token::Bind))
+                        fail(3001, QStringLiteral("unimplemented feature: RETURNING INTO takes bind variables in the local database"), b.pos);
+                    QString name = b.text.mid(1).toUpper();
+                    driver::Bind *target = nullptr;
+                    for (auto &x : binds)
+                        if (x.name == name)
+                            target = &x;
+                    if (!target)
+                        fail(1008, QStringLiteral("not all variables bound"), b.pos);
+                    targets.push_back(target);
+                }
+                tokens.assign(allTokens.begin(), allTokens.begin() + long(i));
+                break;
+            }
+        }
+    }
     Rewritten rw = rewriteSql(tokens, env());
     sqlite3_stmt *st = prepare(rw, binds);
     if (!st) {
@@ -547,7 +597,29 @@ void LocalConnection::dml(const std::vector<Token> &tokens, std::vector<driver::
     if (began)
         exec(db_, QStringLiteral("begin"));
     int rc;
+    bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!first)
+            continue;
+        first = false;
+        for (size_t i = 0; i < targets.size() && int(i) < sqlite3_column_count(st); ++i) {
+            QVariant v;
+            switch (sqlite3_column_type(st, int(i))) {
+            case SQLITE_INTEGER: v = qlonglong(sqlite3_column_int64(st, int(i))); break;
+            case SQLITE_FLOAT: v = sqlite3_column_double(st, int(i)); break;
+            case SQLITE_BLOB:
+                v = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, int(i))), sqlite3_column_bytes(st, int(i)));
+                break;
+            case SQLITE_TEXT:
+                v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, int(i))),
+                                      sqlite3_column_bytes(st, int(i)));
+                break;
+            default: break;
+            }
+            if (targets[i]->type == otDate && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
+                v = fromDays(v.toDouble());
+            targets[i]->value = convertTo(v, targets[i]->type);
+        }
     }
     if (rc != SQLITE_DONE) {
         try {
@@ -561,6 +633,9 @@ void LocalConnection::dml(const std::vector<Token> &tokens, std::vector<driver::
     }
     rows = sqlite3_changes(db_);
     sqlite3_finalize(st);
+    if (first)
+        for (auto *t : targets)
+            t->value = QVariant();
 }
 
 void LocalConnection::runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows) {

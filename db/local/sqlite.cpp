@@ -70,9 +70,10 @@ void exec(sqlite3 *db, const QString &sql) {
     }
 }
 
-sqlite3 *openFile(const QString &path, bool create) {
+sqlite3 *openFile(const QString &path, bool create, bool oneThread) {
     sqlite3 *db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int flags = SQLITE_OPEN_READWRITE | (oneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX) |
+                (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr) != SQLITE_OK) {
         QString msg = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);

@@ -33,6 +33,8 @@ private:
 void exec(sqlite3 *db, const QString &sql);
 // Raises the EOracleError for the last failure of db (internal statements).
 [[noreturn]] void raise(sqlite3 *db);
-sqlite3 *openFile(const QString &path, bool create);
+// oneThread: the connection is used by one thread at a time (a session's
+// statements are serialised), so SQLite need not lock it on every call.
+sqlite3 *openFile(const QString &path, bool create, bool oneThread = false);
 
 } // namespace vesk::db::local

@@ -86,6 +86,9 @@ constexpr ub4 OCI_ATTR_TRANSACTION_IN_PROGRESS = 484;
 
 // Statement types.
 constexpr ub2 OCI_STMT_SELECT = 1;
+constexpr ub2 OCI_STMT_UPDATE = 2;
+constexpr ub2 OCI_STMT_DELETE = 3;
+constexpr ub2 OCI_STMT_INSERT = 4;
 constexpr ub2 OCI_STMT_BEGIN = 8;
 constexpr ub2 OCI_STMT_DECLARE = 9;
 constexpr ub2 OCI_STMT_CALL = 10;

@@ -431,7 +431,13 @@ public:
         } cleanup{e, stmt, keepStmt, vars};
 
         const ub2 type = e.attr<ub2>(stmt, OCI_HTYPE_STMT, OCI_ATTR_STMT_TYPE);
-        const bool plsql = type == OCI_STMT_BEGIN || type == OCI_STMT_DECLARE || type == OCI_STMT_CALL;
+        // DML with RETURNING ... INTO fills its variables like a PL/SQL block does.
+        static const QRegularExpression returningInto(QStringLiteral("\\bRETURNING\\b.+\\bINTO\\s*:"),
+                                                      QRegularExpression::CaseInsensitiveOption
+                                                          | QRegularExpression::DotMatchesEverythingOption);
+        const bool dml = type == OCI_STMT_INSERT || type == OCI_STMT_UPDATE || type == OCI_STMT_DELETE;
+        const bool plsql = type == OCI_STMT_BEGIN || type == OCI_STMT_DECLARE || type == OCI_STMT_CALL
+            || (dml && returningInto.match(sql).hasMatch());
         for (auto &b : binds)
             vars.push_back(bindOne(stmt, b, plsql));
 

@@ -365,3 +365,157 @@ TEST_P(DriverContract, LobsLargeAndNull) {
     EXPECT_EQ(p.GetVariable(QStringLiteral("c")).toString(), text);
     run(*s, QStringLiteral("drop table ct_lobs"));
 }
+
+TEST_P(DriverContract, DataSetCachedUpdatesByRowid) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_ds"));
+    run(*s, QStringLiteral("create table ct_ds (id number(5) primary key, name varchar2(20), made date)"));
+    run(*s, QStringLiteral("insert into ct_ds (id, name) values (1, 'one')"));
+    run(*s, QStringLiteral("insert into ct_ds (id, name) values (2, 'two')"));
+    run(*s, QStringLiteral("insert into ct_ds (id, name) values (3, 'three')"));
+    s->Commit();
+    auto names = [&] {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("select id, name from ct_ds order by id");
+        q.Execute();
+        QStringList l;
+        for (; !q.Eof(); q.Next())
+            l << q.FieldAsString(0) + QLatin1Char('=') + q.FieldAsString(1);
+        return l.join(QLatin1Char(' '));
+    };
+
+    TOracleDataSet ds(s.get());
+    ds.SQL = QStringLiteral("select x.*, x.rowid from ct_ds x where id >= :lo order by id");
+    ds.DeclareVariable(QStringLiteral("lo"), otInteger);
+    ds.SetVariable(QStringLiteral("lo"), 1);
+    ds.CachedUpdates = true;
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 3);
+    ds.Edit();
+    ds.SetField(QStringLiteral("NAME"), QStringLiteral("ONE"));
+    ds.Post();
+    ds.Next();
+    ds.Delete();  // id 2
+    ds.Append();
+    ds.SetField(QStringLiteral("ID"), 4);
+    ds.SetField(QStringLiteral("NAME"), QStringLiteral("four"));
+    ds.Post();
+    EXPECT_TRUE(ds.UpdatesPending());
+    EXPECT_EQ(names(), QStringLiteral("1=one 2=two 3=three")) << "nothing written before ApplyUpdates";
+
+    // cancel brings the rows back as they were read
+    ds.CancelUpdates();
+    EXPECT_FALSE(ds.UpdatesPending());
+    ASSERT_EQ(ds.RecordCount(), 3);
+    ds.First();
+    EXPECT_EQ(ds.FieldAsString(QStringLiteral("NAME")), QStringLiteral("one"));
+    ds.Next();
+    EXPECT_EQ(ds.FieldAsString(QStringLiteral("NAME")), QStringLiteral("two"));
+
+    // again, and apply: one change fails, so nothing is written and everything stays cached
+    ds.First();
+    ds.Edit();
+    ds.SetField(QStringLiteral("NAME"), QStringLiteral("ONE"));
+    ds.Next();
+    ds.Delete();
+    ds.Append();
+    ds.SetField(QStringLiteral("ID"), 1);  // duplicate key
+    ds.Post();
+    int code = 0;
+    errorOf([&] { ds.ApplyUpdates(); }, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(ds.UpdatesPending());
+    EXPECT_EQ(names(), QStringLiteral("1=one 2=two 3=three"));
+    ds.Last();
+    ds.Edit();
+    ds.SetField(QStringLiteral("ID"), 4);
+    ds.SetField(QStringLiteral("NAME"), QStringLiteral("four"));
+    ds.Post();
+    s->ApplyUpdates({&ds}, true);
+    EXPECT_FALSE(ds.UpdatesPending());
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(names(), QStringLiteral("1=ONE 3=three 4=four"));
+    EXPECT_FALSE(ds.FieldAsString(QStringLiteral("ROWID")).isEmpty()) << "an applied insert has its ROWID";
+
+    // RefreshRecord reads the row again and drops a pending edit
+    run(*s, QStringLiteral("update ct_ds set name = 'FOUR', made = to_date('2024-01-02', 'YYYY-MM-DD') where id = 4"));
+    ds.Edit();
+    ds.SetField(QStringLiteral("NAME"), QStringLiteral("lost"));
+    ds.RefreshRecord();
+    EXPECT_EQ(ds.State(), TOracleDataSet::dsBrowse);
+    EXPECT_EQ(ds.FieldAsString(QStringLiteral("NAME")), QStringLiteral("FOUR"));
+    EXPECT_EQ(ds.FieldAsDate(QStringLiteral("MADE")), QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
+    s->Rollback();
+
+    // without cached updates a post is written at once; a read-only dataset refuses edits
+    TOracleDataSet direct(s.get());
+    direct.SQL = QStringLiteral("select id, name, rowid from ct_ds where id = 3");
+    direct.Open();
+    direct.Edit();
+    direct.SetField(1, QStringLiteral("THREE"));
+    direct.Post();
+    EXPECT_TRUE(s->InTransaction());
+    EXPECT_EQ(names(), QStringLiteral("1=ONE 3=THREE 4=four"));
+    s->Rollback();
+    direct.ReadOnly = true;
+    EXPECT_NE(errorOf([&] { direct.Edit(); }), QStringLiteral("no error"));
+    TOracleDataSet noRowid(s.get());
+    noRowid.SQL = QStringLiteral("select id from ct_ds");
+    noRowid.Open();
+    EXPECT_TRUE(errorOf([&] { noRowid.Edit(); }).contains(QStringLiteral("ROWID")));
+    run(*s, QStringLiteral("drop table ct_ds"));
+}
+
+TEST_P(DriverContract, DataSetMasterDetail) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_det"));
+    tryRun(*s, QStringLiteral("drop table ct_mas"));
+    run(*s, QStringLiteral("create table ct_mas (dept number(5), name varchar2(10))"));
+    run(*s, QStringLiteral("create table ct_det (dept number(5), emp varchar2(10))"));
+    run(*s, QStringLiteral("insert into ct_mas values (10, 'a')"));
+    run(*s, QStringLiteral("insert into ct_mas values (20, 'b')"));
+    run(*s, QStringLiteral("insert into ct_mas values (30, 'c')"));
+    run(*s, QStringLiteral("insert into ct_det values (10, 'x')"));
+    run(*s, QStringLiteral("insert into ct_det values (10, 'y')"));
+    run(*s, QStringLiteral("insert into ct_det values (20, 'z')"));
+    s->Commit();
+
+    TOracleDataSet master(s.get()), detail(s.get());
+    master.SQL = QStringLiteral("select dept, name from ct_mas order by dept");
+    detail.SQL = QStringLiteral("select d.*, d.rowid from ct_det d where dept = :dept order by emp");
+    detail.SetMaster(&master);
+    detail.MasterFields = QStringLiteral("DEPT");
+    detail.DetailFields = QStringLiteral("DEPT");
+    detail.CachedUpdates = true;
+    master.Open();
+    EXPECT_FALSE(detail.Active()) << "a closed detail stays closed";
+    detail.Open();
+    auto emps = [&] {
+        QStringList l;
+        for (int i = 0; i < detail.RecordCount(); ++i)
+            l << detail.Value(i, 1).toString();
+        return l.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    master.Next();
+    EXPECT_EQ(emps(), QStringLiteral("z"));
+    // a row inserted in the detail takes the master's key
+    detail.Insert();
+    detail.SetField(QStringLiteral("EMP"), QStringLiteral("w"));
+    detail.Post();
+    EXPECT_EQ(detail.FieldAsInteger(QStringLiteral("DEPT")), 20);
+    master.Next();
+    EXPECT_EQ(detail.RecordCount(), 0);
+    EXPECT_TRUE(detail.UpdatesPending()) << "moving the master keeps the detail's cached changes";
+    master.First();
+    EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    detail.ApplyUpdates();
+    s->Commit();
+    master.Next();
+    EXPECT_EQ(emps(), QStringLiteral("w,z"));
+    master.Close();
+    EXPECT_FALSE(detail.Active());
+    detail.SetMaster(nullptr);
+    run(*s, QStringLiteral("drop table ct_det"));
+    run(*s, QStringLiteral("drop table ct_mas"));
+}

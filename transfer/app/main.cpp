@@ -1,4 +1,5 @@
 #include "db/oci/oci_driver.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
+    vesk::server::registerLocalServerObjects();
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("vesk_qmt"));
     w.resize(900, 600);

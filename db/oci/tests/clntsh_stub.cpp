@@ -144,7 +144,11 @@ ub2 statementType(const QString &sql)
         return OCI_STMT_DECLARE;
     if (word == QLatin1String("call"))
         return OCI_STMT_CALL;
-    return 2;
+    if (word == QLatin1String("insert"))
+        return OCI_STMT_INSERT;
+    if (word == QLatin1String("delete"))
+        return OCI_STMT_DELETE;
+    return OCI_STMT_UPDATE;
 }
 
 TOracleType typeOf(ub2 dty)

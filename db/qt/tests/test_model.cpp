@@ -1,0 +1,113 @@
+// The table model over a dataset: lazy fetch, NULLs, edits through cached updates.
+#include "db/local/local.h"
+#include "db/qt/DataSetModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vesk::db;
+
+namespace {
+class Model : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        local::createDatabase(dir.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
+        s.LogonUsername = QStringLiteral("u");
+        s.LogonPassword = QStringLiteral("p");
+        s.LogonDatabase = dir.path();
+        s.LogOn();
+        run("create table t (id number(10) primary key, name varchar2(20), amount number(10,2))");
+        run("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
+            "select i, case when i % 10 = 0 then null else 'row ' || i end, i / 4 from n");
+        s.Commit();
+    }
+    void run(const char *sql) {
+        TOracleQuery q(&s);
+        q.SQL = QString::fromUtf8(sql);
+        q.Execute();
+    }
+    QString scalar(const char *sql) {
+        TOracleQuery q(&s);
+        q.SQL = QString::fromUtf8(sql);
+        q.Execute();
+        return q.FieldAsString(0);
+    }
+    QTemporaryDir dir;
+    TOracleSession s;
+};
+}
+
+TEST_F(Model, FetchesRowsAsTheViewAsksAndShowsNulls) {
+    TOracleDataSet ds(&s);
+    ds.SQL = QStringLiteral("select id, name, amount from t order by id");
+    ds.QueryAllRecords = false;
+    ds.ReadBuffer = 30;
+    ds.Open();
+    DataSetModel m;
+    m.setDataSet(&ds);
+    m.setFetchBlock(200);
+    EXPECT_EQ(m.rowCount(), 30);
+    EXPECT_EQ(m.columnCount(), 3);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+    EXPECT_TRUE(m.canFetchMore(QModelIndex()));
+    m.fetchMore(QModelIndex());
+    EXPECT_EQ(m.rowCount(), 230);
+    while (m.canFetchMore(QModelIndex()))
+        m.fetchMore(QModelIndex());
+    EXPECT_EQ(m.rowCount(), 1000);
+
+    const QModelIndex nullName = m.index(9, 1);
+    EXPECT_EQ(m.data(nullName).toString(), QStringLiteral("(null)"));
+    EXPECT_TRUE(m.data(nullName, DataSetModel::IsNullRole).toBool());
+    EXPECT_FALSE(m.data(nullName, Qt::EditRole).isValid());
+    EXPECT_EQ(m.data(nullName, Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    EXPECT_EQ(m.data(m.index(8, 1)).toString(), QStringLiteral("row 9"));
+    EXPECT_EQ(m.data(m.index(1, 2)).toString(), QStringLiteral("0.5"));
+    EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable) << "no ROWID: read-only";
+}
+
+TEST_F(Model, EditsGoThroughTheCachedUpdates) {
+    TOracleDataSet ds(&s);
+    ds.SQL = QStringLiteral("select t.*, t.rowid from t where id <= 5 order by id");
+    ds.CachedUpdates = true;
+    ds.Open();
+    DataSetModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setDataSet(&ds);
+    QSignalSpy errors(&m, &DataSetModel::errorOccurred);
+    EXPECT_FALSE(m.flags(m.index(0, 3)) & Qt::ItemIsEditable) << "ROWID itself";
+    ASSERT_TRUE(m.setData(m.index(1, 1), QStringLiteral("changed")));
+    EXPECT_EQ(m.headerData(1, Qt::Vertical, DataSetModel::RowStateRole).toInt(), TOracleDataSet::dsEdit);
+    EXPECT_EQ(m.headerData(0, Qt::Vertical, DataSetModel::RowStateRole).toInt(), 0);
+    EXPECT_FALSE(m.setData(m.index(1, 2), QStringLiteral("not a number")));
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_TRUE(errors.at(0).at(0).toString().startsWith(QStringLiteral("ORA-01722")));
+    // editing another row posts this one into the cache
+    ASSERT_TRUE(m.setData(m.index(2, 1), QString()));
+    EXPECT_EQ(m.headerData(1, Qt::Vertical, DataSetModel::RowStateRole).toInt(), 0);
+    EXPECT_TRUE(m.data(m.index(2, 1), DataSetModel::IsNullRole).toBool());
+    // the wheel of the grid cancels the pending edit
+    QMetaObject::invokeMethod(&m, "Cancel");
+    EXPECT_EQ(m.data(m.index(2, 1)).toString(), QStringLiteral("row 3"));
+
+    ASSERT_TRUE(m.insertRows(0, 1));
+    EXPECT_EQ(m.rowCount(), 6);
+    EXPECT_EQ(m.headerData(0, Qt::Vertical, DataSetModel::RowStateRole).toInt(), TOracleDataSet::dsInsert);
+    ASSERT_TRUE(m.setData(m.index(0, 0), 2000));
+    ASSERT_TRUE(m.setData(m.index(0, 1), QStringLiteral("new")));
+    ASSERT_TRUE(m.Post());
+    ASSERT_TRUE(m.removeRows(5, 1));  // id 5
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(scalar("select count(*) from t where id = 5 or id = 2000 or name = 'changed'"), QStringLiteral("1"));
+
+    ds.ApplyUpdates();
+    s.Commit();
+    EXPECT_EQ(scalar("select name from t where id = 2"), QStringLiteral("changed"));
+    EXPECT_EQ(scalar("select name from t where id = 2000"), QStringLiteral("new"));
+    EXPECT_EQ(scalar("select count(*) from t where id = 5"), QStringLiteral("0"));
+    EXPECT_FALSE(m.data(m.index(0, 3)).toString().isEmpty()) << "the inserted row got its ROWID";
+}

@@ -95,26 +95,26 @@ int main(int argc, char *argv[])
     t.restart();
     ws->spExe->click();
     done.wait(600000);
-    while (ws->quDynWork->rowCount() == 0 && t.elapsed() < 600000)
+    while (ws->dsDynWork->rowCount() == 0 && t.elapsed() < 600000)
         QCoreApplication::processEvents();
     ws->dbgSelect->repaint();
     const qint64 firstRows = t.elapsed();
     std::printf("Execute -> first rows shown: %lld ms (%d rows read, grid %s)\n", firstRows,
-                ws->quDynWork->rowCount(), ws->pcResp->currentWidget() == ws->TabRespGrid ? "shown" : "NOT shown");
+                ws->dsDynWork->rowCount(), ws->pcResp->currentWidget() == ws->TabRespGrid ? "shown" : "NOT shown");
 
     // Scroll through the first 1,000 rows as a user would, a page at a time.
     t.restart();
     for (int row = 0; row < 1000;) {
         row = std::min(row + ws->dbgSelect->visibleRowCount(), 999);
-        while (ws->quDynWork->rowCount() <= row && ws->quDynWork->canFetchMore({}))
-            ws->quDynWork->fetchMore({});
-        ws->dbgSelect->scrollTo(ws->quDynWork->index(row, 0));
+        while (ws->dsDynWork->rowCount() <= row && ws->dsDynWork->canFetchMore({}))
+            ws->dsDynWork->fetchMore({});
+        ws->dbgSelect->scrollTo(ws->dsDynWork->index(row, 0));
         QCoreApplication::processEvents();
         if (row == 999)
             break;
     }
     std::printf("scrolled to row 1000 in %lld ms; rows read %d; resident memory %ld KB (before the query %ld KB)\n",
-                t.elapsed(), ws->quDynWork->rowCount(), rssKb(), rssBefore);
+                t.elapsed(), ws->dsDynWork->rowCount(), rssKb(), rssBefore);
 
     // Break a long statement.
     ws->setEditorText(QStringLiteral("update big set amount = amount + 1 where id in (select a.id from big a, small b "

@@ -1,6 +1,7 @@
 #include "devtools/fmWorkSheet.h"
 
 #include "common/IDialogs.h"
+#include "db/dataset.h"
 #include "db/oracle.h"
 #include "devtools/fmGetPict.h"
 #include "devtools/selectThread.h"
@@ -64,6 +65,11 @@ QPlainTextEdit *memo(QWidget *parent, const QString &name, bool readOnly)
     return m;
 }
 
+QString variantText(const QVariant &v)
+{
+    return db::variantToString(v);
+}
+
 double nowDays()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0;
@@ -101,7 +107,8 @@ TfmWorkSheet::~TfmWorkSheet()
         m_worker->wait();
         delete m_worker.data();
     }
-    quDynWork->close();
+    dsDynWork->setDataSet(nullptr);
+    dsHistory->setDataSet(nullptr);
 }
 
 void TfmWorkSheet::buildUi()
@@ -131,6 +138,7 @@ void TfmWorkSheet::buildUi()
     mmStatistics = mSetup->addAction(QStringLiteral("Statistics Screen ON"), this, &TfmWorkSheet::mmStatisticsClick);
     mmQueryAllRecords = mSetup->addAction(QStringLiteral("QueryAllRecords"));
     mmQueryAllRecords->setCheckable(true);
+    connect(mmQueryAllRecords, &QAction::toggled, this, [this](bool on) { quDynWork->QueryAllRecords = on; });
     mmQueryByExample = mSetup->addAction(QStringLiteral("QueryByExample"));
     mmQueryByExample->setCheckable(true);
     mmDBMS_Output = mSetup->addAction(QStringLiteral("DBMS_Output"));
@@ -234,10 +242,39 @@ void TfmWorkSheet::buildUi()
     {
         auto *l = new QVBoxLayout(TabRespGrid);
         l->setContentsMargins(0, 0, 0, 0);
+        oNavigator = new QWidget(TabRespGrid);
+        oNavigator->setObjectName(QStringLiteral("oNavigator"));
+        auto *nav = new QHBoxLayout(oNavigator);
+        nav->setContentsMargins(0, 0, 0, 0);
+        const std::pair<QToolButton **, const char *> navButtons[] = {
+            {&nbInsert, "Insert"}, {&nbDelete, "Delete"}, {&nbEdit, "Edit"},
+            {&nbPost, "Post"},     {&nbCancel, "Cancel"}, {&nbRefresh, "Refresh"}};
+        for (auto [button, name] : navButtons) {
+            *button = toolButton(oNavigator, QStringLiteral("nb") + QLatin1String(name), QLatin1String(name));
+            nav->addWidget(*button);
+            const QString n = QLatin1String(name);
+            connect(*button, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
+        }
+        nav->addStretch();
+        l->addWidget(oNavigator);
         dbgSelect = TThemedDBGrid::Create(TabRespGrid);
         dbgSelect->setObjectName(QStringLiteral("dbgSelect"));
-        quDynWork = new TWorksheetModel(this);
-        dbgSelect->setModel(quDynWork);
+        quDynWork = std::make_unique<db::TOracleDataSet>();
+        quDynWork->ReadBuffer = 100;
+        quDynWork->QueryAllRecords = false;
+        dsDynWork = new TWorksheetModel(this);
+        dsDynWork->setFetchBlock(100);
+        dbgSelect->setModel(dsDynWork);
+        connect(dsDynWork, &db::DataSetModel::errorOccurred, this,
+                [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
+        quDynWork->AddListener([this](const db::TDataSetEvent &e) {
+            // Entering edit or insert state opens the transaction buttons.
+            if (e.kind == db::TDataSetEvent::StateChanged &&
+                (quDynWork->State() == db::TOracleDataSet::dsEdit || quDynWork->State() == db::TOracleDataSet::dsInsert)) {
+                btCommit->setEnabled(true);
+                btRollback->setEnabled(true);
+            }
+        });
         dbgSelect->FAllowTitleClick = true;
         connect(dbgSelect, &QTableView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
         connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmWorkSheet::dbgSelectTitleClick);
@@ -320,8 +357,11 @@ void TfmWorkSheet::buildUi()
         l->addLayout(row);
         dbgHist = TThemedDBGrid::Create(tabHist);
         dbgHist->setObjectName(QStringLiteral("dbgHist"));
-        quHistory = new TWorksheetModel(this);
-        dbgHist->setModel(quHistory);
+        quHistory = std::make_unique<db::TOracleDataSet>();
+        quHistory->ReadOnly = true;
+        dsHistory = new db::DataSetModel(this);
+        dsHistory->setDataSet(quHistory.get());
+        dbgHist->setModel(dsHistory);
         dbgHist->setSelectionBehavior(QAbstractItemView::SelectRows);
         dbgHist->horizontalHeader()->setStretchLastSection(true);
         connect(dbgHist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -662,9 +702,13 @@ void TfmWorkSheet::zacniIzvajanje()
     db::TOracleSession *session = currDataBase;
     if (c.query()) {
         zadnjiEkran = QStringLiteral("GRID");
-        quDynWork->close();
-        auto query = std::make_shared<std::unique_ptr<db::TOracleQuery>>(std::make_unique<db::TOracleQuery>(session));
-        db::TOracleQuery &q = **query;
+        // The worker opens the dataset; the grid sees it again at the hand-back.
+        dsDynWork->setDataSet(nullptr);
+        db::TOracleDataSet &q = *quDynWork;
+        q.Close();
+        q.Session = session;
+        q.DeleteVariables();
+        q.QueryAllRecords = mmQueryAllRecords->isChecked();
         if (desc) {
             q.SQL = desc->sql;
             if (!desc->owner.isEmpty()) {
@@ -680,11 +724,14 @@ void TfmWorkSheet::zacniIzvajanje()
         m_clock.start();
         tiCas->start();
         cachedUpdates = q.SQL.toUpper().contains(QLatin1String("ROWID"));
+        q.CachedUpdates = cachedUpdates;
+        q.ReadOnly = !cachedUpdates;
+        db::TOracleDataSet *ds = quDynWork.get();
         m_worker = new TSelectThread(
-            this, [query](TWorkerThread &) { (*query)->Execute(); },
-            [this, query](TWorkerThread &t) {
+            this, [ds](TWorkerThread &) { ds->Open(); },
+            [this](TWorkerThread &t) {
                 if (!t.napakaT)
-                    quDynWork->setQuery(std::move(*query));
+                    dsDynWork->setDataSet(quDynWork.get());
                 selectKoncano(t);
             });
     } else {
@@ -693,7 +740,7 @@ void TfmWorkSheet::zacniIzvajanje()
             meRespSQL->clear();
         else
             meRespSQL->appendPlainText(QString());
-        quDynWork->setFetchEnabled(false);
+        dsDynWork->setFetchEnabled(false);
         try {
             db::TOracleQuery quGetTime(session);
             quGetTime.SQL = QStringLiteral("select  sysdate cas from dual");
@@ -752,8 +799,6 @@ void TfmWorkSheet::selectKoncano(TWorkerThread &t)
         pokaziCas(true);
         lError = false;
         pokaziStran(TabRespGrid);
-        if (mmQueryAllRecords->isChecked())
-            quDynWork->fetchAll();
     }
     poIzvajanju();
     spExe->setToolTip(nizSpExeHint);
@@ -788,7 +833,7 @@ bool TfmWorkSheet::preveriNapake()
 void TfmWorkSheet::sqlKoncano(TWorkerThread &t)
 {
     tiCas->stop();
-    quDynWork->setFetchEnabled(true);
+    dsDynWork->setFetchEnabled(true);
     bool failed = t.napakaT;
     if (failed) {
         pokaziNapako(t.errorL, t.errorP, t.errorMSG);
@@ -858,8 +903,10 @@ void TfmWorkSheet::nastaviTransakcijo()
         on = currDataBase && currDataBase->Connected() && currDataBase->InTransaction();
     } catch (const db::EOracleError &) {
     }
-    btCommit->setEnabled(on || (cachedUpdates && btCommit->isEnabled()));
-    btRollback->setEnabled(btCommit->isEnabled());
+    if (quDynWork->Active() && (quDynWork->UpdatesPending() || quDynWork->State() != db::TOracleDataSet::dsBrowse))
+        on = true;
+    btCommit->setEnabled(on);
+    btRollback->setEnabled(on);
 }
 
 bool TfmWorkSheet::jeVTransakciji(const QString &database)
@@ -870,6 +917,10 @@ bool TfmWorkSheet::jeVTransakciji(const QString &database)
 void TfmWorkSheet::btCommitClick()
 {
     try {
+        if (quDynWork->Active() && quDynWork->CachedUpdates) {
+            quDynWork->Session = currDataBase;
+            quDynWork->ApplyUpdates();
+        }
         currDataBase->Commit();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
@@ -880,6 +931,11 @@ void TfmWorkSheet::btCommitClick()
 
 void TfmWorkSheet::btRollbackClick()
 {
+    try {
+        if (quDynWork->Active())
+            quDynWork->CancelUpdates();
+    } catch (const db::EOracleError &) {
+    }
     try {
         currDataBase->Rollback();
     } catch (const db::EOracleError &) {
@@ -1064,7 +1120,10 @@ void TfmWorkSheet::spSaveHistClick()
 void TfmWorkSheet::mmHistoryClick()
 {
     pokaziStran(tabHist);
-    auto q = std::make_unique<db::TOracleQuery>(currDataBase);
+    db::TOracleDataSet *q = quHistory.get();
+    q->Close();
+    q->Session = currDataBase;
+    q->DeleteVariables();
     q->SQL = QStringLiteral(
         "select decode(instr(hist_ukaz,chr(10)),0,hist_ukaz,substr(hist_ukaz,1,instr(hist_ukaz,chr(10))-1)||'  ...') SQL,\n"
         "hist_ukaz,hist_zpst\n"
@@ -1074,13 +1133,11 @@ void TfmWorkSheet::mmHistoryClick()
     q->DeclareVariable(QStringLiteral("LASTNIK"), db::otString);
     q->SetVariable(QStringLiteral("LASTNIK"), edOwner->text().toUpper());
     try {
-        q->Execute();
+        q->Open();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }
-    quHistory->setQuery(std::move(q));
-    quHistory->fetchAll();
     dbgHist->setColumnHidden(1, true);
     dbgHist->setColumnHidden(2, true);
 }
@@ -1088,7 +1145,7 @@ void TfmWorkSheet::mmHistoryClick()
 void TfmWorkSheet::historyRowChanged(const QModelIndex &current)
 {
     if (current.isValid())
-        setEditorText(quHistory->value(current.row(), 1).toString());
+        setEditorText(variantText(quHistory->Value(current.row(), 1)));
 }
 
 void TfmWorkSheet::spUpdateHistClick()
@@ -1097,7 +1154,7 @@ void TfmWorkSheet::spUpdateHistClick()
     if (!c.isValid())
         return;
     try {
-        TWorksheetHistory(*currDataBase).update(quHistory->value(c.row(), 2).toInt(), editorText());
+        TWorksheetHistory(*currDataBase).update(int(quHistory->Value(c.row(), 2).toLongLong()), editorText());
         btCommit->setEnabled(true);
         btRollback->setEnabled(true);
     } catch (const db::EOracleError &e) {
@@ -1111,7 +1168,7 @@ void TfmWorkSheet::spDeleteHistClick()
     if (!c.isValid())
         return;
     try {
-        TWorksheetHistory(*currDataBase).remove(quHistory->value(c.row(), 2).toInt());
+        TWorksheetHistory(*currDataBase).remove(int(quHistory->Value(c.row(), 2).toLongLong()));
         btCommit->setEnabled(true);
         btRollback->setEnabled(true);
     } catch (const db::EOracleError &e) {
@@ -1155,9 +1212,12 @@ void TfmWorkSheet::mmConnectClick()
     fm.changeDateFormat(*tmpDataBase, fm.currentDateFormat);
     quError = compileErrorQuery(ORACLEVersion);
     setToolTip(QString());
-    quDynWork->close();
-    quHistory->close();
+    dsDynWork->setDataSet(nullptr);
+    quDynWork->Close();
+    quHistory->Close();
     currDataBase = tmpDataBase.get();
+    quDynWork->Session = currDataBase;
+    quHistory->Session = currDataBase;
     ring.clear();
     naloziZgodovino();
     try {
@@ -1180,7 +1240,8 @@ void TfmWorkSheet::mmDisconnectClick()
     } catch (const db::EOracleError &e) {
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
-    quDynWork->close();
+    dsDynWork->setDataSet(nullptr);
+    quDynWork->Close();
     paButtons->setEnabled(false);
     setWindowTitle(sCaption);
     setToolTip(sCaption);
@@ -1269,7 +1330,7 @@ void TfmWorkSheet::dbgSelectTitleClick(int column)
     }
     dbmMemo->setProperty("column", column);
     const QModelIndex c = dbgSelect->currentIndex();
-    dbmMemo->setPlainText(c.isValid() ? db::variantToString(quDynWork->value(c.row(), column)) : QString());
+    dbmMemo->setPlainText(c.isValid() && quDynWork->Active() ? variantText(quDynWork->Value(c.row(), column)) : QString());
     dbmMemo->setVisible(true);
 }
 
@@ -1277,12 +1338,57 @@ void TfmWorkSheet::dbgSelectDblClick(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const db::TOracleType t = quDynWork->fieldType(index.column());
+    if (!quDynWork->Active() || index.column() >= quDynWork->FieldCount())
+        return;
+    const db::TOracleType t = quDynWork->FieldType(index.column());
     if (t != db::otBLOB && t != db::otLong && t != db::otCLOB)
         return;
     auto *v = new TfmGetPict(this);
-    v->bind(quDynWork, index, t == db::otBLOB, cachedUpdates);
+    v->bind(dsDynWork, index, t == db::otBLOB, quDynWork->CachedUpdates);
     v->exec();
+}
+
+void TfmWorkSheet::oNavigatorClick(const QString &button)
+{
+    if (!quDynWork->Active())
+        return;
+    const QModelIndex c = dbgSelect->currentIndex();
+    const int row = c.isValid() ? c.row() : 0;
+    if (button == QLatin1String("Insert")) {
+        dsDynWork->insertRows(row, 1);
+    } else if (button == QLatin1String("Delete")) {
+        if (dsDynWork->rowCount() == 0)
+            return;
+        if (ShowMsgBox(fm.currLanguage == QLatin1String("SLO") ? QStringLiteral("Briši zapis?") : QStringLiteral("Delete record?"),
+                       mtConfirmation, msgButtons({mbOK, mbCancel}), 0, fm.currLanguage) != mrOk)
+            return;
+        dsDynWork->removeRows(row, 1);
+    } else if (button == QLatin1String("Edit")) {
+        if (dsDynWork->setCurrentRow(row) && quDynWork->CanModify()) {
+            try {
+                quDynWork->Edit();
+            } catch (const db::EOracleError &e) {
+                ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+            }
+        }
+    } else if (button == QLatin1String("Post")) {
+        dsDynWork->Post();
+    } else if (button == QLatin1String("Cancel")) {
+        dsDynWork->Cancel();
+    } else if (button == QLatin1String("Refresh")) {
+        try {
+            if (dsDynWork->setCurrentRow(row))
+                quDynWork->RefreshRecord();
+        } catch (const db::EOracleError &e) {
+            ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        }
+    }
+    if (button == QLatin1String("Insert") || button == QLatin1String("Delete") || button == QLatin1String("Edit")) {
+        btCommit->setEnabled(true);
+        btRollback->setEnabled(true);
+    } else {
+        nastaviTransakcijo();
+    }
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -1306,10 +1412,15 @@ void TfmWorkSheet::closeEvent(QCloseEvent *e)
             QCoreApplication::sendPostedEvents(this);  // the hand-back of the broken statement
         }
         if ((currDataBase->Connected() && currDataBase->InTransaction()) || btCommit->isEnabled()) {
-            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes)
+            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+                if (quDynWork->Active() && quDynWork->CachedUpdates)
+                    quDynWork->ApplyUpdates();
                 currDataBase->Commit();
-            else
+            } else {
+                if (quDynWork->Active())
+                    quDynWork->CancelUpdates();
                 currDataBase->Rollback();
+            }
         }
         if (currDataBase != fm.osOracle && currDataBase->Connected())
             currDataBase->LogOff();

@@ -27,6 +27,8 @@ class QsciScintilla;
 
 namespace vesk::db {
 class TOracleSession;
+class TOracleDataSet;
+class DataSetModel;
 }
 
 namespace vesk {
@@ -73,8 +75,12 @@ public:
     TfmMain &fm;
     db::TOracleSession *currDataBase;
     std::unique_ptr<db::TOracleSession> tmpDataBase;
-    TWorksheetModel *quDynWork;
-    TWorksheetModel *quHistory;
+    std::unique_ptr<db::TOracleDataSet> quDynWork;
+    TWorksheetModel *dsDynWork;
+    std::unique_ptr<db::TOracleDataSet> quHistory;
+    db::DataSetModel *dsHistory;
+    QWidget *oNavigator;
+    QToolButton *nbInsert, *nbDelete, *nbEdit, *nbPost, *nbCancel, *nbRefresh;
     bool lSelect = false, lUpdate = false, lDelete = false, lInsert = false;
     bool lError = false;
     bool pTipkaF9 = false;
@@ -120,6 +126,7 @@ public slots:
     void tiCasTimer();
     void dbgSelectDblClick(const QModelIndex &index);
     void dbgSelectTitleClick(int column);
+    void oNavigatorClick(const QString &button);
 
 signals:
     // A run has been handed back and the window is idle again.

@@ -7,12 +7,15 @@
 #include "common/IDialogs.h"
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
+#include "db/dataset.h"
 #include "db/oracle.h"
+#include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTableView>
 #include <QPlainTextEdit>
@@ -50,17 +53,7 @@ public:
         qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
         QDir().mkpath(dir->filePath(QStringLiteral("home")));
         app = new QApplication(argc, argv);
-        db::local::createDatabase(dir->filePath(QStringLiteral("dbroot/WSDB")),
-                                  {{QStringLiteral("TLVR"), QStringLiteral("TLVR"), true},
-                                   {QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), true}});
-        db::TOracleSession u;
-        u.LogonUsername = QStringLiteral("VESK_UTIL");
-        u.LogonPassword = QStringLiteral("VESK_UTIL");
-        u.LogonDatabase = QStringLiteral("WSDB");
-        u.LogOn();
-        exec(u, QStringLiteral("create table vesk_hist (hist_zpst number, hist_ukaz long, hist_user varchar2(30))"));
-        exec(u, QStringLiteral("create table vesk_plan_table (statement_id varchar2(30), id number, parent_id number, "
-                               "operation varchar2(30), options varchar2(255), object_name varchar2(30), position number)"));
+        server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/WSDB")));
         db::TOracleSession t;
         t.LogonUsername = QStringLiteral("TLVR");
         t.LogonPassword = QStringLiteral("TLVR");
@@ -142,11 +135,12 @@ TEST_F(WorkSheet, QueryFillsTheGridAndEntersTheRing)
     EXPECT_FALSE(w->spExe->isChecked());
     EXPECT_FALSE(w->lError);
     // The rows are read as the grid asks for them, not all at once.
-    EXPECT_GE(w->quDynWork->rowCount(), 1);
-    EXPECT_LT(w->quDynWork->rowCount(), 250);
-    EXPECT_EQ(w->quDynWork->data(w->quDynWork->index(0, 1), Qt::DisplayRole).toString(), "name 1");
-    w->quDynWork->fetchAll();
-    EXPECT_EQ(w->quDynWork->rowCount(), 250);
+    EXPECT_GE(w->dsDynWork->rowCount(), 1);
+    EXPECT_LT(w->dsDynWork->rowCount(), 250);
+    EXPECT_EQ(w->dsDynWork->data(w->dsDynWork->index(0, 1), Qt::DisplayRole).toString(), "name 1");
+    while (w->dsDynWork->canFetchMore({}))
+        w->dsDynWork->fetchMore({});
+    EXPECT_EQ(w->dsDynWork->rowCount(), 250);
     EXPECT_EQ(w->ring.iSQLUkazi, 1);
     EXPECT_EQ(w->ring.at(1), "  \n-- all of them\nselect id, name from t_emp order by id");
     EXPECT_FALSE(w->laTime->text().isEmpty());
@@ -167,10 +161,10 @@ TEST_F(WorkSheet, DescribeListsTheColumns)
     for (const char *text : {"desc t_emp;", "DESCRIBE tlvr.t_emp"}) {
         ASSERT_TRUE(run(w, text)) << text;
         ASSERT_EQ(w->pcResp->currentWidget(), w->TabRespGrid) << w->meRespError->toPlainText().toStdString();
-        ASSERT_EQ(w->quDynWork->rowCount(), 3) << text;
-        EXPECT_EQ(w->quDynWork->value(0, 0).toString(), "ID");
-        EXPECT_EQ(w->quDynWork->value(1, 1).toString(), "VARCHAR2");
-        EXPECT_EQ(w->quDynWork->value(0, 4).toString(), "N");
+        ASSERT_EQ(w->dsDynWork->rowCount(), 3) << text;
+        EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "ID");
+        EXPECT_EQ(w->quDynWork->Value(1, 1).toString(), "VARCHAR2");
+        EXPECT_EQ(w->quDynWork->Value(0, 4).toString(), "N");
     }
 }
 
@@ -211,7 +205,7 @@ TEST_F(WorkSheet, BreakEndsABlockingStatement)
     EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-01013")) << w->meRespError->toPlainText().toStdString();
     // Ready again.
     ASSERT_TRUE(run(w, "select count(*) from t_emp"));
-    EXPECT_EQ(w->quDynWork->value(0, 0).toInt(), 250);
+    EXPECT_EQ(w->quDynWork->Value(0, 0).toInt(), 250);
 }
 
 TEST_F(WorkSheet, BlockWithServerOutput)
@@ -284,8 +278,8 @@ TEST_F(WorkSheet, HistorySavedAndLoadedIntoTheRing)
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
         w->mmHistoryClick();
         EXPECT_EQ(w->pcResp->currentWidget(), w->tabHist);
-        ASSERT_EQ(w->quHistory->rowCount(), 2);
-        EXPECT_EQ(w->quHistory->value(1, 0).toString(), "select 'second' from dual");
+        ASSERT_EQ(w->dsHistory->rowCount(), 2);
+        EXPECT_EQ(w->quHistory->Value(1, 0).toString(), "select 'second' from dual");
         w->close();
     }
     TfmWorkSheet *w = open();
@@ -296,7 +290,7 @@ TEST_F(WorkSheet, HistorySavedAndLoadedIntoTheRing)
 
     // Delete the first: the second moves down to slot 1.
     w->mmHistoryClick();
-    w->dbgHist->setCurrentIndex(w->quHistory->index(0, 0));
+    w->dbgHist->setCurrentIndex(w->dsHistory->index(0, 0));
     w->spDeleteHistClick();
     EXPECT_TRUE(w->btCommit->isEnabled());
     w->btCommitClick();
@@ -351,7 +345,7 @@ TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)
     TfmWorkSheet *w = open();
     ASSERT_TRUE(run(w, "select id, note from t_emp where id = 1"));
     auto *v = new TfmGetPict(w);
-    v->bind(w->quDynWork, w->quDynWork->index(0, 1), false, w->cachedUpdates);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 1), false, w->cachedUpdates);
     EXPECT_FALSE(v->loadFile(dir->filePath("none.txt")));
     EXPECT_EQ(messages, QStringList({v->nizErr}));
     delete v;
@@ -370,4 +364,54 @@ TEST_F(WorkSheet, CloseWhileRunningWaitsForTheWorker)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ws.isNull());
     EXPECT_EQ(db::local::testing::blockedNow(), 0);
+}
+
+TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select t.id, t.name, t.note, t.rowid from t_emp t where t.id <= 3 order by t.id"));
+    ASSERT_TRUE(w->cachedUpdates);
+    ASSERT_EQ(w->dsDynWork->rowCount(), 3);
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    ASSERT_TRUE(w->dsDynWork->setData(w->dsDynWork->index(1, 1), "renamed"));
+    EXPECT_TRUE(w->btCommit->isEnabled());  // editing opens the transaction buttons
+    EXPECT_TRUE(w->jeVTransakciji("WSDB"));
+
+    // A text file loaded into the LONG column of the first row through the blob viewer.
+    const QString file = dir->filePath("note.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("line one\r\nline two\r\n");
+    }
+    auto *v = new TfmGetPict(w);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 2), false, w->quDynWork->CachedUpdates);
+    EXPECT_TRUE(v->loadFile(file));
+    EXPECT_EQ(v->DBMemo->toPlainText(), "line one\nline two\n");
+    delete v;
+
+    w->btCommitClick();
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    db::TOracleSession other;
+    other.LogonUsername = "TLVR";
+    other.LogonPassword = "TLVR";
+    other.LogonDatabase = "WSDB";
+    other.LogOn();
+    db::TOracleQuery q(&other);
+    q.SQL = "select name, note from t_emp where id in (1, 2) order by id";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(1), "line one\nline two\n");
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(0), "renamed");
+
+    // Rollback drops a cached change.
+    ASSERT_TRUE(run(w, "select t.id, t.name, t.rowid from t_emp t where t.id = 2"));
+    ASSERT_TRUE(w->dsDynWork->setData(w->dsDynWork->index(0, 1), "dropped"));
+    w->btRollbackClick();
+    q.Execute();
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(0), "renamed");
+    exec(*fm->osOracle, "update t_emp set name = 'name ' || id, note = null where id in (1, 2)");
+    fm->osOracle->Commit();
 }

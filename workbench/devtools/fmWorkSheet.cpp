@@ -1060,8 +1060,10 @@ void TfmWorkSheet::spExplainClick()
             quTmp.SQL = sql;
             quTmp.Execute();
         } catch (const db::EOracleError &e) {
-            ShowMsgBox(nizErrOn + QLatin1Char('\n') + sql + QStringLiteral("\n\n") + e.Message(), mtError,
-                       msgButtons({mbOK}), 0, fm.currLanguage);
+            // The plan page says why there is no plan (the local database has no optimizer plans).
+            const QString text = nizErrOn + QLatin1Char('\n') + sql + QStringLiteral("\n\n") + e.Message();
+            meExplain->setPlainText(text);
+            ShowMsgBox(text, mtError, msgButtons({mbOK}), 0, fm.currLanguage);
             return;
         }
     }

@@ -337,7 +337,11 @@ TEST_F(WorkSheet, ExplainOnTheLocalDatabaseSaysWhy)
     w->setEditorText("select * from t_emp");
     w->spExplainClick();
     EXPECT_EQ(w->pcResp->currentWidget(), w->tabExplain);
-    ASSERT_FALSE(w->meExplain->toPlainText().isEmpty() && messages.isEmpty());
+    const QString pane = w->meExplain->toPlainText();
+    EXPECT_TRUE(pane.startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("ORA-03001")) << pane.toStdString();
+    EXPECT_EQ(messages, QStringList({pane}));
+    EXPECT_FALSE(fm->osOracle->InTransaction());
 }
 
 TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)
@@ -414,4 +418,42 @@ TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
     EXPECT_EQ(q.FieldAsString(0), "renamed");
     exec(*fm->osOracle, "update t_emp set name = 'name ' || id, note = null where id in (1, 2)");
     fm->osOracle->Commit();
+}
+
+TEST_F(WorkSheet, OpenTransactionBlocksExplainAndHistorySave)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "update t_emp set name = name where id = 1"));
+    w->spExplainClick();
+    w->spSaveHistClick();
+    EXPECT_EQ(messages, QStringList({"FIRST CLOSE CURRENT TRANSACTION!", "FIRST CLOSE CURRENT TRANSACTION!"}));
+    EXPECT_TRUE(fm->osOracle->InTransaction());
+    w->btRollbackClick();
+}
+
+TEST_F(WorkSheet, EditorKeys)
+{
+    TfmWorkSheet *w = open();
+    w->macroKeys.keys = "#";
+    w->macroKeys.macros = {"select * from "};
+    w->setEditorText("");
+    QTest::keyClick(w->meWork, Qt::Key_A);
+    QTest::keyClick(w->meWork, Qt::Key_NumberSign, Qt::NoModifier);  // tapped: its own character
+    QTest::keyClick(w->meWork, Qt::Key_B);
+    EXPECT_EQ(w->editorText(), "a#b");
+    QTest::keyClick(w->meWork, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "");
+    fm->currLargeRBName = "LARGERB";
+    QTest::keyClick(w->meWork, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "SET TRANSACTION USE ROLLBACK SEGMENT LARGERB");
+}
+
+TEST_F(WorkSheet, DisconnectLeavesNothingToRun)
+{
+    TfmWorkSheet *w = open();
+    EXPECT_TRUE(w->windowTitle().endsWith("  (TLVR@WSDB)"));
+    w->mmDisconnectClick();
+    EXPECT_FALSE(fm->osOracle->Connected());  // without its own session the main one goes
+    EXPECT_FALSE(w->paButtons->isEnabled());
+    EXPECT_EQ(w->windowTitle(), w->sCaption);
 }

@@ -11,11 +11,15 @@
 #include "db/oracle.h"
 #include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
+#include "shell/fmConnect.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QTableView>
 #include <QPlainTextEdit>
@@ -454,6 +458,37 @@ TEST_F(WorkSheet, DisconnectLeavesNothingToRun)
     EXPECT_TRUE(w->windowTitle().endsWith("  (TLVR@WSDB)"));
     w->mmDisconnectClick();
     EXPECT_FALSE(fm->osOracle->Connected());  // without its own session the main one goes
+    EXPECT_FALSE(w->paButtons->isEnabled());
+    EXPECT_EQ(w->windowTitle(), w->sCaption);
+}
+
+TEST_F(WorkSheet, OwnSessionThroughTheLoginDialog)
+{
+    TfmWorkSheet *w = open();
+    // The dialog runs modally: fill it and press Connect from inside its loop; never wait on it.
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget())) {
+            dlg->edUser->setText("VESK_UTIL");
+            dlg->edPassword->setText("VESK_UTIL");
+            dlg->cbDatabases->setCurrentIndex(dlg->cbDatabases->findText("WSDB"));
+            dlg->btConnectClick();
+        }
+    });
+    QTimer::singleShot(3000, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+    });
+    w->mmConnectClick();
+    ASSERT_EQ(w->currDataBase, w->tmpDataBase.get()) << messages.join('|').toStdString();
+    EXPECT_TRUE(w->tmpDataBase->ThreadSafe);
+    EXPECT_EQ(w->windowTitle(), w->sCaption + "  (VESK_UTIL@WSDB)");
+    ASSERT_TRUE(run(w, "select user from dual"));
+    EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "VESK_UTIL");
+    EXPECT_EQ(fm->connUser, "TLVR");
+
+    w->mmDisconnectClick();
+    EXPECT_FALSE(w->tmpDataBase->Connected());
+    EXPECT_TRUE(fm->osOracle->Connected());  // the main session stays
     EXPECT_FALSE(w->paButtons->isEnabled());
     EXPECT_EQ(w->windowTitle(), w->sCaption);
 }

@@ -1,6 +1,7 @@
 #include "devtools/fmWorkSheet.h"
 
 #include "common/IDialogs.h"
+#include "common/qtext.h"
 #include "db/dataset.h"
 #include "db/oracle.h"
 #include "devtools/fmGetPict.h"
@@ -136,11 +137,13 @@ void TfmWorkSheet::buildUi()
     QMenu *mSetup = menuBar()->addMenu(QStringLiteral("&Setup "));
     mSetup->setObjectName(QStringLiteral("mmSetup"));
     mmStatistics = mSetup->addAction(QStringLiteral("Statistics Screen ON"), this, &TfmWorkSheet::mmStatisticsClick);
+    mmStatistics->setCheckable(true);
     mmQueryAllRecords = mSetup->addAction(QStringLiteral("QueryAllRecords"));
     mmQueryAllRecords->setCheckable(true);
     connect(mmQueryAllRecords, &QAction::toggled, this, [this](bool on) { quDynWork->QueryAllRecords = on; });
     mmQueryByExample = mSetup->addAction(QStringLiteral("QueryByExample"));
     mmQueryByExample->setCheckable(true);
+    mmQueryByExample->setVisible(false);  // the datasets have no query-by-example mode
     mmDBMS_Output = mSetup->addAction(QStringLiteral("DBMS_Output"));
     mmDBMS_Output->setCheckable(true);
     connect(mmDBMS_Output, &QAction::triggered, this, [this](bool on) {
@@ -1017,7 +1020,6 @@ void TfmWorkSheet::statistika(bool start)
 
 void TfmWorkSheet::mmStatisticsClick()
 {
-    mmStatistics->setCheckable(true);
     // The action toggled its tick already; decide by the state before.
     const bool wasTicked = !mmStatistics->isChecked();
     if (!wasTicked) {
@@ -1263,8 +1265,12 @@ void TfmWorkSheet::Open2Click()
 {
     const QString file = QFileDialog::getOpenFileName(this, QString(), fm.CurrentEditInitDir,
                                                       QStringLiteral("SQL (*.sql);;All (*)"));
-    if (file.isEmpty())
-        return;
+    if (!file.isEmpty())
+        naloziDatoteko(file);
+}
+
+void TfmWorkSheet::naloziDatoteko(const QString &file)
+{
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
         ShowMsgBox(f.errorString(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
@@ -1272,10 +1278,11 @@ void TfmWorkSheet::Open2Click()
     }
     currentFile = file;
     QByteArray bytes = f.readAll();
+    // Scripts of the Windows programs are in the ANSI code page; UTF-8 files are read as such.
     QStringDecoder dec(QStringDecoder::Utf8);
     QString text = dec.decode(bytes);
     if (dec.hasError())
-        text = QString::fromLatin1(bytes);
+        text = fromAnsi(bytes);
     setEditorText(text);
     nastaviNapisDatoteke();
 }
@@ -1294,8 +1301,10 @@ void TfmWorkSheet::shraniDatoteko(const QString &file)
         QByteArray b(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         f.write(b);
     } else {
-        f.write(text.toUtf8());
-        f.write("\r\n");
+        // ANSI as the Windows programs write it, unless the text holds characters it cannot.
+        text += QStringLiteral("\r\n");
+        const QByteArray ansi = toAnsi(text);
+        f.write(fromAnsi(ansi) == text ? ansi : text.toUtf8());
     }
 }
 

@@ -104,6 +104,9 @@ public:
     QStringList editorLines() const;
     QString editorText() const;
     void setEditorText(const QString &text);
+    // The file commands without their dialogs.
+    void naloziDatoteko(const QString &file);
+    void shraniDatoteko(const QString &file);
 
 public slots:
     void spExeClick();
@@ -157,7 +160,6 @@ private:
     void pokaziStran(QWidget *page);
     void vstaviTekst(const QString &text);
     void pmWorkMacrosClick(int number);
-    void shraniDatoteko(const QString &file);
     void nastaviNapisDatoteke();
     void historyRowChanged(const QModelIndex &current);
 

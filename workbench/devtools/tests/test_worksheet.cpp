@@ -492,3 +492,23 @@ TEST_F(WorkSheet, OwnSessionThroughTheLoginDialog)
     EXPECT_FALSE(w->paButtons->isEnabled());
     EXPECT_EQ(w->windowTitle(), w->sCaption);
 }
+
+TEST_F(WorkSheet, FilesInTheAnsiCodePage)
+{
+    TfmWorkSheet *w = open();
+    const QString file = dir->filePath("Query.SQL");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("select '\xe8' from dual\r\n-- konec\r\n");  // "č" in windows-1250
+    }
+    w->naloziDatoteko(file);
+    EXPECT_EQ(w->editorText(), QString::fromUtf8("select 'č' from dual\n-- konec\n"));
+    EXPECT_EQ(w->currentFile, file);
+    EXPECT_TRUE(w->windowTitle().endsWith("  FILE:query.sql"));
+    w->setEditorText(QString::fromUtf8("select 'ž'\nfrom dual"));
+    w->shraniDatoteko(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("select '\x9e'\r\nfrom dual\r\n"));
+}

@@ -730,6 +730,7 @@ void TfmWorkSheet::zacniIzvajanje()
         q.CachedUpdates = cachedUpdates;
         q.ReadOnly = !cachedUpdates;
         db::TOracleDataSet *ds = quDynWork.get();
+        medIzvajanjem(true);
         m_worker = new TSelectThread(
             this, [ds](TWorkerThread &) { ds->Open(); },
             [this](TWorkerThread &t) {
@@ -757,6 +758,7 @@ void TfmWorkSheet::zacniIzvajanje()
         currdt = QDateTime::currentDateTime();
         m_clock.start();
         tiCas->start();
+        medIzvajanjem(true);
         m_worker = new TSQLThread(
             this,
             [query](TWorkerThread &t) {
@@ -770,6 +772,32 @@ void TfmWorkSheet::zacniIzvajanje()
                 t.iRowsProcessed = query->RowsProcessed();
             },
             [this](TWorkerThread &t) { sqlKoncano(t); });
+    }
+}
+
+void TfmWorkSheet::medIzvajanjem(bool running)
+{
+    // While a worker holds the session only Break may reach it: everything else
+    // that would use the session waits until the hand-back.
+    static const char *const names[] = {"spBack", "spNext", "spExplain", "spSaveHist", "spClearMemo", "btLive",
+                                        "oNavigator", "spRefreshHist", "spUpdateHist",
+                                        "spDeleteHist"};
+    if (running) {
+        m_lockedWidgets.clear();
+        for (const char *n : names)
+            if (auto *wdg = findChild<QWidget *>(QLatin1String(n)); wdg && wdg->isEnabled()) {
+                wdg->setEnabled(false);
+                m_lockedWidgets << wdg;
+            }
+        for (QAction *a : {mmConnect, mmDisconnect, mmOpen, mmDBMS_Output, mmMakeLive, mmLargeRB, mmHistory})
+            a->setEnabled(false);
+    } else {
+        for (const QPointer<QWidget> &wdg : std::as_const(m_lockedWidgets))
+            if (wdg)
+                wdg->setEnabled(true);
+        m_lockedWidgets.clear();
+        for (QAction *a : {mmConnect, mmDisconnect, mmOpen, mmDBMS_Output, mmMakeLive, mmLargeRB, mmHistory})
+            a->setEnabled(true);
     }
 }
 
@@ -795,6 +823,7 @@ void TfmWorkSheet::pokaziNapako(int line, int position, const QString &message)
 void TfmWorkSheet::selectKoncano(TWorkerThread &t)
 {
     tiCas->stop();
+    medIzvajanjem(false);
     if (t.napakaT) {
         pokaziNapako(t.errorL, t.errorP, t.errorMSG);
         pokaziStran(TabRespError);
@@ -836,6 +865,7 @@ bool TfmWorkSheet::preveriNapake()
 void TfmWorkSheet::sqlKoncano(TWorkerThread &t)
 {
     tiCas->stop();
+    medIzvajanjem(false);
     dsDynWork->setFetchEnabled(true);
     bool failed = t.napakaT;
     if (failed) {
@@ -847,7 +877,8 @@ void TfmWorkSheet::sqlKoncano(TWorkerThread &t)
             try {
                 compileErrors = preveriNapake();
             } catch (const db::EOracleError &) {
-                meRespSQL->appendPlainText(QStringLiteral("SELECT ANY DICTIONARY privileg is missing"));
+                ShowMsgBox(QStringLiteral("SELECT ANY DICTIONARY privileg is missing"), mtInformation,
+                           msgButtons({mbOK}), 0, fm.currLanguage);
             }
         }
         nastaviTransakcijo();
@@ -919,6 +950,8 @@ bool TfmWorkSheet::jeVTransakciji(const QString &database)
 
 void TfmWorkSheet::btCommitClick()
 {
+    if (running())
+        return;  // the worker holds the session
     try {
         if (quDynWork->Active() && quDynWork->CachedUpdates) {
             quDynWork->Session = currDataBase;
@@ -934,6 +967,8 @@ void TfmWorkSheet::btCommitClick()
 
 void TfmWorkSheet::btRollbackClick()
 {
+    if (running())
+        return;
     try {
         if (quDynWork->Active())
             quDynWork->CancelUpdates();
@@ -1222,7 +1257,6 @@ void TfmWorkSheet::mmConnectClick()
     currDataBase = tmpDataBase.get();
     quDynWork->Session = currDataBase;
     quHistory->Session = currDataBase;
-    ring.clear();
     naloziZgodovino();
     try {
         if (mmDBMS_Output->isChecked())
@@ -1407,9 +1441,26 @@ void TfmWorkSheet::oNavigatorClick(const QString &button)
 void TfmWorkSheet::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
+    FormActivate();
+}
+
+void TfmWorkSheet::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfmWorkSheet::FormActivate()
+{
     if (QAction *a = fm.action(QStringLiteral("mmActivateLargeRB")))
         mmLargeRB->setChecked(a->isChecked());
     meWork->setFocus();
+}
+
+void TfmWorkSheet::vstaviPredlogo(bool newLine, const QString &templ)
+{
+    vstaviTekst(fm.prepareInsertTemplate(newLine, templ));
 }
 
 void TfmWorkSheet::closeEvent(QCloseEvent *e)

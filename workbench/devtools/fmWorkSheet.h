@@ -104,6 +104,8 @@ public:
     QStringList editorLines() const;
     QString editorText() const;
     void setEditorText(const QString &text);
+    // Types a template (its ":?" filled from the clipboard) at the caret.
+    void vstaviPredlogo(bool newLine, const QString &templ);
     // The file commands without their dialogs.
     void naloziDatoteko(const QString &file);
     void shraniDatoteko(const QString &file);
@@ -138,10 +140,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void buildUi();
+    void FormActivate();
+    void medIzvajanjem(bool running);
     void FormCreate();
     void zacniIzvajanje();
     void prekini();
@@ -164,6 +169,7 @@ private:
     void historyRowChanged(const QModelIndex &current);
 
     QPointer<TWorkerThread> m_worker;
+    QList<QPointer<QWidget>> m_lockedWidgets;
     PreparedText m_prepared;
     bool m_describe = false;
     bool m_breaking = false;

@@ -198,15 +198,19 @@ TEST_F(WorkSheet, BreakEndsABlockingStatement)
     for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
         QTest::qWait(10);
     ASSERT_EQ(db::local::testing::blockedNow(), 1);
-    // A second start request while it runs starts nothing.
+    // A second start request while it runs starts nothing; what needs the session waits.
     QTest::keyClick(w->meWork, Qt::Key_F9);
     EXPECT_TRUE(w->running());
+    EXPECT_FALSE(w->spExplain->isEnabled());
+    EXPECT_FALSE(w->mmConnect->isEnabled());
     w->spExe->click();  // Break
     ASSERT_TRUE(done.wait(5000));
     EXPECT_FALSE(w->running());
     EXPECT_FALSE(w->spExe->isChecked());
     EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
     EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-01013")) << w->meRespError->toPlainText().toStdString();
+    EXPECT_TRUE(w->spExplain->isEnabled());
+    EXPECT_TRUE(w->mmConnect->isEnabled());
     // Ready again.
     ASSERT_TRUE(run(w, "select count(*) from t_emp"));
     EXPECT_EQ(w->quDynWork->Value(0, 0).toInt(), 250);

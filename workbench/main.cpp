@@ -32,5 +32,10 @@ int main(int argc, char *argv[])
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
         QTimer::singleShot(0, &w, &QWidget::close);
-    return app.exec();
+    const int rc = app.exec();
+    // Tool windows read through the main session: they go before the main window and its session.
+    for (QWidget *tool : QApplication::topLevelWidgets())
+        if (tool != &w && tool->parent() == &w)
+            delete tool;
+    return rc;
 }

@@ -96,7 +96,7 @@ public:
     }
     void TearDown() override
     {
-        ws.clear();
+        delete ws.data();  // before the main window and its session
         fm.reset();
         db::local::testing::clear();
     }

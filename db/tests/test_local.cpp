@@ -92,3 +92,51 @@ TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
     open.Close();
     run(QStringLiteral("drop table dict_open"));
 }
+
+TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("ct");
+    s.LogonPassword = QStringLiteral("secret");
+    s.LogonDatabase = sharedFolder();
+    s.LogOn();
+    auto run = [&](const QString &sql) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+    };
+    run(QStringLiteral("create table xp_plan (statement_id varchar2(30), id number, parent_id number, "
+                       "operation varchar2(30), options varchar2(255), object_name varchar2(30), position number)"));
+    run(QStringLiteral("create table xp_emp (id number, name varchar2(20))"));
+    run(QStringLiteral("explain plan set statement_id = 'a' into xp_plan for\n select * from xp_emp where id = :id"));
+    EXPECT_TRUE(s.InTransaction());  // rows of the plan table, as on Oracle
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select statement_id, id, parent_id, operation, object_name from xp_plan order by id");
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(0), "a");
+    EXPECT_EQ(q.FieldAsInteger(1), 0);
+    EXPECT_TRUE(q.FieldIsNull(2));
+    EXPECT_EQ(q.FieldAsString(3), "SELECT STATEMENT");
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsInteger(1), 1);
+    EXPECT_EQ(q.FieldAsInteger(2), 0);
+    EXPECT_EQ(q.FieldAsString(3), "SCAN");
+    EXPECT_EQ(q.FieldAsString(4), "XP_EMP");
+    q.Close();
+    // Only queries are explained; a missing table is the usual error.
+    auto code = [&](const QString &sql) {
+        try {
+            run(sql);
+        } catch (const EOracleError &e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan for delete from xp_emp")), 3001);
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan for select * from no_such_table")), 942);
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan select * from xp_emp")), 905);
+    s.Rollback();
+    run(QStringLiteral("drop table xp_plan"));
+    run(QStringLiteral("drop table xp_emp"));
+}

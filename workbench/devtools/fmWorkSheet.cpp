@@ -1105,13 +1105,28 @@ void TfmWorkSheet::spExplainClick()
         }
     }
     try {
-        db::TOracleQuery quExplain(currDataBase);
-        quExplain.SQL = explainQuery();
-        quExplain.Execute();
-        meExplain->clear();
-        for (; !quExplain.Eof(); quExplain.Next())
-            meExplain->appendPlainText(quExplain.FieldAsString(0));
-        quExplain.Close();
+        QStringList plan;
+        try {
+            db::TOracleQuery quExplain(currDataBase);
+            quExplain.SQL = explainQuery();
+            quExplain.Execute();
+            for (; !quExplain.Eof(); quExplain.Next())
+                plan << quExplain.FieldAsString(0);
+        } catch (const db::EOracleError &) {
+            // A server without hierarchical queries (the local database): the same layout here.
+            db::TOracleQuery rows(currDataBase);
+            rows.SQL = QStringLiteral("select id, parent_id, operation, options, object_name, position\n"
+                                      "from vesk_util.vesk_plan_table");
+            rows.Execute();
+            std::vector<PlanRow> table;
+            for (; !rows.Eof(); rows.Next())
+                table.push_back({int(rows.FieldAsInteger(0)),
+                                 rows.FieldIsNull(1) ? std::nullopt : std::optional<int>(int(rows.FieldAsInteger(1))),
+                                 rows.FieldAsString(2), rows.FieldAsString(3), rows.FieldAsString(4),
+                                 rows.FieldAsString(5)});
+            plan = planText(table);
+        }
+        meExplain->setPlainText(plan.join(QLatin1Char('\n')));
         currDataBase->Commit();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(nizErrOn + QLatin1Char('\n') + explainQuery() + QStringLiteral("\n\n") + e.Message(), mtError,

@@ -1,5 +1,8 @@
 #include "devtools/worksheetText.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace vesk::devtools {
 
 PreparedText pripraviTekst(const QString &s)
@@ -174,6 +177,37 @@ QString explainQuery()
                           "FROM vesk_util.vesk_plan_table\n"
                           "connect by prior id=parent_id\n"
                           "start with id=0");
+}
+
+QStringList planText(const std::vector<PlanRow> &rows)
+{
+    QStringList out;
+    std::vector<bool> done(rows.size(), false);
+    auto rtrim = [](QString t) {
+        while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+            t.chop(1);
+        return t;
+    };
+    std::function<void(size_t, int)> walk = [&](size_t i, int level) {
+        done[i] = true;
+        const PlanRow &r = rows[i];
+        QString head = QString(6 * level, QLatin1Char(' ')) + r.operation;
+        if (r.id == 0)
+            head += QStringLiteral("  Cost=") + r.position;
+        out << (rtrim(head) + QLatin1Char(' ') + rtrim(r.options) + QLatin1Char(' ') + r.objectName).left(300);
+        std::vector<size_t> children;
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (!done[j] && rows[j].parentId && *rows[j].parentId == r.id)
+                children.push_back(j);
+        std::sort(children.begin(), children.end(), [&](size_t a, size_t b) { return rows[a].id < rows[b].id; });
+        for (size_t j : children)
+            if (!done[j])  // a cycle in the table ends the branch
+                walk(j, level + 1);
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == 0 && !done[i])
+            walk(i, 1);
+    return out;
 }
 
 // ---- ring

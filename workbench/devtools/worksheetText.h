@@ -57,6 +57,16 @@ QString casIzvajanja(qint64 ms, bool withMs);
 // The statement sent to explain the editor text.
 QString explainStatement(const QStringList &editorLines);
 QString explainQuery();
+// One row of the plan table.
+struct PlanRow {
+    int id = 0;
+    std::optional<int> parentId;
+    QString operation, options, objectName;
+    QString position;
+};
+// The plan as the explain query lays it out (steps indented six blanks per level,
+// the root with its cost), for servers that cannot run that query.
+QStringList planText(const std::vector<PlanRow> &rows);
 
 // The in-memory ring of the last 100 statements (positions 1..100).
 class TSQLRing {

@@ -339,17 +339,27 @@ TEST_F(WorkSheet, HistoryWithBrokenSlotZeroLoadsOnce)
     }
 }
 
-TEST_F(WorkSheet, ExplainOnTheLocalDatabaseSaysWhy)
+TEST_F(WorkSheet, ExplainPlanOfAQuery)
 {
     TfmWorkSheet *w = open();
-    w->setEditorText("select * from t_emp");
+    w->setEditorText("select *\nfrom t_emp\nwhere id = 1");
     w->spExplainClick();
     EXPECT_EQ(w->pcResp->currentWidget(), w->tabExplain);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QStringList plan = w->meExplain->toPlainText().split('\n');
+    ASSERT_GE(plan.size(), 2) << plan.join('|').toStdString();
+    EXPECT_EQ(plan[0], "      SELECT STATEMENT  Cost=0  ");
+    EXPECT_TRUE(plan[1].startsWith("            SCAN ")) << plan[1].toStdString();
+    EXPECT_TRUE(plan[1].endsWith(" T_EMP")) << plan[1].toStdString();
+    EXPECT_FALSE(fm->osOracle->InTransaction());  // committed
+
+    // A trailing ";" fails, and the page says so.
+    w->setEditorText("select * from t_emp;");
+    w->spExplainClick();
     const QString pane = w->meExplain->toPlainText();
-    EXPECT_TRUE(pane.startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp")) << pane.toStdString();
-    EXPECT_TRUE(pane.contains("ORA-03001")) << pane.toStdString();
+    EXPECT_TRUE(pane.startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp;")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("ORA-00911")) << pane.toStdString();
     EXPECT_EQ(messages, QStringList({pane}));
-    EXPECT_FALSE(fm->osOracle->InTransaction());
 }
 
 TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)

@@ -159,6 +159,21 @@ TEST(Explain, EveryEditorLineAfterOneBlank)
               "EXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select *\n from t;");
 }
 
+TEST(Explain, PlanIndentedByLevelWithTheRootCost)
+{
+    const std::vector<PlanRow> rows = {
+        {2, 1, "INDEX", "UNIQUE SCAN", "T_PK", "1"},
+        {0, std::nullopt, "SELECT STATEMENT", "", "", "3"},
+        {1, 0, "TABLE ACCESS", "BY INDEX ROWID", "T", "1"},
+        {3, 0, "SORT", "ORDER BY", "", "2"},
+        {4, 4, "LOOP", "", "", "1"},  // its own parent: never reached
+    };
+    EXPECT_EQ(planText(rows), QStringList({"      SELECT STATEMENT  Cost=3  ",
+                                           "            TABLE ACCESS BY INDEX ROWID T",
+                                           "                  INDEX UNIQUE SCAN T_PK",
+                                           "            SORT ORDER BY "}));
+}
+
 TEST(Ring, StoresOnceAndWraps)
 {
     TSQLRing r;

@@ -281,6 +281,12 @@ void TfmWorkSheet::buildUi()
         dbgSelect->FAllowTitleClick = true;
         connect(dbgSelect, &QTableView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
         connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmWorkSheet::dbgSelectTitleClick);
+        connect(dbgSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &c) {
+            // The data memo follows the current row.
+            const int column = dbmMemo->property("column").toInt();
+            if (dbmMemo->isVisible() && c.isValid() && quDynWork->Active() && column >= 0)
+                dbmMemo->setPlainText(variantText(quDynWork->Value(c.row(), column)));
+        });
         dbmMemo = memo(TabRespGrid, QStringLiteral("dbmMemo"), true);
         dbmMemo->setVisible(false);
         dbmMemo->setMaximumHeight(120);

@@ -148,6 +148,15 @@ TEST_F(WorkSheet, QueryFillsTheGridAndEntersTheRing)
     EXPECT_EQ(w->ring.iSQLUkazi, 1);
     EXPECT_EQ(w->ring.at(1), "  \n-- all of them\nselect id, name from t_emp order by id");
     EXPECT_FALSE(w->laTime->text().isEmpty());
+    // A title click shows that column of the current row under the grid, a second one hides it.
+    w->dbgSelect->setCurrentIndex(w->dsDynWork->index(0, 0));
+    w->dbgSelectTitleClick(1);
+    EXPECT_TRUE(w->dbmMemo->isVisible());
+    EXPECT_EQ(w->dbmMemo->toPlainText(), "name 1");
+    w->dbgSelect->setCurrentIndex(w->dsDynWork->index(4, 0));
+    EXPECT_EQ(w->dbmMemo->toPlainText(), "name 5");
+    w->dbgSelectTitleClick(1);
+    EXPECT_FALSE(w->dbmMemo->isVisible());
 }
 
 TEST_F(WorkSheet, OnlyCommentsRunNothing)

@@ -157,6 +157,8 @@ void TfmConnect::FormActivate()
     cbDatabases->setCurrentIndex(cbDatabases->count() > 0 ? 0 : -1);
     if (!fmMain->connServer.isEmpty())
         cbDatabases->setCurrentIndex(cbDatabases->findText(fmMain->connServer, Qt::MatchFixedString));
+    else if (const int demo = cbDatabases->findText(QStringLiteral("DEMO"), Qt::MatchFixedString); demo >= 0)
+        cbDatabases->setCurrentIndex(demo);  // the local demo database (scripts/demo) when no alias is configured
     if (!edUser->text().isEmpty())
         edPassword->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
 #include "db/oracle.h"
+#include "server/local/demo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,7 @@ public:
         qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
         QDir().mkpath(dir->filePath(QStringLiteral("home")));
         app = new QApplication(argc, argv);
+        server::registerLocalServerObjects();
         const QString folder = dir->filePath(QStringLiteral("dbroot/TESTDB"));
         db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QStringLiteral("TLVRPW"), true},
                                            {QStringLiteral("APPUSER"), QStringLiteral("APPPW"), false}});
@@ -66,24 +68,6 @@ public:
         EXPECT_GE(dlg.cbDatabases->currentIndex(), 0) << alias.toStdString();
         dlg.btConnectClick();
         return dlg.result() == QDialog::Accepted;
-    }
-
-    // Whether the local database serves a statement yet.
-    static bool works(const QString &user, const QString &password, const QString &sql)
-    {
-        try {
-            db::TOracleSession s;
-            s.LogonUsername = user;
-            s.LogonPassword = password;
-            s.LogonDatabase = QStringLiteral("TESTDB");
-            s.LogOn();
-            db::TOracleQuery q(&s);
-            q.SQL = sql;
-            q.Execute();
-            return true;
-        } catch (const db::EOracleError &) {
-            return false;
-        }
     }
 
     static QString commandFile(const QByteArray &text)
@@ -159,8 +143,6 @@ TEST_F(Login, UserWithoutAdminRightIsRefused)
         q.Execute();
         s.Commit();
     }
-    if (!works("TLVR", "TLVRPW", "select TLVR.PCKVESKLOG.USERISVALID('X') from dual"))
-        GTEST_SKIP() << "the application schema's functions are not served by this local database yet";
     TfmMain fm({});
     const bool ok = connectAs(fm, "APPUSER", "APPPW", "TESTDB");
     EXPECT_FALSE(ok);
@@ -186,8 +168,6 @@ struct RecordingBatch : TBatchInterpreter {
 
 TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
 {
-    if (!works("TLVR", "TLVRPW", "select * from all_tables"))
-        GTEST_SKIP() << "the local database has no dictionary views yet";
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\nVERSION x\r\n")});
     EXPECT_TRUE(fm.pAutoG);
     EXPECT_EQ(fm.meVhodParam.size(), 2);
@@ -281,4 +261,26 @@ TEST_F(Login, ToolsFollowTheOpenerTableAndTheConnection)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName().startsWith("WorkSheet_"))
             w->close();
+}
+
+TEST_F(Login, DialogOffersTheDemoDatabaseWhenNoAliasIsConfigured)
+{
+    server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/DEMO")));
+    TfmMain fm({});
+    fm.connServer.clear();
+    {
+        TfmConnect dlg(&fm);
+        dlg.doaOracle = fm.osOracle;
+        dlg.connForm = &fm;
+        dlg.show();
+        EXPECT_EQ(dlg.cbDatabases->currentText(), QStringLiteral("DEMO"));
+    }
+    EXPECT_TRUE(connectAs(fm, "TLVR", server::kTlvrPassword, "DEMO"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    fm.connServer = QStringLiteral("TESTDB");
+    TfmConnect dlg(&fm);
+    dlg.doaOracle = fm.osOracle;
+    dlg.connForm = &fm;
+    dlg.show();
+    EXPECT_EQ(dlg.cbDatabases->currentText(), QStringLiteral("TESTDB")) << "a configured alias wins";
 }

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vesk;
 using namespace vesk::devtools;
@@ -534,4 +535,35 @@ TEST_F(WorkSheet, FilesInTheAnsiCodePage)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("select '\x9e'\r\nfrom dual\r\n"));
+}
+
+TEST_F(WorkSheet, HistoryTableRingOf100)
+{
+    db::TOracleSession &s = *fm->osOracle;
+    exec(s, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    TWorksheetHistory h(s);
+    EXPECT_EQ(h.save("select 1 from dual"), 1);
+    db::TOracleQuery q(&s);
+    q.SQL = "select count(*) from vesk_util.vesk_hist where hist_user='TLVR'";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 101);
+    for (int i = 2; i <= 100; ++i)
+        h.save(QStringLiteral("select %1 from dual").arg(i));
+    EXPECT_EQ(h.save("select 101 from dual"), 1);  // the 101st save overwrites slot 1
+    EXPECT_EQ(h.save("x"), 2);
+    s.Commit();
+    int last = 0;
+    const auto ring = h.load("tlvr", &last);
+    EXPECT_EQ(last, 2);
+    ASSERT_EQ(ring.size(), 100u);
+    std::map<int, QString> at(ring.begin(), ring.end());
+    EXPECT_EQ(at[100], "x");
+    EXPECT_EQ(at[99], "select 101 from dual");
+    EXPECT_EQ(at[1], "select 3 from dual");
+    // Statements of five characters or less are kept but not listed.
+    TfmWorkSheet *w = open();
+    w->mmHistoryClick();
+    EXPECT_EQ(w->dsHistory->rowCount(), 99);
+    exec(s, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    s.Commit();
 }

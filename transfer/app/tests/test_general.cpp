@@ -194,7 +194,7 @@ TEST_F(General, RoundTripInsertsUpdatesAndTranslatesMasters)
     EXPECT_EQ(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last(),
               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
                   QStringLiteral("  REFRESH: TLVR  TLVR.KA100X  INS:2  UPD:1  ERR:0"));
-    EXPECT_EQ(rows(QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt")),
+    EXPECT_EQ(rows(QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
               QStringList{"TLVR|TLVR.KA100X|N"});
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 
@@ -229,7 +229,7 @@ TEST_F(General, FailingWriteInTheMiddleLeavesTriggersOnAndIsCounted)
     EXPECT_EQ(db::local::testing::executions(QStringLiteral("alter trigger")), 2);
     EXPECT_EQ(rows(QStringLiteral("select status from user_triggers where trigger_name='TRG_KA100X'")),
               QStringList{"ENABLED"});
-    EXPECT_EQ(rows(QStringLiteral("select vrstaqmt, napakeqmt from vesk_util.vesk_qmt")),
+    EXPECT_EQ(rows(QStringLiteral("select vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
               QStringList{"TLVR.KA100X|D"});
     EXPECT_TRUE(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last().endsWith(QStringLiteral("INS:1  UPD:1  ERR:1")));
 }

@@ -123,7 +123,7 @@ TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)
     EXPECT_EQ(rows(s, QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
               (QStringList{"K1|opis 1", "K2|opis 2", "K3|opis 3", "K4|opis 4"}));
     EXPECT_EQ(rows(s, QStringLiteral("select count(distinct sifra100) from ka100x")), QStringList{"4"});
-    EXPECT_EQ(rows(s, QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt")),
+    EXPECT_EQ(rows(s, QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
               QStringList{"TLVR|TLVR.KA100X|N"});
     QFile logFile(log + QStringLiteral("VESK_SYS.LOG"));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));

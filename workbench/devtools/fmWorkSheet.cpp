@@ -447,9 +447,8 @@ void TfmWorkSheet::FormCreate()
     }
     najdiSid();
     nastaviTransakcijo();
-    if (fm.currUnicode) {
-        // Font scripts of the Windows character sets have no meaning to Qt; the text is Unicode.
-    }
+    // The output pane's font script for currUnicode/currCharset has no counterpart here:
+    // Qt draws every script from one Unicode text.
 }
 
 void TfmWorkSheet::setLanguage()

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 #include <QLabel>
@@ -566,4 +567,36 @@ TEST_F(WorkSheet, HistoryTableRingOf100)
     EXPECT_EQ(w->dsHistory->rowCount(), 99);
     exec(s, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
     s.Commit();
+}
+
+TEST_F(WorkSheet, PictureLoadedIntoABlobColumn)
+{
+    exec(*fm->osOracle, "create table t_pic (id number, pic blob)");
+    exec(*fm->osOracle, "insert into t_pic values(1, null)");
+    fm->osOracle->Commit();
+    const QString file = dir->filePath("dot.bmp");
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(file, "BMP"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select t.id, t.pic, t.rowid from t_pic t"));
+    ASSERT_EQ(w->quDynWork->FieldType(1), db::otBLOB);
+    auto *v = new TfmGetPict(w);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 1), true, w->quDynWork->CachedUpdates);
+    EXPECT_EQ(v->LoadButton->text(), "Load Image");
+    EXPECT_FALSE(v->loadFile(dir->filePath("note-missing.bmp")));  // a missing file changes nothing
+    EXPECT_TRUE(v->loadFile(file));
+    EXPECT_FALSE(v->DBImage->pixmap().isNull());
+    delete v;
+    w->btCommitClick();
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "select pic from t_pic where id = 1";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsBlob(0), bytes);
+    q.Close();
+    exec(*fm->osOracle, "drop table t_pic");
 }

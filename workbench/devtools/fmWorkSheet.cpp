@@ -271,8 +271,9 @@ void TfmWorkSheet::buildUi()
         connect(dsDynWork, &db::DataSetModel::errorOccurred, this,
                 [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
         quDynWork->AddListener([this](const db::TDataSetEvent &e) {
-            // Entering edit or insert state opens the transaction buttons.
-            if (e.kind == db::TDataSetEvent::StateChanged &&
+            // Entering edit or insert state opens the transaction buttons (the worker's
+            // open of the dataset tells nothing of the kind).
+            if (QThread::currentThread() == thread() && e.kind == db::TDataSetEvent::StateChanged &&
                 (quDynWork->State() == db::TOracleDataSet::dsEdit || quDynWork->State() == db::TOracleDataSet::dsInsert)) {
                 btCommit->setEnabled(true);
                 btRollback->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/fmWorkSheet.h"
+#include "devtools/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
@@ -51,7 +52,9 @@ int main(int argc, char *argv[])
         ws->WorkStevec = m.workSheetStevec;
         return ws;
     });
+    vesk::registerDevtoolsOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
+    vesk::registerDevtoolsBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

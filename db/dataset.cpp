@@ -571,6 +571,8 @@ void TOracleDataSet::Post() {
         state_ = dsBrowse;
         editOriginal_.clear();
         notify(TDataSetEvent::StateChanged, cur_, cur_);
+        if (AfterPost)
+            AfterPost(*this);
         return;
     }
     if (CachedUpdates) {
@@ -591,6 +593,8 @@ void TOracleDataSet::Post() {
     state_ = dsBrowse;
     editOriginal_.clear();
     notify(TDataSetEvent::StateChanged, cur_, cur_);
+    if (AfterPost)
+        AfterPost(*this);
 }
 
 void TOracleDataSet::Cancel() {

@@ -61,6 +61,8 @@ public:
     bool QueryAllRecords = true;  // Open fetches every row
     int ReadBuffer = 25;          // rows fetched at Open and by FetchMore()
     QString UpdatingTable;        // empty: the first table after FROM
+    // Called after each successful Post (e.g. to commit each posted change).
+    std::function<void(TOracleDataSet &)> AfterPost;
 
     // Variables, as in TOracleQuery.
     void DeclareVariable(const QString &name, TOracleType type);

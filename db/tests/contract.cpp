@@ -454,8 +454,10 @@ TEST_P(DriverContract, DataSetCachedUpdatesByRowid) {
     direct.Open();
     direct.Edit();
     direct.SetField(1, QStringLiteral("THREE"));
+    bool inTransactionAfterPost = false;
+    direct.AfterPost = [&](TOracleDataSet &) { inTransactionAfterPost = s->InTransaction(); };
     direct.Post();
-    EXPECT_TRUE(s->InTransaction());
+    EXPECT_TRUE(inTransactionAfterPost) << "written at once, before AfterPost";
     EXPECT_EQ(names(), QStringLiteral("1=ONE 3=THREE 4=four"));
     s->Rollback();
     direct.ReadOnly = true;

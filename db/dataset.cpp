@@ -87,6 +87,9 @@ TOracleType bindType(TOracleType t) { return t == otCursor ? otString : t; }
 TOracleDataSet::TOracleDataSet(TOracleSession *session) : Session(session), query_(session) {}
 
 TOracleDataSet::~TOracleDataSet() {
+    auto listeners = listeners_;
+    for (auto &l : listeners)
+        l.second({TDataSetEvent::Destroyed, -1, -1});
     SetMaster(nullptr);
     for (auto *d : details_)
         d->master_ = nullptr;

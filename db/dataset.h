@@ -39,6 +39,7 @@ struct TDataSetEvent {
         AboutToRemove, Removed,        // rows [first, last] go away
         Changed,                       // values of rows [first, last] changed
         StateChanged,                  // edit state or current row changed
+        Destroyed,                     // the dataset goes away: drop every reference to it
     };
     Kind kind;
     int first = -1;

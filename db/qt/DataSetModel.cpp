@@ -50,6 +50,11 @@ void DataSetModel::onEvent(const TDataSetEvent &e) {
         if (rowCount() > 0)
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
         break;
+    case TDataSetEvent::Destroyed:
+        beginResetModel();
+        ds_ = nullptr;
+        endResetModel();
+        break;
     }
 }
 

@@ -70,6 +70,19 @@ TEST_F(Model, FetchesRowsAsTheViewAsksAndShowsNulls) {
     EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable) << "no ROWID: read-only";
 }
 
+TEST_F(Model, ADatasetDestroyedFirstLeavesAnEmptyModel) {
+    DataSetModel m;
+    {
+        TOracleDataSet ds(&s);
+        ds.SQL = QStringLiteral("select id from t where id < 4");
+        ds.Open();
+        m.setDataSet(&ds);
+        EXPECT_EQ(m.rowCount(), 3);
+    }
+    EXPECT_EQ(m.dataSet(), nullptr);
+    EXPECT_EQ(m.rowCount(), 0);
+}
+
 TEST_F(Model, EditsGoThroughTheCachedUpdates) {
     TOracleDataSet ds(&s);
     ds.SQL = QStringLiteral("select t.*, t.rowid from t where id <= 5 order by id");

@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace vesk::db;
 
@@ -188,4 +190,48 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
     s.Commit();
     q.Execute();
     EXPECT_EQ(q.FieldAsInteger(0), 10);
+}
+
+TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
+    QTemporaryDir root;
+    local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = root.path();
+    s.LogOn();
+    TOracleQuery q(&s);
+    local::testing::failNext(QStringLiteral("FROM DUAL where 1"), 1555, QStringLiteral("snapshot too old"));
+    local::testing::countExecutions(QStringLiteral("from dual"));
+    q.SQL = QStringLiteral("select 1 from dual");
+    q.Execute();  // does not match the failing pattern
+    q.SQL = QStringLiteral("select 1 from dual where 1 = 1");
+    try {
+        q.Execute();
+        ADD_FAILURE() << "the armed failure";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1555);
+        EXPECT_EQ(e.Message(), QStringLiteral("ORA-01555: snapshot too old"));
+    }
+    q.Execute();  // only the next matching statement fails
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    EXPECT_EQ(local::testing::executions(QStringLiteral("from dual")), 3);
+
+    local::testing::blockNext(QStringLiteral("blocked_here"));
+    std::atomic<int> code{0};
+    std::thread worker([&] {
+        TOracleQuery b(&s);
+        b.SQL = QStringLiteral("select 'blocked_here' from dual");
+        try {
+            b.Execute();
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    while (local::testing::blockedNow() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    s.BreakExecution();
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    local::testing::clear();
 }

@@ -181,6 +181,7 @@ void TOracleDataSet::Open() {
 
 void TOracleDataSet::reopen(bool keepLog) {
     notify(TDataSetEvent::AboutToReset);
+    ++generation_;
     query_.Session = Session;
     query_.SQL = SQL;
     query_.Close();
@@ -549,6 +550,7 @@ void TOracleDataSet::record(Change change) {
         } else {
             same->kind = Change::Delete;
             same->position = change.position;
+            same->generation = change.generation;
             same->values.clear();
         }
     } else {
@@ -569,7 +571,8 @@ void TOracleDataSet::Post() {
     if (state_ != dsEdit && state_ != dsInsert)
         return;
     Row &row = rows_[size_t(cur_)];
-    Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, tableName(), editOriginal_, row.values};
+    Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, generation_, tableName(), editOriginal_,
+             row.values};
     if (c.kind == Change::Update && c.values == c.original) {
         state_ = dsBrowse;
         editOriginal_.clear();
@@ -633,7 +636,7 @@ void TOracleDataSet::Delete() {
     auto prior = std::find_if(log_.begin(), log_.end(), [&](const Change &c) { return c.rowId == removed.id; });
     std::vector<QVariant> original = prior != log_.end() && prior->kind == Change::Update ? prior->original
                                                                                            : removed.values;
-    Change c{Change::Delete, removed.id, at, tableName(), original, {}};
+    Change c{Change::Delete, removed.id, at, generation_, tableName(), original, {}};
     const auto savedLog = log_;
     record(std::move(c));
     if (!CachedUpdates) {
@@ -658,6 +661,7 @@ void TOracleDataSet::Delete() {
 
 void TOracleDataSet::CancelUpdates() {
     Cancel();
+    bool readAgain = false;
     for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
         int row = findRow(it->rowId);
         switch (it->kind) {
@@ -677,6 +681,10 @@ void TOracleDataSet::CancelUpdates() {
         case Change::Delete: {
             if (!active_)
                 break;
+            if (it->generation != generation_) {
+                readAgain = true;  // deleted before a re-open: it may belong to the rows shown now
+                break;
+            }
             int at = std::min(it->position, int(rows_.size()));
             notify(TDataSetEvent::AboutToInsert, at, at);
             rows_.insert(rows_.begin() + at, Row{it->original, it->rowId});
@@ -687,6 +695,10 @@ void TOracleDataSet::CancelUpdates() {
     }
     log_.clear();
     logByRowid_.clear();
+    if (readAgain) {
+        reopen(false);
+        return;
+    }
     if (active_) {
         cur_ = std::clamp(cur_, rows_.empty() ? -1 : 0, int(rows_.size()) - 1);
         eof_ = rows_.empty();

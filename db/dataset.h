@@ -162,6 +162,7 @@ private:
         enum Kind { Insert, Update, Delete } kind;
         qint64 rowId;                    // buffer row
         int position = 0;                // where a deleted row stood
+        int generation = 0;              // of the buffer it stood in (re-opens start a new one)
         QString table;
         std::vector<QVariant> original;  // values as read (Update, Delete)
         std::vector<QVariant> values;    // values to write (Insert, Update)
@@ -202,6 +203,7 @@ private:
     bool bof_ = true;
     int cur_ = -1;
     qint64 nextRowId_ = 1;
+    int generation_ = 0;
     TOracleDataSet *master_ = nullptr;
     std::vector<TOracleDataSet *> details_;
     std::vector<std::pair<int, std::function<void(const TDataSetEvent &)>>> listeners_;

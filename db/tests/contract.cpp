@@ -512,6 +512,19 @@ TEST_P(DriverContract, DataSetMasterDetail) {
     EXPECT_TRUE(detail.UpdatesPending()) << "moving the master keeps the detail's cached changes";
     master.First();
     EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    // a row deleted before the master moved comes back when the changes are cancelled
+    detail.Delete();  // x
+    master.Next();
+    master.Prior();
+    EXPECT_EQ(emps(), QStringLiteral("y"));
+    detail.CancelUpdates();
+    EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    EXPECT_FALSE(detail.UpdatesPending());
+    master.Next();
+    detail.Insert();
+    detail.SetField(QStringLiteral("EMP"), QStringLiteral("w"));
+    detail.Post();
+    master.First();
     detail.ApplyUpdates();
     s->Commit();
     master.Next();

@@ -212,10 +212,12 @@ void TOracleDataSet::reopen(bool keepLog) {
         active_ = true;
         state_ = dsBrowse;
         allFetched_ = false;
-        fetchOne(rows_) || (allFetched_ = true);
-        if (!allFetched_)
-            QueryAllRecords ? fetch(-1) : fetch(std::max(ReadBuffer, 1) - int(rows_.size()));
+        // the rows of a reset are announced by the reset itself
+        resetting_ = true;
+        QueryAllRecords ? fetch(-1) : fetch(std::max(ReadBuffer, 1));
+        resetting_ = false;
     } catch (...) {
+        resetting_ = false;
         query_.Close();
         rows_.clear();
         columns_.clear();
@@ -301,9 +303,11 @@ int TOracleDataSet::fetch(int rows) {
     if (got.empty())
         return 0;
     const int first = int(rows_.size());
-    notify(TDataSetEvent::AboutToInsert, first, first + int(got.size()) - 1);
+    if (!resetting_)
+        notify(TDataSetEvent::AboutToInsert, first, first + int(got.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
-    notify(TDataSetEvent::Inserted, first, int(rows_.size()) - 1);
+    if (!resetting_)
+        notify(TDataSetEvent::Inserted, first, int(rows_.size()) - 1);
     return int(got.size());
 }
 

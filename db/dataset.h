@@ -204,6 +204,7 @@ private:
     int cur_ = -1;
     qint64 nextRowId_ = 1;
     int generation_ = 0;
+    bool resetting_ = false;
     TOracleDataSet *master_ = nullptr;
     std::vector<TOracleDataSet *> details_;
     std::vector<std::pair<int, std::function<void(const TDataSetEvent &)>>> listeners_;

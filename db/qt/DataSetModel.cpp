@@ -12,6 +12,8 @@ DataSetModel::~DataSetModel() {
 }
 
 void DataSetModel::setDataSet(TOracleDataSet *dataSet) {
+    const bool wasInEvent = inEvent_;
+    inEvent_ = true;  // no fetch from within the reset's signals
     beginResetModel();
     if (ds_)
         ds_->RemoveListener(listener_);
@@ -19,6 +21,7 @@ void DataSetModel::setDataSet(TOracleDataSet *dataSet) {
     if (ds_)
         listener_ = ds_->AddListener([this](const TDataSetEvent &e) { onEvent(e); });
     endResetModel();
+    inEvent_ = wasInEvent;
 }
 
 void DataSetModel::setNullText(const QString &text) {

@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "vesk_demo_db: %s\n", qPrintable(e.Message()));
         return 1;
     }
-    std::printf("demo database created: %s (users TLVR, ZENTOR, VESK_UTIL, SYSTEM)\n",
+    std::printf("demo database created: %s (users TLVR, ZENTOR, VESK_UTIL, VESK_AUDIT, SYSTEM)\n",
                 qPrintable(QDir::toNativeSeparators(folder)));
     return 0;
 }

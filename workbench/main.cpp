@@ -1,12 +1,33 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
+#include "server/local/demo.h"
+#include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
-#include "server/local/demo.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
+
+namespace {
+
+// VESK_MSGBOX_LOG=<file>: every message box is answered with its default button
+// (OK when it has none) and its text appended to the file instead of waiting for
+// a user. Meant for tests and supervised unattended runs.
+void answerBoxesInto(const QString &file)
+{
+    vesk::setMsgBoxResponder([file](const vesk::MsgBoxRequest &r) {
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+            f.write(r.text.toUtf8() + '\n');
+        return r.defaultButton >= 0 ? vesk::msgButtonInfo(vesk::TMsgDlgBtn(r.defaultButton)).modalResult
+                                    : int(vesk::mrOk);
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,12 +38,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (qEnvironmentVariableIsSet("VESK_MSGBOX_LOG"))
+        answerBoxesInto(qEnvironmentVariable("VESK_MSGBOX_LOG"));
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
     vesk::TfmMain w(args);
     // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
-    // Batch interpreter: w.setBatchInterpreter(std::make_unique<...>());
+    // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
+    w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
         QTimer::singleShot(0, &w, &QWidget::close);

@@ -270,6 +270,9 @@ LocalConnection::LocalConnection(const QString &folder, const QString &user, con
         user_ = QStringLiteral("SYS");
         uid_ = 0;
     }
+    // end the read of the users table: a read still open here would make the
+    // session row's insert fail when another logon wrote the catalog meanwhile
+    u.reset();
     open();
 }
 
@@ -280,6 +283,7 @@ LocalConnection::LocalConnection(const QString &folder, const QString &user, Int
     Stmt u(cat_, QStringLiteral("select user_id from users where username=?"));
     u.bind(1, user_);
     uid_ = u.step() ? int(u.integer(0)) : 0;
+    u.reset();
     open();
 }
 
@@ -404,6 +408,9 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
         a.bind(1, schemaFile(folder_, s));
         a.run();
+        // as for the main file (openFile); not allowed inside a transaction, where it keeps the default
+        sqlite3_exec(db_, QStringLiteral("pragma \"%1\".synchronous=normal").arg(s).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
         attached_.append(s);
     }
 }

@@ -410,8 +410,12 @@ private:
             driver::Bind *b = findBind(name);
             if (!b)
                 throw EOracleError(1008, EOracleError::format(1008, QStringLiteral("not all variables bound")));
-            if (b->type == otCursor)
-                compileError(from, QStringLiteral("PLS-00382: expression is of wrong type"));
+            if (b->type == otCursor) {
+                if (!value.canConvert<driver::CursorRef>() || !value.value<driver::CursorRef>())
+                    compileError(from, QStringLiteral("PLS-00382: expression is of wrong type"));
+                b->cursor = value.value<driver::CursorRef>();
+                return;
+            }
             b->value = convertTo(value, b->type);
             return;
         }
@@ -611,8 +615,9 @@ private:
         if (parts.isEmpty())
             compileError(k, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(at(k).text));
         ++j;
+        QString schema;
         if (parts.size() > 1 && c_.isSchema(parts.first()) && !findBuiltin(parts.join(QLatin1Char('.'))))
-            parts.removeFirst();
+            schema = parts.takeFirst();
         QString name = parts.join(QLatin1Char('.'));
         auto b = findBuiltin(name);
         if (!b) {
@@ -676,6 +681,7 @@ private:
         if (j != semi)
             compileError(j, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(at(j).text));
         Session session(c_);
+        session.setSchema(schema);
         Args before = args;
         b->proc(session, args);
         for (const ArgRef &r : refs) {
@@ -751,6 +757,39 @@ std::vector<QVariantList> Session::query(const QString &sql, const QVariantMap &
         for (int i = 0; i < n; ++i)
             row << cur->value(i);
         out.push_back(row);
+    }
+    return out;
+}
+
+namespace {
+// Rows read at once, so that the cursor outlives the statement that made it.
+class RowsCursor : public driver::Cursor {
+public:
+    std::vector<driver::Column> cols;
+    std::vector<QVariantList> rows;
+    size_t next_ = 0;
+    const std::vector<driver::Column> &columns() const override { return cols; }
+    bool next() override { return next_++ < rows.size(); }
+    QVariant value(int column) const override {
+        return next_ >= 1 && next_ <= rows.size() ? rows[next_ - 1].value(column) : QVariant();
+    }
+};
+}
+
+driver::CursorRef Session::openCursor(const QString &sql, const QVariantMap &binds) {
+    auto b = bindsOf(binds);
+    int n = 0;
+    auto cur = c_.run(sql, b, n, -1);
+    auto out = std::make_shared<RowsCursor>();
+    if (!cur)
+        return out;
+    out->cols = cur->columns();
+    const int width = int(out->cols.size());
+    while (cur->next()) {
+        QVariantList row;
+        for (int i = 0; i < width; ++i)
+            row << cur->value(i);
+        out->rows.push_back(row);
     }
     return out;
 }
@@ -1048,6 +1087,29 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
         if (!u.step() && g != QLatin1String("PUBLIC") && g != QLatin1String("DBA") && g != QLatin1String("CONNECT") &&
             g != QLatin1String("RESOURCE"))
             c.fail(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
+    }
+    if (grant && !object.isEmpty()) {
+        // the object must exist: a stored unit in the catalog, or a table, view or sequence of the owner
+        Stmt o(c.catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? union all "
+                                           "select 1 from sequences where owner=? and name=?"));
+        o.bind(1, owner).bind(2, object).bind(3, owner).bind(4, object);
+        bool found = o.step();
+        if (!found) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(schemaFile(c.folder(), owner).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                try {
+                    Stmt t(db, QStringLiteral("select 1 from sqlite_master where type in ('table','view') and upper(name)=?"));
+                    t.bind(1, object);
+                    found = t.step();
+                } catch (const EOracleError &) {
+                }
+            }
+            sqlite3_close_v2(db);
+        }
+        if (!found)
+            c.fail(942, QStringLiteral("table or view does not exist"));
     }
     static const QStringList roles{QStringLiteral("DBA"), QStringLiteral("CONNECT"), QStringLiteral("RESOURCE"),
                                    QStringLiteral("SELECT_CATALOG_ROLE")};

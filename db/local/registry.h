@@ -16,6 +16,7 @@
 // Procedures receive their arguments by position; an argument the procedure
 // writes (args[i] = ...) is passed back to the caller's variable when the
 // caller passed a variable there (OUT / IN OUT parameters).
+#include "db/driver.h"
 #include "db/types.h"
 
 #include <QStringList>
@@ -40,6 +41,13 @@ public:
     std::vector<QVariantList> query(const QString &sql, const QVariantMap &binds = {});
     // Runs SQL or a PL/SQL block in the calling session; rows processed.
     int execute(const QString &sql, const QVariantMap &binds = {});
+    // Rows of a query, read at once, as a cursor a procedure can hand back
+    // through an OUT argument of type otCursor (args[i] = QVariant::fromValue(cursor)).
+    driver::CursorRef openCursor(const QString &sql, const QVariantMap &binds = {});
+    // The schema a PL/SQL call named before the procedure ("ZENTOR" in
+    // ZENTOR.DODELIPRAVICE(...)), empty when it named none.
+    const QString &schema() const { return schema_; }
+    void setSchema(const QString &schema) { schema_ = schema; }
     // Per-session state of a package, created on first use.
     template <class T> T &state(const QString &package) {
         std::any &a = stateSlot(package);
@@ -64,6 +72,7 @@ public:
 private:
     std::any &stateSlot(const QString &package);
     LocalConnection &c_;
+    QString schema_;
 };
 
 using Args = QVariantList;

@@ -80,6 +80,9 @@ sqlite3 *openFile(const QString &path, bool create, bool oneThread) {
         throw EOracleError(1034, EOracleError::format(1034, QStringLiteral("ORACLE not available (%1: %2)").arg(path, msg)));
     }
     sqlite3_busy_timeout(db, 30000);
+    // WAL files: a commit needs no sync of its own (a crash may lose the last
+    // commits but never corrupts a file), which keeps DDL and catalog work fast.
+    sqlite3_exec(db, "pragma synchronous=normal", nullptr, nullptr, nullptr);
     return db;
 }
 

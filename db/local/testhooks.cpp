@@ -14,6 +14,7 @@ struct Fail {
     QString pattern;
     int code;
     QString text;
+    int skip = 0;
 };
 std::mutex m;
 std::vector<Fail> fails;
@@ -25,7 +26,11 @@ std::atomic<int> blocked{0};
 namespace testing {
 void failNext(const QString &pattern, int code, const QString &text) {
     std::lock_guard l(m);
-    fails.push_back({pattern, code, text});
+    fails.push_back({pattern, code, text, 0});
+}
+void failAfter(const QString &pattern, int skip, int code, const QString &text) {
+    std::lock_guard l(m);
+    fails.push_back({pattern, code, text, skip});
 }
 void blockNext(const QString &pattern) {
     std::lock_guard l(m);
@@ -59,6 +64,10 @@ void applyTestHooks(const QString &sql, const std::function<bool()> &broken) {
                 ++it.value();
         for (auto it = fails.begin(); it != fails.end(); ++it)
             if (sql.contains(it->pattern, Qt::CaseInsensitive)) {
+                if (it->skip > 0) {
+                    --it->skip;
+                    continue;
+                }
                 Fail f = *it;
                 fails.erase(it);
                 throw EOracleError(f.code, EOracleError::format(f.code, f.text));

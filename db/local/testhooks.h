@@ -7,6 +7,8 @@
 namespace vesk::db::local::testing {
 
 void failNext(const QString &pattern, int oraCode, const QString &text);
+// As failNext, after letting `skip` matching statements run.
+void failAfter(const QString &pattern, int skip, int oraCode, const QString &text);
 // The next matching statement waits until the session breaks it (ORA-01013).
 void blockNext(const QString &pattern);
 // How many statements are blocked right now.

@@ -5,12 +5,42 @@
 #include "server/local/objects.h"
 #include "server/local/script.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <mutex>
 
 static void initServerResources() { Q_INIT_RESOURCE(server); }
 
 namespace vesk::server {
+
+namespace {
+std::mutex namesMutex;
+QStringList &names() {
+    static QStringList n;
+    return n;
+}
+}
+
+void proc(const QString &name, int minArgs, int maxArgs, db::local::Procedure p, const QStringList &params) {
+    db::local::registerProcedure(name, minArgs, maxArgs, std::move(p), params);
+    std::lock_guard l(namesMutex);
+    names() << name;
+}
+
+void func(const QString &name, int minArgs, int maxArgs, db::local::Function f, db::TOracleType type) {
+    db::local::registerFunction(name, minArgs, maxArgs, std::move(f), type);
+    std::lock_guard l(namesMutex);
+    names() << name;
+}
+
+QStringList localServerObjectNames() {
+    registerLocalServerObjects();
+    std::lock_guard l(namesMutex);
+    return names();
+}
 
 void registerLocalServerObjects() {
     static std::once_flag once;
@@ -19,6 +49,7 @@ void registerLocalServerObjects() {
         registerTlvrObjects();
         registerUtilObjects();
         registerStructureObjects();
+        registerOsnObjects();
     });
 }
 
@@ -33,24 +64,80 @@ std::unique_ptr<db::TOracleSession> logon(const QString &folder, const QString &
 }
 }
 
+namespace {
+
+QString script(const char *name) { return scriptText(QStringLiteral(":/server/") + QLatin1String(name)); }
+
+// A month's log of the application on the server, for the log viewer.
+void writeServerLog(const QString &folder) {
+    QDir().mkpath(folder);
+    QDate today = QDate::currentDate();
+    QFile f(QDir(folder).absoluteFilePath(serverLogName(QStringLiteral("LONG"), today.year(), today.month())));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'));
+    const QString text = QStringLiteral(
+        "* %1 07:58:12/JNOVAK/PRIJAVA/2\r\n"
+        "##Postaja AMBULANTA1, modul Ambulanta 7.0.1\r\n"
+        "* %1 08:15:40/JNOVAK/IZPIS RAČUNA/75\r\n"
+        "##Račun št. 2024-0157 za samoplačnika\r\n"
+        "##Tiskalnik: HP LaserJet, kopij: 2\r\n"
+        "* %1 09:02:03/MKOVAC/VNOS NAPOTNICE/14\r\n"
+        "* %1 11:47:55/PZUPAN/BRISANJE ŠIFRE/3\r\n"
+        "##Šifrant Z01, ključ 002 (Vzajemna zdravstvena zavarovalnica)\r\n").arg(day);
+    QStringEncoder enc("windows-1250");
+    f.write(enc(text));
+}
+
+} // namespace
+
 void createDemoDatabase(const QString &folder)
 {
     registerLocalServerObjects();
+    // Replace only a local database: never wipe a folder that holds anything else.
+    const QDir dir(folder);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
+        !QFileInfo::exists(dir.filePath(QStringLiteral("catalog.db"))))
+        throw db::EOracleError(20001, db::EOracleError::format(20001, QStringLiteral(
+            "%1 is not empty and holds no local database; the demo database is not created there")
+            .arg(QDir::toNativeSeparators(folder))));
     QDir(folder).removeRecursively();
     db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QString::fromLatin1(kTlvrPassword), false},
                                        {QStringLiteral("ZENTOR"), QString::fromLatin1(kZentorPassword), false},
                                        {QStringLiteral("VESK_UTIL"), QString::fromLatin1(kVeskUtilPassword), false},
+                                       {QStringLiteral("VESK_AUDIT"), QString::fromLatin1(kVeskAuditPassword), false},
                                        {QStringLiteral("SYSTEM"), QString::fromLatin1(kSystemPassword), true}});
-    QString where = QDir(folder).absolutePath();
+    const QString where = QDir(folder).absolutePath();
     {
         auto util = logon(where, QStringLiteral("VESK_UTIL"), kVeskUtilPassword);
-        runScript(*util, scriptText(QStringLiteral(":/server/oracle/vesk_util_tables.sql")));
+        runScript(*util, script("oracle/vesk_util_tables.sql"));
+        runScript(*util, script("oracle/vesk_util_objects.sql"));
+        runScript(*util, script("local/demo_util_rows.sql"));
         util->Commit();
     }
     {
         auto tlvr = logon(where, QStringLiteral("TLVR"), kTlvrPassword);
-        runScript(*tlvr, scriptText(QStringLiteral(":/server/local/demo_tlvr.sql")));
+        runScript(*tlvr, script("local/demo_tlvr.sql"));
+        runScript(*tlvr, script("local/demo_triggers.sql"));
+        runScript(*tlvr, script("oracle/tlvr_objects.sql"));
+        runScript(*tlvr, script("oracle/dodelipravice.sql"));
+        runScript(*tlvr, script("local/demo_rows.sql"));
+        const QString logs = serverFileFolder(where);
+        db::TOracleQuery q(tlvr.get());
+        q.SQL = QStringLiteral("update pr107par set val1_107 = :pot where attr_007 = 'LogDirPath'");
+        q.DeclareVariable(QStringLiteral("pot"), db::otString);
+        q.SetVariable(QStringLiteral("pot"), QDir::toNativeSeparators(logs));
+        q.Execute();
         tlvr->Commit();
+        writeServerLog(logs);
+    }
+    {
+        auto audit = logon(where, QStringLiteral("VESK_AUDIT"), kVeskAuditPassword);
+        runScript(*audit, script("local/demo_audit.sql"));
+    }
+    {
+        auto zentor = logon(where, QStringLiteral("ZENTOR"), kZentorPassword);
+        runScript(*zentor, script("oracle/dodelipravice.sql"));
     }
 }
 

@@ -15,10 +15,13 @@ inline constexpr const char *kTlvrPassword = "TLVR";
 inline constexpr const char *kZentorPassword = "ZENTOR";
 inline constexpr const char *kVeskUtilPassword = "VESK_UTIL";
 inline constexpr const char *kSystemPassword = "MANAGER";
+// Owner of the audit tables of the audit server.
+inline constexpr const char *kVeskAuditPassword = "VESK_AUDIT";
 
-// Creates the demo database in `folder` (users TLVR, ZENTOR, VESK_UTIL and
-// SYSTEM, their tables, triggers and rows); an existing database there is
-// replaced. Registers the server objects first.
+// Creates the demo database in `folder` (users TLVR, ZENTOR, VESK_UTIL,
+// VESK_AUDIT and SYSTEM, their tables, triggers and rows). An existing local
+// database there is replaced; a folder holding anything else is refused with
+// an EOracleError and left as it is. Registers the server objects first.
 void createDemoDatabase(const QString &folder);
 
 } // namespace vesk::server

@@ -2,23 +2,91 @@
 // local database.
 #include "server/local/objects.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStorageInfo>
+
 namespace vesk::server {
 
 using db::local::Args;
 using db::local::Session;
 
+namespace {
+
+QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list) {
+    QVariantMap m;
+    for (auto &[k, v] : list)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+QStringList words(const QString &text) {
+    static const QRegularExpression sep(QStringLiteral("[\\s,;()]+"));
+    QStringList out;
+    for (const QString &w : text.toUpper().split(sep, Qt::SkipEmptyParts))
+        if (w != QLatin1String("....."))
+            out << w;
+    return out;
+}
+
+// The five-minute monitor: the sessions at work now, and a warning when the
+// disk of the database runs short of the configured space.
+void zovarod(Session &s) {
+    auto param = s.query(QStringLiteral("select ts_malameja from vesk_util.vmon_param"));
+    s.execute(QStringLiteral("delete from vesk_util.vmon_trans"));
+    s.execute(QStringLiteral("insert into vesk_util.vmon_trans (writedate, sid, username, osuser, machine, start_time, used_ublk, tables) "
+                             "select sysdate, sid, username, osuser, machine, to_char(logon_time, 'DD.MM.YYYY HH24:MI:SS'), 0, null "
+                             "from v$session where username is not null and status = 'ACTIVE'"));
+    qlonglong limitMb = param.empty() ? 0 : param[0].value(0).toLongLong();
+    if (limitMb > 0) {
+        QStorageInfo disk(s.databaseFolder());
+        qlonglong freeMb = disk.bytesAvailable() / (1024 * 1024);
+        if (disk.isValid() && freeMb < limitMb)
+            s.execute(QStringLiteral("insert into vesk_util.vmon_warning (messtype, writedate, priority, deleted, messtxt) "
+                                     "values ('TS_FREESPACE', sysdate, 1, 'N', :t)"),
+                      binds({{"t", QStringLiteral("Prostora na disku baze je le še %1 Mb (meja %2 Mb)").arg(freeMb).arg(limitMb)}}));
+    }
+}
+
+// The daily count: the row counts of the owners' tables above the configured
+// size, and of the predefined tables always, under a new count index.
+void dtCount(Session &s) {
+    auto param = s.query(QStringLiteral("select dt_owners, dt_records, dt_view_tables from vesk_util.vmon_param"));
+    QStringList owners = param.empty() ? QStringList() : words(param[0].value(0).toString());
+    qlonglong minimum = param.empty() ? 0 : param[0].value(1).toLongLong();
+    QStringList always = param.empty() ? QStringList() : words(param[0].value(2).toString());
+    for (const auto &r : s.query(QStringLiteral("select dt_owner, dt_table from vesk_util.vesk_dt_param")))
+        always << r.value(1).toString().toUpper();
+    if (owners.isEmpty())
+        owners << QStringLiteral("TLVR");
+    auto idx = s.query(QStringLiteral("select nvl(max(idxofdt), 0) + 1 from vesk_util.vesk_dt_main"));
+    qlonglong id = idx[0].value(0).toLongLong();
+    s.execute(QStringLiteral("insert into vesk_util.vesk_dt_main (idxofdt, dateofdt) values (:i, sysdate)"), binds({{"i", id}}));
+    for (const QString &owner : owners)
+        for (const auto &t : s.query(QStringLiteral("select table_name from all_tables where owner = :o order by table_name"),
+                                     binds({{"o", owner}}))) {
+            const QString table = t.value(0).toString();
+            auto n = s.query(QStringLiteral("select count(*) from %1.%2").arg(owner, table));
+            qlonglong rows = n.empty() ? 0 : n[0].value(0).toLongLong();
+            if (rows > minimum || always.contains(table))
+                s.execute(QStringLiteral("insert into vesk_util.vesk_dt_col (idxofdt, tableofdt, recofdt) values (:i, :t, :n)"),
+                          binds({{"i", id}, {"t", table}, {"n", rows}}));
+        }
+}
+
+} // namespace
+
 void registerUtilObjects() {
-    using namespace db::local;
 
     // The refresh's progress channel. A message sent with a leading "#" arrives
     // without it, so that the last message ("#/...") reads like the others.
-    registerProcedure(QStringLiteral("sendtoPipe"), 2, 2, [](Session &s, Args &a) {
+    proc(QStringLiteral("sendtoPipe"), 2, 2, [](Session &s, Args &a) {
         QString message = a[1].toString();
         if (message.startsWith(QLatin1Char('#')))
             message.remove(0, 1);
         s.sendPipe(a[0].toString().toUpper(), message);
     }, {QStringLiteral("PIPENAME"), QStringLiteral("MESSAGE")});
-    registerProcedure(QStringLiteral("readPipe"), 3, 3, [](Session &s, Args &a) {
+    proc(QStringLiteral("readPipe"), 3, 3, [](Session &s, Args &a) {
         QString message;
         if (!s.receivePipe(a[0].toString().toUpper(), std::max(0, a[1].toInt()), message))
             message.clear();
@@ -26,7 +94,7 @@ void registerUtilObjects() {
     }, {QStringLiteral("PIPENAME"), QStringLiteral("TIMEOUT"), QStringLiteral("MESSAGE")});
 
     // "T" when the statement text of a stored script row holds the filter.
-    registerFunction(QStringLiteral("getMemoFiltExs"), 2, 2, [](Session &s, Args &a) -> QVariant {
+    func(QStringLiteral("getMemoFiltExs"), 2, 2, [](Session &s, Args &a) -> QVariant {
         QString filter = a[1].toString();
         if (filter.isEmpty() || a[0].toString().isEmpty())
             return QStringLiteral("F");
@@ -39,7 +107,7 @@ void registerUtilObjects() {
     });
 
     // The local database has no rollback segments: the switch only checks its request.
-    registerProcedure(QStringLiteral("activateLARGERB"), 2, 2, [](Session &, Args &a) {
+    proc(QStringLiteral("activateLARGERB"), 2, 2, [](Session &, Args &a) {
         QString segment = a[0].toString().trimmed();
         QString mode = a[1].toString().trimmed().toUpper();
         if (segment.isEmpty())
@@ -47,6 +115,10 @@ void registerUtilObjects() {
         if (mode != QLatin1String("ONLINE") && mode != QLatin1String("OFFLINE"))
             Session::raise(20001, QStringLiteral("activateLARGERB: ONLINE or OFFLINE expected, not '%1'").arg(a[1].toString()));
     });
+
+    // The monitor and table-size jobs.
+    proc(QStringLiteral("VESK_ZOVAROD"), 0, 0, [](Session &s, Args &) { zovarod(s); });
+    proc(QStringLiteral("VESK_DT_COUNT"), 0, 0, [](Session &s, Args &) { dtCount(s); });
 }
 
 } // namespace vesk::server

@@ -3,6 +3,9 @@
 #include "db/oracle.h"
 #include "server/local/demo.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -40,7 +43,8 @@ protected:
 
 TEST_F(Demo, EveryDemoUserLogsOn) {
     for (auto [u, p] : {std::pair{"TLVR", server::kTlvrPassword}, {"ZENTOR", server::kZentorPassword},
-                        {"VESK_UTIL", server::kVeskUtilPassword}, {"SYSTEM", server::kSystemPassword}}) {
+                        {"VESK_UTIL", server::kVeskUtilPassword}, {"VESK_AUDIT", server::kVeskAuditPassword},
+                        {"SYSTEM", server::kSystemPassword}}) {
         auto s = logon(u, p);
         EXPECT_TRUE(s->Connected()) << u;
     }
@@ -60,3 +64,106 @@ TEST_F(Demo, UtilityTablesExist) {
                                        "and column_name in ('SCRIPT_OWNER', 'SCRIPT_DATE')")).toInt(), 2);
 }
 
+
+TEST_F(Demo, ApplicationTablesAnswerTheProgramsQueries) {
+    auto s = logon("TLVR", server::kTlvrPassword);
+    struct Case {
+        const char *sql;
+        const char *expected;  // first column of the first row
+    };
+    const Case cases[] = {
+        {"select status from ALL_objects where object_name='PCKLOGPARAM'\n       and owner='TLVR' and object_type='PACKAGE'", "VALID"},
+        {"select USERADMI from TLVR.ISEC_USERS where UPPER(USERNAME)=UPPER('jnovak')", "1"},
+        {"select val1_107 value from tlvr.pr107par where attr_007='aiLockingMode' and depen107='0000'", "LockingModeNew"},
+        {"select count(*) from tlvr.ka000hed where (sifra000 like '%')\n   and type_000='S' and stat_000='1' order by sifra000", "3"},
+        {"select opis_000 from tlvr.kg000ss0 where sifra000='G34' and rTrim(kljuc000)='CZ' order by stat_000 desc", "Češka"},
+        {"select count(*) vseh from tlvr.ka007par where class007='ZAKLEPANJE' and attr_007='LockEnabled' and stat_007='1'", "1"},
+        {"select sifra908 from tlvr.pr908cxr where code_908='BOD' and stat_908='1' ", "2"},
+        {"select sifra055 from tlvr.ka055hc0 where code_055='GLU'", "2"},
+        {"select count(*) from tlvr.po116nhc where sifra116=(select sifra116 from tlvr.ka116pal where code_116='PAL01')", "2"},
+        {"select grp.desc_061 from tlvr.ka061grp grp where code_061='K12' order by stat_061 desc", "Kardiološki pregledi"},
+        {"select akt.code_060 from tlvr.po061grp grp,tlvr.ka060ak0 akt where sifra061=2 and akt.sifra060=grp.sifra060", "A300"},
+        {"select hc1.code_055 from tlvr.po055shc po, tlvr.ka055hc0 hc1, tlvr.ka055hc0 hc2 where hc1.sifra055=po.sifra055 "
+         "and hc2.sifra055=po.sifna055 and hc2.code_055='KKS'", "HB"},
+        {"select kat.code_055 from tlvr.po011hc0 hc, tlvr.ka055hc0 kat, tlvr.ka023grp grp where hc.sifra023=grp.sifra023 "
+         "and kat.sifra055=hc.sifra055 and grp.code_023='G023A'", "GLU"},
+        {"select count(*) from vesk_util.vesk_exs where script_stat='X' and instr('V7001,V7002,',script_name||',')>0", "2"},
+        {" select sysVred from vesk_util.talvoreSys    where sysSprem='Organizacija'", "Zdravstveni dom Šentjur"},
+        {"select vrstaqmt from vesk_util.vesk_qmt vrs where datumqmt=(select max(datumqmt) from vesk_util.vesk_qmt "
+         "where vrstaqmt=vrs.vrstaQmt and napakeqmt='N')", "SKS"},
+        {"select count(*) from all_triggers where trigger_name like 'AUDIT_%'", "2"},
+        {"select count(*) from all_tables where owner='VESK_AUDIT'", "2"},
+        {"SELECT SUM(NUM) NUM FROM (SELECT COUNT(*) AS NUM FROM DBA_DB_LINKS WHERE owner = 'TLVR' AND DB_LINK = 'VESKAUDT' "
+         "UNION ALL SELECT COUNT(*) AS NUM FROM tlvr.audit_params WHERE dblink_n IS NOT NULL)", "0"},
+    };
+    for (const Case &c : cases) {
+        try {
+            EXPECT_EQ(value(*s, QString::fromUtf8(c.sql)).toString(), QString::fromUtf8(c.expected)) << c.sql;
+        } catch (const db::EOracleError &e) {
+            ADD_FAILURE() << c.sql << ": " << e.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(Demo, RefreshesSwitchTheBeforeTriggersByName) {
+    auto s = logon("TLVR", server::kTlvrPassword);
+    for (const char *t : {"BTKA007PAR", "BTPR107PAR", "BTPR207EXT", "BTKA061GRP", "BTKA060AK0", "BTPO061SPG", "BTKA055HC0",
+                          "BTPO065HC0", "BT055SHC", "BTKA062NHC", "BTKA055LAB", "BTKA062NHH"}) {
+        const QString name = QString::fromLatin1(t);
+        EXPECT_EQ(value(*s, QStringLiteral("select trigger_type || ' ' || status from user_triggers where trigger_name = '%1'")
+                                .arg(name)).toString(), QStringLiteral("BEFORE EACH ROW ENABLED")) << t;
+        value(*s, QStringLiteral("ALTER TRIGGER TLVR.%1 DISABLE").arg(name));
+        EXPECT_EQ(value(*s, QStringLiteral("select status from all_triggers where trigger_name = '%1'").arg(name)).toString(),
+                  QStringLiteral("DISABLED")) << t;
+        value(*s, QStringLiteral("ALTER TRIGGER %1 ENABLE").arg(name));
+        EXPECT_EQ(value(*s, QStringLiteral("select status from all_triggers where trigger_name = '%1'").arg(name)).toString(),
+                  QStringLiteral("ENABLED")) << t;
+    }
+}
+
+TEST_F(Demo, ServerObjectsAreStoredUnitsOfTheirSchemas) {
+    auto s = logon("SYSTEM", server::kSystemPassword);
+    struct Unit {
+        const char *owner, *name, *type;
+    };
+    for (const Unit &u : {Unit{"TLVR", "GETSEQUENCE", "FUNCTION"}, Unit{"TLVR", "PCKSEMAPHOR", "PACKAGE BODY"},
+                          Unit{"TLVR", "DODELIPRAVICE", "PROCEDURE"}, Unit{"ZENTOR", "DODELIPRAVICE", "PROCEDURE"},
+                          Unit{"VESK_UTIL", "PCKSTRUKTURE", "PACKAGE"}, Unit{"VESK_UTIL", "READPIPE", "PROCEDURE"},
+                          Unit{"VESK_UTIL", "GETMEMOFILTEXS", "FUNCTION"}})
+        EXPECT_EQ(value(*s, QStringLiteral("select status from dba_objects where owner = '%1' and object_name = '%2' "
+                                           "and object_type = '%3'").arg(QLatin1String(u.owner), QLatin1String(u.name),
+                                                                         QLatin1String(u.type))).toString(),
+                  QStringLiteral("VALID")) << u.owner << "." << u.name;
+}
+
+TEST_F(Demo, ReplacesADatabaseButNoOtherFolder) {
+    QTemporaryDir d;
+    const QString other = d.filePath(QStringLiteral("documents"));
+    QDir().mkpath(other);
+    QFile keep(other + QStringLiteral("/pismo.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    EXPECT_THROW(server::createDemoDatabase(other), db::EOracleError);
+    EXPECT_TRUE(QFileInfo::exists(other + QStringLiteral("/pismo.txt")));
+
+    const QString again = d.filePath(QStringLiteral("DEMO"));
+    server::createDemoDatabase(again);
+    {
+        auto s = std::make_unique<db::TOracleSession>();
+        s->LogonUsername = QStringLiteral("TLVR");
+        s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+        s->LogonDatabase = again;
+        s->LogOn();
+        db::TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("delete from isec_users");
+        q.Execute();
+        s->Commit();
+    }
+    server::createDemoDatabase(again);
+    auto s = std::make_unique<db::TOracleSession>();
+    s->LogonUsername = QStringLiteral("TLVR");
+    s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
+    s->LogonDatabase = again;
+    s->LogOn();
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from isec_users")).toInt(), 3) << "made anew";
+}

@@ -1,22 +1,31 @@
+// vesk_qmt: the composition root. It registers the drivers and the server
+// objects of the local database, the transfer families, and creates the main
+// window and the DBF viewer.
+#include "fmQMT.h"
+
 #include "db/oci/oci_driver.h"
 #include "server/local/demo.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vesk_qmt"));
+    QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
     vesk::server::registerLocalServerObjects();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("vesk_qmt"));
-    w.resize(900, 600);
-    w.show();
-    // Smoke runs ask the window to close by itself.
-    if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    vesk::TfmQMT w(args);
+    // Smoke runs ask the window to close by itself, before any login.
+    if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE")) {
+        w.st.p_prvicNaFormi = false;
         QTimer::singleShot(0, &w, &QWidget::close);
+    }
+    w.show();
     return app.exec();
 }

@@ -16,6 +16,8 @@ struct BatchCommand {
     QString keyword;
     QString p1, p2, p3;
     int lineNo = 0;  // 1-based
+    // The parameters with their case kept, for file names on this system.
+    QString p1AsWritten, p2AsWritten, p3AsWritten;
 };
 
 // What a handler may change of the current run (one alias or one hosted
@@ -27,11 +29,24 @@ struct BatchRunState {
     bool hosting = false;       // the run is one of a hosted installation
     bool failed = false;        // a tool reported a failed job (hosting status)
     QString failure;            // its text, when it gave one
+    int installation = -1;      // userIndex of the hosted installation being run
 };
+
+// Before a handler runs, the interpreter has set fmMain's currentScript for
+// "SCRIPT" and cleared VersionOK for "VERSION"; the "VERSION" handler does the
+// rest of its row (the rename to ".COP", see imeCOPVerzije in shell/batch.h, or
+// linesRan := false). p1 of "ERRORS" holds the owner to check.
+// In a hosted run the interpreter has already rewritten the schema names of the
+// line, skipped "SCRIPT" when the installation's user has stored that script,
+// turned a "GRANT" grantee "ZDR" into the installation's role, and mapped the
+// owner of "ERRORS" to the installation's user. "COMPARE", "CHECK_TABLES" and
+// "SHOWLOG" are not run there. A hosted run's status is "E" when the handler
+// set fmMain's pExecuteScriptNapaka or run.failed.
 
 using BatchKeywordHandler = std::function<void(TfmMain &, const BatchCommand &, BatchRunState &)>;
 
-// A later registration of the same keyword replaces the earlier one.
+// A later registration of the same keyword replaces the earlier one; an empty
+// handler leaves the keyword without one.
 void registerBatchKeyword(const QString &keyword, BatchKeywordHandler handler);
 // The handler of a keyword (case-insensitive), nullptr when none is registered.
 const BatchKeywordHandler *findBatchKeyword(const QString &keyword);

@@ -4,18 +4,14 @@
 #include "common/iKript.h"
 #include "common/paths.h"
 #include "common/profile.h"
-#include "db/local/local.h"
 #include "db/oracle.h"
-#ifdef VESK_HAVE_TNSNAMES
-#include "db/oci/tnsnames.h"
-#endif
+#include "db/oci/logon_names.h"
 #include "shell/fmMain.h"
 #include "shell/mainDb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
@@ -28,33 +24,11 @@ namespace vesk {
 
 namespace {
 AliasListFn g_aliasList = nullptr;
-
-// Net service names of the client plus the local databases, sorted, no duplicates.
-QStringList defaultAliasList()
-{
-    QStringList names;
-#ifdef VESK_HAVE_TNSNAMES
-    for (const std::string &n : db::netServiceNames())
-        names << QString::fromStdString(n);
-#endif
-    const QDir root(db::local::databaseRoot());
-    for (const QString &d : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (QFileInfo::exists(root.filePath(d + QStringLiteral("/catalog.db"))))
-            names << d;
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    QStringList out;
-    for (const QString &n : names)
-        if (out.isEmpty() || out.last().compare(n, Qt::CaseInsensitive) != 0)
-            out << n;
-    return out;
-}
 } // namespace
 
 void setAliasListProvider(AliasListFn fn) { g_aliasList = fn; }
 
-QStringList aliasList() { return g_aliasList ? g_aliasList() : defaultAliasList(); }
+QStringList aliasList() { return g_aliasList ? g_aliasList() : db::logonDatabaseNames(); }
 
 QString logonDatabase(const QString &aliasFile, const QString &alias)
 {
@@ -157,6 +131,8 @@ void TfmConnect::FormActivate()
     cbDatabases->setCurrentIndex(cbDatabases->count() > 0 ? 0 : -1);
     if (!fmMain->connServer.isEmpty())
         cbDatabases->setCurrentIndex(cbDatabases->findText(fmMain->connServer, Qt::MatchFixedString));
+    else if (const int demo = cbDatabases->findText(QStringLiteral("DEMO"), Qt::MatchFixedString); demo >= 0)
+        cbDatabases->setCurrentIndex(demo);  // the local demo database (scripts/demo) when no alias is configured
     if (!edUser->text().isEmpty())
         edPassword->setFocus();
 }

@@ -130,7 +130,7 @@ const ButtonDef kButtons[] = {
     {"tbStructures", "Tables", "Strukture tabel,podatki,odvisnosti,indeksi", "mmTabStru", "fmTableStru", QStyle::SP_FileDialogInfoView, true},
     {"tbPLBlocks", "PL/SQL", "Strukture PL/SQL blokov", "mmPLSQLStru", "fmplSQLStru", QStyle::SP_DirOpenIcon, false},
     {"tbMin", "Min", "Zmanjševanje glavne forme", nullptr, nullptr, QStyle::SP_TitleBarShadeButton, true},
-    {"tbOkna", "Windows", "Prikaz odprtih oken", nullptr, nullptr, QStyle::SP_TitleBarNormalButton, false},
+    {"tbOkna", "Windows", "Prikaz odprtih oken", nullptr, nullptr, QStyle::SP_TitleBarMaxButton, false},
     {"ToolButton4", "Setup", "Nastavitve", "ToolButton4", nullptr, QStyle::SP_FileDialogDetailedView, false},
     {"tbExit", "Exit", "Izhod iz programa", nullptr, nullptr, QStyle::SP_DialogCloseButton, true},
 };
@@ -230,7 +230,11 @@ void TfmMain::buildUi()
     action(QStringLiteral("mmSQLUtil"))->setEnabled(false);
     connect(action(QStringLiteral("mmConnect")), &QAction::triggered, this, &TfmMain::mmConnectClick);
     connect(action(QStringLiteral("mmDisconnect")), &QAction::triggered, this, &TfmMain::mmDisconnectClick);
-    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, &TfmMain::mmActivateLargeRBClick);
+    // The item toggles its check when triggered; only a switch that worked may change it.
+    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, [this](bool checked) {
+        action(QStringLiteral("mmActivateLargeRB"))->setChecked(!checked);
+        mmActivateLargeRBClick();
+    });
     connect(action(QStringLiteral("mmRestrictedEnable")), &QAction::triggered, this, &TfmMain::mmRestrictedEnableClick);
     connect(action(QStringLiteral("mmRestrictedDisable")), &QAction::triggered, this, &TfmMain::mmRestrictedDisableClick);
     connect(action(QStringLiteral("mmShowSession")), &QAction::triggered, this, &TfmMain::mmShowSessionClick);
@@ -243,7 +247,7 @@ void TfmMain::buildUi()
     tbMain->setIconSize(QSize(24, 24));
     for (const ButtonDef &b : kButtons) {
         if (b.separatorBefore)
-            tbMain->addSeparator();
+            m_actions.insert(L(b.name) + QStringLiteral("_sep"), tbMain->addSeparator());
         QAction *a = tbMain->addAction(style()->standardIcon(b.icon), L(b.caption));
         a->setObjectName(L(b.name));
         m_actions.insert(L(b.name), a);
@@ -402,6 +406,21 @@ void TfmMain::updateItemVisibility()
     for (const ButtonDef &b : kButtons)
         if (b.item)
             m_actions.value(L(b.name))->setVisible(m_openers.contains(L(b.item)));
+    // A separator shows only between groups that both have a visible button.
+    QAction *pendingSeparator = nullptr;
+    bool anyBefore = false;
+    for (const ButtonDef &b : kButtons) {
+        if (b.separatorBefore) {
+            pendingSeparator = m_actions.value(L(b.name) + QStringLiteral("_sep"));
+            pendingSeparator->setVisible(false);
+        }
+        if (!m_actions.value(L(b.name))->isVisible())
+            continue;
+        if (pendingSeparator)
+            pendingSeparator->setVisible(anyBefore);
+        pendingSeparator = nullptr;
+        anyBefore = true;
+    }
     for (QMenu *m : std::as_const(m_menus)) {
         bool any = false;
         for (QAction *a : m->actions())
@@ -979,9 +998,6 @@ bool TfmMain::preklopiLargeRB()
 
 void TfmMain::mmActivateLargeRBClick()
 {
-    // The action toggles its check by itself; the switch decides it.
-    QAction *item = action(QStringLiteral("mmActivateLargeRB"));
-    item->setChecked(!item->isChecked());
     preklopiLargeRB();
 }
 

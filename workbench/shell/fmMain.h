@@ -100,6 +100,8 @@ public:
 
     // The large rollback segment switch; true when the segment was switched.
     bool preklopiLargeRB();
+    // Takes offline a segment this run brought online ("D"); nothing otherwise.
+    void takeLargeRBOffline();
     void nastaviRestricted(const QString &mode);
     QString neomejeneSeje(const QString &kind);
     void omogociOrodja(bool enabled);
@@ -139,7 +141,6 @@ private:
     void novoOkno();
     void updateItemVisibility();
     void updatePicture();
-    void takeLargeRBOffline();
     QAction *addItem(QMenu *menu, const QString &name, const QString &text);
 
     QHash<QString, ToolOpener> m_openers;

@@ -137,7 +137,9 @@ CommandLines buildCommandLines(const MainState &st)
     return cl;
 }
 
-bool vzemiEnParameter(QString &rest, QString &param)
+namespace {
+// One parameter, trimmed, case kept.
+bool takeParameter(QString &rest, QString &param)
 {
     int i = 0;
     while (i < rest.size() && rest[i] == QLatin1Char(' '))
@@ -161,8 +163,16 @@ bool vzemiEnParameter(QString &rest, QString &param)
         param = rest.mid(i, end - i);
         rest = rest.mid(end);
     }
-    param = param.trimmed().toUpper();
+    param = param.trimmed();
     return true;
+}
+} // namespace
+
+bool vzemiEnParameter(QString &rest, QString &param)
+{
+    const bool more = takeParameter(rest, param);
+    param = param.toUpper();
+    return more;
 }
 
 Ukaz razcleniUkaz(const QString &line)
@@ -175,10 +185,45 @@ Ukaz razcleniUkaz(const QString &line)
     }
     u.keyword = line.left(blank).trimmed().toUpper();
     QString rest = line.mid(blank + 1, 100);
-    vzemiEnParameter(rest, u.p1);
-    vzemiEnParameter(rest, u.p2);
-    vzemiEnParameter(rest, u.p3);
+    takeParameter(rest, u.p1AsWritten);
+    takeParameter(rest, u.p2AsWritten);
+    takeParameter(rest, u.p3AsWritten);
+    u.p1 = u.p1AsWritten.toUpper();
+    u.p2 = u.p2AsWritten.toUpper();
+    u.p3 = u.p3AsWritten.toUpper();
     return u;
+}
+
+void nastaviGesloUkaza(MainState &st, QString pass, const PrescanServices &svc)
+{
+    st.p_ScriptAudit = false;
+    if (pass.startsWith(QLatin1Char('A')) && pass.size() < 3) {
+        st.p_ScriptAudit = true;
+        pass = pass.mid(1);
+    }
+    auto stored = [&](const QString &u2) {
+        return svc.storedPassword ? svc.storedPassword(st.connServer, u2) : QString();
+    };
+    if (jeKodaGesla(pass)) {
+        st.connPassword = stored(st.connUser);
+        if (st.connPassword.trimmed().isEmpty()) {
+            const QString fixed = fixedCodePassword(pass);
+            if (!fixed.isEmpty()) {
+                st.connPassword = fixed;
+                st.connPasswordUtil = fixed;
+            } else if (pass == QLatin1String("Y")) {
+                st.connPassword = st.connPasswordUtil;
+            }
+        }
+    } else if (!pass.isEmpty()) {
+        st.connPassword = pass;
+        st.connPasswordUtil = pass;
+    } else {
+        if (st.bSaveLoginData)
+            st.bHaveToSaveLoginData = true;
+        if (st.bUseLoginData && svc.readLoginData)
+            svc.readLoginData(st);
+    }
 }
 
 void prescanCommandLines(MainState &st, const CommandLines &cl, const PrescanServices &svc)
@@ -207,34 +252,7 @@ void prescanCommandLines(MainState &st, const CommandLines &cl, const PrescanSer
             if (!pass.isEmpty())
                 st.connServer = db;
             st.pAutoG = true;
-            st.p_ScriptAudit = false;
-            if (pass.startsWith(QLatin1Char('A')) && pass.size() < 3) {
-                st.p_ScriptAudit = true;
-                pass = pass.mid(1);
-            }
-            auto stored = [&](const QString &u2) {
-                return svc.storedPassword ? svc.storedPassword(st.connServer, u2) : QString();
-            };
-            if (jeKodaGesla(pass)) {
-                st.connPassword = stored(st.connUser);
-                if (st.connPassword.trimmed().isEmpty()) {
-                    const QString fixed = fixedCodePassword(pass);
-                    if (!fixed.isEmpty()) {
-                        st.connPassword = fixed;
-                        st.connPasswordUtil = fixed;
-                    } else if (pass == QLatin1String("Y")) {
-                        st.connPassword = st.connPasswordUtil;
-                    }
-                }
-            } else if (!pass.isEmpty()) {
-                st.connPassword = pass;
-                st.connPasswordUtil = pass;
-            } else {
-                if (st.bSaveLoginData)
-                    st.bHaveToSaveLoginData = true;
-                if (st.bUseLoginData && svc.readLoginData)
-                    svc.readLoginData(st);
-            }
+            nastaviGesloUkaza(st, pass, svc);
         }
     }
 }

@@ -36,6 +36,8 @@ CommandLines buildCommandLines(const MainState &st);
 struct Ukaz {
     QString keyword;
     QString p1, p2, p3;
+    // The same parameters with their case kept: file names on this system.
+    QString p1AsWritten, p2AsWritten, p3AsWritten;
 };
 Ukaz razcleniUkaz(const QString &line);
 // Takes one parameter from the front of `rest` (removing it); false when nothing was left.
@@ -46,6 +48,11 @@ struct PrescanServices {
     StoredPasswordFn storedPassword;
     std::function<void(MainState &)> readLoginData;
 };
+// The password word of a "CONNECT" line: the "A" prefix (audit), a password code
+// (stored password of connUser on connServer, else the built-in one), a literal
+// password, or none (the remembered login when asked for).
+void nastaviGesloUkaza(MainState &st, QString pass, const PrescanServices &svc);
+
 // Flags, language and the first "CONNECT" line of the command lines.
 void prescanCommandLines(MainState &st, const CommandLines &cl, const PrescanServices &svc);
 

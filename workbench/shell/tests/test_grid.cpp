@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,38 @@ TEST(GridWheel, TurnCancelsPendingEditThenMoves)
     EXPECT_FALSE(grid.FAllowTitleClick);
     EXPECT_TRUE(TThemedDBGrid::Create(nullptr)->FAllowTitleClick);
     (void)grid.grab();   // paints titles and indicator without failing
+}
+
+TEST(GridTitles, HotAndPressedTitleCells)
+{
+    QApplication app(argc, argv);
+    QStandardItemModel model(5, 3);
+    std::unique_ptr<TThemedDBGrid> coded(TThemedDBGrid::Create(nullptr));
+    TThemedDBGrid laidOut;
+    for (TThemedDBGrid *grid : {coded.get(), &laidOut}) {
+        SCOPED_TRACE(grid->FAllowTitleClick ? "created in code" : "laid out");
+        grid->setModel(&model);
+        grid->resize(400, 200);
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid));
+        QWidget *titles = grid->horizontalHeader()->viewport();
+        const int x = grid->horizontalHeader()->sectionViewportPosition(1) + 20;
+        QTest::mouseMove(titles, QPoint(10, 5));
+        EXPECT_EQ(grid->FPaintInfo.MouseInCol, 0);
+        QTest::mouseMove(titles, QPoint(x, 5));
+        EXPECT_EQ(grid->FPaintInfo.MouseInCol, 1);
+        QTest::mousePress(titles, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+        EXPECT_EQ(grid->FPaintInfo.ColPressed, grid->FAllowTitleClick);
+        EXPECT_EQ(grid->FPaintInfo.ColPressedIdx, grid->FAllowTitleClick ? 1 : -1);
+        (void)grid->grab();   // paints the pressed or hot title
+        QTest::mouseRelease(titles, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
+        EXPECT_FALSE(grid->FPaintInfo.ColPressed);
+        EXPECT_EQ(grid->FPaintInfo.ColPressedIdx, -1);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(grid->horizontalHeader(), &leave);
+        EXPECT_EQ(grid->FPaintInfo.MouseInCol, -1);
+        grid->hide();
+    }
 }
 
 #include "test_grid.moc"

@@ -1,0 +1,850 @@
+#include "general.h"
+
+#include "Dodatki.h"
+#include "db/oracle.h"
+#include "qmtContext.h"
+#include "transfer/dbf/xbase.h"
+
+#include <QRegularExpression>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("'DD.MM.YYYY HH24:MI:SS'");
+
+bool partOf(const QString &type, const char *text)
+{
+    return !type.isEmpty() && QString::fromLatin1(text).contains(type);
+}
+
+// A date of a DBF set: "DD.MM.YYYY" alone is midnight.
+QString fullDate(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.size() == 10)
+        t += QStringLiteral(" 00:00:00");
+    return t;
+}
+
+QString dbfText(const TXBase &t, const QString &field)
+{
+    const std::string name = field.toStdString();
+    if (t.GetFieldNumberFromName(name) < 1)
+        return QString();
+    return QString::fromStdString(t.GetFieldByName(name));
+}
+
+QString trimRight(const QString &s)
+{
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+
+QString count(int n)
+{
+    return n ? QString::number(n) : QString();
+}
+
+} // namespace
+
+// The variable type of a structure column type.
+db::TOracleType declareVariableForType(QmtContext &c, db::TOracleQuery &q, const QString &name, const QString &type)
+{
+    bool known = false;
+    db::TOracleType t = db::otString;
+    if (partOf(type, "CHAR,VARCHAR2"))
+        t = db::otString, known = true;
+    if (partOf(type, "INTEGER"))
+        t = db::otInteger, known = true;
+    if (partOf(type, "NUMBER"))
+        t = db::otFloat, known = true;
+    if (type == QLatin1String("DATE"))
+        t = db::otString, known = true;
+    if (partOf(type, "CLOB,BLOB"))
+        t = db::otString, known = true;
+    if (!known)
+        c.ui.inform(QStringLiteral("NAPAČEN TIP : ") + type);
+    q.DeclareVariable(name, t);
+    return t;
+}
+
+QString padVarcharValue(const QString &text, int length, const QString &type)
+{
+    if (type.startsWith(QLatin1String("VARCHAR")))
+        return text;
+    int add = std::min(length - int(text.size()), 17);
+    return add > 0 ? text + QString(add, QLatin1Char(' ')) : text;
+}
+
+// Sets a variable from a DBF text by the column's type; throws QmtConversionError.
+void setVariableFromDbfByType(db::TOracleQuery &q, const QString &name, bool pad, int length, const QString &type,
+                              const QString &text)
+{
+    if (partOf(type, "NUMBER,INTEGER")) {
+        if (text.trimmed().isEmpty())
+            q.SetVariable(name, QVariant());
+        else if (partOf(type, "INTEGER"))
+            q.SetVariable(name, trimmedStrToInt(text));
+        else
+            q.SetVariable(name, trimmedStrToFloat(text));
+    } else if (type == QLatin1String("DATE")) {
+        q.SetVariable(name, text.trimmed().isEmpty() ? QVariant() : QVariant(fullDate(text)));
+    } else {
+        QString v = text.left(length);
+        if (pad)
+            v = padVarcharValue(v, length, type);
+        q.SetVariable(name, v);
+    }
+}
+
+int preberiStrukturo(QmtContext &c, const QString &structureFile)
+{
+    c.st.str.clearNames();
+    if (!loadTextLines(structureFile, c.st.meDyn)) {
+        c.ui.inform(QStringLiteral("NE MOREM ODPRETI datoteke: ") + structureFile);
+        return kStructureRefused;
+    }
+    c.ui.processEvents();
+    int r;
+    try {
+        r = readTransferStructure(c);
+    } catch (const std::exception &e) {
+        c.ui.inform(QString::fromUtf8(e.what()));
+        return kStructureRefused;
+    }
+    const QString &t = c.st.str.tabela;
+    int dot = t.indexOf(QLatin1Char('.'));
+    c.st.currTabela = dot < 0 ? t : t.mid(dot + 1, 100);
+    return r;
+}
+
+void nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, const QString &action)
+{
+    if (!c.st.p_replikacija && !c.st.currReplikacija)
+        return;
+    QStringList names;
+    auto list = [&](const char *view) {
+        db::TOracleQuery q(&c.session);
+        q.SQL = QStringLiteral("select trigger_name from %1 where table_owner=:lastnik and table_name=:tabela")
+                    .arg(QLatin1String(view));
+        q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
+        q.DeclareVariable(QStringLiteral("tabela"), db::otString);
+        q.SetVariable(QStringLiteral("lastnik"), owner);
+        q.SetVariable(QStringLiteral("tabela"), table);
+        q.Execute();
+        for (; !q.Eof(); q.Next())
+            names << q.FieldAsString(0);
+    };
+    try {
+        try {
+            list("dba_triggers");
+        } catch (const db::EOracleError &e) {
+            if (e.ErrorCode() != 942)
+                throw;
+            list("all_triggers");
+        }
+    } catch (const std::exception &) {
+        c.ui.inform(QStringLiteral("select trigger_name from dba_triggers where table_owner='") + owner +
+                    QStringLiteral("' and table_name='") + table + QLatin1Char('\''));
+        return;
+    }
+    for (const QString &n : names) {
+        db::TOracleQuery q(&c.session);
+        q.SQL = QStringLiteral("alter trigger ") + n + QLatin1Char(' ') + action;
+        q.Execute();
+    }
+}
+
+namespace {
+
+struct Column {
+    tipKolone *k;
+    QString name;     // upper case: the variable's name
+    bool master = false;
+    bool narrow = false;  // the DBF field cannot carry the column's whole text
+    std::unique_ptr<db::TOracleQuery> lookup;
+    QString value;    // translated master key of the current record
+};
+
+struct KeyEntry {
+    tipKljucTxt t;
+    Column *col = nullptr;
+    db::TOracleType varType = db::otString;
+};
+
+class GeneralRefresh {
+public:
+    GeneralRefresh(QmtContext &c, const GeneralRefreshOptions &o) : c_(c), o_(o), s_(c.st.str), t_(c.taDBF()) {}
+    ~GeneralRefresh()
+    {
+        // The look-ups die with the run; the master tables stay open in the context.
+        for (auto &col : cols_)
+            col->k->quOra = nullptr;
+    }
+    GeneralRefreshResult run();
+
+private:
+    bool setUp();
+    bool prepareAuto();
+    void buildStatements();
+    void record();
+    QString lookupMasterKey(Column &col, bool &failed);
+    void writeFailed(const db::EOracleError &e, const QString &keyText);
+    void showCounters();
+    void finish(bool regular);
+
+    QmtContext &c_;
+    const GeneralRefreshOptions &o_;
+    TransferStructure &s_;
+    TXBase &t_;
+    GeneralRefreshResult r_;
+    ResultFile rf_;
+    QString owner_, table_;
+    std::vector<std::unique_ptr<Column>> cols_;
+    std::vector<KeyEntry> keys_;
+    Column *autoCol_ = nullptr;
+    enum class Auto { None, PerRowBlock, PerRowQuery, Max } auto_ = Auto::None;
+    qlonglong held_ = -1;
+    db::TOracleQuery quInsert_{&c_.session}, quUpdate_{&c_.session}, quDyn_{&c_.session}, quDyn1_{&c_.session};
+    bool hasUpdate_ = false;
+    bool cont_ = true;
+};
+
+GeneralRefreshResult GeneralRefresh::run()
+{
+    c_.uraStart();
+    r_.napaka = QStringLiteral("N");
+    if (!setUp()) {
+        rf_.close();
+        return r_;
+    }
+    r_.finished = true;
+    bool regular = true;
+    try {
+        while (cont_ && !c_.st.pKonec && !t_.Eof()) {
+            record();
+            t_.GotoNext();
+        }
+        c_.session.Commit();
+    } catch (const std::exception &e) {
+        // The run ends here; what it did stands, and it is reported as failed.
+        regular = false;
+        r_.napaka = QStringLiteral("D");
+        ++r_.napak;
+        const QString msg = dynamic_cast<const db::EOracleError *>(&e)
+                                ? static_cast<const db::EOracleError &>(e).Message()
+                                : QString::fromUtf8(e.what());
+        rf_.writeLine(QStringLiteral("NAPAKA: ") + msg);
+        c_.ui.inform(QStringLiteral("NAPAKA ") + c_.st.p_crlf + msg);
+    }
+    finish(regular);
+    return r_;
+}
+
+bool GeneralRefresh::setUp()
+{
+    const QString &tabela = s_.tabela;
+    int dot = tabela.indexOf(QLatin1Char('.'));
+    owner_ = dot < 0 ? QString() : tabela.left(dot + 1);
+    table_ = dot < 0 ? tabela : tabela.mid(dot + 1, 100);
+
+    const int nCols = std::min(s_.columnCount(), kRefreshColumns);
+    const int nKeys = std::min(s_.keyCount(), kRefreshKeys);
+    for (int i = 0; i < nCols; ++i) {
+        tipKolone &k = s_.aKolone[std::size_t(i)];
+        if (k.tipPolja == QLatin1String("MEMO")) {
+            c_.ui.inform(QStringLiteral("Polje ") + k.imePolja +
+                         QStringLiteral(" je tipa MEMO: takšne strukture ne morem osvežiti."));
+            return false;
+        }
+        auto col = std::make_unique<Column>();
+        col->k = &k;
+        col->name = k.imePolja.toUpper();
+        col->master = !k.mKolona.trimmed().isEmpty();
+        cols_.push_back(std::move(col));
+    }
+
+    // Masters: their DBFs and look-ups.
+    int slot = 0;
+    for (auto &col : cols_) {
+        if (!col->master)
+            continue;
+        if (slot >= kMasterSlots) {
+            c_.ui.inform(QStringLiteral("PREVEČ MASTER/DETAIL polj (>4)"));
+            return false;
+        }
+        TXBase &m = c_.taDBF(1 + slot);
+        if (!c_.openSavedDbf(m, detailDbfName(col->k->mTabela, true), col->k->imePolja))
+            return false;
+        col->k->taDBF = &m;
+        col->lookup = std::make_unique<db::TOracleQuery>(&c_.session);
+        col->lookup->SQL = QStringLiteral("select ") + col->k->imePolja + QStringLiteral(" SIFRA from ") + owner_ +
+                           col->k->mTabela + QStringLiteral("  where ") + col->k->mKolona + QStringLiteral(" =:KODA");
+        col->lookup->DeclareVariable(QStringLiteral("KODA"), db::otString);
+        col->k->quOra = col->lookup.get();
+        ++slot;
+    }
+
+    // The table's DBF, named after the structure file.
+    QString base = o_.structureFile.left(o_.structureFile.size() - 4);
+    t_.Close();
+    try {
+        t_.SetFilename(QmtContext::dbfPath(base).toStdString());
+        t_.Open();
+    } catch (const std::exception &e) {
+        c_.ui.inform(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!t_.Active()) {
+        c_.ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + base);
+        return false;
+    }
+
+    r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
+    rf_.create(c_, table_ + QStringLiteral(".rez"));
+    rf_.writeLine(QStringLiteral("TABELA :") + tabela);
+    showCounters();
+
+    // Text columns whose DBF field is narrower than the column would be cut.
+    QStringList narrow;
+    for (auto &col : cols_) {
+        const QString &type = col->k->tipPolja;
+        if (col->master || partOf(type, "NUMBER,INTEGER") || type == QLatin1String("DATE"))
+            continue;
+        int no = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
+        if (no < 1)
+            continue;
+        if (t_.GetFieldTypeChar(no) == 'M' || t_.GetFieldSize(no) < col->k->dolzina) {
+            col->narrow = true;
+            narrow << col->k->imePolja;
+            rf_.writeLine(QStringLiteral("IZPUŠČENO: ") + col->k->imePolja + QStringLiteral(" (polje DBF ima %1 znakov, stolpec %2)")
+                                                                               .arg(t_.GetFieldSize(no))
+                                                                               .arg(col->k->dolzina));
+        }
+    }
+    if (!narrow.isEmpty())
+        c_.infoMessage(QStringLiteral("Polja ") + narrow.join(QStringLiteral(", ")) +
+                       QStringLiteral(" so v DBF krajša od stolpcev in se ne osvežijo."));
+
+    // Keys: each must be a body column.
+    for (int i = 0; i < nKeys; ++i) {
+        const tipKljuc &kl = s_.aKljuc[std::size_t(i)];
+        KeyEntry e;
+        for (auto &col : cols_)
+            if (col->k->imePolja == kl.imePolja)
+                e.col = col.get();
+        if (!e.col) {
+            c_.ui.inform(QStringLiteral("Ključno polje ") + kl.imePolja + QStringLiteral(" ni med polji strukture."));
+            return false;
+        }
+        e.t.imePolja = kl.imePolja;
+        e.t.tipPolja = e.col->k->tipPolja;
+        e.t.pozicija = e.col->k->pozOd;
+        e.t.dolzina = e.col->k->dolzina;
+        e.t.mKolona = e.col->k->mKolona;
+        e.t.mTabela = e.col->k->mTabela;
+        e.t.taDBF = e.col->k->taDBF;
+        e.t.quOra = e.col->k->quOra;
+        e.varType = (partOf(kl.tipPolja, "CHAR,VARCHAR2") || partOf(kl.tipPolja, "DATE")) ? db::otString
+                                                                                         : db::otInteger;
+        keys_.push_back(e);
+    }
+    for (auto &col : cols_)
+        if (!s_.poljeAuto.isEmpty() && col->name == s_.poljeAuto.toUpper())
+            autoCol_ = col.get();
+
+    if (!prepareAuto())
+        return false;
+    buildStatements();
+    t_.GotoBOF();
+    return true;
+}
+
+bool GeneralRefresh::prepareAuto()
+{
+    if (s_.poljeAuto.isEmpty())
+        return true;
+    const QString up = s_.sekAuto.toUpper();
+    quDyn1_.SQL = s_.sekAuto;
+    if (up.contains(QLatin1String("GETSEQUENCE"))) {
+        auto_ = Auto::PerRowBlock;
+        quDyn1_.DeclareVariable(QStringLiteral("naslednji"), db::otInteger);
+    } else if (up.contains(QLatin1String("NEXTVAL"))) {
+        auto_ = Auto::PerRowQuery;
+    } else if (up.contains(QLatin1String("MAX("))) {
+        auto_ = Auto::Max;
+        try {
+            quDyn1_.Execute();
+            held_ = quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
+            quDyn1_.Close();
+        } catch (const db::EOracleError &e) {
+            c_.ui.inform(QStringLiteral("Napaka v stavku za automatično šifriranje") + c_.st.p_crlf + c_.st.p_crlf +
+                         e.Message());
+            return false;
+        }
+    } else {
+        c_.ui.inform(QStringLiteral("Stavek za automatično številčenje mora vsebovati NEXTVAL,GETSEQUENCE ali MAX!"));
+        return false;
+    }
+    return true;
+}
+
+void GeneralRefresh::buildStatements()
+{
+    QStringList names, values;
+    if (!s_.poljeAuto.isEmpty()) {
+        names << s_.poljeAuto;
+        values << QLatin1Char(':') + s_.poljeAuto;
+        quInsert_.DeclareVariable(s_.poljeAuto, db::otInteger);
+    }
+    QStringList setList, cond;
+    auto isKey = [&](const Column &col) {
+        for (const KeyEntry &k : keys_)
+            if (col.name == k.t.imePolja.toUpper())
+                return true;
+        return false;
+    };
+    for (auto &col : cols_) {
+        const QString &type = col->k->tipPolja;
+        const bool date = type == QLatin1String("DATE");
+        if (col.get() != autoCol_ && !col->narrow) {
+            names << col->name;
+            values << (date ? QStringLiteral("to_date(:") + col->name + QLatin1Char(',') + kDateFormat + QLatin1Char(')')
+                            : QLatin1Char(':') + col->name);
+            declareVariableForType(c_, quInsert_, col->name, type);
+        }
+        if (isKey(*col)) {
+            cond << col->name + (date ? QStringLiteral("=to_date(:") + col->name + QLatin1Char(',') + kDateFormat +
+                                            QLatin1Char(')')
+                                      : QStringLiteral("=:") + col->name);
+            declareVariableForType(c_, quUpdate_, col->name, type);
+        } else if (col->k->update && !col->narrow) {
+            setList << col->name + (date ? QStringLiteral("=to_date(:") + col->name + QLatin1Char(',') + kDateFormat +
+                                               QLatin1Char(')')
+                                         : QStringLiteral("=:") + col->name);
+            declareVariableForType(c_, quUpdate_, col->name, type);
+        }
+    }
+    quInsert_.SQL = QStringLiteral("insert into ") + s_.tabela + QStringLiteral("\n (") + names.join(QLatin1Char(',')) +
+                    QStringLiteral(") \n values(") + values.join(QLatin1Char(',')) + QStringLiteral(") ");
+    hasUpdate_ = !setList.isEmpty() && !cond.isEmpty();
+    quUpdate_.SQL = QStringLiteral("update ") + s_.tabela + QStringLiteral("\n set ") + setList.join(QLatin1Char(',')) +
+                    QStringLiteral(" \n  where ") + cond.join(QStringLiteral(" and "));
+
+    QStringList sel;
+    for (const KeyEntry &k : keys_) {
+        const QString n = k.t.imePolja;
+        sel << (k.t.tipPolja == QLatin1String("DATE") || k.col->k->tipPolja == QLatin1String("DATE")
+                    ? n + QStringLiteral("=to_date(:") + n + QLatin1Char(',') + kDateFormat + QLatin1Char(')')
+                    : n + QStringLiteral("=:") + n);
+        quDyn_.DeclareVariable(n, k.varType);
+    }
+    quDyn_.SQL = QStringLiteral("select * from ") + s_.tabela + QStringLiteral(" where ") + sel.join(QStringLiteral(" and "));
+}
+
+QString GeneralRefresh::lookupMasterKey(Column &col, bool &failed)
+{
+    const QString v = trimRight(dbfText(t_, col.k->imePolja));
+    if (v.trimmed().isEmpty())
+        return QString();
+    TXBase &m = *col.k->taDBF;
+    const std::string key = v.toStdString();
+    // Forward from where the last look-up stopped; once more from the start.
+    if (m.Seek(key, false) < 0 && m.Seek(key, true) < 0) {
+        failed = true;
+        rf_.writeLine(QStringLiteral("NAPAKA: ") + col.k->imePolja + QStringLiteral(" (") + v +
+                      QStringLiteral(") ni v ") + col.k->mTabela);
+        return QString();
+    }
+    db::TOracleQuery &q = *col.lookup;
+    q.SetVariable(QStringLiteral("KODA"), QString::fromStdString(m.GetFieldByName(col.k->mKolona.toStdString())));
+    q.Execute();
+    QString sifra = q.Eof() ? QString() : q.FieldAsString(QStringLiteral("SIFRA"));
+    q.Close();
+    if (sifra.isEmpty()) {
+        failed = true;
+        rf_.writeLine(QStringLiteral("NAPAKA: ") + col.k->imePolja + QStringLiteral(" (") + v +
+                      QStringLiteral(") nima šifre v ") + owner_ + col.k->mTabela);
+    }
+    return sifra;
+}
+
+void GeneralRefresh::writeFailed(const db::EOracleError &e, const QString &keyText)
+{
+    ++r_.napak;
+    r_.napaka = QStringLiteral("D");
+    showCounters();
+    if (!c_.st.pAutomatika &&
+        c_.ui.ask(QStringLiteral("NAPAKA ") + c_.st.p_crlf + keyText + c_.st.p_crlf + c_.st.p_crlf + e.Message() +
+                      c_.st.p_crlf + c_.st.p_crlf + QStringLiteral("NADALJEVANJE?"),
+                  mtWarning, msgButtons({mbYes, mbNo})) == mrNo)
+        cont_ = false;
+}
+
+void GeneralRefresh::showCounters()
+{
+    c_.ui.progress(QStringLiteral("edOsSplNovih"), count(r_.novih));
+    c_.ui.progress(QStringLiteral("edOsSplPopr"), count(r_.popr));
+    c_.ui.progress(QStringLiteral("edOsSplInsert"), count(r_.insert));
+    c_.ui.progress(QStringLiteral("edOsSplUpdate"), count(r_.update));
+    c_.ui.progress(QStringLiteral("edOsSplError"), count(r_.napak));
+    c_.ui.progress(QStringLiteral("edOsSplStevec"), count(r_.stevec));
+}
+
+void GeneralRefresh::record()
+{
+    ++r_.stevec;
+    if (r_.stevec % 100 == 0) {
+        c_.ui.progress(QStringLiteral("edOsSplStevec"), QString::number(r_.stevec));
+        c_.ui.processEvents();
+    }
+    const bool marked = dbfText(t_, QStringLiteral("POPRAVI")) == QLatin1String("*");
+    QString keyText, logText;
+    bool failed = false;
+    try {
+        for (auto &col : cols_) {
+            if (col->narrow)
+                continue;
+            if (col->master) {
+                col->value = lookupMasterKey(*col, failed);
+                const QVariant v = col->value.isEmpty() ? QVariant() : QVariant(col->value);
+                if (quInsert_.VariableExists(col->name))
+                    quInsert_.SetVariable(col->name, v);
+                if (quUpdate_.VariableExists(col->name))
+                    quUpdate_.SetVariable(col->name, v);
+            } else if (col.get() != autoCol_) {
+                setVariableFromDbfByType(quInsert_, col->name, false, col->k->dolzina, col->k->tipPolja,
+                                         dbfText(t_, col->k->imePolja));
+            }
+        }
+        quDyn_.Close();
+        for (KeyEntry &k : keys_) {
+            QString value;
+            if (k.col->master)
+                value = trimRight(k.col->value);
+            else if (partOf(k.t.tipPolja, "CHAR"))
+                value = padVarcharValue(dbfText(t_, k.t.imePolja), k.t.dolzina, k.t.tipPolja);
+            else
+                value = dbfText(t_, k.t.imePolja);
+            if (failed)
+                continue;
+            keyText += k.t.imePolja + QStringLiteral(" (") + value + QStringLiteral(") ");
+            logText += QLatin1Char(' ') + k.t.imePolja + QStringLiteral("  ") + value;
+            if (k.varType == db::otString)
+                quDyn_.SetVariable(k.t.imePolja,
+                                   k.t.tipPolja == QLatin1String("DATE") ? fullDate(value) : value);
+            else
+                quDyn_.SetVariable(k.t.imePolja, trimmedStrToInt(value));
+        }
+    } catch (const QmtConversionError &e) {
+        ++r_.napak;
+        r_.napaka = QStringLiteral("D");
+        rf_.writeLine(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
+        showCounters();
+        return;
+    }
+    if (failed) {
+        // A reference its master set does not hold: counted, reported, not applied.
+        ++r_.napak;
+        r_.napaka = QStringLiteral("D");
+        showCounters();
+        return;
+    }
+
+    bool isNew = keys_.empty();
+    if (!isNew) {
+        quDyn_.Execute();
+        isNew = quDyn_.Eof();
+    }
+    if (isNew) {
+        ++r_.novih;
+        c_.ui.progress(QStringLiteral("edOsSplNovih"), QString::number(r_.novih));
+        if (!logText.isEmpty()) {
+            rf_.writeLine(QStringLiteral("NOVO: ") + logText);
+            r_.changed = true;
+        }
+        if (o_.samoPregled || !marked)
+            return;
+        if (auto_ != Auto::None) {
+            // Per-row modes fetch a number when none is held (a failed insert keeps it).
+            if (held_ < 0 && auto_ == Auto::PerRowBlock) {
+                quDyn1_.Execute();
+                held_ = quDyn1_.GetVariable(QStringLiteral("naslednji")).toLongLong();
+            } else if (held_ < 0 && auto_ == Auto::PerRowQuery) {
+                quDyn1_.Execute();
+                held_ = quDyn1_.Eof() ? 0 : quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
+                quDyn1_.Close();
+            }
+            if (held_ < 1) {
+                c_.ui.inform(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !") + c_.st.p_crlf + c_.st.p_crlf +
+                             s_.sekAuto);
+                c_.st.pKonec = true;
+                held_ = -1;
+                return;
+            }
+            quInsert_.SetVariable(s_.poljeAuto, held_);
+        }
+        if (c_.st.pKonec || !cont_)
+            return;
+        try {
+            quInsert_.Execute();
+            c_.session.Commit();
+            ++r_.insert;
+            c_.ui.progress(QStringLiteral("edOsSplInsert"), QString::number(r_.insert));
+            if (auto_ == Auto::Max)
+                ++held_;
+            else if (auto_ != Auto::None)
+                held_ = -1;
+        } catch (const db::EOracleError &e) {
+            writeFailed(e, keyText);
+        }
+        return;
+    }
+
+    // An existing row: compare the columns a refresh updates.
+    QStringList diff;
+    for (auto &col : cols_) {
+        if (!col->k->update || col->narrow)
+            continue;
+        int idx = quDyn_.FieldIndex(col->name);
+        QString row = idx < 0 ? QString() : trimRight(quDyn_.FieldAsString(idx));
+        QString dbf;
+        if (col->master)
+            dbf = trimRight(col->value);
+        else
+            dbf = trimRight(dbfText(t_, col->k->imePolja));
+        if (col->k->tipPolja == QLatin1String("DATE"))
+            row = row.left(dbf.size());
+        if (row != dbf)
+            diff << QString(13, QLatin1Char(' ')) + col->k->imePolja + QStringLiteral("  staro:") + row +
+                        QStringLiteral("  novo:") + dbf;
+    }
+    quDyn_.Close();
+    if (diff.isEmpty())
+        return;
+    ++r_.popr;
+    c_.ui.progress(QStringLiteral("edOsSplPopr"), QString::number(r_.popr));
+    r_.changed = true;
+    rf_.writeLine(QStringLiteral("POPR: ") + logText);
+    for (const QString &d : diff)
+        rf_.writeLine(d);
+    rf_.writeLine(QString());
+    if (o_.samoPregled || !marked || !hasUpdate_)
+        return;
+    try {
+        for (auto &col : cols_) {
+            if (!col->k->update || col->narrow || !quUpdate_.VariableExists(col->name))
+                continue;
+            bool isKey = false;
+            for (const KeyEntry &k : keys_)
+                isKey |= k.col == col.get();
+            if (isKey)
+                continue;
+            if (col->master)
+                quUpdate_.SetVariable(col->name, col->value.isEmpty() ? QVariant() : QVariant(trimRight(col->value)));
+            else
+                setVariableFromDbfByType(quUpdate_, col->name, false, col->k->dolzina, col->k->tipPolja,
+                                         dbfText(t_, col->k->imePolja));
+        }
+        for (const KeyEntry &k : keys_)
+            if (!k.col->master)
+                setVariableFromDbfByType(quUpdate_, k.col->name, true, k.t.dolzina, k.t.tipPolja,
+                                         dbfText(t_, k.t.imePolja));
+    } catch (const QmtConversionError &e) {
+        ++r_.napak;
+        r_.napaka = QStringLiteral("D");
+        rf_.writeLine(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
+        showCounters();
+        return;
+    }
+    try {
+        quUpdate_.Execute();
+        c_.session.Commit();
+        ++r_.update;
+        c_.ui.progress(QStringLiteral("edOsSplUpdate"), QString::number(r_.update));
+    } catch (const db::EOracleError &e) {
+        writeFailed(e, keyText);
+    }
+}
+
+void GeneralRefresh::finish(bool regular)
+{
+    t_.Close();
+    showCounters();
+    rf_.close();
+    if (regular && !c_.st.pAutomatika) {
+        if (r_.changed) {
+            const QString text = o_.samoPregled ? QStringLiteral("Konec preverjanja tabele ")
+                                                : QStringLiteral("Konec osveževanja tabele ");
+            offerResultFile(c_, text + s_.tabela, r_.resultFile);
+        } else {
+            c_.ui.inform(QStringLiteral("Konec osveževanja ") + s_.tabela);
+        }
+    }
+    c_.st.meDyn = QStringList{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  REFRESH:") +
+                              QLatin1Char(' ') + c_.st.currUser + QStringLiteral("  ") + s_.tabela.toUpper() +
+                              QStringLiteral("  INS:") + QString::number(r_.insert) + QStringLiteral("  UPD:") +
+                              QString::number(r_.update) + QStringLiteral("  ERR:") + QString::number(r_.napak)};
+    c_.DajVLog();
+    try {
+        c_.shranivVESKQMT(s_.tabela, r_.napaka);
+    } catch (const db::EOracleError &e) {
+        c_.ui.inform(e.Message());
+    }
+}
+
+} // namespace
+
+GeneralRefreshResult refreshGeneralTable(QmtContext &c, const GeneralRefreshOptions &o)
+{
+    GeneralRefresh r(c, o);
+    return r.run();
+}
+
+GeneralRefreshResult osveziSplosno(QmtContext &c, const GeneralRefreshOptions &o)
+{
+    if (o.structureFile.isEmpty()) {
+        c.ui.inform(QStringLiteral("Izberi strukturno datoteko"));
+        return {};
+    }
+    c.st.pKonec = false;
+    try {
+        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("DISABLE"));
+    } catch (const db::EOracleError &e) {
+        c.ui.inform(e.Message());
+    }
+    GeneralRefreshResult r;
+    try {
+        r = refreshGeneralTable(c, o);
+    } catch (...) {
+        // The triggers go back on whatever happened to the run.
+        try {
+            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
+        } catch (const db::EOracleError &e) {
+            c.ui.inform(e.Message());
+        }
+        throw;
+    }
+    try {
+        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
+    } catch (const db::EOracleError &e) {
+        c.ui.inform(e.Message());
+    }
+    return r;
+}
+
+namespace {
+
+// The replication condition goes before an ORDER BY of the filter.
+QString withReplicationCondition(const QString &filter, const QString &condition)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = orderBy.match(filter);
+    QString head = m.hasMatch() ? filter.left(m.capturedStart()) : filter;
+    QString tail = m.hasMatch() ? filter.mid(m.capturedStart()) : QString();
+    QString out = head.trimmed().isEmpty() ? head + QStringLiteral(" where ") + condition
+                                           : head + QStringLiteral(" and ") + condition;
+    if (!tail.isEmpty())
+        out += QLatin1Char(' ') + tail;
+    return out;
+}
+
+} // namespace
+
+int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
+{
+    TransferStructure &s = c.st.str;
+    TXBase &t = c.taDBF();
+    const QString base = detailDbfName(o.structureFile.left(o.structureFile.size() - 4), o.detail);
+    t.Close();
+    try {
+        t.SetFilename(QmtContext::dbfPath(base).toStdString());
+        t.Open();
+        if (!t.Active())
+            throw EXBaseException("ERROR:60 * cannot open " + base.toStdString());
+        t.DBFZap(0);
+    } catch (const std::exception &e) {
+        c.ui.inform(QString::fromUtf8(e.what()));
+        t.Close();
+        return -1;
+    }
+
+    if (c.st.p_replikacija) {
+        checkColumnExists(c, c.st.currUser, s.tabela, QStringLiteral("#####"), false);
+        bool has = false;
+        try {
+            has = checkColumnExists(c, c.st.currUser, s.tabela, QStringLiteral("DATUMIPL"), false);
+        } catch (const db::EOracleError &) {
+            has = false;
+        }
+        if (has) {
+            QString datum = c.najdizadnjiRefresh(s.tabela.toUpper());
+            if (datum == QLatin1String("1.1.1900"))
+                datum = QStringLiteral("01.01.1900 00:00");
+            o.filter = withReplicationCondition(o.filter, QStringLiteral(" datumipl>= to_date('") + datum +
+                                                              QStringLiteral("','DD.MM.YYYY HH24:MI')"));
+        }
+    }
+
+    struct Out {
+        int field;  // DBF field number
+        int column; // dataset column, -1 when none
+        bool date;
+    };
+    int n = 0;
+    try {
+        db::TOracleQuery q(&c.session);
+        q.SQL = QStringLiteral("select * from ") + s.tabela + QLatin1Char(' ');
+        if (!o.filter.isEmpty())
+            q.SQL += QLatin1Char('\n') + o.filter;
+        q.Execute();
+        c.ui.processEvents();
+        std::vector<Out> outs;
+        for (int i = 0; i < s.columnCount(); ++i) {
+            const tipKolone &k = s.aKolone[std::size_t(i)];
+            int f = t.GetFieldNumberFromName(k.imePolja.toStdString());
+            if (f < 1)
+                continue;  // a name the DBF cannot hold
+            outs.push_back({f, q.FieldIndex(k.imePolja), k.tipPolja == QLatin1String("DATE")});
+        }
+        const int popravi = o.detail ? 0 : t.GetFieldNumberFromName("POPRAVI");
+        for (; !q.Eof() && !c.st.pKonec; q.Next()) {
+            t.Insert();
+            if (popravi > 0)
+                t.PutFieldByNumber(popravi, "*");
+            for (const Out &out : outs) {
+                if (out.column < 0)
+                    continue;
+                QString v = q.FieldAsString(out.column);
+                if (out.date)
+                    v = trimRight(v);
+                t.PutFieldByNumber(out.field, v.toStdString());
+            }
+            t.Post();
+            ++n;
+            if (n % 100 == 0) {
+                c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
+                c.ui.processEvents();
+            }
+        }
+        q.Close();
+    } catch (const std::exception &e) {
+        const auto *oe = dynamic_cast<const db::EOracleError *>(&e);
+        c.ui.inform(oe ? oe->Message() : QString::fromUtf8(e.what()));
+        c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
+        t.Close();
+        return n;
+    }
+    c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
+    t.Close();
+    if (!c.st.pAutomatika)
+        c.ui.inform(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
+    return n;
+}
+
+} // namespace vesk

@@ -1,0 +1,333 @@
+#include "qmtContext.h"
+
+#include "common/paths.h"
+#include "common/qtext.h"
+#include "db/oracle.h"
+#include "transfer/dbf/xbase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vesk {
+
+QmtContext::QmtContext(db::TOracleSession &s, QmtState &state, TransferCallbacks &callbacks)
+    : session(s), st(state), ui(callbacks)
+{
+    for (auto &t : tables_)
+        t = std::make_unique<TXBase>();
+}
+
+QmtContext::~QmtContext() = default;
+
+TXBase &QmtContext::taDBF(int index)
+{
+    return *tables_.at(std::size_t(index));
+}
+
+void QmtContext::uraStart()
+{
+    st.p_startniCas = QDateTime::currentDateTime();
+}
+
+int QmtContext::uraKonec() const
+{
+    if (!st.p_startniCas.isValid())
+        return 0;
+    qint64 s = st.p_startniCas.secsTo(QDateTime::currentDateTime());
+    return s < 0 ? 0 : int(s);
+}
+
+void QmtContext::shranivVESKQMT(const QString &vrsta, const QString &napaka)
+{
+    if (!st.p_qmtShrani)
+        return;
+    db::TOracleQuery quDyn1(&session);
+    quDyn1.SQL = QStringLiteral("select to_date(to_char(sysdate,'DD.MM.YYYY HH24:MI'),'DD.MM.YYYY HH24:MI') datum from dual  ");
+    quDyn1.Execute();
+    QDateTime datum = quDyn1.FieldAsDate(QStringLiteral("datum"));
+    quDyn1.Close();
+
+    db::TOracleQuery q(&session);
+    q.SQL = QStringLiteral("insert into vesk_util.vesk_qmt\n(datumqmt,user_qmt,vrstaqmt,napakeqmt,izvajaqmt)\nvalues\n"
+                           "(:datumqmt,:user_qmt,:vrstaqmt,:napakeqmt,:izvajaqmt)");
+    q.DeclareVariable(QStringLiteral("datumqmt"), db::otDate);
+    q.DeclareVariable(QStringLiteral("user_qmt"), db::otString);
+    q.DeclareVariable(QStringLiteral("vrstaqmt"), db::otString);
+    q.DeclareVariable(QStringLiteral("napakeqmt"), db::otString);
+    q.DeclareVariable(QStringLiteral("izvajaqmt"), db::otInteger);
+    q.SetVariable(QStringLiteral("datumqmt"), datum);
+    q.SetVariable(QStringLiteral("user_qmt"), st.currUser);
+    q.SetVariable(QStringLiteral("vrstaqmt"), vrsta);
+    q.SetVariable(QStringLiteral("napakeqmt"), napaka);
+    q.SetVariable(QStringLiteral("izvajaqmt"), qlonglong(uraKonec()));
+    q.Execute();
+    session.Commit();
+}
+
+void QmtContext::preberiZadnjeRefresh()
+{
+    if (!st.p_qmtShrani)
+        return;
+    st.p_aRefrZadnji.clear();
+    db::TOracleQuery q(&session);
+    q.SQL = QStringLiteral(
+        "select vrstaqmt,to_char(datumqmt,'DD.MM.YYYY HH24:MI') datumqmt  from vesk_util.vesk_qmt vrs  "
+        "where vrstaQmt in (select vrstaQmt from vesk_util.vesk_qmt group by vrstaqmt)        "
+        "and datumqmt=(select max(datumqmt) from vesk_util.vesk_qmt where vrstaqmt=vrs.vrstaQmt            "
+        "and napakeqmt='N')");
+    q.Execute();
+    // Every kind is kept: a kind dropped here would be prepared again in full.
+    for (; !q.Eof(); q.Next())
+        st.p_aRefrZadnji.push_back({q.FieldAsString(QStringLiteral("vrstaQmt")),
+                                    q.FieldAsString(QStringLiteral("datumQmt"))});
+}
+
+QString QmtContext::najdizadnjiRefresh(const QString &vrsta) const
+{
+    for (const auto &e : st.p_aRefrZadnji)
+        if (e.vrsta == vrsta)
+            return e.datum;
+    return QStringLiteral("1.1.1900");
+}
+
+void QmtContext::infoMessage(const QString &niz)
+{
+    if (!st.pAutomatika)
+        ui.inform(niz);
+}
+
+QString QmtContext::logFileName() const
+{
+    if (st.currMoreInstall)
+        return st.currDirLog + QStringLiteral("QMT_") + st.currUserAsTlvr + QStringLiteral(".LOG");
+    return st.currDirLog + QStringLiteral("VESK_SYS.LOG");
+}
+
+bool QmtContext::DajVLog()
+{
+    return DajVLog(st.meDyn);
+}
+
+bool QmtContext::DajVLog(const QStringList &lines)
+{
+    const QString name = logFileName();
+    QFile f(resolvePath(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        ui.inform(QStringLiteral("Napaka pri pisanju v: ") + name);
+        return false;
+    }
+    QByteArray out;
+    for (const QString &l : lines)
+        out += toAnsi(l) + "\r\n";
+    if (f.write(out) != out.size()) {
+        ui.inform(QStringLiteral("Napaka pri pisanju v: ") + name);
+        return false;
+    }
+    return true;
+}
+
+QString QmtContext::zamenjave(const QString &niz, const QString &) const
+{
+    QString r = zamenjaj(niz, QStringLiteral("TLVR."), st.currUserAsTlvr + QLatin1Char('.'));
+    return zamenjaj(r, QStringLiteral("ZENTOR."), st.currUserAsZentor + QLatin1Char('.'));
+}
+
+QString QmtContext::dbfPath(const QString &windowsName)
+{
+    QString native = nativePath(windowsName);
+    QFileInfo fi(native);
+    if (!fi.fileName().contains(QLatin1Char('.')))
+        native += QStringLiteral(".DBF");
+    return findExisting(native);
+}
+
+QString QmtContext::savePath(const QString &name) const
+{
+    return resolvePath(st.currSaveDir + name);
+}
+
+bool QmtContext::openSavedDbf(TXBase &table, const QString &name, const QString &searchField)
+{
+    try {
+        table.Close();
+        table.SetFilename(dbfPath(st.currSaveDir + QLatin1Char('\\') + name).toStdString());
+        table.Open();
+    } catch (const std::exception &) {
+        ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + name);
+        return false;
+    }
+    if (!table.Active()) {
+        ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + name);
+        return false;
+    }
+    if (!searchField.isEmpty()) {
+        if (table.GetFieldNumberFromName(searchField.toStdString()) < 1) {
+            ui.inform(QStringLiteral("NE MOREM KREIRATI indeksa: ") + name + QStringLiteral(" (") + searchField +
+                      QLatin1Char(')'));
+            return false;
+        }
+        table.SetSearchField(searchField.toStdString());
+    }
+    return true;
+}
+
+bool QmtContext::stopRequested()
+{
+    ui.processEvents();
+    return st.pKonec;
+}
+
+void QmtContext::nastaviLogParam()
+{
+    if (!session.Connected())
+        return;
+    try {
+        db::TOracleQuery q(&session);
+        q.SQL = zamenjave(QStringLiteral("begin \n tlvr.pckLogParam.initParam('TLV'); \nend; "));
+        q.Execute();
+        q.Close();
+    } catch (const std::exception &) {
+        // The log parameters are a convenience of the application's triggers.
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+QString zamenjaj(const QString &text, const QString &token, const QString &replacement)
+{
+    const QString tok = token.toUpper();
+    QString result;
+    QString rest = text;
+    if (tok.isEmpty())
+        return text;
+    for (;;) {
+        int p = rest.indexOf(tok, 0, Qt::CaseInsensitive);
+        if (p < 0) {
+            result += rest;
+            break;
+        }
+        QChar before = p == 0 ? QLatin1Char('#') : rest.at(p - 1);
+        if (QStringLiteral("*. (=,<>").contains(before))
+            result += rest.left(p) + replacement;
+        else
+            result += rest.left(p + tok.size());
+        rest = rest.mid(p + tok.size());
+    }
+    return result;
+}
+
+QString izbrisiVse(const QString &sub, const QString &text)
+{
+    if (sub.isEmpty())
+        return text;
+    QString r = text;
+    int p;
+    while ((p = r.indexOf(sub)) >= 0)
+        r.remove(p, sub.size());
+    return r;
+}
+
+void FileDirName(const QString &niz, QString &fileName, QString &dir)
+{
+    int p = niz.lastIndexOf(QLatin1Char('\\'));
+    if (p < 0) {
+        dir.clear();
+        fileName = niz.left(100);
+        return;
+    }
+    dir = niz.left(p + 1);
+    fileName = niz.mid(p + 1, 100);
+}
+
+QmtConversionError::QmtConversionError(const QString &text)
+    : std::runtime_error(QStringLiteral("'%1' is not a valid number").arg(text).toStdString()), text_(text)
+{
+}
+
+qlonglong trimmedStrToInt(const QString &s)
+{
+    QString t = s.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    qlonglong v = t.toLongLong(&ok);
+    if (!ok)
+        throw QmtConversionError(t);
+    return v;
+}
+
+double trimmedStrToFloat(const QString &s)
+{
+    QString t = s.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    // DBF number fields carry a point; texts typed with a decimal comma are read too.
+    double v = t.toDouble(&ok);
+    if (!ok)
+        v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        throw QmtConversionError(t);
+    return v;
+}
+
+ResultFile::~ResultFile()
+{
+    close();
+}
+
+bool ResultFile::create(const QmtContext &c, const QString &name)
+{
+    close();
+    QString dir = resolvePath(c.st.currSaveDir + QStringLiteral("rezultati\\"));
+    QDir().mkpath(dir);
+    name_ = c.st.currSaveDir + QStringLiteral("rezultati\\") + name;
+    file_ = std::fopen(QFile::encodeName(withTrailingSlash(dir) + name).constData(), "wb");
+    return file_ != nullptr;
+}
+
+void ResultFile::writeLine(const QString &line)
+{
+    if (!file_)
+        return;
+    QByteArray b = toAnsi(line) + "\r\n";
+    std::fwrite(b.constData(), 1, std::size_t(b.size()), file_);
+}
+
+void ResultFile::close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+QStringList refreshLogLines(const QString &user, const QVector<RefreshLogTable> &tables, bool withUpdates,
+                            const QDate &today)
+{
+    QStringList out;
+    bool first = true;
+    for (const RefreshLogTable &t : tables) {
+        QString l = first ? today.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  REFRESH:") +
+                                QLatin1Char(' ') + user
+                          : QString(21, QLatin1Char(' ')) + user;
+        first = false;
+        l += QStringLiteral("  TLVR.") + t.table + QStringLiteral("  INS:") + t.ins;
+        if (withUpdates)
+            l += QStringLiteral("  UPD:") + t.upd;
+        l += QStringLiteral("  ERR:") + t.err;
+        out << l;
+    }
+    return out;
+}
+
+void offerResultFile(QmtContext &c, const QString &text, const QString &resultFile)
+{
+    if (c.st.pAutomatika)
+        return;
+    if (c.ui.ask(text + QStringLiteral(".       PREGLED?") + c.st.p_crlf, mtInformation, msgButtons({mbYes, mbNo})) ==
+        mrYes)
+        c.ui.showResultFile(resultFile);
+}
+
+} // namespace vesk

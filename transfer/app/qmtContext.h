@@ -1,0 +1,144 @@
+#pragma once
+// Everything a transfer of vesk_qmt works with: the session, the main
+// window's state, the ten DBF tables, the callbacks to its surroundings, and
+// the services every transfer uses (timing, bookkeeping in VESK_UTIL.VESK_QMT,
+// the log file, schema-name rewriting, opening a DBF of the save folder).
+//
+// A transfer is a plain procedure over a QmtContext:
+//     void refreshSomething(QmtContext &c);
+// It reads the settings from c.st, opens its DBF files with c.openSavedDbf,
+// runs its statements on c.session (texts passed through c.zamenjave), asks
+// and informs through c.ui, checks c.stopRequested() once per record, and ends
+// with the log (c.DajVLog), the result file, and the bookkeeping row
+// (c.shranivVESKQMT, last, since it may throw).
+#include "qmtState.h"
+#include "transferUi.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+namespace vesk {
+class TXBase;
+namespace db {
+class TOracleSession;
+}
+
+class QmtContext {
+public:
+    QmtContext(db::TOracleSession &session, QmtState &st, TransferCallbacks &ui);
+    ~QmtContext();
+    QmtContext(const QmtContext &) = delete;
+    QmtContext &operator=(const QmtContext &) = delete;
+
+    db::TOracleSession &session;
+    QmtState &st;
+    TransferCallbacks &ui;
+
+    // taDBF (0) and taDBF1 ... taDBF9.
+    TXBase &taDBF(int index = 0);
+
+    // --- timing
+    void uraStart();
+    // Seconds since uraStart, whole days included.
+    int uraKonec() const;
+
+    // --- bookkeeping (VESK_UTIL.VESK_QMT); nothing when st.p_qmtShrani is false
+    // Writes and commits one row; throws db::EOracleError (call it after the log
+    // and the result file are written).
+    void shranivVESKQMT(const QString &vrsta, const QString &napaka);
+    // Loads the last error-free refresh of every kind.
+    void preberiZadnjeRefresh();
+    // "DD.MM.YYYY HH24:MI" of the last error-free refresh of that kind, or "1.1.1900".
+    QString najdizadnjiRefresh(const QString &vrsta) const;
+
+    // --- messages, log
+    // An information box unless the run is unattended.
+    void infoMessage(const QString &niz);
+    // "VESK_SYS.LOG" in the log folder, or "QMT_" + TLVR substitute + ".LOG" when hosting.
+    QString logFileName() const;
+    // Appends the lines of st.meDyn to the log file; false (after the message
+    // "Napaka pri pisanju v: ...") when it cannot be written.
+    bool DajVLog();
+    bool DajVLog(const QStringList &lines);
+
+    // --- schema names of hosted installations ("TLVR." and "ZENTOR." tokens)
+    QString zamenjave(const QString &niz, const QString &tip = QStringLiteral("SQL")) const;
+
+    // --- DBF files of the save folder
+    // Closes the table, names it save folder + "\" + name, opens it and sets the
+    // search field; false after the message when that fails.
+    bool openSavedDbf(TXBase &table, const QString &name, const QString &searchField);
+    // Native path of a DBF named as the programs name them (".DBF" added when
+    // the name has no extension; an existing file in another case is found).
+    static QString dbfPath(const QString &windowsName);
+    // Native path of a file under the save folder, e.g. savePath("rezultati\\SKS.rez").
+    QString savePath(const QString &name) const;
+
+    // --- stop flag: processes pending events, then tells whether "Prekini" was pressed
+    bool stopRequested();
+
+    // --- the application's log parameters for the session (errors ignored)
+    void nastaviLogParam();
+
+private:
+    std::array<std::unique_ptr<TXBase>, 10> tables_;
+};
+
+// Text procedures of the main window.
+// Replaces `token` (any case) by `replacement` where the character before it is
+// one of * . blank ( = , < > -- never at the very start of the text.
+QString zamenjaj(const QString &text, const QString &token, const QString &replacement);
+// Removes every occurrence of sub.
+QString izbrisiVse(const QString &sub, const QString &text);
+// Splits a path at its last "\" (dir keeps it); fileName at most 100 characters.
+void FileDirName(const QString &niz, QString &fileName, QString &dir);
+
+// Whole numbers and decimals of DBF texts; empty gives 0. Throws
+// QmtConversionError for anything else.
+class QmtConversionError : public std::runtime_error {
+public:
+    explicit QmtConversionError(const QString &text);
+    QString text() const { return text_; }
+
+private:
+    QString text_;
+};
+qlonglong trimmedStrToInt(const QString &s);
+double trimmedStrToFloat(const QString &s);
+
+// A result file of a refresh (save folder + "rezultati\" + name), written anew
+// in the ANSI code page with CR LF line ends; the folder is made when missing.
+class ResultFile {
+public:
+    ResultFile() = default;
+    ~ResultFile();
+    ResultFile(const ResultFile &) = delete;
+    ResultFile &operator=(const ResultFile &) = delete;
+    // False when the file cannot be created.
+    bool create(const QmtContext &c, const QString &name);
+    void writeLine(const QString &line);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    QString fileName() const { return name_; }
+
+private:
+    std::FILE *file_ = nullptr;
+    QString name_;
+};
+
+// The log lines of a refresh: one per table, the first with the date and
+// "  REFRESH:", the others indented; counters are texts (empty when nothing counted).
+struct RefreshLogTable {
+    QString table;  // without owner, written after "TLVR."
+    QString ins, upd, err;
+};
+QStringList refreshLogLines(const QString &user, const QVector<RefreshLogTable> &tables, bool withUpdates,
+                            const QDate &today = QDate::currentDate());
+
+// The closing question of a refresh: unless unattended, "text.       PREGLED?"
+// and on Yes the result file in the window "Spremembe".
+void offerResultFile(QmtContext &c, const QString &text, const QString &resultFile);
+
+} // namespace vesk

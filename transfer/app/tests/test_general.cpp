@@ -1,0 +1,324 @@
+// Structure-driven prepare and refresh: a round trip between two demo databases.
+#include "helpers.h"
+
+#include "Dodatki.h"
+#include "general.h"
+#include "qmtStartup.h"
+#include "server/local/demo.h"
+#include "transfer/dbf/xbase.h"
+
+#include <QFile>
+
+using namespace qmttest;
+
+namespace {
+
+const QStringList kDetailStr{
+    "TABELA=TLVR.KA100X",
+    "KLJUC=CODE_100 VARCHAR2",
+    "AUTO=SIFRA100 select max(sifra100)+1 naslednji from tlvr.ka100x",
+    "STRUKTURA",
+    "CODE_100,,VARCHAR2,10,,,,",
+    "OPIS_100,U,VARCHAR2,40,,,,",
+    "CENA_100,U,NUMBER,11,2,,,",
+    "DATUMIPL,U,DATE,19,,,,",
+    "SIFRA200,U,INTEGER,10,,,CODE_200,KA200M",
+};
+const QStringList kMasterStr{
+    "TABELA=TLVR.KA200M",
+    "KLJUC=CODE_200 VARCHAR2",
+    "STRUKTURA",
+    "SIFRA200,,INTEGER,10,,,,",
+    "CODE_200,U,VARCHAR2,10,,,,",
+};
+
+class General : public QmtFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        app();
+        base = new QTemporaryDir;
+        vesk::server::createDemoDatabase(base->filePath(QStringLiteral("demo")));
+    }
+    static void TearDownTestSuite() { delete base; }
+
+    void SetUp() override
+    {
+        QmtFixture::SetUp();
+        src = path(QStringLiteral("src"));
+        dst = path(QStringLiteral("dst"));
+        copyDemo(src);
+        copyDemo(dst);
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), src);
+        createTables(s);
+        exec(s, QStringLiteral("insert into ka200m values (1,'A')"));
+        exec(s, QStringLiteral("insert into ka200m values (2,'B')"));
+        exec(s, QStringLiteral("insert into ka100x values (1,'K1','ena',1.5,to_date('01.02.2024 10:11:12','DD.MM.YYYY HH24:MI:SS'),1)"));
+        exec(s, QStringLiteral("insert into ka100x values (2,'K2','dve',2,to_date('02.02.2024','DD.MM.YYYY'),2)"));
+        exec(s, QStringLiteral("insert into ka100x values (3,'K3','tri',-12345.25,null,1)"));
+        exec(s, QStringLiteral("insert into ka100x values (4,'K4','štiri',4,null,2)"));
+        s.Commit();
+        s.LogOff();
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+        createTables(s);
+        exec(s, QStringLiteral("insert into ka200m values (10,'B')"));
+        exec(s, QStringLiteral("insert into ka200m values (11,'A')"));
+        exec(s, QStringLiteral("insert into ka100x values (50,'K1','ena',1.5,to_date('01.02.2024 10:11:12','DD.MM.YYYY HH24:MI:SS'),11)"));
+        exec(s, QStringLiteral("insert into ka100x values (51,'K2','DVE-old',2,to_date('02.02.2024','DD.MM.YYYY'),10)"));
+        exec(s, QStringLiteral("create or replace trigger trg_ka100x before insert on ka100x for each row begin null; end;"));
+        s.Commit();
+        ASSERT_TRUE(saveTextLines(st.currSaveDir + QStringLiteral("KA100X.str"), kDetailStr));
+        ASSERT_TRUE(saveTextLines(st.currSaveDir + QStringLiteral("KA200M.str"), kMasterStr));
+        st.pAutomatika = true;
+    }
+
+    static void copyDemo(const QString &to)
+    {
+        QDir().mkpath(to);
+        QDir from(base->filePath(QStringLiteral("demo")));
+        for (const QString &f : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(f), to + QLatin1Char('/') + f);
+    }
+    static void createTables(db::TOracleSession &s)
+    {
+        exec(s, QStringLiteral("create table ka200m (sifra200 number(10), code_200 varchar2(10))"));
+        exec(s, QStringLiteral("create table ka100x (sifra100 number(10), code_100 varchar2(10), opis_100 varchar2(40), "
+                               "cena_100 number(10,2), datumipl date, sifra200 number(10))"));
+    }
+
+    void connect(const QString &db)
+    {
+        QString err;
+        ASSERT_TRUE(prijava(c, QStringLiteral("TLVR"), QStringLiteral("TLVR"), db, &err)) << err.toStdString();
+        ASSERT_TRUE(st.p_qmtShrani);
+    }
+
+    // Creates the DBF of a structure file and prepares it.
+    int prepare(const QString &name, const QString &filter)
+    {
+        EXPECT_GE(preberiStrukturo(c, st.currSaveDir + name + QStringLiteral(".str")), 0);
+        QVector<tipDBFStruktura> fields{{"POPRAVI", "C", 1, 0}};
+        for (int i = 0; i < st.str.columnCount(); ++i) {
+            const tipKolone &k = st.str.aKolone[std::size_t(i)];
+            QString t = k.tipPolja;
+            int len = k.dolzina, dec = k.decMest;
+            prirediTip(t, len, dec);
+            fields.push_back({k.imePolja, t, len, dec});
+        }
+        EXPECT_TRUE(createDbfFromStructure(c, st.currSaveDir + name, fields));
+        GeneralPrepareOptions o;
+        o.structureFile = st.currSaveDir + name + QStringLiteral(".str");
+        o.filter = filter;
+        return prepareGeneralTable(c, o);
+    }
+
+    void prepareSet()
+    {
+        connect(src);
+        EXPECT_EQ(prepare(QStringLiteral("KA200M"), QStringLiteral("order by sifra200")), 2);
+        EXPECT_EQ(prepare(QStringLiteral("KA100X"), QStringLiteral("order by code_100")), 4);
+    }
+
+    GeneralRefreshResult refresh(bool samoPregled = false)
+    {
+        connect(dst);
+        EXPECT_EQ(preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str")), 5);
+        GeneralRefreshOptions o;
+        o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+        o.samoPregled = samoPregled;
+        return osveziSplosno(c, o);
+    }
+
+    QStringList rows(const QString &sql)
+    {
+        db::TOracleQuery q(&session);
+        q.SQL = sql;
+        q.Execute();
+        QStringList out;
+        for (; !q.Eof(); q.Next()) {
+            QStringList r;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                r << q.FieldAsString(i);
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList fileLines(const QString &name)
+    {
+        QStringList l;
+        EXPECT_TRUE(loadTextLines(name, l)) << name.toStdString();
+        return l;
+    }
+
+    static QTemporaryDir *base;
+    QString src, dst;
+};
+QTemporaryDir *General::base = nullptr;
+
+TEST_F(General, PreparedSetCarriesEveryRowAsText)
+{
+    prepareSet();
+    TXBase t;
+    t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), 4u);
+    t.GotoRecord(3);
+    EXPECT_EQ(t.GetFieldByName("POPRAVI"), "*");
+    EXPECT_EQ(t.GetFieldByName("CENA_100"), "-12345.25");  // the sign fits
+    t.GotoRecord(1);
+    EXPECT_EQ(t.GetFieldByName("DATUMIPL"), "01.02.2024 10:11:12");
+    t.GotoRecord(4);
+    EXPECT_EQ(t.GetFieldByName("OPIS_100"), "štiri");
+}
+
+TEST_F(General, RoundTripInsertsUpdatesAndTranslatesMasters)
+{
+    prepareSet();
+    GeneralRefreshResult r = refresh();
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.stevec, 4);
+    EXPECT_EQ(r.novih, 2);
+    EXPECT_EQ(r.popr, 1);
+    EXPECT_EQ(r.insert, 2);
+    EXPECT_EQ(r.update, 1);
+    EXPECT_EQ(r.napak, 0);
+    EXPECT_EQ(r.napaka, QStringLiteral("N"));
+
+    EXPECT_EQ(rows(QStringLiteral("select sifra100, code_100, opis_100, cena_100, sifra200 from ka100x order by code_100")),
+              (QStringList{"50|K1|ena|1.5|11", "51|K2|dve|2|10", "52|K3|tri|-12345.25|11", "53|K4|štiri|4|10"}));
+    EXPECT_EQ(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")),
+              (QStringList{"TABELA :TLVR.KA100X", "POPR:  CODE_100  K2",
+                           "             OPIS_100  staro:DVE-old  novo:dve", "", "NOVO:  CODE_100  K3",
+                           "NOVO:  CODE_100  K4"}));
+    EXPECT_EQ(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last(),
+              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                  QStringLiteral("  REFRESH: TLVR  TLVR.KA100X  INS:2  UPD:1  ERR:0"));
+    EXPECT_EQ(rows(QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
+              QStringList{"TLVR|TLVR.KA100X|N"});
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+
+    // A second refresh finds nothing to do.
+    r = refresh();
+    EXPECT_EQ(r.novih + r.popr + r.insert + r.update + r.napak, 0);
+}
+
+TEST_F(General, CheckOnlyReportsTheSameAndWritesNothing)
+{
+    prepareSet();
+    GeneralRefreshResult r = refresh(true);
+    EXPECT_EQ(r.novih, 2);
+    EXPECT_EQ(r.popr, 1);
+    EXPECT_EQ(r.insert + r.update, 0);
+    EXPECT_EQ(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).size(), 6);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from ka100x")), QStringList{"2"});
+}
+
+TEST_F(General, FailingWriteInTheMiddleLeavesTriggersOnAndIsCounted)
+{
+    prepareSet();
+    st.currReplikacija = true;
+    db::local::testing::failAfter(QStringLiteral("insert into TLVR.KA100X"), 1, 1,
+                                  QStringLiteral("unique constraint (TLVR.KA100X_PK) violated"));
+    db::local::testing::countExecutions(QStringLiteral("alter trigger"));
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.insert, 1);
+    EXPECT_EQ(r.update, 1);
+    EXPECT_EQ(r.napak, 1);
+    EXPECT_EQ(r.napaka, QStringLiteral("D"));
+    EXPECT_EQ(db::local::testing::executions(QStringLiteral("alter trigger")), 2);
+    EXPECT_EQ(rows(QStringLiteral("select status from user_triggers where trigger_name='TRG_KA100X'")),
+              QStringList{"ENABLED"});
+    EXPECT_EQ(rows(QStringLiteral("select vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
+              QStringList{"TLVR.KA100X|D"});
+    EXPECT_TRUE(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last().endsWith(QStringLiteral("INS:1  UPD:1  ERR:1")));
+}
+
+TEST_F(General, InteractiveErrorAsksAndNoStopsTheRun)
+{
+    prepareSet();
+    st.pAutomatika = false;
+    boxes.answer = mrNo;
+    db::local::testing::failNext(QStringLiteral("insert into TLVR.KA100X"), 1, QStringLiteral("unique constraint"));
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.insert, 0);
+    EXPECT_EQ(r.stevec, 3);  // the run ends after the failed record
+    ASSERT_FALSE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("NAPAKA \r\nCODE_100 (K3) \r\n\r\nORA-00001")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral("NADALJEVANJE?")));
+}
+
+TEST_F(General, MasterReferenceMissingIsAnErrorNotASilentSkip)
+{
+    prepareSet();
+    connect(dst);
+    exec(session, QStringLiteral("delete from ka200m where code_200='B'"));
+    session.Commit();
+    GeneralRefreshResult r = refresh();
+    // K2 and K4 refer to B: both counted as errors, K3 (A) still inserted.
+    EXPECT_EQ(r.napak, 2);
+    EXPECT_EQ(r.insert, 1);
+    EXPECT_EQ(r.napaka, QStringLiteral("D"));
+    QStringList l = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    EXPECT_TRUE(l.contains(QStringLiteral("NAPAKA: SIFRA200 (2) nima šifre v TLVR.KA200M"))) << l.join('|').toStdString();
+}
+
+TEST_F(General, ReplicationPrepareAddsTheDateConditionBeforeOrderBy)
+{
+    connect(src);
+    c.shranivVESKQMT(QStringLiteral("TLVR.KA100X"), QStringLiteral("N"));
+    exec(session, QStringLiteral("update vesk_util.vesk_qmt set datumqmt=to_date('01.02.2024 12:00','DD.MM.YYYY HH24:MI')"));
+    session.Commit();
+    c.preberiZadnjeRefresh();
+    st.p_replikacija = true;
+    preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str"));
+    QVector<tipDBFStruktura> fields{{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}};
+    ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"), fields));
+    GeneralPrepareOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+    o.filter = QStringLiteral("order by code_100");
+    EXPECT_EQ(prepareGeneralTable(c, o), 1);  // only K2 is newer
+    EXPECT_EQ(o.filter, QStringLiteral(" where  datumipl>= to_date('01.02.2024 12:00','DD.MM.YYYY HH24:MI') order by code_100"));
+}
+
+TEST_F(General, NumberingStatementMustBeKnownAndWorking)
+{
+    prepareSet();
+    QStringList s = kDetailStr;
+    s[2] = QStringLiteral("AUTO=SIFRA100 select 5 naslednji from dual");
+    ASSERT_TRUE(saveTextLines(st.currSaveDir + QStringLiteral("KA100X.str"), s));
+    GeneralRefreshResult r = refresh();
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(boxes.texts, QStringList{"Stavek za automatično številčenje mora vsebovati NEXTVAL,GETSEQUENCE ali MAX!"});
+
+    boxes.texts.clear();
+    s[2] = QStringLiteral("AUTO=SIFRA100 begin :naslednji:=tlvr.getSequence('KA100X'); end;");
+    ASSERT_TRUE(saveTextLines(st.currSaveDir + QStringLiteral("KA100X.str"), s));
+    r = refresh();
+    EXPECT_EQ(r.insert, 2) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(distinct sifra100) from ka100x")), QStringList{"4"});
+}
+
+TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
+{
+    prepareSet();
+    // A set whose description field cannot carry the whole column.
+    connect(src);
+    preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str"));
+    ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"),
+                                       {{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}, {"OPIS_100", "C", 2, 0},
+                                        {"CENA_100", "C", 13, 0}, {"DATUMIPL", "C", 19, 0}, {"SIFRA200", "C", 11, 0}}));
+    GeneralPrepareOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+    ASSERT_EQ(prepareGeneralTable(c, o), 4);
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.insert, 2);
+    EXPECT_EQ(r.popr, 0);  // only the description differed
+    EXPECT_EQ(rows(QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|ena", "K2|DVE-old", "K3|", "K4|"}));
+    EXPECT_EQ(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).value(1),
+              QStringLiteral("IZPUŠČENO: OPIS_100 (polje DBF ima 2 znakov, stolpec 40)"));
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// An unattended script run of vesk_qmt, started as a process: it logs on,
+// prepares a DBF set from one demo database and refreshes another from it.
+#include "common/paths.h"
+#include "db/oracle.h"
+#include "server/local/demo.h"
+#include "transfer/dbf/xbase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vesk;
+
+void exec(db::TOracleSession &s, const QString &sql)
+{
+    db::TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+}
+
+void logOn(db::TOracleSession &s, const QString &folder)
+{
+    s.LogonUsername = QStringLiteral("TLVR");
+    s.LogonPassword = QStringLiteral("TLVR");
+    s.LogonDatabase = folder;
+    s.LogOn();
+}
+
+void write(const QString &name, const QByteArray &text)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QStringList rows(db::TOracleSession &s, const QString &sql)
+{
+    db::TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList r;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            r << q.FieldAsString(i);
+        out << r.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)
+{
+    int argc = 1;
+    char arg0[] = "qmt_process_tests";
+    char *argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.filePath(QStringLiteral("dbroot"));
+    const QString save = tmp.filePath(QStringLiteral("save")) + QLatin1Char('/');
+    const QString log = tmp.filePath(QStringLiteral("log")) + QLatin1Char('/');
+    QDir().mkpath(save);
+    QDir().mkpath(log);
+    QDir().mkpath(tmp.filePath(QStringLiteral("home")));
+
+    server::createDemoDatabase(root + QStringLiteral("/SRC"));
+    server::createDemoDatabase(root + QStringLiteral("/DST"));
+    {
+        db::TOracleSession s;
+        logOn(s, root + QStringLiteral("/SRC"));
+        exec(s, QStringLiteral("create table ka100x (sifra100 number(10), code_100 varchar2(10), opis_100 varchar2(40))"));
+        for (int i = 1; i <= 5; ++i)
+            exec(s, QStringLiteral("insert into ka100x values (%1,'K%1','opis %1')").arg(i));
+        s.Commit();
+        s.LogOff();
+        logOn(s, root + QStringLiteral("/DST"));
+        exec(s, QStringLiteral("create table ka100x (sifra100 number(10), code_100 varchar2(10), opis_100 varchar2(40))"));
+        exec(s, QStringLiteral("insert into ka100x values (70,'K1','staro')"));
+        s.Commit();
+    }
+    write(save + QStringLiteral("KA100X.str"), "TABELA=TLVR.KA100X\r\nKLJUC=CODE_100 VARCHAR2\r\n"
+                                               "AUTO=SIFRA100 begin :naslednji:=tlvr.getSequence('KA100X'); end;\r\n"
+                                               "STRUKTURA\r\nSIFRA100,,INTEGER,10,,,,\r\nCODE_100,,VARCHAR2,10,,,,\r\n"
+                                               "OPIS_100,U,VARCHAR2,40,,,,\r\n");
+    TXBase t;
+    ASSERT_TRUE(t.DBFCreate((save + QStringLiteral("KA100X.DBF")).toStdString(),
+                            {"POPRAVI=C1", "SIFRA100=C11", "CODE_100=C10", "OPIS_100=C40"}));
+    write(tmp.filePath(QStringLiteral("skripta.txt")),
+          "CONNECT tlvr tlvr SRC\r\n"
+          "# the set of the source\r\n"
+          "PREPARE KA100X \"where sifra100 <= 4 order by code_100\"\r\n"
+          "CONNECT tlvr tlvr XXXXXD\r\n"
+          "/AB_REFRESH KA100X\r\n"
+          "/ZZ_SQL \"delete from ka100x\"\r\n");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_HOME"), tmp.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("VESK_DB_DIR"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(VESK_QMT_EXE),
+            {QStringLiteral("@skripta.txt"), QStringLiteral("NULL"), QStringLiteral("DST"), QStringLiteral("AB"), save, log});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    const bool ended = p.waitForFinished(30000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the unattended run did not end by itself";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    db::TOracleSession s;
+    logOn(s, root + QStringLiteral("/DST"));
+    EXPECT_EQ(rows(s, QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|opis 1", "K2|opis 2", "K3|opis 3", "K4|opis 4"}));
+    EXPECT_EQ(rows(s, QStringLiteral("select count(distinct sifra100) from ka100x")), QStringList{"4"});
+    EXPECT_EQ(rows(s, QStringLiteral("select user_qmt, vrstaqmt, napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
+              QStringList{"TLVR|TLVR.KA100X|N"});
+    QFile logFile(log + QStringLiteral("VESK_SYS.LOG"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logFile.readAll().contains("REFRESH: TLVR  TLVR.KA100X  INS:3  UPD:1  ERR:0"));
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("rezultati/KA100X.rez")));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// vesk_sql run unattended as its own process with a command file.
+#include "db/local/local.h"
+#include "db/local/registry.h"
+#include "db/oracle.h"
+#include "server/local/demo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UnattendedRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir().mkpath(path("home"));
+        vesk::server::createDemoDatabase(path("dbroot/DEMO"));
+        loader = path("loader.sh");
+        write(loader, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\nexit \"$1\"\n");
+        QFile(loader).setPermissions(QFile(loader).permissions() | QFileDevice::ExeOwner);
+        write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + loader.toUtf8() + "\r\n");
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    static void write(const QString &file, const QByteArray &text)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    QString read(const QString &file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Starts vesk_sql with the command file; the message boxes are answered and logged.
+    void start(const QByteArray &commands, const QString &name = QStringLiteral("run.txt"))
+    {
+        write(path(name), commands);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("VESK_HOME", path("home"));
+        env.insert("VESK_DB_DIR", path("dbroot"));
+        env.insert("XDG_CONFIG_HOME", path("config"));
+        env.insert("VESK_DRIVES", path("drives"));
+        env.insert("VESK_MSGBOX_LOG", path("boxes.txt"));
+        proc.setProcessEnvironment(env);
+        proc.setWorkingDirectory(dir.path());
+        proc.setProcessChannelMode(QProcess::MergedChannels);
+        proc.start(QStringLiteral(VESK_SQL_EXE), {"@" + name});
+        ASSERT_TRUE(proc.waitForStarted(10000));
+    }
+    void TearDown() override
+    {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+    std::string output() { return (proc.readAll() + "\nboxes: " + read(path("boxes.txt")).toUtf8()).toStdString(); }
+
+    QTemporaryDir dir;
+    QString loader;
+    QProcess proc;
+};
+
+// One session on the demo database as VESK_UTIL; its queries end their
+// transaction at once, so the program's own work never waits on the test.
+class DemoSession {
+public:
+    DemoSession()
+    {
+        s.LogonUsername = QStringLiteral("VESK_UTIL");
+        s.LogonPassword = QStringLiteral("VESK_UTIL");
+        s.LogonDatabase = QStringLiteral("DEMO");
+        s.LogOn();
+    }
+    QString operator()(const QString &sql, bool mayFail = false)
+    {
+        QString out;
+        try {
+            vesk::db::TOracleQuery q(&s);
+            q.SQL = sql;
+            q.Execute();
+            for (; !q.Eof() && q.FieldCount() > 0; q.Next())
+                out += q.FieldAsString(0) + QLatin1Char(' ');
+            q.Close();
+            s.Commit();
+        } catch (const vesk::db::EOracleError &e) {
+            if (!mayFail)
+                ADD_FAILURE() << sql.toStdString() << ": " << e.Message().toStdString();
+            try {
+                s.Rollback();
+            } catch (const vesk::db::EOracleError &) {
+            }
+            return QStringLiteral("error");
+        }
+        return out.trimmed();
+    }
+
+private:
+    vesk::db::TOracleSession s;
+};
+
+// The same server objects as the program: the large rollback segment switch is
+// there once they are.
+bool largeRBServed()
+{
+    vesk::server::registerLocalServerObjects();
+    return vesk::db::local::isRegistered(QStringLiteral("activateLARGERB"));
+}
+
+} // namespace
+
+TEST_F(UnattendedRun, CleanRunClosesTheProgram)
+{
+    QByteArray commands = "CONNECT TLVR TLVR DEMO\r\nOWNER ZENTOR\r\n";
+    if (largeRBServed())
+        commands += "LARGERB ON\r\n";
+    commands += "IMPORT 0\r\nUNKNOWN words\r\n";
+    start(commands);
+    ASSERT_TRUE(proc.waitForFinished(20000)) << "the program did not close: " << output();
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_EQ(read(path("loader.log")), "0\n");
+    EXPECT_EQ(read(path("boxes.txt")), "") << output();
+}
+
+TEST_F(UnattendedRun, FailingLoaderKeepsTheProgramOpen)
+{
+    start("CONNECT TLVR TLVR DEMO\r\nIMPORT 1\r\nOWNER ZENTOR\r\n");
+    QElapsedTimer t;
+    t.start();
+    while (read(path("boxes.txt")).isEmpty() && t.elapsed() < 20000 && proc.state() == QProcess::Running)
+        QThread::msleep(50);
+    EXPECT_EQ(read(path("boxes.txt")), "NAPAČEN LOAD UKAZ: " + loader + " 1\n") << output();
+    // Longer than the close timer of a clean run.
+    EXPECT_FALSE(proc.waitForFinished(2500)) << output();
+    EXPECT_EQ(proc.state(), QProcess::Running);
+    EXPECT_EQ(read(path("loader.log")), "1\n");
+}
+
+TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysOpen)
+{
+    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
+                                                          {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
+    DemoSession demoQuery;
+    demoQuery("delete from VESK_INSTALATIONS");
+    for (int i : {1, 2})
+        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
+                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
+                                 "'DEZA%2', 'DEZA%2PW')")
+                      .arg(i)
+                      .arg(i + 6));
+    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
+    const QString logArgs = path("args.sh");
+    write(logArgs, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\n");
+    QFile(logArgs).setPermissions(QFile(logArgs).permissions() | QFileDevice::ExeOwner);
+    write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + logArgs.toUtf8()
+                                        + "\r\n[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU7,ZOZU8\r\n");
+    // "TLVR " is rewritten to each installation's user before the loader gets it.
+    start("CONNECT TLVR TLVR DEMO\r\nIMPORT TLVR \r\n", QStringLiteral("MU_run.txt"));
+    const QString query = QStringLiteral("select LASTSCRIPTSTATUS from VESK_INSTALATIONS order by USERINDEX");
+    QElapsedTimer t;
+    t.start();
+    while (demoQuery(query, true) != QLatin1String("X X") && t.elapsed() < 20000 && proc.state() == QProcess::Running)
+        QThread::msleep(200);
+    EXPECT_EQ(demoQuery(query), "X X") << output();
+    EXPECT_EQ(demoQuery("select count(*) from VESK_INSTALATIONS where LASTSCRIPTDATE is not null"), "2");
+    EXPECT_EQ(read(path("loader.log")), "ZOZU7\nZOZU8\n");
+    // No close timer in hosting mode.
+    EXPECT_FALSE(proc.waitForFinished(1200)) << output();
+    EXPECT_EQ(read(path("boxes.txt")), "") << output();
+}

@@ -2,6 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
+#include "devtools/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
@@ -45,7 +46,9 @@ int main(int argc, char *argv[])
     args.removeFirst();
     vesk::TfmMain w(args);
     // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
+    vesk::registerDevtoolsOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
+    vesk::registerDevtoolsBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

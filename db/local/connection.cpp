@@ -637,6 +637,22 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
             }
         }
     }
+    // Oracle's "DELETE table WHERE ..." leaves out FROM; SQLite needs it.
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].blank())
+            continue;
+        if (tokens[i].word("DELETE")) {
+            size_t j = i + 1;
+            while (j < tokens.size() && tokens[j].blank())
+                ++j;
+            if (j < tokens.size() && !tokens[j].word("FROM")) {
+                const int at = tokens[i].pos;
+                tokens.insert(tokens.begin() + long(i) + 1, {Token{Token::Space, at, QStringLiteral(" ")},
+                                                             Token{Token::Ident, at, QStringLiteral("FROM")}});
+            }
+        }
+        break;
+    }
     Rewritten rw = rewriteSql(tokens, env());
     sqlite3_stmt *st = prepare(rw, binds);
     if (!st) {

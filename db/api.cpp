@@ -330,6 +330,10 @@ void TOracleQuery::OpenCursor(driver::CursorRef cursor) {
 void TOracleQuery::Next() {
     if (!cursor_ || eof_)
         return;
+    // a fetch uses the connection as a statement does: one thread at a time
+    std::unique_lock<std::recursive_mutex> lock;
+    if (Session)
+        lock = std::unique_lock(Session->mutex_);
     if (cursor_->next())
         ++rowCount_;
     else

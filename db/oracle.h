@@ -73,6 +73,7 @@ public:
                                         int &rowsProcessed);
 
 private:
+    friend class TOracleQuery;  // fetches under the session's lock
     driver::Connection &conn() const;
     std::unique_ptr<driver::Connection> conn_;
     mutable std::recursive_mutex mutex_;

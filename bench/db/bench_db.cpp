@@ -1,10 +1,13 @@
 // bench_db [rows] [folder]
 // Reads every field of a 10-column table through TOracleQuery on the local
-// database and with the SQLite C API on the same file, best of three runs
+// database and with the SQLite C API on the same file, best of five runs
 // each, and prints both and the ratio (the layer must stay within 1.5).
 #include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
+#include "db/qt/DataSetModel.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +82,39 @@ double readRaw(const QString &file, Sum &sum) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Resident memory of the process in MB.
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// The grid's way: a dataset that fetches as the view scrolls, under the table model.
+void lazyGrid(TOracleSession &s) {
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.start();
+    TOracleDataSet ds(&s);
+    ds.SQL = QStringLiteral("select b.*, b.rowid from bench b");
+    ds.QueryAllRecords = false;
+    ds.ReadBuffer = 100;
+    ds.Open();
+    DataSetModel model;
+    model.setDataSet(&ds);
+    std::printf("dataset + model: first %d rows shown after %.1f ms, memory +%.1f MB\n", model.rowCount(),
+                double(t.nsecsElapsed()) / 1e6, residentMb() - before);
+    for (int target : {10000, 100000}) {
+        while (model.rowCount() < target && model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+        std::printf("dataset + model: %d rows fetched after %.0f ms, memory +%.1f MB\n", model.rowCount(),
+                    double(t.elapsed()), residentMb() - before);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -126,7 +162,7 @@ int main(int argc, char **argv) {
     const QString file = local::schemaFile(folder, QStringLiteral("BENCH"));
     double layer = 1e300, raw = 1e300;
     Sum a, b;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         a = Sum();
         b = Sum();
         raw = std::min(raw, readRaw(file, b));
@@ -138,5 +174,6 @@ int main(int argc, char **argv) {
     std::printf("ratio:                       %8.2f\n", layer / raw);
     a.print("layer");
     b.print("raw");
+    lazyGrid(s);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <thread>
 
 namespace vesk::db::local {
@@ -84,6 +85,15 @@ public:
             if (decl) {
                 col.type = typeFromDecl(QString::fromUtf8(decl), &col.size, &col.precision, &col.scale);
             } else if (rw.dateColumns.contains(col.name)) {
+                // date - date is a number of days: a plausible date is a Julian day past year -1975
+                const int t = first_ ? sqlite3_column_type(st_, i) : SQLITE_NULL;
+                if ((t == SQLITE_FLOAT || t == SQLITE_INTEGER) && std::fabs(sqlite3_column_double(st_, i)) < 1e6) {
+                    col.type = otFloat;
+                    kinds_[size_t(i)] = Days;
+                    continue;
+                }
+                col.type = otDate;
+            } else if (fromDateColumn(rw, col.name)) {
                 col.type = otDate;
             } else if (first_) {
                 switch (sqlite3_column_type(st_, i)) {
@@ -98,6 +108,25 @@ public:
         }
     }
     ~LocalCursor() override { sqlite3_finalize(st_); }
+
+    // Whether a result computed from one column (MAX(d), TRUNC(d)) comes from a DATE column.
+    bool fromDateColumn(const Rewritten &rw, const QString &name) const {
+        auto it = rw.fromColumn.constFind(name);
+        if (it == rw.fromColumn.constEnd())
+            return false;
+        const auto &[qualifier, column] = *it;
+        for (const auto &t : rw.fromTables) {
+            if (!qualifier.isEmpty() && qualifier != t.alias && qualifier != t.name.toUpper())
+                continue;
+            const char *decl = nullptr;
+            QByteArray schema = t.schema.toUtf8(), table = t.name.toUtf8(), col = column.toUtf8();
+            if (sqlite3_table_column_metadata(sqlite3_db_handle(st_), schema.isEmpty() ? nullptr : schema.constData(),
+                                              table.constData(), col.constData(), &decl, nullptr, nullptr, nullptr,
+                                              nullptr) == SQLITE_OK)
+                return decl && QByteArray(decl).toUpper().startsWith("DATE");
+        }
+        return false;
+    }
 
     const std::vector<driver::Column> &columns() const override { return cols_; }
 
@@ -125,6 +154,8 @@ public:
         switch (kinds_[size_t(i)]) {
         case Rowid:
             return QString::number(sqlite3_column_int64(st_, i));
+        case Days:
+            return t == SQLITE_TEXT ? QVariant(text(i)) : QVariant(days(i));
         case Date:
             if (t == SQLITE_TEXT)
                 return convertTo(text(i), otDate);
@@ -147,6 +178,8 @@ public:
         return {};
     }
     qlonglong intValue(int i) const override {
+        if (kinds_[size_t(i)] == Days)
+            return std::llround(days(i));
         if (kinds_[size_t(i)] == Number || kinds_[size_t(i)] == Rowid) {
             if (sqlite3_column_type(st_, i) == SQLITE_FLOAT)
                 return std::llround(sqlite3_column_double(st_, i));
@@ -155,6 +188,8 @@ public:
         return convertTo(value(i), otInteger).toLongLong();
     }
     double floatValue(int i) const override {
+        if (kinds_[size_t(i)] == Days)
+            return days(i);
         if (kinds_[size_t(i)] == Number)
             return sqlite3_column_double(st_, i);
         return convertTo(value(i), otFloat).toDouble();
@@ -163,7 +198,7 @@ public:
         const int t = sqlite3_column_type(st_, i);
         if (t == SQLITE_TEXT && kinds_[size_t(i)] != Date)
             return text(i);
-        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date)
+        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date && kinds_[size_t(i)] != Days)
             return QString::number(sqlite3_column_int64(st_, i));
         return variantToString(value(i));
     }
@@ -175,7 +210,9 @@ public:
     }
 
 private:
-    enum Kind { Text, Number, Date, Blob, Rowid };
+    enum Kind { Text, Number, Date, Blob, Rowid, Days };
+    // Days between two dates: whole seconds, as Oracle's are.
+    double days(int i) const { return std::round(sqlite3_column_double(st_, i) * 86400.0) / 86400.0; }
     QString text(int i) const {
         auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));
         return QString::fromUtf8(p, sqlite3_column_bytes(st_, i));
@@ -354,11 +391,19 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         }
         if (!QFileInfo::exists(schemaFile(folder_, s)))
             continue;
-        while (attached_.size() >= 9) {
-            if (inTransaction())
-                fail(3001, QStringLiteral("unimplemented feature: more than 9 other schemas in one transaction of the local database"));
-            QString victim = attached_.takeFirst();
-            exec(db_, QStringLiteral("detach database \"%1\"").arg(victim));
+        // SQLite attaches at most 10 databases; within a transaction it detaches
+        // only those the transaction has not read or written
+        while (attached_.size() >= 10) {
+            bool freed = false;
+            for (int v = 0; v < attached_.size() && !freed; ++v) {
+                QByteArray sql = QStringLiteral("detach database \"%1\"").arg(attached_[v]).toUtf8();
+                if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    attached_.removeAt(v);
+                    freed = true;
+                }
+            }
+            if (!freed)
+                fail(3001, QStringLiteral("unimplemented feature: more than 10 other schemas in one transaction of the local database"));
         }
         Stmt a(db_, QStringLiteral("attach database ? as \"%1\"").arg(s));
         a.bind(1, schemaFile(folder_, s));

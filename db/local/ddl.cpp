@@ -190,6 +190,80 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
     return out;
 }
 
+// Oracle makes primary key columns NOT NULL; SQLite would take NULLs in them.
+std::vector<Token> primaryKeysNotNull(const std::vector<Token> &in) {
+    std::vector<size_t> sig;
+    for (size_t i = 0; i < in.size(); ++i)
+        if (!in[i].blank())
+            sig.push_back(i);
+    size_t open = 0;
+    while (open < sig.size() && !in[sig[open]].op("(")) {
+        if (in[sig[open]].word("AS"))
+            return in;
+        ++open;
+    }
+    if (open >= sig.size())
+        return in;
+    struct Item {
+        size_t first, last;  // significant indexes
+    };
+    std::vector<Item> items;
+    int depth = 0;
+    size_t start = open + 1;
+    for (size_t k = open + 1; k < sig.size(); ++k) {
+        const Token &t = in[sig[k]];
+        if (t.op("(")) {
+            ++depth;
+        } else if (t.op(")")) {
+            if (depth-- == 0) {
+                if (k > start)
+                    items.push_back({start, k - 1});
+                break;
+            }
+        } else if (depth == 0 && t.op(",")) {
+            if (k > start)
+                items.push_back({start, k - 1});
+            start = k + 1;
+        }
+    }
+    QSet<QString> keys;
+    std::vector<std::pair<QString, size_t>> columns;  // name, last significant index
+    for (const Item &it : items) {
+        size_t k = it.first;
+        const Token &f = in[sig[k]];
+        if (f.word("CONSTRAINT"))
+            k += 2;
+        const Token &g = in[sig[std::min(k, it.last)]];
+        if (g.word("PRIMARY")) {
+            for (size_t j = k; j <= it.last; ++j)
+                if (in[sig[j]].is(Token::Ident) || in[sig[j]].is(Token::Quoted))
+                    if (!in[sig[j]].word("PRIMARY") && !in[sig[j]].word("KEY"))
+                        keys.insert(in[sig[j]].name().toUpper());
+            continue;
+        }
+        if (g.word("UNIQUE") || g.word("CHECK") || g.word("FOREIGN") || f.word("CONSTRAINT"))
+            continue;
+        QString col = f.name().toUpper();
+        columns.push_back({col, it.last});
+        for (size_t j = it.first + 1; j <= it.last; ++j)
+            if (in[sig[j]].word("PRIMARY"))
+                keys.insert(col);
+    }
+    if (keys.isEmpty())
+        return in;
+    QSet<size_t> after;
+    for (auto &[col, last] : columns)
+        if (keys.contains(col))
+            after.insert(sig[last]);
+    std::vector<Token> out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        out.push_back(in[i]);
+        if (after.contains(i))
+            out.push_back(Token{Token::Op, in[i].pos, QStringLiteral(" NOT NULL")});
+    }
+    return out;
+}
+
 } // namespace vesk::db::local
 
 namespace vesk::db::local {
@@ -332,7 +406,7 @@ void Ddl::create() {
     QString owner, obj;
     if (at(k).word("TABLE")) {
         name(k + 1, owner, obj);
-        runTokens(tableDdlTokens(all));
+        runTokens(primaryKeysNotNull(tableDdlTokens(all)));
         record(owner, obj, QStringLiteral("TABLE"));
         return;
     }

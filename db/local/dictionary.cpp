@@ -159,16 +159,22 @@ public:
         Rows rows = prefix.isEmpty() ? other(view) : build(base);
         QString cols = QString::fromLatin1(spec->columns);
         int ownerIndex = -1;
+        bool keepOwner = false;
         if (prefix == QLatin1String("USER_") && spec->owner) {
             QStringList defs = cols.split(QStringLiteral(", "));
             for (int i = 0; i < defs.size(); ++i)
                 if (defs[i].section(QLatin1Char(' '), 0, 0) == QLatin1String(spec->owner))
                     ownerIndex = i;
-            defs.removeAt(ownerIndex);
+            // Oracle keeps the owner column in these two USER_ views
+            keepOwner = base == QLatin1String("CONSTRAINTS") || base == QLatin1String("CONS_COLUMNS");
+            if (!keepOwner)
+                defs.removeAt(ownerIndex);
             cols = defs.join(QStringLiteral(", "));
         }
         if (prefix == QLatin1String("USER_"))
             rows = onlyMine(base, rows, ownerIndex);
+        if (keepOwner)
+            ownerIndex = -1;
         QByteArray colsLatin = cols.toLatin1();
         // A view's columns never change: emptying the table (rather than dropping it)
         // also works while a result of the session is still being read.

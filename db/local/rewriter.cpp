@@ -109,12 +109,35 @@ struct Rewriter {
     }
 
     void run() {
+        refuse();
         names();
         concat();
         rownum();
         forUpdate();
+        outerJoins();
         selectList();
         finish();
+    }
+
+    // Oracle syntax the local database cannot serve: a clear error, never a wrong answer.
+    void refuse() {
+        for (int k = 0; k < int(s.size()); ++k) {
+            const Token &x = at(k);
+            if ((x.word("CONNECT") && at(k + 1).word("BY")) || (x.word("START") && at(k + 1).word("WITH")))
+                unsupported(k, QStringLiteral("a hierarchical query (CONNECT BY)"));
+            if ((x.word("PIVOT") || x.word("UNPIVOT")) && at(k + 1).op("("))
+                unsupported(k, x.upper());
+            if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
+                int line, col;
+                QString text;
+                for (auto &y : t)
+                    text += y.text;
+                lineAndColumn(text, x.pos, line, col);
+                throw EOracleError(2019, EOracleError::format(2019,
+                    QStringLiteral("connection description for remote database not found (the local database has no "
+                                   "database link %1)").arg(at(k + 1).upper())), line, col);
+            }
+        }
     }
 
     void names() {
@@ -325,11 +348,90 @@ struct Rewriter {
                     break;
             }
             QString lim = QStringLiteral(" LIMIT %1").arg(std::max<qlonglong>(limit, 0));
+            // Oracle counts rows before it groups, aggregates or sorts: LIMIT
+            // the rows of the table in a subquery then.
+            if (limitBeforeGrouping(k, lim))
+                continue;
             if (end < int(s.size()))
                 ed(end).before = lim + QLatin1Char(' ') + ed(end).before;
             else
                 ed(int(s.size()) - 1).after += lim;
         }
+    }
+
+    bool limitBeforeGrouping(int k, const QString &lim) {
+        // the SELECT of this level
+        int sel = -1, depth = 0;
+        for (int j = k - 1; j >= 0; --j) {
+            if (at(j).op(")"))
+                ++depth;
+            else if (at(j).op("(")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && at(j).word("SELECT")) {
+                sel = j;
+                break;
+            }
+        }
+        if (sel < 0)
+            return false;
+        bool grouping = at(sel + 1).word("DISTINCT") || at(sel + 1).word("UNIQUE");
+        int from = -1, end = int(s.size()), where = -1;
+        int clause = -1;
+        depth = 0;
+        for (int j = sel + 1; j < int(s.size()); ++j) {
+            if (at(j).op("(")) {
+                ++depth;
+            } else if (at(j).op(")")) {
+                if (--depth < 0) {
+                    end = j;
+                    break;
+                }
+            } else if (from < 0 && at(j).is(Token::Ident) && at(j + 1).op("(")) {
+                for (const char *f : {"COUNT", "SUM", "MIN", "MAX", "AVG"})
+                    grouping = grouping || at(j).word(f);
+            } else if (depth == 0 && from < 0 && at(j).word("FROM")) {
+                from = j;
+            } else if (depth == 0 && from >= 0 && at(j).word("WHERE")) {
+                where = j;
+            } else if (depth == 0 && from >= 0 && clause < 0 && clauseEnd(at(j))) {
+                grouping = grouping || at(j).word("GROUP") || at(j).word("ORDER") || at(j).word("HAVING");
+                if (at(j).word("FOR") || at(j).word("UNION") || at(j).word("MINUS") || at(j).word("INTERSECT")) {
+                    end = j;
+                    break;
+                }
+                clause = j;
+            }
+        }
+        if (!grouping || from < 0)
+            return false;
+        // one table after FROM: name[.name] [alias]
+        int f = from + 1, j = f;
+        if (!isName(at(j)))
+            unsupported(k, QStringLiteral("ROWNUM with grouping or sorting over this FROM clause"));
+        QString alias = at(j).name();
+        ++j;
+        if (at(j).op(".") && isName(at(j + 1))) {
+            alias = at(j + 1).name();
+            j += 2;
+        }
+        if (at(j).is(Token::Ident) && !at(j).word("WHERE") && !clauseEnd(at(j))) {
+            alias = at(j).name();
+            ++j;
+        }
+        const int stop = clause >= 0 ? clause : end;
+        if (j != (where >= 0 ? where : stop))
+            unsupported(k, QStringLiteral("ROWNUM with grouping or sorting over more than one table"));
+        ed(f).before = QStringLiteral("(SELECT * FROM ") + ed(f).before;
+        // OFFSET keeps SQLite from merging the subquery into the sorted query,
+        // which would pick its rows after sorting
+        QString close = lim + QStringLiteral(" OFFSET 0) \"") + alias.toUpper() + QStringLiteral("\" ");
+        if (stop < int(s.size()))
+            ed(stop).before = close + ed(stop).before;
+        else
+            ed(int(s.size()) - 1).after += close;
+        return true;
     }
 
     void forUpdate() {
@@ -342,6 +444,187 @@ struct Rewriter {
                 r.forUpdate = true;
                 return;
             }
+    }
+
+    // Oracle's "(+)" outer joins in a WHERE clause of ANDed conditions become
+    // LEFT JOINs: "from a, b where a.x = b.y(+) and b.z(+) = 1 and a.k = 2"
+    // -> "from a LEFT JOIN b ON a.x = b.y and b.z = 1 WHERE a.k = 2".
+    bool outerMark(int k) const { return at(k).op("(") && at(k + 1).op("+") && at(k + 2).op(")"); }
+
+    QString render(int from, int to, const QSet<int> &skip = {}) const {
+        QString out;
+        for (int k = from; k <= to; ++k) {
+            if (skip.contains(k))
+                continue;
+            if (k > from)  // blanks between significant tokens
+                for (int i = s[size_t(k - 1)] + 1; i < s[size_t(k)]; ++i)
+                    out += e[size_t(i)].out.isEmpty() ? QString() : QStringLiteral(" ");
+            const Edit &x = e[size_t(s[size_t(k)])];
+            out += x.before + x.out + x.after;
+        }
+        return out;
+    }
+
+    void wipe(int from, int to) {
+        for (int i = s[size_t(from)]; i <= s[size_t(to)]; ++i)
+            e[size_t(i)] = Edit{};
+    }
+
+    static bool clauseEnd(const Token &x) {
+        for (const char *w : {"GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS", "INTERSECT", "EXCEPT",
+                              "FOR", "LIMIT"})
+            if (x.word(w))
+                return true;
+        return x.op(";");
+    }
+
+    void outerJoins() {
+        bool any = false;
+        for (int k = 0; k < int(s.size()) && !any; ++k)
+            any = outerMark(k);
+        if (any)
+            for (int k = 0; k < int(s.size()); ++k)
+                if (at(k).word("SELECT"))
+                    outerJoinLevel(k);
+    }
+
+    void outerJoinLevel(int sel) {
+        const int n = int(s.size());
+        int depth = 0, from = -1, where = -1, end = n;
+        for (int k = sel + 1; k < n; ++k) {
+            if (at(k).op("(")) {
+                ++depth;
+            } else if (at(k).op(")")) {
+                if (--depth < 0) {
+                    end = k;
+                    break;
+                }
+            } else if (depth == 0) {
+                if (from < 0 && at(k).word("FROM"))
+                    from = k;
+                else if (from >= 0 && where < 0 && at(k).word("WHERE"))
+                    where = k;
+                else if (from >= 0 && clauseEnd(at(k))) {
+                    end = k;
+                    break;
+                }
+            }
+        }
+        if (from < 0 || where < 0)
+            return;
+        // conditions of the WHERE, split on the ANDs of this level
+        std::vector<std::pair<int, int>> conds;
+        bool marked = false, between = false;
+        int orAt = -1;
+        depth = 0;
+        int start = where + 1;
+        for (int k = where + 1; k < end; ++k) {
+            if (at(k).op("(")) {
+                if (depth == 0 && outerMark(k))
+                    marked = true;
+                ++depth;
+            } else if (at(k).op(")")) {
+                --depth;
+            } else if (depth == 0 && at(k).word("BETWEEN")) {
+                between = true;
+            } else if (depth == 0 && at(k).word("AND")) {
+                if (between) {
+                    between = false;
+                    continue;
+                }
+                conds.push_back({start, k - 1});
+                start = k + 1;
+            } else if (depth == 0 && at(k).word("OR")) {
+                orAt = k;
+            }
+        }
+        conds.push_back({start, end - 1});
+        if (!marked)
+            return;
+        if (orAt >= 0)
+            unsupported(orAt, QStringLiteral("an outer join (+) in a WHERE clause with OR"));
+
+        // tables of the FROM clause
+        struct Item {
+            int first, last;
+            QString alias;
+            QStringList on;
+        };
+        std::vector<Item> items;
+        depth = 0;
+        start = from + 1;
+        for (int k = from + 1; k <= where; ++k) {
+            if (at(k).op("("))
+                ++depth;
+            else if (at(k).op(")"))
+                --depth;
+            else if (k == where || (depth == 0 && at(k).op(","))) {
+                Item it{start, k - 1, {}, {}};
+                if (it.last < it.first)
+                    unsupported(k, QStringLiteral("this FROM clause with an outer join (+)"));
+                for (int j = it.first; j <= it.last; ++j)
+                    if (at(j).word("JOIN"))
+                        unsupported(j, QStringLiteral("JOIN together with an outer join (+)"));
+                it.alias = at(it.last).name().toUpper();
+                items.push_back(it);
+                start = k + 1;
+            }
+        }
+        auto itemOf = [&](const QString &alias) -> Item * {
+            for (auto &it : items)
+                if (it.alias == alias)
+                    return &it;
+            return nullptr;
+        };
+        QStringList rest;
+        for (auto [cs, ce] : conds) {
+            QSet<int> skip;
+            QString alias;
+            depth = 0;
+            for (int k = cs; k <= ce; ++k) {
+                if (depth == 0 && outerMark(k)) {
+                    if (!(isName(at(k - 1)) && at(k - 2).op(".") && isName(at(k - 3))))
+                        unsupported(k, QStringLiteral("an outer join (+) on a column without its table"));
+                    QString a = at(k - 3).name().toUpper();
+                    if (!alias.isEmpty() && a != alias)
+                        unsupported(k, QStringLiteral("an outer join (+) of two tables in one condition"));
+                    alias = a;
+                    skip << k << k + 1 << k + 2;
+                    k += 2;
+                    continue;
+                }
+                if (at(k).op("("))
+                    ++depth;
+                else if (at(k).op(")"))
+                    --depth;
+            }
+            QString text = render(cs, ce, skip).trimmed();
+            if (alias.isEmpty()) {
+                if (!text.isEmpty())
+                    rest << text;
+                continue;
+            }
+            Item *it = itemOf(alias);
+            if (!it)
+                unsupported(cs, QStringLiteral("an outer join (+) of a table not named in FROM"));
+            it->on << text;
+        }
+        QStringList inner;
+        QString outer;
+        for (auto &it : items) {
+            QString text = render(it.first, it.last).trimmed();
+            if (it.on.isEmpty())
+                inner << text;
+            else
+                outer += QStringLiteral(" LEFT JOIN %1 ON %2").arg(text, it.on.join(QStringLiteral(" AND ")));
+        }
+        if (inner.isEmpty())
+            unsupported(from, QStringLiteral("an outer join (+) of every table in FROM"));
+        QString text = inner.join(QStringLiteral(", ")) + outer;
+        if (!rest.isEmpty())
+            text += QStringLiteral(" WHERE ") + rest.join(QStringLiteral(" AND "));
+        wipe(from + 1, end - 1);
+        ed(from + 1).before = text + QLatin1Char(' ');
     }
 
     static bool dateExpr(const std::vector<const Token *> &item) {
@@ -386,6 +669,40 @@ struct Rewriter {
                 item(start, end);
             if (k >= int(s.size()) || !at(k).op(","))
                 break;
+            ++k;
+        }
+        if (at(k).word("FROM"))
+            fromTables(k + 1);
+    }
+
+    void fromTables(int k) {
+        const int n = int(s.size());
+        while (k < n) {
+            if (at(k).op("(")) {
+                k = match(k) + 1;
+            } else if (isName(at(k))) {
+                Rewritten::Table t;
+                t.name = at(k).name();
+                ++k;
+                if (at(k).op(".") && isName(at(k + 1))) {
+                    t.schema = t.name.toUpper();
+                    if (t.schema == env.user.toUpper())
+                        t.schema.clear();
+                    t.name = at(k + 1).name();
+                    k += 2;
+                }
+                t.alias = t.name.toUpper();
+                if (at(k).is(Token::Ident) && !at(k).word("WHERE") && !clauseEnd(at(k)) && !at(k).word("LEFT") &&
+                    !at(k).word("JOIN") && !at(k).word("INNER") && !at(k).word("ON")) {
+                    t.alias = at(k).name().toUpper();
+                    ++k;
+                }
+                r.fromTables.push_back(t);
+            } else {
+                return;
+            }
+            if (!at(k).op(","))
+                return;
             ++k;
         }
     }
@@ -436,6 +753,25 @@ struct Rewriter {
         }
         if (dateExpr(toks))
             r.dateColumns.insert(name);
+        // MAX(d), TRUNC(MAX(d)), NVL(d, x): a date when the column d is one
+        static const QSet<QString> wrappers{QStringLiteral("MAX"), QStringLiteral("MIN"), QStringLiteral("TRUNC"),
+                                            QStringLiteral("NVL"), QStringLiteral("GREATEST"), QStringLiteral("LEAST"),
+                                            QStringLiteral("ROUND")};
+        size_t j = 0;
+        while (j + 1 < toks.size() && toks[j]->is(Token::Ident) && wrappers.contains(toks[j]->upper()) &&
+               toks[j + 1]->op("("))
+            j += 2;
+        if (j > 0 && j < toks.size() && isName(*toks[j])) {
+            QString qualifier, column = toks[j]->name();
+            size_t e = j + 1;
+            if (e + 1 < toks.size() && toks[e]->op(".") && isName(*toks[e + 1])) {
+                qualifier = column.toUpper();
+                column = toks[e + 1]->name();
+                e += 2;
+            }
+            if (e < toks.size() && (toks[e]->op(",") || toks[e]->op(")")))
+                r.fromColumn.insert(name, {qualifier, column.toUpper()});
+        }
     }
 
     void finish() {

@@ -4,6 +4,7 @@
 // the token it came from so errors point at the user's text.
 #include "db/local/lexer.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -25,6 +26,13 @@ struct Rewritten {
     QSet<QString> dictionary;     // dictionary views named (to fill)
     QSet<QString> quotedAliases;  // column names that keep their case
     QSet<QString> dateColumns;    // result columns that hold dates
+    // Result columns computed from one column (MAX(d), TRUNC(d), NVL(d, x)):
+    // dates when that column is. Column as (qualifier, name), upper case.
+    QHash<QString, std::pair<QString, QString>> fromColumn;
+    struct Table {
+        QString alias, schema, name;  // schema empty: the session's own or a temporary table
+    };
+    std::vector<Table> fromTables;    // tables of the outer query's FROM
     bool forUpdate = false;
     std::vector<std::pair<int, int>> map;  // (offset in sql, offset in the original)
 

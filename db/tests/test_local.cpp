@@ -3,7 +3,12 @@
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 using namespace vesk::db;
 
@@ -139,4 +144,169 @@ TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
     s.Rollback();
     run(QStringLiteral("drop table xp_plan"));
     run(QStringLiteral("drop table xp_emp"));
+}
+
+namespace {
+QString childFolder() { return qEnvironmentVariable("VESK_CHILD_FOLDER"); }
+}
+
+// The second process of the test below (started by it, never on its own).
+TEST(LocalDatabase, DISABLED_ChildProcessWrites) {
+    if (childFolder().isEmpty())
+        GTEST_SKIP();
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = childFolder();
+    s.LogOn();
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("insert into shared_t values (2)");
+    q.Execute();  // waits while the parent's transaction holds the write lock
+    q.SQL = QStringLiteral("select count(*) from shared_t");
+    q.Execute();
+    std::printf("\nCOUNT=%lld\n", q.FieldAsInteger(0));
+    s.Commit();
+}
+
+TEST(LocalDatabase, SessionsOfTwoProcessesShareOneFolder) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/MP");
+    local::createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}});
+    TOracleSession a;
+    a.LogonUsername = QStringLiteral("u");
+    a.LogonPassword = QStringLiteral("p");
+    a.LogonDatabase = folder;
+    a.LogOn();
+    TOracleQuery q(&a);
+    q.SQL = QStringLiteral("create table shared_t (id number(5))");
+    q.Execute();
+    q.SQL = QStringLiteral("insert into shared_t values (1)");
+    q.Execute();
+    ASSERT_TRUE(a.InTransaction());
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_CHILD_FOLDER"), folder);
+    child.setProcessEnvironment(env);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=LocalDatabase.DISABLED_ChildProcessWrites"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // the child blocks on the write lock until this transaction ends
+    EXPECT_FALSE(child.waitForFinished(700));
+    a.Commit();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("COUNT=2"))) << out.toStdString();
+    q.SQL = QStringLiteral("select count(*) from shared_t");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 2);
+}
+
+TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/ATT");
+    std::vector<local::UserSpec> users;
+    for (int i = 0; i < 13; ++i)
+        users.push_back({QStringLiteral("U%1").arg(i), QStringLiteral("p"), false});
+    local::createDatabase(folder, users);
+    for (int i = 1; i < 13; ++i) {
+        TOracleSession s;
+        s.LogonUsername = QStringLiteral("u%1").arg(i);
+        s.LogonPassword = QStringLiteral("p");
+        s.LogonDatabase = folder;
+        s.LogOn();
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("create table data (n number(5))");
+        q.Execute();
+        q.SQL = QStringLiteral("insert into data values (%1)").arg(i);
+        q.Execute();
+        s.Commit();
+    }
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u0");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = folder;
+    s.LogOn();
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("create table mine (n number(5))");
+    q.Execute();
+    // more schemas than SQLite attaches at once, one statement after another, twice round
+    qlonglong sum = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 1; i < 13; ++i) {
+            q.SQL = QStringLiteral("select n from u%1.data").arg(i);
+            q.Execute();
+            sum += q.FieldAsInteger(0);
+        }
+    EXPECT_EQ(sum, 2 * 78);
+    // inside a transaction the schemas it touched stay attached
+    q.SQL = QStringLiteral("insert into mine select n from u1.data");
+    q.Execute();
+    q.SQL = QStringLiteral("insert into mine select n from u12.data");
+    q.Execute();
+    q.SQL = QStringLiteral("select sum(n) from mine");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 13);
+    // ten other schemas in one transaction, and a clear error for the eleventh
+    for (int i = 2; i <= 9; ++i) {
+        q.SQL = QStringLiteral("select n from u%1.data").arg(i);
+        q.Execute();
+    }
+    q.SQL = QStringLiteral("select n from u10.data");
+    try {
+        q.Execute();
+        ADD_FAILURE() << "an eleventh schema in one transaction";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 3001);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("10 other schemas"))) << e.Message().toStdString();
+    }
+    s.Commit();
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 10);
+}
+
+TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
+    QTemporaryDir root;
+    local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = root.path();
+    s.LogOn();
+    TOracleQuery q(&s);
+    local::testing::failNext(QStringLiteral("FROM DUAL where 1"), 1555, QStringLiteral("snapshot too old"));
+    local::testing::countExecutions(QStringLiteral("from dual"));
+    q.SQL = QStringLiteral("select 1 from dual");
+    q.Execute();  // does not match the failing pattern
+    q.SQL = QStringLiteral("select 1 from dual where 1 = 1");
+    try {
+        q.Execute();
+        ADD_FAILURE() << "the armed failure";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1555);
+        EXPECT_EQ(e.Message(), QStringLiteral("ORA-01555: snapshot too old"));
+    }
+    q.Execute();  // only the next matching statement fails
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    EXPECT_EQ(local::testing::executions(QStringLiteral("from dual")), 3);
+
+    local::testing::blockNext(QStringLiteral("blocked_here"));
+    std::atomic<int> code{0};
+    std::thread worker([&] {
+        TOracleQuery b(&s);
+        b.SQL = QStringLiteral("select 'blocked_here' from dual");
+        try {
+            b.Execute();
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    while (local::testing::blockedNow() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    s.BreakExecution();
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    local::testing::clear();
 }

@@ -87,6 +87,9 @@ TOracleType bindType(TOracleType t) { return t == otCursor ? otString : t; }
 TOracleDataSet::TOracleDataSet(TOracleSession *session) : Session(session), query_(session) {}
 
 TOracleDataSet::~TOracleDataSet() {
+    auto listeners = listeners_;
+    for (auto &l : listeners)
+        l.second({TDataSetEvent::Destroyed, -1, -1});
     SetMaster(nullptr);
     for (auto *d : details_)
         d->master_ = nullptr;
@@ -178,6 +181,7 @@ void TOracleDataSet::Open() {
 
 void TOracleDataSet::reopen(bool keepLog) {
     notify(TDataSetEvent::AboutToReset);
+    ++generation_;
     query_.Session = Session;
     query_.SQL = SQL;
     query_.Close();
@@ -208,10 +212,12 @@ void TOracleDataSet::reopen(bool keepLog) {
         active_ = true;
         state_ = dsBrowse;
         allFetched_ = false;
-        fetchOne(rows_) || (allFetched_ = true);
-        if (!allFetched_)
-            QueryAllRecords ? fetch(-1) : fetch(std::max(ReadBuffer, 1) - int(rows_.size()));
+        // the rows of a reset are announced by the reset itself
+        resetting_ = true;
+        QueryAllRecords ? fetch(-1) : fetch(std::max(ReadBuffer, 1));
+        resetting_ = false;
     } catch (...) {
+        resetting_ = false;
         query_.Close();
         rows_.clear();
         columns_.clear();
@@ -297,9 +303,11 @@ int TOracleDataSet::fetch(int rows) {
     if (got.empty())
         return 0;
     const int first = int(rows_.size());
-    notify(TDataSetEvent::AboutToInsert, first, first + int(got.size()) - 1);
+    if (!resetting_)
+        notify(TDataSetEvent::AboutToInsert, first, first + int(got.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
-    notify(TDataSetEvent::Inserted, first, int(rows_.size()) - 1);
+    if (!resetting_)
+        notify(TDataSetEvent::Inserted, first, int(rows_.size()) - 1);
     return int(got.size());
 }
 
@@ -546,6 +554,7 @@ void TOracleDataSet::record(Change change) {
         } else {
             same->kind = Change::Delete;
             same->position = change.position;
+            same->generation = change.generation;
             same->values.clear();
         }
     } else {
@@ -566,11 +575,14 @@ void TOracleDataSet::Post() {
     if (state_ != dsEdit && state_ != dsInsert)
         return;
     Row &row = rows_[size_t(cur_)];
-    Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, tableName(), editOriginal_, row.values};
+    Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, generation_, tableName(), editOriginal_,
+             row.values};
     if (c.kind == Change::Update && c.values == c.original) {
         state_ = dsBrowse;
         editOriginal_.clear();
         notify(TDataSetEvent::StateChanged, cur_, cur_);
+        if (AfterPost)
+            AfterPost(*this);
         return;
     }
     if (CachedUpdates) {
@@ -591,6 +603,8 @@ void TOracleDataSet::Post() {
     state_ = dsBrowse;
     editOriginal_.clear();
     notify(TDataSetEvent::StateChanged, cur_, cur_);
+    if (AfterPost)
+        AfterPost(*this);
 }
 
 void TOracleDataSet::Cancel() {
@@ -626,7 +640,7 @@ void TOracleDataSet::Delete() {
     auto prior = std::find_if(log_.begin(), log_.end(), [&](const Change &c) { return c.rowId == removed.id; });
     std::vector<QVariant> original = prior != log_.end() && prior->kind == Change::Update ? prior->original
                                                                                            : removed.values;
-    Change c{Change::Delete, removed.id, at, tableName(), original, {}};
+    Change c{Change::Delete, removed.id, at, generation_, tableName(), original, {}};
     const auto savedLog = log_;
     record(std::move(c));
     if (!CachedUpdates) {
@@ -651,6 +665,7 @@ void TOracleDataSet::Delete() {
 
 void TOracleDataSet::CancelUpdates() {
     Cancel();
+    bool readAgain = false;
     for (auto it = log_.rbegin(); it != log_.rend(); ++it) {
         int row = findRow(it->rowId);
         switch (it->kind) {
@@ -670,6 +685,10 @@ void TOracleDataSet::CancelUpdates() {
         case Change::Delete: {
             if (!active_)
                 break;
+            if (it->generation != generation_) {
+                readAgain = true;  // deleted before a re-open: it may belong to the rows shown now
+                break;
+            }
             int at = std::min(it->position, int(rows_.size()));
             notify(TDataSetEvent::AboutToInsert, at, at);
             rows_.insert(rows_.begin() + at, Row{it->original, it->rowId});
@@ -680,6 +699,10 @@ void TOracleDataSet::CancelUpdates() {
     }
     log_.clear();
     logByRowid_.clear();
+    if (readAgain) {
+        reopen(false);
+        return;
+    }
     if (active_) {
         cur_ = std::clamp(cur_, rows_.empty() ? -1 : 0, int(rows_.size()) - 1);
         eof_ = rows_.empty();

@@ -39,6 +39,7 @@ struct TDataSetEvent {
         AboutToRemove, Removed,        // rows [first, last] go away
         Changed,                       // values of rows [first, last] changed
         StateChanged,                  // edit state or current row changed
+        Destroyed,                     // the dataset goes away: drop every reference to it
     };
     Kind kind;
     int first = -1;
@@ -61,6 +62,8 @@ public:
     bool QueryAllRecords = true;  // Open fetches every row
     int ReadBuffer = 25;          // rows fetched at Open and by FetchMore()
     QString UpdatingTable;        // empty: the first table after FROM
+    // Called after each successful Post (e.g. to commit each posted change).
+    std::function<void(TOracleDataSet &)> AfterPost;
 
     // Variables, as in TOracleQuery.
     void DeclareVariable(const QString &name, TOracleType type);
@@ -159,6 +162,7 @@ private:
         enum Kind { Insert, Update, Delete } kind;
         qint64 rowId;                    // buffer row
         int position = 0;                // where a deleted row stood
+        int generation = 0;              // of the buffer it stood in (re-opens start a new one)
         QString table;
         std::vector<QVariant> original;  // values as read (Update, Delete)
         std::vector<QVariant> values;    // values to write (Insert, Update)
@@ -199,6 +203,8 @@ private:
     bool bof_ = true;
     int cur_ = -1;
     qint64 nextRowId_ = 1;
+    int generation_ = 0;
+    bool resetting_ = false;
     TOracleDataSet *master_ = nullptr;
     std::vector<TOracleDataSet *> details_;
     std::vector<std::pair<int, std::function<void(const TDataSetEvent &)>>> listeners_;

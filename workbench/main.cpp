@@ -2,6 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
+#include "devtools/fmWorkSheet.h"
 #include "devtools/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
@@ -45,7 +46,12 @@ int main(int argc, char *argv[])
     QStringList args = QApplication::arguments();
     args.removeFirst();
     vesk::TfmMain w(args);
-    // Tool openers: w.setOpener("mmNormal", [](vesk::TfmMain &m) { return new TfmWorkSheet(&m); });
+    // Tool openers.
+    w.setOpener(QStringLiteral("mmNormal"), [](vesk::TfmMain &m) -> QWidget * {
+        auto *ws = new vesk::devtools::TfmWorkSheet(m, &m);
+        ws->WorkStevec = m.workSheetStevec;
+        return ws;
+    });
     vesk::registerDevtoolsOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerDevtoolsBatchKeywords();
@@ -53,5 +59,10 @@ int main(int argc, char *argv[])
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
         QTimer::singleShot(0, &w, &QWidget::close);
-    return app.exec();
+    const int rc = app.exec();
+    // Tool windows read through the main session: they go before the main window and its session.
+    for (QWidget *tool : QApplication::topLevelWidgets())
+        if (tool != &w && tool->parent() == &w)
+            delete tool;
+    return rc;
 }

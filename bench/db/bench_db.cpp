@@ -1,6 +1,6 @@
 // bench_db [rows] [folder]
 // Reads every field of a 10-column table through TOracleQuery on the local
-// database and with the SQLite C API on the same file, best of three runs
+// database and with the SQLite C API on the same file, best of five runs
 // each, and prints both and the ratio (the layer must stay within 1.5).
 #include "db/local/catalog.h"
 #include "db/local/local.h"
@@ -162,7 +162,7 @@ int main(int argc, char **argv) {
     const QString file = local::schemaFile(folder, QStringLiteral("BENCH"));
     double layer = 1e300, raw = 1e300;
     Sum a, b;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         a = Sum();
         b = Sum();
         raw = std::min(raw, readRaw(file, b));

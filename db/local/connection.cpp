@@ -517,11 +517,126 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         ddl(sig, tokens, binds);
         return nullptr;
     }
+    if (f.word("EXPLAIN") && sig.size() > 1 && sig[1].word("PLAN")) {
+        explainPlan(sig);
+        return nullptr;
+    }
     if (f.word("MERGE") || f.word("EXPLAIN") || f.word("CALL") || f.word("FLASHBACK") || f.word("PURGE") ||
         f.word("AUDIT") || f.word("NOAUDIT"))
         fail(3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(f.upper()),
              f.pos);
     fail(900, QStringLiteral("invalid SQL statement"), f.pos);
+}
+
+// EXPLAIN PLAN [SET STATEMENT_ID = 'x'] [INTO table] FOR query: SQLite's query plan
+// as plan table rows (a root "SELECT STATEMENT" row 0, then one row per step with
+// the step's verb as the operation, its table as the object and the rest as options).
+void LocalConnection::explainPlan(const std::vector<Token> &sig) {
+    size_t k = 2;
+    QVariant statementId;
+    if (k + 3 < sig.size() && sig[k].word("SET") && sig[k + 1].word("STATEMENT_ID") && sig[k + 2].op("=")) {
+        if (!sig[k + 3].is(Token::String))
+            fail(905, QStringLiteral("missing keyword"), sig[k + 3].pos);
+        statementId = sig[k + 3].text.mid(1, sig[k + 3].text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+        k += 4;
+    }
+    QString table = QStringLiteral("PLAN_TABLE");
+    if (k < sig.size() && sig[k].word("INTO")) {
+        ++k;
+        if (k >= sig.size() || !(sig[k].is(Token::Ident) || sig[k].is(Token::Quoted)))
+            fail(903, QStringLiteral("invalid table name"), k < sig.size() ? sig[k].pos : int(text_.size()));
+        table = sig[k].text;
+        if (k + 2 < sig.size() && sig[k + 1].op(".")) {
+            table += QLatin1Char('.') + sig[k + 2].text;
+            k += 2;
+        }
+        ++k;
+    }
+    if (k >= sig.size() || !sig[k].word("FOR"))
+        fail(905, QStringLiteral("missing keyword"), k < sig.size() ? sig[k].pos : int(text_.size()));
+    if (k + 1 >= sig.size())
+        fail(900, QStringLiteral("invalid SQL statement"), int(text_.size()));
+    const Token &first = sig[k + 1];
+    if (!(first.word("SELECT") || first.word("WITH") || first.op("(")))
+        fail(3001, QStringLiteral("unimplemented feature: the local database explains queries only"), first.pos);
+
+    // The query as it would run, its plan from SQLite.
+    const int from = first.pos;
+    const QString whole = text_;
+    const int savedBase = baseOffset_;
+    std::vector<std::tuple<int, int, QString>> steps;  // id, parent, detail
+    {
+        struct Restore {
+            LocalConnection &c;
+            QString t;
+            int b;
+            ~Restore() {
+                c.text_ = t;
+                c.baseOffset_ = b;
+            }
+        } restore{*this, whole, savedBase};
+        baseOffset_ = savedBase + from;
+        const std::vector<Token> tokens = tokenize(whole.mid(from));
+        Rewritten rw = rewriteSql(tokens, env());
+        std::vector<driver::Bind> nulls;
+        for (const QString &b : rw.binds)
+            nulls.push_back({b, otString, QVariant(), {}});
+        Rewritten plan = rw;
+        plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
+        for (auto &m : plan.map)
+            m.first += 19;
+        sqlite3_stmt *st = prepare(plan, nulls);
+        if (!st) {
+            rw = rewriteSql(tokens, env());
+            plan = rw;
+            plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
+            st = prepare(plan, nulls);
+            if (!st)
+                fail(942, QStringLiteral("table or view does not exist"));
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            steps.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
+                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))));
+        sqlite3_finalize(st);
+    }
+
+    // Plan table rows.
+    QHash<int, int> ids;  // SQLite step id -> plan row id
+    for (const auto &step : steps)
+        ids.insert(std::get<0>(step), int(ids.size()) + 1);
+    std::vector<driver::Bind> b{{QStringLiteral("SID"), otString, statementId, {}},
+                                {QStringLiteral("ID"), otInteger, {}, {}},
+                                {QStringLiteral("PID"), otInteger, {}, {}},
+                                {QStringLiteral("OP"), otString, {}, {}},
+                                {QStringLiteral("OPT"), otString, {}, {}},
+                                {QStringLiteral("OBJ"), otString, {}, {}},
+                                {QStringLiteral("POS"), otInteger, {}, {}}};
+    const QString insert = QStringLiteral("insert into %1 (statement_id, id, parent_id, operation, options, object_name, "
+                                          "position) values (:sid, :id, :pid, :op, :opt, :obj, :pos)").arg(table);
+    auto add = [&](int id, const QVariant &parent, const QString &op, const QString &options, const QString &object,
+                   int position) {
+        b[1].value = qlonglong(id);
+        b[2].value = parent;
+        b[3].value = op.left(30);
+        b[4].value = options.isEmpty() ? QVariant() : QVariant(options.left(255));
+        b[5].value = object.isEmpty() ? QVariant() : QVariant(object.left(30));
+        b[6].value = qlonglong(position);
+        int n = 0;
+        run(insert, b, n, -1);
+    };
+    add(0, QVariant(), QStringLiteral("SELECT STATEMENT"), QString(), QString(), 0);
+    int position = 0;
+    for (const auto &[id, parent, detail] : steps) {
+        QString op = detail, options, object;
+        if (detail.startsWith(QLatin1String("SCAN ")) || detail.startsWith(QLatin1String("SEARCH "))) {
+            const QStringList words = detail.split(QLatin1Char(' '));
+            op = words[0];
+            object = words.value(1).toUpper();
+            options = words.mid(2).join(QLatin1Char(' '));
+        }
+        add(ids.value(id), qlonglong(ids.value(parent, 0)), op, options, object, ++position);
+    }
 }
 
 sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds) {

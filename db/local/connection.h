@@ -81,6 +81,7 @@ private:
                                            int &rows);
     std::unique_ptr<driver::Cursor> query(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
+    void explainPlan(const std::vector<Token> &sig);
     void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds);
     [[noreturn]] void sqliteFailure(const Rewritten *rw, int rc);

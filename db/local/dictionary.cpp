@@ -176,7 +176,9 @@ public:
         if (keepOwner)
             ownerIndex = -1;
         QByteArray colsLatin = cols.toLatin1();
-        exec(c_.db(), QStringLiteral("drop table if exists temp.\"%1\"; create temp table \"%1\" (%2)")
+        // A view's columns never change: emptying the table (rather than dropping it)
+        // also works while a result of the session is still being read.
+        exec(c_.db(), QStringLiteral("create temp table if not exists \"%1\" (%2); delete from temp.\"%1\"")
                           .arg(view, quoteColumns(colsLatin.constData())));
         int n = columnCount(colsLatin.constData());
         QString marks = QStringLiteral("?").repeated(1);

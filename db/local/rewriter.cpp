@@ -424,7 +424,9 @@ struct Rewriter {
         if (j != (where >= 0 ? where : stop))
             unsupported(k, QStringLiteral("ROWNUM with grouping or sorting over more than one table"));
         ed(f).before = QStringLiteral("(SELECT * FROM ") + ed(f).before;
-        QString close = lim + QStringLiteral(") \"") + alias.toUpper() + QStringLiteral("\" ");
+        // OFFSET keeps SQLite from merging the subquery into the sorted query,
+        // which would pick its rows after sorting
+        QString close = lim + QStringLiteral(" OFFSET 0) \"") + alias.toUpper() + QStringLiteral("\" ");
         if (stop < int(s.size()))
             ed(stop).before = close + ed(stop).before;
         else

@@ -12,6 +12,8 @@ DataSetModel::~DataSetModel() {
 }
 
 void DataSetModel::setDataSet(TOracleDataSet *dataSet) {
+    const bool wasInEvent = inEvent_;
+    inEvent_ = true;  // no fetch from within the reset's signals
     beginResetModel();
     if (ds_)
         ds_->RemoveListener(listener_);
@@ -19,6 +21,7 @@ void DataSetModel::setDataSet(TOracleDataSet *dataSet) {
     if (ds_)
         listener_ = ds_->AddListener([this](const TDataSetEvent &e) { onEvent(e); });
     endResetModel();
+    inEvent_ = wasInEvent;
 }
 
 void DataSetModel::setNullText(const QString &text) {
@@ -49,6 +52,11 @@ void DataSetModel::onEvent(const TDataSetEvent &e) {
     case TDataSetEvent::StateChanged:
         if (rowCount() > 0)
             emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        break;
+    case TDataSetEvent::Destroyed:
+        beginResetModel();
+        ds_ = nullptr;
+        endResetModel();
         break;
     }
 }

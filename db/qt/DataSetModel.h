@@ -49,7 +49,7 @@ public:
     explicit DataSetModel(QObject *parent = nullptr);
     ~DataSetModel() override;
 
-    // The dataset shown (not owned; it must outlive the model or be detached).
+    // The dataset shown (not owned; a dataset destroyed first detaches itself).
     void setDataSet(TOracleDataSet *dataSet);
     TOracleDataSet *dataSet() const { return ds_; }
 

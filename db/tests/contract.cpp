@@ -454,8 +454,10 @@ TEST_P(DriverContract, DataSetCachedUpdatesByRowid) {
     direct.Open();
     direct.Edit();
     direct.SetField(1, QStringLiteral("THREE"));
+    bool inTransactionAfterPost = false;
+    direct.AfterPost = [&](TOracleDataSet &) { inTransactionAfterPost = s->InTransaction(); };
     direct.Post();
-    EXPECT_TRUE(s->InTransaction());
+    EXPECT_TRUE(inTransactionAfterPost) << "written at once, before AfterPost";
     EXPECT_EQ(names(), QStringLiteral("1=ONE 3=THREE 4=four"));
     s->Rollback();
     direct.ReadOnly = true;
@@ -510,6 +512,19 @@ TEST_P(DriverContract, DataSetMasterDetail) {
     EXPECT_TRUE(detail.UpdatesPending()) << "moving the master keeps the detail's cached changes";
     master.First();
     EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    // a row deleted before the master moved comes back when the changes are cancelled
+    detail.Delete();  // x
+    master.Next();
+    master.Prior();
+    EXPECT_EQ(emps(), QStringLiteral("y"));
+    detail.CancelUpdates();
+    EXPECT_EQ(emps(), QStringLiteral("x,y"));
+    EXPECT_FALSE(detail.UpdatesPending());
+    master.Next();
+    detail.Insert();
+    detail.SetField(QStringLiteral("EMP"), QStringLiteral("w"));
+    detail.Post();
+    master.First();
     detail.ApplyUpdates();
     s->Commit();
     master.Next();

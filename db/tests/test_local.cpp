@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace vesk::db;
 
@@ -67,6 +69,81 @@ TEST(LocalDatabase, NamesMapToFoldersOrToTheOracleDriver) {
     s.LogOn();
     EXPECT_TRUE(s.Connected());
     qunsetenv("VESK_DB_DIR");
+}
+
+TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("ct");
+    s.LogonPassword = QStringLiteral("secret");
+    s.LogonDatabase = sharedFolder();
+    s.LogOn();
+    auto run = [&](const QString &sql) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    };
+    run(QStringLiteral("create table dict_open (id number)"));
+    for (int i = 0; i < 3; ++i)
+        run(QStringLiteral("insert into dict_open values(%1)").arg(i));
+    EXPECT_EQ(run(QStringLiteral("select count(*) from user_tables where table_name='DICT_OPEN'")), "1");
+    // A grid keeps a result open and reads on; the session reads the dictionary again meanwhile.
+    TOracleQuery open(&s);
+    open.SQL = QStringLiteral("select id from dict_open order by id");
+    open.Execute();
+    EXPECT_EQ(run(QStringLiteral("select count(*) from user_tables where table_name='DICT_OPEN'")), "1");
+    open.Next();
+    EXPECT_EQ(open.FieldAsString(0), "1");
+    open.Close();
+    run(QStringLiteral("drop table dict_open"));
+}
+
+TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("ct");
+    s.LogonPassword = QStringLiteral("secret");
+    s.LogonDatabase = sharedFolder();
+    s.LogOn();
+    auto run = [&](const QString &sql) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+    };
+    run(QStringLiteral("create table xp_plan (statement_id varchar2(30), id number, parent_id number, "
+                       "operation varchar2(30), options varchar2(255), object_name varchar2(30), position number)"));
+    run(QStringLiteral("create table xp_emp (id number, name varchar2(20))"));
+    run(QStringLiteral("explain plan set statement_id = 'a' into xp_plan for\n select * from xp_emp where id = :id"));
+    EXPECT_TRUE(s.InTransaction());  // rows of the plan table, as on Oracle
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select statement_id, id, parent_id, operation, object_name from xp_plan order by id");
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(0), "a");
+    EXPECT_EQ(q.FieldAsInteger(1), 0);
+    EXPECT_TRUE(q.FieldIsNull(2));
+    EXPECT_EQ(q.FieldAsString(3), "SELECT STATEMENT");
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsInteger(1), 1);
+    EXPECT_EQ(q.FieldAsInteger(2), 0);
+    EXPECT_EQ(q.FieldAsString(3), "SCAN");
+    EXPECT_EQ(q.FieldAsString(4), "XP_EMP");
+    q.Close();
+    // Only queries are explained; a missing table is the usual error.
+    auto code = [&](const QString &sql) {
+        try {
+            run(sql);
+        } catch (const EOracleError &e) {
+            return e.ErrorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan for delete from xp_emp")), 3001);
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan for select * from no_such_table")), 942);
+    EXPECT_EQ(code(QStringLiteral("explain plan into xp_plan select * from xp_emp")), 905);
+    s.Rollback();
+    run(QStringLiteral("drop table xp_plan"));
+    run(QStringLiteral("drop table xp_emp"));
 }
 
 namespace {
@@ -188,4 +265,48 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
     s.Commit();
     q.Execute();
     EXPECT_EQ(q.FieldAsInteger(0), 10);
+}
+
+TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
+    QTemporaryDir root;
+    local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
+    TOracleSession s;
+    s.LogonUsername = QStringLiteral("u");
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = root.path();
+    s.LogOn();
+    TOracleQuery q(&s);
+    local::testing::failNext(QStringLiteral("FROM DUAL where 1"), 1555, QStringLiteral("snapshot too old"));
+    local::testing::countExecutions(QStringLiteral("from dual"));
+    q.SQL = QStringLiteral("select 1 from dual");
+    q.Execute();  // does not match the failing pattern
+    q.SQL = QStringLiteral("select 1 from dual where 1 = 1");
+    try {
+        q.Execute();
+        ADD_FAILURE() << "the armed failure";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1555);
+        EXPECT_EQ(e.Message(), QStringLiteral("ORA-01555: snapshot too old"));
+    }
+    q.Execute();  // only the next matching statement fails
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    EXPECT_EQ(local::testing::executions(QStringLiteral("from dual")), 3);
+
+    local::testing::blockNext(QStringLiteral("blocked_here"));
+    std::atomic<int> code{0};
+    std::thread worker([&] {
+        TOracleQuery b(&s);
+        b.SQL = QStringLiteral("select 'blocked_here' from dual");
+        try {
+            b.Execute();
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    while (local::testing::blockedNow() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    s.BreakExecution();
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    local::testing::clear();
 }

@@ -135,6 +135,7 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
         {"select count(*) from ka116pal where rownum<=2", "2"},
         {"select code_116 from ka116pal where sifra116 > 1 and rownum < 2", "B2"},
         {"select * from ka116pal where rownum > 1", "ORA-03001"},
+        {"select code_116 from ka116pal p where rownum <= 2 order by code_116 desc", "B2;A1"},
         // functions and date masks
         {"select decode(instr(hist_ukaz,chr(10)),0,hist_ukaz,substr(hist_ukaz,1,instr(hist_ukaz,chr(10))-1)||'  ...') "
          "SQL from vesk_hist order by hist_datum",
@@ -175,6 +176,17 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
         EXPECT_EQ(rows(s, QString::fromUtf8(c.sql)), c.expected) << c.sql;
     EXPECT_TRUE(s.InTransaction()) << "FOR UPDATE begins a transaction";
     s.Rollback();
+}
+
+TEST_F(Rewriter, CreateTableAsSelectWithRownum) {
+    TOracleSession s;
+    logon(s, "rw");
+    run(s, " create table rw.pal_copy as select * from ka116pal where rownum<3");
+    EXPECT_EQ(rows(s, QStringLiteral("select count(*) from pal_copy")), QStringLiteral("2"));
+    EXPECT_EQ(rows(s, QStringLiteral("select column_name from user_tab_columns where table_name = 'PAL_COPY' "
+                                     "order by column_id")),
+              QStringLiteral("SIFRA116;CODE_116;SIFRA031"));
+    run(s, "drop table pal_copy");
 }
 
 TEST_F(Rewriter, SequencesServeInsertsAndRowidFindsTheRow) {

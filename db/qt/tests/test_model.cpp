@@ -70,6 +70,19 @@ TEST_F(Model, FetchesRowsAsTheViewAsksAndShowsNulls) {
     EXPECT_FALSE(m.flags(m.index(0, 1)) & Qt::ItemIsEditable) << "no ROWID: read-only";
 }
 
+TEST_F(Model, ADatasetDestroyedFirstLeavesAnEmptyModel) {
+    DataSetModel m;
+    {
+        TOracleDataSet ds(&s);
+        ds.SQL = QStringLiteral("select id from t where id < 4");
+        ds.Open();
+        m.setDataSet(&ds);
+        EXPECT_EQ(m.rowCount(), 3);
+    }
+    EXPECT_EQ(m.dataSet(), nullptr);
+    EXPECT_EQ(m.rowCount(), 0);
+}
+
 TEST_F(Model, EditsGoThroughTheCachedUpdates) {
     TOracleDataSet ds(&s);
     ds.SQL = QStringLiteral("select t.*, t.rowid from t where id <= 5 order by id");
@@ -128,4 +141,29 @@ TEST_F(Model, LazyRowsSurviveCommitAndRollbackOfTheSession) {
     while (m.canFetchMore(QModelIndex()))
         m.fetchMore(QModelIndex());
     EXPECT_EQ(m.rowCount(), 1000);
+}
+
+TEST_F(Model, ADetailFollowsItsMasterUnderTheModel) {
+    TOracleDataSet master(&s), detail(&s);
+    master.SQL = QStringLiteral("select id from t where id <= 3 order by id");
+    detail.SQL = QStringLiteral("select id, name from t where id between :id and :id + 20 order by id");
+    detail.SetMaster(&master);
+    detail.MasterFields = QStringLiteral("ID");
+    detail.QueryAllRecords = false;
+    detail.ReadBuffer = 5;
+    master.Open();
+    detail.Open();
+    DataSetModel m;
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.setDataSet(&detail);
+    EXPECT_EQ(m.rowCount(), 5);
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("1"));
+    master.Next();
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("2"));
+    while (m.canFetchMore(QModelIndex()))
+        m.fetchMore(QModelIndex());
+    EXPECT_EQ(m.rowCount(), 21);
+    master.Close();
+    EXPECT_EQ(m.rowCount(), 0);
+    detail.SetMaster(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vesk::db::local {
@@ -77,35 +78,43 @@ public:
 private:
     JobQueue() { findBuiltin(QString()); }  // the registry outlives the queue
 
-    void runJob(const QString &folder, const QString &owner, const QString &plsql, const QString &jobName) {
-        QString key = folder + QLatin1Char('|') + jobName;
+    // Runs a block in conn, listed under key while it runs so that stop() and
+    // shutdown can break it; commits, or rolls back on an Oracle error.
+    // Nothing when the queue is shutting down, else whether the block succeeded.
+    std::optional<bool> runListed(const QString &key, LocalConnection &conn, const QString &block) {
+        {
+            std::lock_guard l(m_);
+            if (quit_)
+                return std::nullopt;
+            running_.emplace_back(key, &conn);
+        }
         bool ok = true;
         try {
-            auto conn = LocalConnection::internal(folder, owner);
-            {
-                std::lock_guard l(m_);
-                if (quit_)
-                    return;
-                running_.emplace_back(key, conn.get());
-            }
+            std::vector<driver::Bind> none;
+            int rows = 0;
+            conn.execute(block, none, rows);
+            conn.commit();
+        } catch (const EOracleError &) {
+            ok = false;
             try {
-                std::vector<driver::Bind> none;
-                int rows = 0;
-                conn->execute(plsql, none, rows);
-                conn->commit();
-            } catch (const EOracleError &) {
-                ok = false;
-                try {
-                    conn->rollback();
-                } catch (...) {
-                }
+                conn.rollback();
+            } catch (...) {
             }
-            {
-                std::lock_guard l(m_);
-                running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                              [&](auto &p) { return p.second == conn.get(); }),
-                               running_.end());
-            }
+        }
+        std::lock_guard l(m_);
+        running_.erase(std::remove_if(running_.begin(), running_.end(), [&](auto &p) { return p.second == &conn; }),
+                       running_.end());
+        return ok;
+    }
+
+    void runJob(const QString &folder, const QString &owner, const QString &plsql, const QString &jobName) {
+        QString key = folder + QLatin1Char('|') + jobName;
+        try {
+            auto conn = LocalConnection::internal(folder, owner);
+            std::optional<bool> ran = runListed(key, *conn, plsql);
+            if (!ran)
+                return;
+            bool ok = *ran;
             if (!jobName.isEmpty()) {
                 QString o = jobName.section(QLatin1Char('.'), 0, 0), n = jobName.section(QLatin1Char('.'), 1);
                 Stmt u(conn->catalog(), QStringLiteral(
@@ -172,36 +181,15 @@ private:
     void runQueued(const QString &folder, qlonglong job, const QString &user, const QString &what, const QString &interval) {
         try {
             auto conn = LocalConnection::internal(folder, user);
-            {
-                std::lock_guard l(m_);
-                if (quit_)
-                    return;
-                running_.emplace_back(folder + QStringLiteral("|#") + QString::number(job), conn.get());
-            }
-            bool ok = true;
+            QString block = what.trimmed();
+            if (!block.startsWith(QLatin1String("begin"), Qt::CaseInsensitive) &&
+                !block.startsWith(QLatin1String("declare"), Qt::CaseInsensitive))
+                block = QStringLiteral("begin ") + block + QStringLiteral(" end;");
             auto start = std::chrono::steady_clock::now();
-            try {
-                std::vector<driver::Bind> none;
-                int rows = 0;
-                QString block = what.trimmed();
-                if (!block.startsWith(QLatin1String("begin"), Qt::CaseInsensitive) &&
-                    !block.startsWith(QLatin1String("declare"), Qt::CaseInsensitive))
-                    block = QStringLiteral("begin ") + block + QStringLiteral(" end;");
-                conn->execute(block, none, rows);
-                conn->commit();
-            } catch (const EOracleError &) {
-                ok = false;
-                try {
-                    conn->rollback();
-                } catch (...) {
-                }
-            }
-            {
-                std::lock_guard l(m_);
-                running_.erase(std::remove_if(running_.begin(), running_.end(),
-                                              [&](auto &p) { return p.second == conn.get(); }),
-                               running_.end());
-            }
+            std::optional<bool> ran = runListed(folder + QStringLiteral("|#") + QString::number(job), *conn, block);
+            if (!ran)
+                return;
+            bool ok = *ran;
             double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             QVariant next;
             if (!interval.trimmed().isEmpty() && interval.trimmed().compare(QLatin1String("null"), Qt::CaseInsensitive) != 0) {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace vesk::db::local {
 
@@ -438,21 +439,24 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     return runSql(tokens, binds, rowsProcessed);
 }
 
+// Puts another statement text (and where it starts in the text errors are
+// reported against) in place until the scope ends.
+struct LocalConnection::TextScope {
+    // By value: the new text may be the connection's own.
+    TextScope(LocalConnection &c, QString newText, int newBase)
+        : c(c), text(std::exchange(c.text_, std::move(newText))), base(std::exchange(c.baseOffset_, newBase)) {}
+    ~TextScope() {
+        c.text_ = text;
+        c.baseOffset_ = base;
+    }
+    LocalConnection &c;
+    QString text;  // the one it replaced
+    int base;
+};
+
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                                      int baseOffset) {
-    QString savedText = text_;
-    int savedBase = baseOffset_;
-    text_ = sql;
-    baseOffset_ = 0;
-    struct Restore {
-        LocalConnection &c;
-        QString t;
-        int b;
-        ~Restore() {
-            c.text_ = t;
-            c.baseOffset_ = b;
-        }
-    } restore{*this, savedText, savedBase};
+    TextScope scope(*this, sql, 0);
     try {
         return runSql(tokenize(sql), binds, rows);
     } catch (const EOracleError &e) {
@@ -464,7 +468,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::ve
         for (; off < sql.size() && l < e.ErrorLine(); ++off)
             if (sql[off] == QLatin1Char('\n'))
                 ++l;
-        lineAndColumn(savedText, baseOffset + off + e.ErrorPosition() - 1, line, col);
+        lineAndColumn(scope.text, baseOffset + off + e.ErrorPosition() - 1, line, col);
         throw EOracleError(e.ErrorCode(), e.Message(), line, col);
     }
 }
@@ -562,21 +566,10 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
 
     // The query as it would run, its plan from SQLite.
     const int from = first.pos;
-    const QString whole = text_;
-    const int savedBase = baseOffset_;
     std::vector<std::tuple<int, int, QString>> steps;  // id, parent, detail
     {
-        struct Restore {
-            LocalConnection &c;
-            QString t;
-            int b;
-            ~Restore() {
-                c.text_ = t;
-                c.baseOffset_ = b;
-            }
-        } restore{*this, whole, savedBase};
-        baseOffset_ = savedBase + from;
-        const std::vector<Token> tokens = tokenize(whole.mid(from));
+        TextScope scope(*this, text_, baseOffset_ + from);
+        const std::vector<Token> tokens = tokenize(text_.mid(from));
         Rewritten rw = rewriteSql(tokens, env());
         std::vector<driver::Bind> nulls;
         for (const QString &b : rw.binds)

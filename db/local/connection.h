@@ -101,6 +101,7 @@ private:
     std::atomic<int> running_{0};
     QString text_;  // statement being run, for error positions
     int baseOffset_ = 0;
+    struct TextScope;
     int registryGeneration_ = -1;
 };
 

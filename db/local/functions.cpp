@@ -492,6 +492,17 @@ void fToNumber(sqlite3_context *ctx, int, sqlite3_value **a) {
     sqlite3_result_double(ctx, d);
 }
 
+// TRUNC and ROUND of a number to places (negative: left of the point); a
+// whole result comes back as an integer.
+void resultToPlaces(sqlite3_context *ctx, double d, int places, double (*cut)(double)) {
+    double f = std::pow(10.0, places);
+    double r = cut(d * f) / f;
+    if (places <= 0 && std::fabs(r) < 9e18)
+        sqlite3_result_int64(ctx, qlonglong(r));
+    else
+        sqlite3_result_double(ctx, r);
+}
+
 void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
     GUARD_BEGIN
     if (isNull(a[0])) {
@@ -507,13 +518,7 @@ void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
         resultDate(ctx, truncDate(dateArg(a[0]), QString()));
         return;
     }
-    int places = n > 1 ? sqlite3_value_int(a[1]) : 0;
-    double f = std::pow(10.0, places);
-    double r = std::trunc(d * f) / f;
-    if (places <= 0 && std::fabs(r) < 9e18)
-        sqlite3_result_int64(ctx, qlonglong(r));
-    else
-        sqlite3_result_double(ctx, r);
+    resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::trunc(x); });
     GUARD_END
 }
 
@@ -523,13 +528,7 @@ void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    int places = n > 1 ? sqlite3_value_int(a[1]) : 0;
-    double f = std::pow(10.0, places);
-    double r = std::round(d * f) / f;
-    if (places <= 0 && std::fabs(r) < 9e18)
-        sqlite3_result_int64(ctx, qlonglong(r));
-    else
-        sqlite3_result_double(ctx, r);
+    resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::round(x); });
 }
 
 void fAddMonths(sqlite3_context *ctx, int, sqlite3_value **a) {

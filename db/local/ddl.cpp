@@ -704,6 +704,13 @@ void Ddl::alterTable(size_t k) {
             out += t.text;
         return out;
     };
+    // What follows ADD or MODIFY: one column definition, or a list in parentheses.
+    auto columnDefs = [&]() -> QStringList {
+        if (!at(p + 1).op("("))
+            return {textFrom(p + 1, sig.size())};
+        int o, cl;
+        return parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
+    };
     if (!tableExists(owner, table))
         c.fail(942, QStringLiteral("table or view does not exist"), at(k).pos);
     const Token &verb = at(p);
@@ -717,26 +724,14 @@ void Ddl::alterTable(size_t k) {
             });
             return;
         }
-        QStringList defs;
-        if (at(p + 1).op("(")) {
-            int o, cl;
-            defs = parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
-        } else {
-            defs << textFrom(p + 1, sig.size());
-        }
+        const QStringList defs = columnDefs();
         for (const QString &d : defs)
             run(QStringLiteral("alter table %1.\"%2\" add column %3").arg(s, table, sqliteText(d)));
         record(owner, table, QStringLiteral("TABLE"));
         return;
     }
     if (verb.word("MODIFY")) {
-        QStringList defs;
-        if (at(p + 1).op("(")) {
-            int o, cl;
-            defs = parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
-        } else {
-            defs << textFrom(p + 1, sig.size());
-        }
+        const QStringList defs = columnDefs();
         rebuild(owner, table, [&](const QString &sql) {
             int open, close;
             QStringList cols = parts(sql, open, close);

@@ -26,14 +26,17 @@ QString sharedFolder() {
     return dir.path() + QStringLiteral("/CT");
 }
 
+// The contract tests' user on the shared database.
+void configureCt(TOracleSession &s) {
+    s.LogonUsername = QStringLiteral("ct");
+    s.LogonPassword = QStringLiteral("secret");
+    s.LogonDatabase = sharedFolder();
+}
+
 ContractTargetPtr localTarget() {
     auto t = std::make_shared<ContractTarget>();
     t->name = "Local";
-    t->configure = [](TOracleSession &s) {
-        s.LogonUsername = QStringLiteral("ct");
-        s.LogonPassword = QStringLiteral("secret");
-        s.LogonDatabase = sharedFolder();
-    };
+    t->configure = configureCt;
     t->slowStatement = [] {
         local::testing::blockNext(QStringLiteral("vesk_slow"));
         return QStringLiteral("select 'vesk_slow' from dual");
@@ -73,9 +76,7 @@ TEST(LocalDatabase, NamesMapToFoldersOrToTheOracleDriver) {
 
 TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("ct");
-    s.LogonPassword = QStringLiteral("secret");
-    s.LogonDatabase = sharedFolder();
+    configureCt(s);
     s.LogOn();
     auto run = [&](const QString &sql) {
         TOracleQuery q(&s);
@@ -100,9 +101,7 @@ TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
 
 TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("ct");
-    s.LogonPassword = QStringLiteral("secret");
-    s.LogonDatabase = sharedFolder();
+    configureCt(s);
     s.LogOn();
     auto run = [&](const QString &sql) {
         TOracleQuery q(&s);

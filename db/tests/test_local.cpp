@@ -33,6 +33,14 @@ void configureCt(TOracleSession &s) {
     s.LogonDatabase = sharedFolder();
 }
 
+// Logs on to a database of the tests below, whose users' password is "p".
+void logOnAs(TOracleSession &s, const QString &folder, const QString &user) {
+    s.LogonUsername = user;
+    s.LogonPassword = QStringLiteral("p");
+    s.LogonDatabase = folder;
+    s.LogOn();
+}
+
 ContractTargetPtr localTarget() {
     auto t = std::make_shared<ContractTarget>();
     t->name = "Local";
@@ -154,10 +162,7 @@ TEST(LocalDatabase, DISABLED_ChildProcessWrites) {
     if (childFolder().isEmpty())
         GTEST_SKIP();
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("u");
-    s.LogonPassword = QStringLiteral("p");
-    s.LogonDatabase = childFolder();
-    s.LogOn();
+    logOnAs(s, childFolder(), QStringLiteral("u"));
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("insert into shared_t values (2)");
     q.Execute();  // waits while the parent's transaction holds the write lock
@@ -172,10 +177,7 @@ TEST(LocalDatabase, SessionsOfTwoProcessesShareOneFolder) {
     const QString folder = root.path() + QStringLiteral("/MP");
     local::createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}});
     TOracleSession a;
-    a.LogonUsername = QStringLiteral("u");
-    a.LogonPassword = QStringLiteral("p");
-    a.LogonDatabase = folder;
-    a.LogOn();
+    logOnAs(a, folder, QStringLiteral("u"));
     TOracleQuery q(&a);
     q.SQL = QStringLiteral("create table shared_t (id number(5))");
     q.Execute();
@@ -212,10 +214,7 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
     local::createDatabase(folder, users);
     for (int i = 1; i < 13; ++i) {
         TOracleSession s;
-        s.LogonUsername = QStringLiteral("u%1").arg(i);
-        s.LogonPassword = QStringLiteral("p");
-        s.LogonDatabase = folder;
-        s.LogOn();
+        logOnAs(s, folder, QStringLiteral("u%1").arg(i));
         TOracleQuery q(&s);
         q.SQL = QStringLiteral("create table data (n number(5))");
         q.Execute();
@@ -224,10 +223,7 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
         s.Commit();
     }
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("u0");
-    s.LogonPassword = QStringLiteral("p");
-    s.LogonDatabase = folder;
-    s.LogOn();
+    logOnAs(s, folder, QStringLiteral("u0"));
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("create table mine (n number(5))");
     q.Execute();
@@ -270,10 +266,7 @@ TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
     QTemporaryDir root;
     local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("u");
-    s.LogonPassword = QStringLiteral("p");
-    s.LogonDatabase = root.path();
-    s.LogOn();
+    logOnAs(s, root.path(), QStringLiteral("u"));
     TOracleQuery q(&s);
     local::testing::failNext(QStringLiteral("FROM DUAL where 1"), 1555, QStringLiteral("snapshot too old"));
     local::testing::countExecutions(QStringLiteral("from dual"));

@@ -110,7 +110,5 @@ void registerBuiltinFunctions(sqlite3 *db, LocalConnection *conn);
 int registryGeneration();
 // Registers DBMS_OUTPUT, DBMS_PIPE, DBMS_JOB, DBMS_SCHEDULER and friends once.
 void ensureStandardBuiltins();
-// Rewrites the Oracle DDL of CREATE TABLE / ALTER TABLE into SQLite DDL pieces.
-QString sqliteType(const QString &oracleType);
 
 } // namespace vesk::db::local

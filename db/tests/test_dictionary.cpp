@@ -2,11 +2,13 @@
 // Oracle's view and column names, filled from the schema and the catalog.
 #include "db/local/local.h"
 #include "db/oracle.h"
+#include "local_session.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vesk::db;
+using localtest::run;
 
 namespace {
 
@@ -37,16 +39,9 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
+    // Each user's password is its name.
     static void logon(TOracleSession &s, const char *user) {
-        s.LogonUsername = QString::fromLatin1(user);
-        s.LogonPassword = QString::fromLatin1(user);
-        s.LogonDatabase = folder;
-        s.LogOn();
-    }
-    static void run(TOracleSession &s, const char *sql) {
-        TOracleQuery q(&s);
-        q.SQL = QString::fromUtf8(sql);
-        q.Execute();
+        localtest::logOn(s, folder, QString::fromLatin1(user), QString::fromLatin1(user));
     }
     static QString rows(TOracleSession &s, const QString &sql, const QVariantMap &binds = {}) {
         TOracleQuery q(&s);
@@ -60,14 +55,7 @@ protected:
         } catch (const EOracleError &e) {
             return e.Message();
         }
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList f;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                f << q.FieldAsString(i);
-            out << f.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char(';'));
+        return localtest::joinedRows(q);
     }
     static QTemporaryDir *dir;
     static QString folder;

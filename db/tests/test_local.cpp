@@ -2,6 +2,7 @@
 #include "contract.h"
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
+#include "local_session.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -31,14 +32,6 @@ void configureCt(TOracleSession &s) {
     s.LogonUsername = QStringLiteral("ct");
     s.LogonPassword = QStringLiteral("secret");
     s.LogonDatabase = sharedFolder();
-}
-
-// Logs on to a database of the tests below, whose users' password is "p".
-void logOnAs(TOracleSession &s, const QString &folder, const QString &user) {
-    s.LogonUsername = user;
-    s.LogonPassword = QStringLiteral("p");
-    s.LogonDatabase = folder;
-    s.LogOn();
 }
 
 ContractTargetPtr localTarget() {
@@ -162,7 +155,7 @@ TEST(LocalDatabase, DISABLED_ChildProcessWrites) {
     if (childFolder().isEmpty())
         GTEST_SKIP();
     TOracleSession s;
-    logOnAs(s, childFolder(), QStringLiteral("u"));
+    localtest::logOn(s, childFolder(), QStringLiteral("u"), QStringLiteral("p"));
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("insert into shared_t values (2)");
     q.Execute();  // waits while the parent's transaction holds the write lock
@@ -177,7 +170,7 @@ TEST(LocalDatabase, SessionsOfTwoProcessesShareOneFolder) {
     const QString folder = root.path() + QStringLiteral("/MP");
     local::createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}});
     TOracleSession a;
-    logOnAs(a, folder, QStringLiteral("u"));
+    localtest::logOn(a, folder, QStringLiteral("u"), QStringLiteral("p"));
     TOracleQuery q(&a);
     q.SQL = QStringLiteral("create table shared_t (id number(5))");
     q.Execute();
@@ -214,7 +207,7 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
     local::createDatabase(folder, users);
     for (int i = 1; i < 13; ++i) {
         TOracleSession s;
-        logOnAs(s, folder, QStringLiteral("u%1").arg(i));
+        localtest::logOn(s, folder, QStringLiteral("u%1").arg(i), QStringLiteral("p"));
         TOracleQuery q(&s);
         q.SQL = QStringLiteral("create table data (n number(5))");
         q.Execute();
@@ -223,7 +216,7 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
         s.Commit();
     }
     TOracleSession s;
-    logOnAs(s, folder, QStringLiteral("u0"));
+    localtest::logOn(s, folder, QStringLiteral("u0"), QStringLiteral("p"));
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("create table mine (n number(5))");
     q.Execute();
@@ -266,7 +259,7 @@ TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
     QTemporaryDir root;
     local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});
     TOracleSession s;
-    logOnAs(s, root.path(), QStringLiteral("u"));
+    localtest::logOn(s, root.path(), QStringLiteral("u"), QStringLiteral("p"));
     TOracleQuery q(&s);
     local::testing::failNext(QStringLiteral("FROM DUAL where 1"), 1555, QStringLiteral("snapshot too old"));
     local::testing::countExecutions(QStringLiteral("from dual"));

@@ -3,12 +3,14 @@
 #include "db/local/local.h"
 #include "db/local/registry.h"
 #include "db/oracle.h"
+#include "local_session.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace vesk::db;
+using localtest::run;
 
 namespace {
 class Plsql : public ::testing::Test {
@@ -22,10 +24,7 @@ protected:
     }
     std::unique_ptr<TOracleSession> logon(const char *user = "app", const char *password = "app") {
         auto s = std::make_unique<TOracleSession>();
-        s->LogonUsername = QString::fromLatin1(user);
-        s->LogonPassword = QString::fromLatin1(password);
-        s->LogonDatabase = folder;
-        s->LogOn();
+        localtest::logOn(*s, folder, QString::fromLatin1(user), QString::fromLatin1(password));
         return s;
     }
     static QVariant value(TOracleSession &s, const QString &sql) {
@@ -33,11 +32,6 @@ protected:
         q.SQL = sql;
         q.Execute();
         return q.Eof() ? QVariant() : q.Field(0);
-    }
-    static void run(TOracleSession &s, const QString &sql) {
-        TOracleQuery q(&s);
-        q.SQL = sql;
-        q.Execute();
     }
     static int errorCode(TOracleSession &s, const QString &sql) {
         try {

@@ -3,11 +3,13 @@
 // ORA error.
 #include "db/local/local.h"
 #include "db/oracle.h"
+#include "local_session.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vesk::db;
+using localtest::run;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
@@ -66,16 +68,9 @@ protected:
     }
     static void TearDownTestSuite() { delete dir; }
 
+    // Each user's password is its name.
     static void logon(TOracleSession &s, const char *user) {
-        s.LogonUsername = QString::fromLatin1(user);
-        s.LogonPassword = QString::fromLatin1(user);
-        s.LogonDatabase = folder;
-        s.LogOn();
-    }
-    static void run(TOracleSession &s, const char *sql) {
-        TOracleQuery q(&s);
-        q.SQL = QString::fromUtf8(sql);
-        q.Execute();
+        localtest::logOn(s, folder, QString::fromLatin1(user), QString::fromLatin1(user));
     }
     // Rows as "a|b;c|d", or the ORA code of the failure as "ORA-nnnnn".
     static QString rows(TOracleSession &s, const QString &sql) {
@@ -86,14 +81,7 @@ protected:
         } catch (const EOracleError &e) {
             return e.Message().left(9);
         }
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList f;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                f << q.FieldAsString(i);
-            out << f.join(QLatin1Char('|'));
-        }
-        return out.join(QLatin1Char(';'));
+        return localtest::joinedRows(q);
     }
     static QTemporaryDir *dir;
     static QString folder;

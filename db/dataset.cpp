@@ -156,9 +156,9 @@ void TOracleDataSet::bindMaster() {
 
 void TOracleDataSet::detailsFollow() {
     for (TOracleDataSet *d : details_) {
-        if (!d->active_)
+        if (!d->Active())
             continue;
-        if (!active_) {
+        if (!Active()) {
             d->Close();
             continue;
         }
@@ -193,7 +193,6 @@ void TOracleDataSet::reopen(bool keepLog) {
         logByRowid_.clear();
     }
     editOriginal_.clear();
-    active_ = false;
     state_ = dsInactive;
     cur_ = -1;
     eof_ = bof_ = true;
@@ -209,7 +208,6 @@ void TOracleDataSet::reopen(bool keepLog) {
             c.size = query_.FieldSize(i);
             columns_.push_back(c);
         }
-        active_ = true;
         state_ = dsBrowse;
         allFetched_ = false;
         // the rows of a reset are announced by the reset itself
@@ -221,7 +219,6 @@ void TOracleDataSet::reopen(bool keepLog) {
         query_.Close();
         rows_.clear();
         columns_.clear();
-        active_ = false;
         state_ = dsInactive;
         notify(TDataSetEvent::Reset);
         detailsFollow();
@@ -235,7 +232,7 @@ void TOracleDataSet::reopen(bool keepLog) {
 }
 
 void TOracleDataSet::Close() {
-    if (!active_ && rows_.empty() && log_.empty())
+    if (!Active() && rows_.empty() && log_.empty())
         return;
     notify(TDataSetEvent::AboutToReset);
     query_.Close();
@@ -245,7 +242,6 @@ void TOracleDataSet::Close() {
     log_.clear();
     logByRowid_.clear();
     editOriginal_.clear();
-    active_ = false;
     state_ = dsInactive;
     cur_ = -1;
     eof_ = bof_ = true;
@@ -295,7 +291,7 @@ bool TOracleDataSet::fetchOne(std::vector<Row> &into) {
 }
 
 int TOracleDataSet::fetch(int rows) {
-    if (!active_ || allFetched_ || rows == 0)
+    if (!Active() || allFetched_ || rows == 0)
         return 0;
     std::vector<Row> got;
     while ((rows < 0 || int(got.size()) < rows) && fetchOne(got)) {
@@ -397,7 +393,7 @@ bool TOracleDataSet::SetRecNo(int row) {
 // ---------------------------------------------------------------- fields
 
 void TOracleDataSet::requireActive() const {
-    if (!active_)
+    if (!Active())
         fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
@@ -457,7 +453,7 @@ QByteArray TOracleDataSet::FieldAsBlob(const QString &name) const { return Field
 
 int TOracleDataSet::rowidField() const { return FieldIndex(QStringLiteral("ROWID")); }
 
-bool TOracleDataSet::CanModify() const { return active_ && !ReadOnly && rowidField() >= 0; }
+bool TOracleDataSet::CanModify() const { return Active() && !ReadOnly && rowidField() >= 0; }
 
 void TOracleDataSet::requireModify() const {
     requireActive();
@@ -577,28 +573,21 @@ void TOracleDataSet::Post() {
     Row &row = rows_[size_t(cur_)];
     Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, generation_, tableName(), editOriginal_,
              row.values};
-    if (c.kind == Change::Update && c.values == c.original) {
-        state_ = dsBrowse;
-        editOriginal_.clear();
-        notify(TDataSetEvent::StateChanged, cur_, cur_);
-        if (AfterPost)
-            AfterPost(*this);
-        return;
-    }
-    if (CachedUpdates) {
+    // An edit that changed nothing writes nothing.
+    if (c.kind == Change::Insert || c.values != c.original) {
         record(std::move(c));
-    } else {
-        // written at once; on a failure the row stays in its edit state
-        record(std::move(c));
-        try {
-            writeLog();
-        } catch (...) {
+        if (!CachedUpdates) {
+            // written at once; on a failure the row stays in its edit state
+            try {
+                writeLog();
+            } catch (...) {
+                log_.clear();
+                logByRowid_.clear();
+                throw;
+            }
             log_.clear();
             logByRowid_.clear();
-            throw;
         }
-        log_.clear();
-        logByRowid_.clear();
     }
     state_ = dsBrowse;
     editOriginal_.clear();
@@ -683,7 +672,7 @@ void TOracleDataSet::CancelUpdates() {
             }
             break;
         case Change::Delete: {
-            if (!active_)
+            if (!Active())
                 break;
             if (it->generation != generation_) {
                 readAgain = true;  // deleted before a re-open: it may belong to the rows shown now
@@ -703,7 +692,7 @@ void TOracleDataSet::CancelUpdates() {
         reopen(false);
         return;
     }
-    if (active_) {
+    if (Active()) {
         cur_ = std::clamp(cur_, rows_.empty() ? -1 : 0, int(rows_.size()) - 1);
         eof_ = rows_.empty();
         notify(TDataSetEvent::StateChanged, cur_, cur_);

@@ -81,7 +81,7 @@ public:
 
     void Open();
     void Close();  // drops the rows and any pending change
-    bool Active() const { return active_; }
+    bool Active() const { return state_ != dsInactive; }
     // Runs SQL as a statement that returns no rows (DML, DDL, PL/SQL).
     void ExecSQL();
     int RowsProcessed() const { return query_.RowsProcessed(); }
@@ -197,7 +197,6 @@ private:
     QHash<QString, size_t> logByRowid_;  // pending updates and deletes by ROWID, for re-opens
     std::vector<QVariant> editOriginal_;
     TState state_ = dsInactive;
-    bool active_ = false;
     bool allFetched_ = true;
     bool eof_ = true;
     bool bof_ = true;

@@ -314,8 +314,7 @@ int TOracleDataSet::FetchMore(int rows) { return fetch(rows > 0 ? rows : std::ma
 void TOracleDataSet::moveTo(int row) {
     if (row == cur_)
         return;
-    if (state_ == dsEdit || state_ == dsInsert)
-        Post();
+    Post();
     cur_ = row;
     notify(TDataSetEvent::StateChanged, cur_, cur_);
     detailsFollow();
@@ -335,8 +334,7 @@ void TOracleDataSet::Next() {
         moveTo(cur_ + 1);
         bof_ = eof_ = false;
     } else {
-        if (state_ == dsEdit || state_ == dsInsert)
-            Post();
+        Post();
         eof_ = true;
     }
 }
@@ -347,8 +345,7 @@ void TOracleDataSet::Prior() {
         moveTo(cur_ - 1);
         bof_ = eof_ = false;
     } else {
-        if (state_ == dsEdit || state_ == dsInsert)
-            Post();
+        Post();
         bof_ = true;
     }
 }
@@ -490,8 +487,7 @@ void TOracleDataSet::Edit() {
 
 void TOracleDataSet::Insert() {
     requireModify();
-    if (state_ == dsEdit || state_ == dsInsert)
-        Post();
+    Post();
     int at = std::max(cur_, 0);
     Row r;
     r.values.resize(columns_.size());
@@ -518,8 +514,7 @@ void TOracleDataSet::Insert() {
 
 void TOracleDataSet::Append() {
     requireModify();
-    if (state_ == dsEdit || state_ == dsInsert)
-        Post();
+    Post();
     fetch(-1);
     cur_ = int(rows_.size());  // Insert() puts the row before the current one: at the end
     Insert();

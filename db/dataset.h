@@ -135,7 +135,7 @@ public:
     void Append();  // a new row after the last (fetches every row)
     void SetField(int index, const QVariant &value);
     void SetField(const QString &name, const QVariant &value);
-    void Post();
+    void Post();  // nothing to do outside edit and insert state
     void Cancel();
     void Delete();
     // Cached updates.

@@ -424,10 +424,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     rowsProcessed = 0;
     applyTestHooks(sql, [this] { return broken(); });
     auto tokens = tokenize(sql);
-    std::vector<Token> sig;
-    for (auto &t : tokens)
-        if (!t.blank())
-            sig.push_back(t);
+    const std::vector<Token> sig = significant(tokens);
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
@@ -475,10 +472,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::ve
 
 std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token> &tokens,
                                                         std::vector<driver::Bind> &binds, int &rows) {
-    std::vector<Token> sig;
-    for (auto &t : tokens)
-        if (!t.blank())
-            sig.push_back(t);
+    const std::vector<Token> sig = significant(tokens);
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     const Token &f = sig[0];

@@ -119,13 +119,15 @@ std::vector<Token> tokenize(const QString &s) {
     return out;
 }
 
-std::vector<Token> significant(const QString &text) {
-    std::vector<Token> all = tokenize(text), out;
-    for (auto &t : all)
+std::vector<Token> significant(const std::vector<Token> &tokens) {
+    std::vector<Token> out;
+    for (const Token &t : tokens)
         if (!t.blank())
-            out.push_back(std::move(t));
+            out.push_back(t);
     return out;
 }
+
+std::vector<Token> significant(const QString &text) { return significant(tokenize(text)); }
 
 void lineAndColumn(const QString &text, int offset, int &line, int &column) {
     line = 1;

@@ -26,6 +26,7 @@ struct Token {
 std::vector<Token> tokenize(const QString &text);
 // Same without whitespace and comments.
 std::vector<Token> significant(const QString &text);
+std::vector<Token> significant(const std::vector<Token> &tokens);
 
 // 1-based line and column of an offset.
 void lineAndColumn(const QString &text, int offset, int &line, int &column);

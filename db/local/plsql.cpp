@@ -49,11 +49,7 @@ class Interpreter {
 public:
     Interpreter(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
                 std::vector<driver::Bind> &binds)
-        : c_(c), text_(text), binds_(binds) {
-        for (auto &t : tokens)
-            if (!t.blank())
-                t_.push_back(t);
-    }
+        : c_(c), text_(text), binds_(binds), t_(significant(tokens)) {}
 
     void run() {
         for (const Token &x : t_)

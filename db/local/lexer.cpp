@@ -26,6 +26,23 @@ std::vector<Token> tokenize(const QString &s) {
         lineAndColumn(s, at, line, col);
         throw EOracleError(code, EOracleError::format(code, QLatin1String(msg)), line, col);
     };
+    // Moves i past the quote that closes a string or name begun at start;
+    // a doubled quote stands for itself.
+    auto skipQuoted = [&](QChar quote, int start, int code, const char *msg) {
+        for (;;) {
+            if (i >= n)
+                fail(code, msg, start);
+            if (s[i] == quote) {
+                if (i + 1 < n && s[i + 1] == quote) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
     while (i < n) {
         const int start = i;
         QChar c = s[i];
@@ -46,35 +63,11 @@ std::vector<Token> tokenize(const QString &s) {
             if (c != QLatin1Char('\''))
                 ++i;
             ++i;
-            for (;;) {
-                if (i >= n)
-                    fail(1756, "quoted string not properly terminated", start);
-                if (s[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            skipQuoted(QLatin1Char('\''), start, 1756, "quoted string not properly terminated");
             out.push_back({Token::String, start, s.mid(start, i - start)});
         } else if (c == QLatin1Char('"')) {
             ++i;
-            for (;;) {
-                if (i >= n)
-                    fail(1740, "missing double quote in identifier", start);
-                if (s[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
+            skipQuoted(QLatin1Char('"'), start, 1740, "missing double quote in identifier");
             out.push_back({Token::Quoted, start, s.mid(start, i - start)});
         } else if (identStart(c)) {
             while (i < n && identPart(s[i]))

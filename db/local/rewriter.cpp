@@ -34,17 +34,6 @@ int Rewritten::originalOffset(int offsetInSql) const {
     return it->second;
 }
 
-int matchParen(const std::vector<Token> &t, int open) {
-    int depth = 0;
-    for (int i = open; i < int(t.size()); ++i) {
-        if (t[size_t(i)].op("("))
-            ++depth;
-        else if (t[size_t(i)].op(")") && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
 namespace {
 
 struct Edit {

@@ -44,7 +44,4 @@ const QSet<QString> &dictionaryViews();
 
 Rewritten rewriteSql(const std::vector<Token> &tokens, const RewriteEnv &env);
 
-// Index of the token closing the bracket opened at tokens[open] (-1 when unbalanced).
-int matchParen(const std::vector<Token> &tokens, int open);
-
 } // namespace vesk::db::local

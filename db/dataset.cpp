@@ -82,6 +82,12 @@ QString firstTable(const QString &sql) {
 
 TOracleType bindType(TOracleType t) { return t == otCursor ? otString : t; }
 
+// The row a statement of the dataset writes or reads is named as :ROWID__.
+void bindRowid(TOracleQuery &q, const QVariant &rowid) {
+    q.DeclareVariable(QStringLiteral("ROWID__"), otString);
+    q.SetVariable(QStringLiteral("ROWID__"), rowid);
+}
+
 } // namespace
 
 TOracleDataSet::TOracleDataSet(TOracleSession *session) : Session(session), query_(session) {}
@@ -719,11 +725,12 @@ void TOracleDataSet::writeChange(Change &c) {
         if (names.isEmpty())
             return;
         q.SQL = QStringLiteral("update %1 set %2 where rowid = :ROWID__").arg(c.table, names.join(QStringLiteral(", ")));
-        q.DeclareVariable(QStringLiteral("ROWID__"), otString);
-        q.SetVariable(QStringLiteral("ROWID__"), c.original[size_t(rid)]);
+        bindRowid(q, c.original[size_t(rid)]);
         q.Execute();
         if (q.RowsProcessed() == 0)
             fail(QStringLiteral("The record to update no longer exists in %1").arg(c.table));
+        if (int row = findRow(c.rowId); row >= 0)
+            refreshRow(row);
         break;
     }
     case Change::Insert: {
@@ -753,21 +760,16 @@ void TOracleDataSet::writeChange(Change &c) {
     }
     case Change::Delete:
         q.SQL = QStringLiteral("delete from %1 where rowid = :ROWID__").arg(c.table);
-        q.DeclareVariable(QStringLiteral("ROWID__"), otString);
-        q.SetVariable(QStringLiteral("ROWID__"), c.original[size_t(rid)]);
+        bindRowid(q, c.original[size_t(rid)]);
         q.Execute();
         break;
     }
-    if (c.kind == Change::Update)
-        if (int row = findRow(c.rowId); row >= 0)
-            refreshRow(row);
 }
 
 void TOracleDataSet::readRow(const QString &table, const QVariant &rowid, std::vector<QVariant> &values) {
     TOracleQuery q(Session);
     q.SQL = QStringLiteral("select * from %1 where rowid = :ROWID__").arg(table);
-    q.DeclareVariable(QStringLiteral("ROWID__"), otString);
-    q.SetVariable(QStringLiteral("ROWID__"), rowid);
+    bindRowid(q, rowid);
     q.Execute();
     if (q.Eof())
         fail(QStringLiteral("The record no longer exists in %1").arg(table));

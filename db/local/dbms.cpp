@@ -251,6 +251,16 @@ QDateTime dateArg(const QVariant &v) {
     return convertTo(v, otDate).toDateTime();
 }
 
+// DBMS_JOB.NEXT_DATE, INTERVAL and WHAT: one column of a job of the queue.
+// Callers read the job number before the value, so that a bad one is the error.
+void setJobColumn(Session &s, qlonglong job, const char *column, const QVariant &value) {
+    Stmt u(s.connection().catalog(),
+           QStringLiteral("update jobs set %1=? where job=? and job_name is null").arg(QLatin1String(column)));
+    u.bind(1, value).bind(2, job);
+    u.run();
+    needJob(s, job);
+}
+
 // 'OWNER.NAME' or 'NAME' of a scheduler job.
 std::pair<QString, QString> jobName(Session &s, const QVariant &v) {
     QString n = v.toString().trimmed().toUpper();
@@ -412,24 +422,15 @@ void registerAll() {
     }, {QStringLiteral("JOB"), QStringLiteral("BROKEN"), QStringLiteral("NEXT_DATE")});
     registerProcedure(QStringLiteral("DBMS_JOB.NEXT_DATE"), 2, 2, [](Session &s, Args &a) {
         qlonglong job = jobArg(a, 0);
-        Stmt u(s.connection().catalog(), QStringLiteral("update jobs set next_date=? where job=? and job_name is null"));
-        u.bind(1, toDays(dateArg(a[1]))).bind(2, job);
-        u.run();
-        needJob(s, job);
+        setJobColumn(s, job, "next_date", toDays(dateArg(a[1])));
     }, {QStringLiteral("JOB"), QStringLiteral("NEXT_DATE")});
     registerProcedure(QStringLiteral("DBMS_JOB.INTERVAL"), 2, 2, [](Session &s, Args &a) {
         qlonglong job = jobArg(a, 0);
-        Stmt u(s.connection().catalog(), QStringLiteral("update jobs set interval=? where job=? and job_name is null"));
-        u.bind(1, a[1].toString()).bind(2, job);
-        u.run();
-        needJob(s, job);
+        setJobColumn(s, job, "interval", a[1].toString());
     }, {QStringLiteral("JOB"), QStringLiteral("INTERVAL")});
     registerProcedure(QStringLiteral("DBMS_JOB.WHAT"), 2, 2, [](Session &s, Args &a) {
         qlonglong job = jobArg(a, 0);
-        Stmt u(s.connection().catalog(), QStringLiteral("update jobs set what=? where job=? and job_name is null"));
-        u.bind(1, a[1].toString()).bind(2, job);
-        u.run();
-        needJob(s, job);
+        setJobColumn(s, job, "what", a[1].toString());
     }, {QStringLiteral("JOB"), QStringLiteral("WHAT")});
     registerProcedure(QStringLiteral("DBMS_JOB.RUN"), 1, 2, [](Session &s, Args &a) {
         qlonglong job = jobArg(a, 0);

@@ -654,7 +654,7 @@ QStringList parts(const QString &createSql, int &open, int &close) {
     open = int(createSql.indexOf(QLatin1Char('(')));
     close = int(createSql.lastIndexOf(QLatin1Char(')')));
     QStringList out;
-    int depth = 0, start = open + 1;
+    int depth = 0;
     auto toks = tokenize(createSql.mid(open + 1, close - open - 1));
     QString cur;
     for (auto &t : toks) {
@@ -669,7 +669,6 @@ QStringList parts(const QString &createSql, int &open, int &close) {
         }
         cur += t.text;
     }
-    Q_UNUSED(start);
     if (!cur.trimmed().isEmpty())
         out << cur.trimmed();
     return out;

@@ -96,18 +96,12 @@ create table if not exists sessions(sid integer primary key autoincrement, usern
   program text, logon_time real, status text default 'INACTIVE');
 )";
 
-sqlite3 *openCatalog(const QString &folder) {
-    sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), false);
-    return db;
-}
+sqlite3 *openCatalog(const QString &folder) { return openFile(folder + QStringLiteral("/catalog.db"), false); }
 
 void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {
     QDir().mkpath(folder);
     sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), true);
-    struct Closer {
-        sqlite3 *d;
-        ~Closer() { sqlite3_close_v2(d); }
-    } closer{db};
+    DbCloser closer{db};
     exec(db, QStringLiteral("pragma journal_mode=wal"));
     exec(db, QString::fromLatin1(catalogDdl));
     bool hasSys = false;
@@ -125,11 +119,8 @@ void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {
 }
 
 void createUser(const QString &folder, const UserSpec &user) {
-    sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), false);
-    struct Closer {
-        sqlite3 *d;
-        ~Closer() { sqlite3_close_v2(d); }
-    } closer{db};
+    sqlite3 *db = openCatalog(folder);
+    DbCloser closer{db};
     QString name = user.name.toUpper();
     Stmt exists(db, QStringLiteral("select 1 from users where username=?"));
     exists.bind(1, name);

@@ -154,10 +154,7 @@ private:
     // that two processes never run the same job.
     void runDue(const QString &folder) {
         sqlite3 *cat = openCatalog(folder);
-        struct Closer {
-            sqlite3 *d;
-            ~Closer() { sqlite3_close_v2(d); }
-        } closer{cat};
+        DbCloser closer{cat};
         double now = toDays(QDateTime::currentDateTime());
         Stmt due(cat, QStringLiteral("select job, priv_user, what, interval from jobs where job_name is null and broken='N' "
                                      "and this_date is null and next_date <= ?"));

@@ -30,6 +30,12 @@ private:
     sqlite3_stmt *s_ = nullptr;
 };
 
+// Closes a database handle when the scope ends.
+struct DbCloser {
+    sqlite3 *d;
+    ~DbCloser() { sqlite3_close_v2(d); }
+};
+
 void exec(sqlite3 *db, const QString &sql);
 // Raises the EOracleError for the last failure of db (internal statements).
 [[noreturn]] void raise(sqlite3 *db);

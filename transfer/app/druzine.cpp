@@ -8,6 +8,15 @@ QString polje(const TXBase &t, const char *name) { return QString::fromStdString
 
 void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
 
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields)
+{
+    t.AppendBlank();
+    zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
+    for (const char *f : fields)
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
+    t.Post();
+}
+
 QVariant celoStevilo(const QString &text)
 {
     QString s = text.trimmed();

@@ -11,11 +11,16 @@
 
 #include <QVariant>
 
+#include <span>
+
 namespace vesk::qmt {
 
 // Text of a DBF field (trailing blanks removed by the engine).
 QString polje(const TXBase &t, const char *name);
 void zapisiPolje(TXBase &t, const char *name, const QString &value);
+// Appends a record with the named fields copied from the query's current row,
+// marked "POPRAVI" = "*" so that a refresh may update from it.
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields);
 
 // Bind value of an integer column from a DBF text: NULL when empty, the number
 // when it is one, else the text itself (the statement then fails and is counted).

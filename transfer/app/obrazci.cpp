@@ -48,16 +48,6 @@ bool celo(const char *f)
 }
 
 template <size_t N>
-void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
-{
-    t.AppendBlank();
-    zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
-    for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
-    t.Post();
-}
-
-template <size_t N>
 bool enako(TOracleQuery &q, const TXBase &t, const char *const (&fields)[N])
 {
     for (const char *f : fields)
@@ -115,18 +105,18 @@ void prepareForms(QmtContext &c, const QString &filter)
     int n900 = 0, n901 = 0, n902 = 0;
     for (forms.Execute(); !forms.Eof(); forms.Next()) {
         c.ui.progress(QStringLiteral("ed900PrObr"), QString::number(++n900));
-        prepisi(t900, forms, k900);
+        prepisiZaPopravek(t900, forms, k900);
         const qlonglong key = forms.FieldAsInteger(QStringLiteral("SIFRA900"));
         fields.SetVariable(QStringLiteral("sifra900"), key);
         for (fields.Execute(); !fields.Eof(); fields.Next()) {
             c.ui.progress(QStringLiteral("ed901PrObr"), QString::number(++n901));
-            prepisi(t901, fields, k901);
+            prepisiZaPopravek(t901, fields, k901);
         }
         fields.Close();
         elements.SetVariable(QStringLiteral("sifra900"), key);
         for (elements.Execute(); !elements.Eof(); elements.Next()) {
             c.ui.progress(QStringLiteral("ed902PrObr"), QString::number(++n902));
-            prepisi(t902, elements, k902);
+            prepisiZaPopravek(t902, elements, k902);
         }
         elements.Close();
         c.ui.processEvents();

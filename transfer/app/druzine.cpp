@@ -98,8 +98,8 @@ QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja
 
 namespace vesk::qmt {
 
-bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
-                    bool &nadaljuj, const QString &polje)
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QString &polje,
+                    const QString &vprasanje, bool &nadaljuj, QStringList *memo)
 {
     try {
         q.Execute();
@@ -109,10 +109,11 @@ bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, St
         c.session.Rollback();
         napak.dodaj();
         c.ui.progress(polje, napak.text);
-        const QString text = vrsta + QLatin1Char(':') + e.Message();
-        if (c.ui.ask(text, mtWarning, msgButtons({mbYes, mbNo})) != mrYes)
+        const QString text = vprasanje + e.Message();
+        if (!nadaljujPoNapaki(c, text, mtWarning))
             nadaljuj = false;
-        memo << text;
+        if (memo)
+            *memo << text;
         return false;
     }
 }

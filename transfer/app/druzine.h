@@ -64,12 +64,12 @@ QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja
 
 namespace vesk::qmt {
 
-// Executes and commits one prepared write of the groups, groups 023 and pallets
-// refreshes. On a database error: count it (shown in the edit `polje`), ask
-// kind + ":" + message (Yes / No; No clears `nadaljuj`) and add the same text to
-// the result memo. True when the write went through.
-bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
-                    bool &nadaljuj, const QString &polje);
+// Executes and commits one prepared write. On a database error: roll back,
+// count it (shown in the edit `polje`), ask `vprasanje` + message (Yes / No;
+// No clears `nadaljuj`) and add the asked text to `memo` when there is one.
+// True when the write went through.
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QString &polje,
+                    const QString &vprasanje, bool &nadaljuj, QStringList *memo = nullptr);
 
 // Saves lines to a text file of the current folder (ANSI, CR LF); false when it cannot.
 bool shraniVrstice(const QString &fileName, const QStringList &lines);

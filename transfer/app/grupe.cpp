@@ -669,7 +669,8 @@ struct Osvezitev {
             st.novih.dodaj();
             show("Novih", st.novih);
             nastavi(ins, t.vstavi);
-            ok = izvediInPotrdi(c, ins, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+            ok = izvediInPotrdi(c, ins, st.napak, s(t.predpona) + QStringLiteral("Nap"), s(t.vrsta) + QLatin1Char(':'),
+                                nadaljuj, &r.memo);
         } else {
             const QString a = datumZaPrimerjavo(vrsticaDatum), b = datumZaPrimerjavo(polje(dbf, "DATUMIPL"));
             bool popravi = false;
@@ -685,7 +686,8 @@ struct Osvezitev {
                 show("Popr", st.popr);
                 nastavi(upd, t.popravi);
                 upd.SetVariable(QStringLiteral("K_") + s(t.kljucPopravka), vrsticaKljuc);
-                ok = izvediInPotrdi(c, upd, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+                ok = izvediInPotrdi(c, upd, st.napak, s(t.predpona) + QStringLiteral("Nap"),
+                                    s(t.vrsta) + QLatin1Char(':'), nadaljuj, &r.memo);
             }
         }
         if (!ok)

@@ -216,20 +216,8 @@ QString refreshForms(QmtContext &c, bool samoPreveri)
              {{"sifra900", otInteger}, {"sifra902", otInteger}});
     deklariraj(upd902, {"INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"});
 
-    // Executes and commits one write; false after counting and asking.
     auto write = [&](TOracleQuery &q, Stevec &err, const char *t, const QString &text) {
-        try {
-            q.Execute();
-            c.session.Commit();
-            return true;
-        } catch (const EOracleError &e) {
-            c.session.Rollback();
-            err.dodaj();
-            show("edErr", t, err);
-            if (!nadaljujPoNapaki(c, text + e.Message(), mtWarning))
-                nadaljuj = false;
-            return false;
-        }
+        return izvediInPotrdi(c, q, err, QStringLiteral("edErr") + QString::fromLatin1(t), text, nadaljuj);
     };
 
     int st900 = 0, st901 = 0, st902 = 0;

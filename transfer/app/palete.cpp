@@ -174,7 +174,8 @@ QStringList osveziPalete(QmtContext &c)
     auto zapisi = [&](TOracleQuery &q, const char *vrsta, int &napak, const char *field) {
         Stevec s;
         s.n = napak;
-        izvediInPotrdi(c, q, QString::fromLatin1(vrsta), s, memo, nadaljuj, QString::fromLatin1(field));
+        izvediInPotrdi(c, q, s, QString::fromLatin1(field), QString::fromLatin1(vrsta) + QLatin1Char(':'), nadaljuj,
+                       &memo);
         napak = s.n;
     };
     auto kljucPo = [](TOracleQuery &q, const char *var, const QString &code) {

@@ -118,6 +118,19 @@ bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QSt
     }
 }
 
+void odpriDBFDruzine(QmtContext &c, int prvi, std::span<const char *const> datoteke, bool prazni)
+{
+    for (const char *ime : datoteke) {
+        TXBase &t = c.taDBF(prvi++);
+        t.Close();
+        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(ime)).toStdString());
+        t.Open();
+        if (prazni)
+            t.DBFZap(0);
+        t.GotoBOF();
+    }
+}
+
 bool shraniVrstice(const QString &fileName, const QStringList &lines)
 {
     QFile f(QDir::current().filePath(fileName));

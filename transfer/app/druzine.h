@@ -71,6 +71,11 @@ namespace vesk::qmt {
 bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QString &polje,
                     const QString &vprasanje, bool &nadaljuj, QStringList *memo = nullptr);
 
+// Opens the named files of the save folder into taDBF(prvi), taDBF(prvi + 1)
+// and on, emptied first with `prazni`, each at its first record. Throws
+// EXBaseException when one is missing.
+void odpriDBFDruzine(QmtContext &c, int prvi, std::span<const char *const> datoteke, bool prazni);
+
 // Saves lines to a text file of the current folder (ANSI, CR LF); false when it cannot.
 bool shraniVrstice(const QString &fileName, const QStringList &lines);
 

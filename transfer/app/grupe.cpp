@@ -74,15 +74,7 @@ QString grupeInitFile(const QmtContext &c) { return c.savePath(QStringLiteral("\
 
 void odpriDBFGrupe(QmtContext &c, bool prazni)
 {
-    for (int i = 0; i < 10; ++i) {
-        TXBase &t = c.taDBF(i);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(kGrupeDatoteke[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 0, kGrupeDatoteke, prazni);
 }
 
 namespace {

@@ -26,15 +26,7 @@ QString grupe023InitFile(const QmtContext &c) { return c.savePath(QStringLiteral
 void odpriDBFGrupe023(QmtContext &c, bool prazni)
 {
     const char *const imena[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
-    for (int i = 0; i < 3; ++i) {
-        TXBase &t = c.taDBF(i + 1);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(imena[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 1, imena, prazni);
 }
 
 namespace {

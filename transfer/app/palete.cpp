@@ -49,15 +49,7 @@ const char *const kDatoteke[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"}
 
 void odpriDBFPalete(QmtContext &c, bool prazni)
 {
-    for (int i = 0; i < 3; ++i) {
-        TXBase &t = c.taDBF(i);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(kDatoteke[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 0, kDatoteke, prazni);
 }
 
 void pripraviPalete(QmtContext &c, const QStringList &initLines)

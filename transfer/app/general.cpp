@@ -712,28 +712,24 @@ GeneralRefreshResult osveziSplosno(QmtContext &c, const GeneralRefreshOptions &o
         return {};
     }
     c.st.pKonec = false;
-    try {
-        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("DISABLE"));
-    } catch (const db::EOracleError &e) {
-        c.ui.inform(e.Message());
-    }
+    // A failed switch is shown; the run goes on.
+    auto triggers = [&c](const QString &action) {
+        try {
+            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, action);
+        } catch (const db::EOracleError &e) {
+            c.ui.inform(e.Message());
+        }
+    };
+    triggers(QStringLiteral("DISABLE"));
     GeneralRefreshResult r;
     try {
         r = refreshGeneralTable(c, o);
     } catch (...) {
         // The triggers go back on whatever happened to the run.
-        try {
-            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
-        } catch (const db::EOracleError &e) {
-            c.ui.inform(e.Message());
-        }
+        triggers(QStringLiteral("ENABLE"));
         throw;
     }
-    try {
-        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
-    } catch (const db::EOracleError &e) {
-        c.ui.inform(e.Message());
-    }
+    triggers(QStringLiteral("ENABLE"));
     return r;
 }
 

@@ -100,8 +100,6 @@ void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
         zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
 }
 
-void dodaj(TXBase &t) { t.AppendBlank(); }
-
 void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
 {
     const QString d = q.FieldAsString(QStringLiteral("DATIPL"));
@@ -128,7 +126,7 @@ struct Priprava {
         TXBase &hc = t(T55HC0);
         if (imaZapis(hc, {{"CODE_055", code}}))
             return;
-        dodaj(hc);
+        hc.AppendBlank();
         prepisi(hc, vir, kHc);
         zapisiPolje(hc, "CODE_055", code);
         zakljuci(hc, vir);
@@ -144,7 +142,7 @@ struct Priprava {
               "sifra055", sifra055);
         if (!lab.Eof()) {
             TXBase &l = t(T55LAB);
-            dodaj(l);
+            l.AppendBlank();
             prepisi(l, lab, kLab);
             zapisiPolje(l, "CODE_055", code);
             zakljuci(l, lab);
@@ -155,7 +153,7 @@ struct Priprava {
                   "sifra055", sifra055);
             for (; !sto.Eof(); sto.Next()) {
                 TXBase &n = t(T62NHH);
-                dodaj(n);
+                n.AppendBlank();
                 prepisi(n, sto, kStoritevHc);
                 zapisiPolje(n, "CODE_055", code);
                 zakljuci(n, sto);
@@ -190,7 +188,7 @@ struct Priprava {
             const QString sestavljen = clani.FieldAsString(QStringLiteral("CODEN055"));
             if (imaZapis(s, {{"CODEN055", sestavljen}, {"CODE_055", clan}}))
                 continue;
-            dodaj(s);
+            s.AppendBlank();
             for (const char *f : {"CODE_055", "CODEN055", "ORDIN055", "CARD_055"})
                 zapisiPolje(s, f, clani.FieldAsString(QString::fromLatin1(f)));
             zakljuci(s, clani);
@@ -222,7 +220,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
         const QString code = grupe.FieldAsString(QStringLiteral("CODE_061"));
         const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
         TXBase &g = p.t(T61GRP);
-        dodaj(g);
+        g.AppendBlank();
         prepisi(g, grupe, kGrupa);
         zakljuci(g, grupe);
 
@@ -242,7 +240,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
             TXBase &a = p.t(T60AK0);
             if (imaZapis(a, {{"CODE_060", codeAkt}}))
                 continue;
-            dodaj(a);
+            a.AppendBlank();
             prepisi(a, akt, kAktivnost);
             zakljuci(a, akt);
             if (!blok.storitve)
@@ -258,7 +256,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 const QString codeSto = sto.FieldAsString(QStringLiteral("CODE_011"));
                 if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
                     continue;
-                dodaj(n);
+                n.AppendBlank();
                 prepisi(n, sto, kStoritevAkt);
                 zapisiPolje(n, "CODE_060", codeAkt);
                 zakljuci(n, sto);
@@ -276,7 +274,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
             if (!vzemiAktivnost(blok, codeAkt))
                 continue;
             TXBase &l = p.t(TO61GRP);
-            dodaj(l);
+            l.AppendBlank();
             zapisiPolje(l, "CODE_061", code);
             zapisiPolje(l, "CODE_060", codeAkt);
             zakljuci(l, pov, false);
@@ -291,7 +289,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 "grupa", sifra061);
         for (; !odd.Eof(); odd.Next()) {
             TXBase &o = p.t(TO61SPG);
-            dodaj(o);
+            o.AppendBlank();
             zapisiPolje(o, "CODE_061", code);
             prepisi(o, odd, kOddelek);
             zakljuci(o, odd);
@@ -321,7 +319,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 "grupa", sifra061);
         for (; !hcPov.Eof(); hcPov.Next()) {
             TXBase &h = p.t(TO65HC0);
-            dodaj(h);
+            h.AppendBlank();
             zapisiPolje(h, "CODE_061", code);
             prepisi(h, hcPov, kHcPovezava);
             zakljuci(h, hcPov);

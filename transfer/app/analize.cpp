@@ -191,18 +191,8 @@ QString refreshMedicalAnalyses(QmtContext &c, bool samoPreveri)
     pripravi(c, kXml, QStringLiteral("begin :naslednji:=tlvr.getSequence('I_XML_X03'); end;"), {{"naslednji", otInteger}});
 
     auto write = [&](TOracleQuery &q, Stevec &err, const char *t) {
-        try {
-            q.Execute();
-            c.session.Commit();
-            return true;
-        } catch (const EOracleError &e) {
-            c.session.Rollback();
-            err.dodaj();
-            show(t, "Nap", err);
-            if (!nadaljujPoNapaki(c, e.Message(), mtWarning))
-                nadaljuj = false;
-            return false;
-        }
+        return izvediInPotrdi(c, q, err, QStringLiteral("ed") + QString::fromLatin1(t) + QStringLiteral("Nap"), QString(),
+                              nadaljuj);
     };
     auto xmlBesedilo = [&]() {
         if (!memo)

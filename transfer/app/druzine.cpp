@@ -8,6 +8,15 @@ QString polje(const TXBase &t, const char *name) { return QString::fromStdString
 
 void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
 
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields)
+{
+    t.AppendBlank();
+    zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
+    for (const char *f : fields)
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
+    t.Post();
+}
+
 QVariant celoStevilo(const QString &text)
 {
     QString s = text.trimmed();
@@ -89,8 +98,8 @@ QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja
 
 namespace vesk::qmt {
 
-bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
-                    bool &nadaljuj, const QString &polje)
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QString &polje,
+                    const QString &vprasanje, bool &nadaljuj, QStringList *memo)
 {
     try {
         q.Execute();
@@ -100,11 +109,25 @@ bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, St
         c.session.Rollback();
         napak.dodaj();
         c.ui.progress(polje, napak.text);
-        const QString text = vrsta + QLatin1Char(':') + e.Message();
-        if (c.ui.ask(text, mtWarning, msgButtons({mbYes, mbNo})) != mrYes)
+        const QString text = vprasanje + e.Message();
+        if (!nadaljujPoNapaki(c, text, mtWarning))
             nadaljuj = false;
-        memo << text;
+        if (memo)
+            *memo << text;
         return false;
+    }
+}
+
+void odpriDBFDruzine(QmtContext &c, int prvi, std::span<const char *const> datoteke, bool prazni)
+{
+    for (const char *ime : datoteke) {
+        TXBase &t = c.taDBF(prvi++);
+        t.Close();
+        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(ime)).toStdString());
+        t.Open();
+        if (prazni)
+            t.DBFZap(0);
+        t.GotoBOF();
     }
 }
 

@@ -11,11 +11,16 @@
 
 #include <QVariant>
 
+#include <span>
+
 namespace vesk::qmt {
 
 // Text of a DBF field (trailing blanks removed by the engine).
 QString polje(const TXBase &t, const char *name);
 void zapisiPolje(TXBase &t, const char *name, const QString &value);
+// Appends a record with the named fields copied from the query's current row,
+// marked "POPRAVI" = "*" so that a refresh may update from it.
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields);
 
 // Bind value of an integer column from a DBF text: NULL when empty, the number
 // when it is one, else the text itself (the statement then fails and is counted).
@@ -59,12 +64,17 @@ QString koncajOsvezevanje(QmtContext &c, ResultFile &rez, const KonecOsvezevanja
 
 namespace vesk::qmt {
 
-// Executes and commits one prepared write of the groups, groups 023 and pallets
-// refreshes. On a database error: count it (shown in the edit `polje`), ask
-// kind + ":" + message (Yes / No; No clears `nadaljuj`) and add the same text to
-// the result memo. True when the write went through.
-bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, const QString &vrsta, Stevec &napak, QStringList &memo,
-                    bool &nadaljuj, const QString &polje);
+// Executes and commits one prepared write. On a database error: roll back,
+// count it (shown in the edit `polje`), ask `vprasanje` + message (Yes / No;
+// No clears `nadaljuj`) and add the asked text to `memo` when there is one.
+// True when the write went through.
+bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QString &polje,
+                    const QString &vprasanje, bool &nadaljuj, QStringList *memo = nullptr);
+
+// Opens the named files of the save folder into taDBF(prvi), taDBF(prvi + 1)
+// and on, emptied first with `prazni`, each at its first record. Throws
+// EXBaseException when one is missing.
+void odpriDBFDruzine(QmtContext &c, int prvi, std::span<const char *const> datoteke, bool prazni);
 
 // Saves lines to a text file of the current folder (ANSI, CR LF); false when it cannot.
 bool shraniVrstice(const QString &fileName, const QStringList &lines);

@@ -252,13 +252,18 @@ QAction *TfmQMT::menuItem(const QString &objectName) const
     return findChild<QAction *>(objectName);
 }
 
-void TfmQMT::nastavitevVPolja()
+void TfmQMT::potiVPolja()
 {
     edNPotLog->setText(st.currDirLog);
     edNPot->setText(st.currSaveDir);
     edNReplPotLog->setText(st.currReplDirLog);
     edNReplPot->setText(st.currReplSaveDir);
     edOwner->setText(st.currOwner);
+}
+
+void TfmQMT::nastavitevVPolja()
+{
+    potiVPolja();
     cbNSamoPreverjanje->setChecked(st.currSamoPreverjanje);
     cbReplikacija->setChecked(st.currReplikacija);
     for (const char *name : {"cbSamoPregled", "cbSKSsamoPreverjanje", "cbOBRsamoPreverjanje"})
@@ -272,11 +277,7 @@ void TfmQMT::nastavitevVPolja()
 void TfmQMT::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    edNPotLog->setText(st.currDirLog);
-    edNPot->setText(st.currSaveDir);
-    edNReplPotLog->setText(st.currReplDirLog);
-    edNReplPot->setText(st.currReplSaveDir);
-    edOwner->setText(st.currOwner);
+    potiVPolja();
     if (st.p_prvicNaFormi && !activationQueued_) {
         activationQueued_ = true;
         QTimer::singleShot(0, this, &TfmQMT::FormActivate);

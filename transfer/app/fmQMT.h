@@ -86,6 +86,8 @@ public:
     bool preveriDirektorije();
     // Settings into the page's fields.
     void nastavitevVPolja();
+    // The folders and the owner alone (each time the window shows).
+    void potiVPolja();
 
 public slots:
     void Connect1Click();

@@ -193,6 +193,7 @@ private:
     void buildStatements();
     void record();
     QString lookupMasterKey(Column &col, bool &failed);
+    void countFailure(const QString &resultLine = QString());
     void writeFailed(const db::EOracleError &e, const QString &keyText);
     void showCounters();
     void finish(bool regular);
@@ -473,11 +474,20 @@ QString GeneralRefresh::lookupMasterKey(Column &col, bool &failed)
     return sifra;
 }
 
-void GeneralRefresh::writeFailed(const db::EOracleError &e, const QString &keyText)
+// A record that was not applied: counted, the run marked failed, and the line
+// (when given) written to the result file.
+void GeneralRefresh::countFailure(const QString &resultLine)
 {
     ++r_.napak;
     r_.napaka = QStringLiteral("D");
+    if (!resultLine.isEmpty())
+        rf_.writeLine(resultLine);
     showCounters();
+}
+
+void GeneralRefresh::writeFailed(const db::EOracleError &e, const QString &keyText)
+{
+    countFailure();
     if (!c_.st.pAutomatika &&
         c_.ui.ask(QStringLiteral("NAPAKA ") + c_.st.p_crlf + keyText + c_.st.p_crlf + c_.st.p_crlf + e.Message() +
                       c_.st.p_crlf + c_.st.p_crlf + QStringLiteral("NADALJEVANJE?"),
@@ -541,17 +551,12 @@ void GeneralRefresh::record()
                 quDyn_.SetVariable(k.t.imePolja, trimmedStrToInt(value));
         }
     } catch (const QmtConversionError &e) {
-        ++r_.napak;
-        r_.napaka = QStringLiteral("D");
-        rf_.writeLine(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
-        showCounters();
+        countFailure(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
         return;
     }
     if (failed) {
         // A reference its master set does not hold: counted, reported, not applied.
-        ++r_.napak;
-        r_.napaka = QStringLiteral("D");
-        showCounters();
+        countFailure();
         return;
     }
 
@@ -655,10 +660,7 @@ void GeneralRefresh::record()
                 setVariableFromDbfByType(quUpdate_, k.col->name, true, k.t.dolzina, k.t.tipPolja,
                                          dbfText(t_, k.t.imePolja));
     } catch (const QmtConversionError &e) {
-        ++r_.napak;
-        r_.napaka = QStringLiteral("D");
-        rf_.writeLine(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
-        showCounters();
+        countFailure(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
         return;
     }
     try {
@@ -712,28 +714,24 @@ GeneralRefreshResult osveziSplosno(QmtContext &c, const GeneralRefreshOptions &o
         return {};
     }
     c.st.pKonec = false;
-    try {
-        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("DISABLE"));
-    } catch (const db::EOracleError &e) {
-        c.ui.inform(e.Message());
-    }
+    // A failed switch is shown; the run goes on.
+    auto triggers = [&c](const QString &action) {
+        try {
+            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, action);
+        } catch (const db::EOracleError &e) {
+            c.ui.inform(e.Message());
+        }
+    };
+    triggers(QStringLiteral("DISABLE"));
     GeneralRefreshResult r;
     try {
         r = refreshGeneralTable(c, o);
     } catch (...) {
         // The triggers go back on whatever happened to the run.
-        try {
-            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
-        } catch (const db::EOracleError &e) {
-            c.ui.inform(e.Message());
-        }
+        triggers(QStringLiteral("ENABLE"));
         throw;
     }
-    try {
-        nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE"));
-    } catch (const db::EOracleError &e) {
-        c.ui.inform(e.Message());
-    }
+    triggers(QStringLiteral("ENABLE"));
     return r;
 }
 

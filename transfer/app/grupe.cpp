@@ -74,15 +74,7 @@ QString grupeInitFile(const QmtContext &c) { return c.savePath(QStringLiteral("\
 
 void odpriDBFGrupe(QmtContext &c, bool prazni)
 {
-    for (int i = 0; i < 10; ++i) {
-        TXBase &t = c.taDBF(i);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(kGrupeDatoteke[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 0, kGrupeDatoteke, prazni);
 }
 
 namespace {
@@ -107,8 +99,6 @@ void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
     for (const char *f : fields)
         zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
 }
-
-void dodaj(TXBase &t) { t.AppendBlank(); }
 
 void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
 {
@@ -136,7 +126,7 @@ struct Priprava {
         TXBase &hc = t(T55HC0);
         if (imaZapis(hc, {{"CODE_055", code}}))
             return;
-        dodaj(hc);
+        hc.AppendBlank();
         prepisi(hc, vir, kHc);
         zapisiPolje(hc, "CODE_055", code);
         zakljuci(hc, vir);
@@ -152,7 +142,7 @@ struct Priprava {
               "sifra055", sifra055);
         if (!lab.Eof()) {
             TXBase &l = t(T55LAB);
-            dodaj(l);
+            l.AppendBlank();
             prepisi(l, lab, kLab);
             zapisiPolje(l, "CODE_055", code);
             zakljuci(l, lab);
@@ -163,7 +153,7 @@ struct Priprava {
                   "sifra055", sifra055);
             for (; !sto.Eof(); sto.Next()) {
                 TXBase &n = t(T62NHH);
-                dodaj(n);
+                n.AppendBlank();
                 prepisi(n, sto, kStoritevHc);
                 zapisiPolje(n, "CODE_055", code);
                 zakljuci(n, sto);
@@ -198,7 +188,7 @@ struct Priprava {
             const QString sestavljen = clani.FieldAsString(QStringLiteral("CODEN055"));
             if (imaZapis(s, {{"CODEN055", sestavljen}, {"CODE_055", clan}}))
                 continue;
-            dodaj(s);
+            s.AppendBlank();
             for (const char *f : {"CODE_055", "CODEN055", "ORDIN055", "CARD_055"})
                 zapisiPolje(s, f, clani.FieldAsString(QString::fromLatin1(f)));
             zakljuci(s, clani);
@@ -230,7 +220,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
         const QString code = grupe.FieldAsString(QStringLiteral("CODE_061"));
         const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
         TXBase &g = p.t(T61GRP);
-        dodaj(g);
+        g.AppendBlank();
         prepisi(g, grupe, kGrupa);
         zakljuci(g, grupe);
 
@@ -250,7 +240,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
             TXBase &a = p.t(T60AK0);
             if (imaZapis(a, {{"CODE_060", codeAkt}}))
                 continue;
-            dodaj(a);
+            a.AppendBlank();
             prepisi(a, akt, kAktivnost);
             zakljuci(a, akt);
             if (!blok.storitve)
@@ -266,7 +256,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 const QString codeSto = sto.FieldAsString(QStringLiteral("CODE_011"));
                 if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
                     continue;
-                dodaj(n);
+                n.AppendBlank();
                 prepisi(n, sto, kStoritevAkt);
                 zapisiPolje(n, "CODE_060", codeAkt);
                 zakljuci(n, sto);
@@ -284,7 +274,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
             if (!vzemiAktivnost(blok, codeAkt))
                 continue;
             TXBase &l = p.t(TO61GRP);
-            dodaj(l);
+            l.AppendBlank();
             zapisiPolje(l, "CODE_061", code);
             zapisiPolje(l, "CODE_060", codeAkt);
             zakljuci(l, pov, false);
@@ -299,7 +289,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 "grupa", sifra061);
         for (; !odd.Eof(); odd.Next()) {
             TXBase &o = p.t(TO61SPG);
-            dodaj(o);
+            o.AppendBlank();
             zapisiPolje(o, "CODE_061", code);
             prepisi(o, odd, kOddelek);
             zakljuci(o, odd);
@@ -329,7 +319,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 "grupa", sifra061);
         for (; !hcPov.Eof(); hcPov.Next()) {
             TXBase &h = p.t(TO65HC0);
-            dodaj(h);
+            h.AppendBlank();
             zapisiPolje(h, "CODE_061", code);
             prepisi(h, hcPov, kHcPovezava);
             zakljuci(h, hcPov);
@@ -669,7 +659,8 @@ struct Osvezitev {
             st.novih.dodaj();
             show("Novih", st.novih);
             nastavi(ins, t.vstavi);
-            ok = izvediInPotrdi(c, ins, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+            ok = izvediInPotrdi(c, ins, st.napak, s(t.predpona) + QStringLiteral("Nap"), s(t.vrsta) + QLatin1Char(':'),
+                                nadaljuj, &r.memo);
         } else {
             const QString a = datumZaPrimerjavo(vrsticaDatum), b = datumZaPrimerjavo(polje(dbf, "DATUMIPL"));
             bool popravi = false;
@@ -685,7 +676,8 @@ struct Osvezitev {
                 show("Popr", st.popr);
                 nastavi(upd, t.popravi);
                 upd.SetVariable(QStringLiteral("K_") + s(t.kljucPopravka), vrsticaKljuc);
-                ok = izvediInPotrdi(c, upd, s(t.vrsta), st.napak, r.memo, nadaljuj, s(t.predpona) + QStringLiteral("Nap"));
+                ok = izvediInPotrdi(c, upd, st.napak, s(t.predpona) + QStringLiteral("Nap"),
+                                    s(t.vrsta) + QLatin1Char(':'), nadaljuj, &r.memo);
             }
         }
         if (!ok)

@@ -26,15 +26,7 @@ QString grupe023InitFile(const QmtContext &c) { return c.savePath(QStringLiteral
 void odpriDBFGrupe023(QmtContext &c, bool prazni)
 {
     const char *const imena[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
-    for (int i = 0; i < 3; ++i) {
-        TXBase &t = c.taDBF(i + 1);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(imena[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 1, imena, prazni);
 }
 
 namespace {
@@ -162,7 +154,7 @@ QStringList osveziGrupe023(QmtContext &c)
             for (const char *f : {"DESC_023", "CODE_023", "STAT_023", "TYPE_023"})
                 insGrupa.SetVariable(QString::fromLatin1(f), besedilo(polje(grupe, f)));
             grupa.Close();
-            izvediInPotrdi(c, insGrupa, QStringLiteral("GRUPE"), s023.napak, memo, nadaljuj, QStringLiteral("ed023Nap"));
+            izvediInPotrdi(c, insGrupa, s023.napak, QStringLiteral("ed023Nap"), QStringLiteral("GRUPE:"), nadaljuj, &memo);
         } else {
             const bool popravi = novejsi(grupa, grupe);
             const qlonglong sifra = grupa.FieldAsInteger(QStringLiteral("SIFRA023"));
@@ -173,7 +165,7 @@ QStringList osveziGrupe023(QmtContext &c)
                 for (const char *f : {"DESC_023", "TYPE_023", "STAT_023"})
                     updGrupa.SetVariable(QString::fromLatin1(f), besedilo(polje(grupe, f)));
                 updGrupa.SetVariable(QStringLiteral("SIFRA023"), sifra);
-                izvediInPotrdi(c, updGrupa, QStringLiteral("GRUPE023"), s023.napak, memo, nadaljuj, QStringLiteral("ed023Nap"));
+                izvediInPotrdi(c, updGrupa, s023.napak, QStringLiteral("ed023Nap"), QStringLiteral("GRUPE023:"), nadaljuj, &memo);
             }
         }
         c.ui.processEvents();
@@ -213,7 +205,7 @@ QStringList osveziGrupe023(QmtContext &c)
                 insHc.SetVariable(QStringLiteral("SIFRA023"), sifra023);
                 insHc.SetVariable(QStringLiteral("SIFRA055"), sifra055);
                 nastavi(insHc);
-                izvediInPotrdi(c, insHc, QStringLiteral("PO011HC0"), s011.napak, memo, nadaljuj, QStringLiteral("edPo011Nap"));
+                izvediInPotrdi(c, insHc, s011.napak, QStringLiteral("edPo011Nap"), QStringLiteral("PO011HC0:"), nadaljuj, &memo);
             } else {
                 const bool popravi = novejsi(povHc, hc);
                 const QVariant id = povHc.Field(QStringLiteral("IDPO_011"));
@@ -223,7 +215,7 @@ QStringList osveziGrupe023(QmtContext &c)
                     show("edPo011", "Popr", s011.popr);
                     nastavi(updHc);
                     updHc.SetVariable(QStringLiteral("IDPO_011"), id);
-                    izvediInPotrdi(c, updHc, QStringLiteral("PO011HC0"), s011.napak, memo, nadaljuj, QStringLiteral("edPo011Nap"));
+                    izvediInPotrdi(c, updHc, s011.napak, QStringLiteral("edPo011Nap"), QStringLiteral("PO011HC0:"), nadaljuj, &memo);
                 }
             }
         }
@@ -255,7 +247,7 @@ QStringList osveziGrupe023(QmtContext &c)
                 insSto.SetVariable(QStringLiteral("SIFRA011"), sifra011);
                 insSto.SetVariable(QStringLiteral("STAT_023"), besedilo(polje(sto, "STAT_023")));
                 insSto.SetVariable(QStringLiteral("USER_CRE"), besedilo(polje(sto, "USER_CRE")));
-                izvediInPotrdi(c, insSto, QStringLiteral("PO023GRP"), sPo023.napak, memo, nadaljuj, QStringLiteral("edPo023Nap"));
+                izvediInPotrdi(c, insSto, sPo023.napak, QStringLiteral("edPo023Nap"), QStringLiteral("PO023GRP:"), nadaljuj, &memo);
             } else {
                 const bool popravi = novejsi(povSto, sto);
                 const QVariant id = povSto.Field(QStringLiteral("IDPO_023"));
@@ -265,7 +257,7 @@ QStringList osveziGrupe023(QmtContext &c)
                     show("edPo023", "Popr", sPo023.popr);
                     updSto.SetVariable(QStringLiteral("STAT_023"), besedilo(polje(sto, "STAT_023")));
                     updSto.SetVariable(QStringLiteral("IDPO_023"), id);
-                    izvediInPotrdi(c, updSto, QStringLiteral("PO023GRP"), sPo023.napak, memo, nadaljuj, QStringLiteral("edPo023Nap"));
+                    izvediInPotrdi(c, updSto, sPo023.napak, QStringLiteral("edPo023Nap"), QStringLiteral("PO023GRP:"), nadaljuj, &memo);
                 }
             }
         }

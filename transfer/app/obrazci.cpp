@@ -36,6 +36,10 @@ const char *const kPrimerjava900[] = {"LEFT_900", "TOP_900",  "RELX_900", "RELY_
 const char *const kPrimerjava901[] = {"TYPE_901", "AXISX901", "AXISY901", "LENG_901", "PICT_901", "FONT_901",
                                       "COND_901", "DEFLT901", "DESC_901", "INFO901",  "RATID901"};
 const char *const kPrimerjava902[] = {"INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"};
+// A new form or element takes its description with the compared columns.
+const char *const kVstavi900[] = {"DESC_900", "LEFT_900", "TOP_900",  "RELX_900", "RELY_900", "SIFRAX03",
+                                  "CODE_900", "CLASS900", "NAME_900", "ACTIV900", "NAME2900", "PARAM900"};
+const char *const kVstavi902[] = {"DESC_902", "INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"};
 const char *const kCela[] = {"LEFT_900", "TOP_900",  "RELX_900", "RELY_900", "SIFRAX03", "AXISX901",
                              "AXISY901", "LENG_901", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"};
 
@@ -47,18 +51,7 @@ bool celo(const char *f)
     return false;
 }
 
-template <size_t N>
-void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
-{
-    t.AppendBlank();
-    zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
-    for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
-    t.Post();
-}
-
-template <size_t N>
-bool enako(TOracleQuery &q, const TXBase &t, const char *const (&fields)[N])
+bool enako(TOracleQuery &q, const TXBase &t, std::span<const char *const> fields)
 {
     for (const char *f : fields)
         if (q.FieldAsString(QString::fromLatin1(f)) != polje(t, f))
@@ -68,8 +61,7 @@ bool enako(TOracleQuery &q, const TXBase &t, const char *const (&fields)[N])
 
 // Sets the variables named like DBF fields: integers for the position and size
 // columns (NULL when empty), texts for the rest.
-template <size_t N>
-void izPolj(TOracleQuery &q, const TXBase &t, const char *const (&fields)[N])
+void izPolj(TOracleQuery &q, const TXBase &t, std::span<const char *const> fields)
 {
     for (const char *f : fields) {
         const QString v = polje(t, f);
@@ -77,7 +69,7 @@ void izPolj(TOracleQuery &q, const TXBase &t, const char *const (&fields)[N])
     }
 }
 
-void deklariraj(TOracleQuery &q, std::initializer_list<const char *> names)
+void deklariraj(TOracleQuery &q, std::span<const char *const> names)
 {
     for (const char *n : names)
         q.DeclareVariable(QString::fromLatin1(n), celo(n) ? otInteger : otString);
@@ -115,18 +107,18 @@ void prepareForms(QmtContext &c, const QString &filter)
     int n900 = 0, n901 = 0, n902 = 0;
     for (forms.Execute(); !forms.Eof(); forms.Next()) {
         c.ui.progress(QStringLiteral("ed900PrObr"), QString::number(++n900));
-        prepisi(t900, forms, k900);
+        prepisiZaPopravek(t900, forms, k900);
         const qlonglong key = forms.FieldAsInteger(QStringLiteral("SIFRA900"));
         fields.SetVariable(QStringLiteral("sifra900"), key);
         for (fields.Execute(); !fields.Eof(); fields.Next()) {
             c.ui.progress(QStringLiteral("ed901PrObr"), QString::number(++n901));
-            prepisi(t901, fields, k901);
+            prepisiZaPopravek(t901, fields, k901);
         }
         fields.Close();
         elements.SetVariable(QStringLiteral("sifra900"), key);
         for (elements.Execute(); !elements.Eof(); elements.Next()) {
             c.ui.progress(QStringLiteral("ed902PrObr"), QString::number(++n902));
-            prepisi(t902, elements, k902);
+            prepisiZaPopravek(t902, elements, k902);
         }
         elements.Close();
         c.ui.processEvents();
@@ -186,60 +178,44 @@ QString refreshForms(QmtContext &c, bool samoPreveri)
              QStringLiteral("insert into tlvr.ka900rep (sifra900,desc_900,left_900,top_900,relx_900,rely_900,stat_900,SIFRAX03,CODE_900,CLASS900,NAME_900,ACTIV900,NAME2900,PARAM900) \n"
                             " values(:sifra900,:desc_900,:left_900,:top_900,:relx_900,:rely_900,'1',:SIFRAX03,:CODE_900,:CLASS900,:NAME_900,:ACTIV900,:NAME2900,:PARAM900) "),
              {{"sifra900", otInteger}});
-    deklariraj(ins900, {"DESC_900", "LEFT_900", "TOP_900", "RELX_900", "RELY_900", "SIFRAX03", "CODE_900", "CLASS900",
-                        "NAME_900", "ACTIV900", "NAME2900", "PARAM900"});
+    deklariraj(ins900, kVstavi900);
     pripravi(c, ins901,
              QStringLiteral("insert into tlvr.ka901rat (sifra900,sifra901,desc_901,type_901,axisx901,axisy901,\n"
                             "leng_901,pict_901,font_901,cond_901,ordin901,stat_901,deflt901,info901,ratid901) \n"
                             "values (:sifra900,:sifra901,:desc_901,:type_901,:axisx901,:axisy901,\n"
                             ":leng_901,:pict_901,:font_901,:cond_901,:ordin901,'1',:deflt901,:info901,:ratid901) "),
              {{"sifra900", otInteger}, {"sifra901", otInteger}, {"ordin901", otInteger}});
-    deklariraj(ins901, {"DESC_901", "TYPE_901", "AXISX901", "AXISY901", "LENG_901", "PICT_901", "FONT_901",
-                        "COND_901", "DEFLT901", "INFO901", "RATID901"});
+    deklariraj(ins901, kPrimerjava901);
     pripravi(c, ins902,
              QStringLiteral("insert into tlvr.ka902rpr (sifra902,sifra900,desc_902,init_902,left_902,top__902,\n"
                             "  relx_902,rely_902,stat_902,datumipl,user_ipl) \n"
                             "   values(:sifra902,:sifra900,:desc_902,:init_902,:left_902,:top__902,\n"
                             "    :relx_902,:rely_902,'1',sysdate,'TLV') "),
              {{"sifra902", otInteger}, {"sifra900", otInteger}});
-    deklariraj(ins902, {"DESC_902", "INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"});
+    deklariraj(ins902, kVstavi902);
     pripravi(c, upd900,
              QStringLiteral("update tlvr.ka900rep set left_900=:left_900,\n"
                             " top_900=:top_900,relx_900=:relx_900,rely_900=:rely_900,\n"
                             " SIFRAX03=:SIFRAX03,CODE_900=:CODE_900,CLASS900=:CLASS900,NAME_900=:NAME_900,ACTIV900=:ACTIV900,NAME2900=:NAME2900,PARAM900=:PARAM900\n"
                             " where sifra900=:sifra900"),
              {{"sifra900", otInteger}});
-    deklariraj(upd900, {"LEFT_900", "TOP_900", "RELX_900", "RELY_900", "SIFRAX03", "CODE_900", "CLASS900", "NAME_900",
-                        "ACTIV900", "NAME2900", "PARAM900"});
+    deklariraj(upd900, kPrimerjava900);
     pripravi(c, upd901,
              QStringLiteral("update tlvr.ka901rat set type_901=:type_901,axisx901=:axisx901,axisy901=:axisy901,\n"
                             " leng_901=:leng_901,pict_901=:pict_901,font_901=:font_901,cond_901=:cond_901,\n"
                             " deflt901=:deflt901,info901=:info901,desc_901=:desc_901 ,ratid901=:ratid901\n"
                             " where sifra900=:sifra900 and  sifra901=:sifra901"),
              {{"sifra900", otInteger}, {"sifra901", otInteger}});
-    deklariraj(upd901, {"TYPE_901", "AXISX901", "AXISY901", "LENG_901", "PICT_901", "FONT_901", "COND_901", "DEFLT901",
-                        "INFO901", "DESC_901", "RATID901"});
+    deklariraj(upd901, kPrimerjava901);
     pripravi(c, upd902,
              QStringLiteral("update tlvr.ka902rpr set init_902=:init_902,left_902=:left_902,\n"
                             " top__902=:top__902,relx_902=:relx_902,rely_902=:rely_902 \n"
                             " where sifra900=:sifra900 and sifra902=:sifra902"),
              {{"sifra900", otInteger}, {"sifra902", otInteger}});
-    deklariraj(upd902, {"INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"});
+    deklariraj(upd902, kPrimerjava902);
 
-    // Executes and commits one write; false after counting and asking.
     auto write = [&](TOracleQuery &q, Stevec &err, const char *t, const QString &text) {
-        try {
-            q.Execute();
-            c.session.Commit();
-            return true;
-        } catch (const EOracleError &e) {
-            c.session.Rollback();
-            err.dodaj();
-            show("edErr", t, err);
-            if (!nadaljujPoNapaki(c, text + e.Message(), mtWarning))
-                nadaljuj = false;
-            return false;
-        }
+        return izvediInPotrdi(c, q, err, QStringLiteral("edErr") + QString::fromLatin1(t), text, nadaljuj);
     };
 
     int st900 = 0, st901 = 0, st902 = 0;
@@ -261,9 +237,7 @@ QString refreshForms(QmtContext &c, bool samoPreveri)
             if (!samoPreveri) {
                 forma = ++zadnjaForma;
                 ins900.SetVariable(QStringLiteral("sifra900"), forma);
-                izPolj(ins900, t900,
-                       {"DESC_900", "LEFT_900", "TOP_900", "RELX_900", "RELY_900", "SIFRAX03", "CODE_900", "CLASS900",
-                        "NAME_900", "ACTIV900", "NAME2900", "PARAM900"});
+                izPolj(ins900, t900, kVstavi900);
                 formaZapisana = write(ins900, s900.napak, "900", vprasanje);
             }
         } else {
@@ -357,7 +331,7 @@ QString refreshForms(QmtContext &c, bool samoPreveri)
                     if (!samoPreveri) {
                         ins902.SetVariable(QStringLiteral("sifra902"), ++zadnjiElement);
                         ins902.SetVariable(QStringLiteral("sifra900"), forma);
-                        izPolj(ins902, t902, {"DESC_902", "INIT_902", "LEFT_902", "TOP__902", "RELX_902", "RELY_902"});
+                        izPolj(ins902, t902, kVstavi902);
                         write(ins902, s902.napak, "902", vprasanje);
                     }
                 } else if (!enako(elemLookup, t902, kPrimerjava902)) {

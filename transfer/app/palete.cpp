@@ -49,15 +49,7 @@ const char *const kDatoteke[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"}
 
 void odpriDBFPalete(QmtContext &c, bool prazni)
 {
-    for (int i = 0; i < 3; ++i) {
-        TXBase &t = c.taDBF(i);
-        t.Close();
-        t.SetFilename(QmtContext::dbfPath(c.st.currSaveDir + QString::fromLatin1(kDatoteke[i])).toStdString());
-        t.Open();
-        if (prazni)
-            t.DBFZap(0);
-        t.GotoBOF();
-    }
+    odpriDBFDruzine(c, 0, kDatoteke, prazni);
 }
 
 void pripraviPalete(QmtContext &c, const QStringList &initLines)
@@ -174,7 +166,8 @@ QStringList osveziPalete(QmtContext &c)
     auto zapisi = [&](TOracleQuery &q, const char *vrsta, int &napak, const char *field) {
         Stevec s;
         s.n = napak;
-        izvediInPotrdi(c, q, QString::fromLatin1(vrsta), s, memo, nadaljuj, QString::fromLatin1(field));
+        izvediInPotrdi(c, q, s, QString::fromLatin1(field), QString::fromLatin1(vrsta) + QLatin1Char(':'), nadaljuj,
+                       &memo);
         napak = s.n;
     };
     auto kljucPo = [](TOracleQuery &q, const char *var, const QString &code) {

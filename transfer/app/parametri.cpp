@@ -27,16 +27,6 @@ const char *const k007[] = {"ATTR_007", "SIFRA007", "APP__007", "CLASS007", "DES
 const char *const k107[] = {"SIFRA007", "APP__007", "CLASS007", "ATTR_007", "DEPEN107", "WKSID107", "SIFRAX31",
                             "USERDEF1", "TIP__X31", "SIFRA107", "VAL1_107", "DATUMIPL", "USER_IPL"};
 const char *const k207[] = {"SIFRA107", "VAL1_207", "DATUMIPL", "USER_IPL"};
-
-template <size_t N>
-void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
-{
-    t.AppendBlank();
-    zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
-    for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
-    t.Post();
-}
 } // namespace
 
 void prepareParameters(QmtContext &c, const ParametriPriprava &p)
@@ -68,15 +58,15 @@ void prepareParameters(QmtContext &c, const ParametriPriprava &p)
     int n007 = 0, n107 = 0, n207 = 0;
     for (defs.Execute(); !defs.Eof(); defs.Next()) {
         c.ui.progress(QStringLiteral("ed007PrPar"), QString::number(++n007));
-        prepisi(t007, defs, k007);
+        prepisiZaPopravek(t007, defs, k007);
         vals.SetVariable(QStringLiteral("sifra007"), defs.FieldAsInteger(QStringLiteral("SIFRA007")));
         for (vals.Execute(); !vals.Eof(); vals.Next()) {
             c.ui.progress(QStringLiteral("ed107PrPar"), QString::number(++n107));
-            prepisi(t107, vals, k107);
+            prepisiZaPopravek(t107, vals, k107);
             exts.SetVariable(QStringLiteral("sifra107"), vals.FieldAsInteger(QStringLiteral("SIFRA107")));
             for (exts.Execute(); !exts.Eof(); exts.Next()) {
                 c.ui.progress(QStringLiteral("ed207PrPar"), QString::number(++n207));
-                prepisi(t207, exts, k207);
+                prepisiZaPopravek(t207, exts, k207);
             }
             exts.Close();
         }

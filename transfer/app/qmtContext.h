@@ -120,7 +120,6 @@ public:
     bool create(const QmtContext &c, const QString &name);
     void writeLine(const QString &line);
     void close();
-    bool isOpen() const { return file_ != nullptr; }
     QString fileName() const { return name_; }
 
 private:

@@ -325,7 +325,6 @@ void TQmtScript::cmdRefresh(const ScriptLineParts &p, const QString &line)
         o.samoPregled = false;
         if (preberiStrukturo(c_, o.structureFile) < -1)
             continue;
-        c_.st.pKonec = false;
         osveziSplosno(c_, o);
     }
 }

@@ -56,8 +56,6 @@ public:
     // The unattended run: once, or once per hosted installation.
     void tiAutoStartTimer();
 
-    bool largeRbDue() const { return largeRbDue_; }
-
 private:
     void cmdConnect(const ScriptLineParts &p);
     void cmdLargeRb(const ScriptLineParts &p);

@@ -47,11 +47,7 @@ void prepareCommonCodeLists(QmtContext &c, const QString &filter)
     q.Execute();
     int n = 0;
     for (; !q.Eof(); q.Next()) {
-        glave.AppendBlank();
-        zapisiPolje(glave, "POPRAVI", QStringLiteral("*"));
-        for (const char *f : kGlava)
-            zapisiPolje(glave, f, q.FieldAsString(QString::fromLatin1(f)));
-        glave.Post();
+        prepisiZaPopravek(glave, q, kGlava);
         ++n;
     }
     q.Close();
@@ -63,11 +59,7 @@ void prepareCommonCodeLists(QmtContext &c, const QString &filter)
     q.Execute();
     n = 0;
     for (; !q.Eof(); q.Next()) {
-        postavke.AppendBlank();
-        zapisiPolje(postavke, "POPRAVI", QStringLiteral("*"));
-        for (const char *f : kPostavka)
-            zapisiPolje(postavke, f, q.FieldAsString(QString::fromLatin1(f)));
-        postavke.Post();
+        prepisiZaPopravek(postavke, q, kPostavka);
         ++n;
     }
     q.Close();

@@ -2,6 +2,8 @@
 // Shared set-up of vesk_qmt's tests: one QApplication, a temporary home with
 // its own "ZOVAROD.INI" and database root, message boxes answered by a script
 // of answers, and a local database with the bookkeeping table.
+#include "dbhelpers.h"
+
 #include "common/IDialogs.h"
 #include "db/local/local.h"
 #include "db/local/testhooks.h"
@@ -57,13 +59,6 @@ struct Boxes {
     }
     ~Boxes() { setMsgBoxResponder({}); }
 };
-
-inline void exec(db::TOracleSession &s, const QString &sql)
-{
-    db::TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-}
 
 inline void logOn(db::TOracleSession &s, const QString &user, const QString &pw, const QString &database)
 {

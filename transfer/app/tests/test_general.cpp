@@ -130,20 +130,7 @@ protected:
         return osveziSplosno(c, o);
     }
 
-    QStringList rows(const QString &sql)
-    {
-        db::TOracleQuery q(&session);
-        q.SQL = sql;
-        q.Execute();
-        QStringList out;
-        for (; !q.Eof(); q.Next()) {
-            QStringList r;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                r << q.FieldAsString(i);
-            out << r.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString &sql) { return qmttest::rows(session, sql); }
     QStringList fileLines(const QString &name)
     {
         QStringList l;

@@ -1,5 +1,7 @@
 // An unattended script run of vesk_qmt, started as a process: it logs on,
 // prepares a DBF set from one demo database and refreshes another from it.
+#include "dbhelpers.h"
+
 #include "common/paths.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
@@ -15,13 +17,8 @@
 namespace {
 
 using namespace vesk;
-
-void exec(db::TOracleSession &s, const QString &sql)
-{
-    db::TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-}
+using qmttest::exec;
+using qmttest::rows;
 
 void logOn(db::TOracleSession &s, const QString &folder)
 {
@@ -36,21 +33,6 @@ void write(const QString &name, const QByteArray &text)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
-}
-
-QStringList rows(db::TOracleSession &s, const QString &sql)
-{
-    db::TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-    QStringList out;
-    for (; !q.Eof(); q.Next()) {
-        QStringList r;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            r << q.FieldAsString(i);
-        out << r.join(QLatin1Char('|'));
-    }
-    return out;
 }
 
 TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)

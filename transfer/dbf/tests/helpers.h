@@ -48,6 +48,18 @@ inline std::uint32_t u32(const std::vector<std::uint8_t> &b, std::size_t at)
 }
 inline std::uint16_t u16(const std::vector<std::uint8_t> &b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
 
+// Marks `dbf` as a table with a memo file and writes that file empty (its
+// next free block is 1).
+inline void announceMemo(const std::string &dbf, const std::string &dbt)
+{
+    auto b = readBytes(dbf);
+    b[0] = 0x83;
+    writeBytes(dbf, b);
+    std::vector<std::uint8_t> head(512, 0);
+    head[0] = 1;
+    writeBytes(dbt, head);
+}
+
 // Creates `file` from definition lines and appends one record per row (values by field order).
 inline void makeTable(const std::string &file, const std::vector<std::string> &defs,
                       const std::vector<std::vector<std::string>> &rows)

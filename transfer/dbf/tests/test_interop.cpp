@@ -40,13 +40,7 @@ TEST_F(Interop, DbfreadReadsOurFile)
     vesk::setAnsiCodePage(vesk::CodePage::Windows1250);
     const std::string file = path("OUT.DBF");
     ASSERT_TRUE(TXBase().DBFCreate(file, {"KODA=C10", "ZNESEK=N12,2", "KOLICINA=N6", "DATUM=D", "OK=L", "OPIS=M"}));
-    // Announce a memo file and give it an empty header.
-    auto b = readBytes(file);
-    b[0] = 0x83;
-    writeBytes(file, b);
-    std::vector<std::uint8_t> memo(512, 0);
-    memo[0] = 1;
-    writeBytes(path("OUT.DBT"), memo);
+    announceMemo(file, path("OUT.DBT"));
     {
         TXBase t;
         t.SetFilename(file);

@@ -267,12 +267,7 @@ protected:
         TempDir::SetUp();
         table = path("M.DBF");
         makeTable(table, {"OPIS=M", "KODA=C4"}, {{"", "a"}, {"", "b"}});
-        auto b = readBytes(table);
-        b[0] = 0x83;
-        writeBytes(table, b);
-        std::vector<std::uint8_t> head(512, 0);
-        head[0] = 1;
-        writeBytes(path("M.DBT"), head);
+        announceMemo(table, path("M.DBT"));
     }
     std::string table;
 };

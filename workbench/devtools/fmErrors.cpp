@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "devtools/toolBar.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -39,19 +40,12 @@ TfmErrors::TfmErrors(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(820, 560);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto tool = [&](QToolButton *&b, const char *name, QStyle::StandardPixmap icon) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-    };
-    tool(tbInvalid, "tbInvalid", QStyle::SP_MessageBoxCritical);
-    tool(tbSP, "tbSP", QStyle::SP_FileDialogListView);
-    tool(tbErrors, "tbErrors", QStyle::SP_MessageBoxWarning);
-    tool(tbCompile, "tbCompile", QStyle::SP_BrowserReload);
-    tool(tbCompileAll, "tbCompileAll", QStyle::SP_DialogApplyButton);
-    tool(tbExit, "tbExit", QStyle::SP_DialogCloseButton);
+    tbInvalid = devtools::addToolButton(this, bar, "tbInvalid", QStyle::SP_MessageBoxCritical);
+    tbSP = devtools::addToolButton(this, bar, "tbSP", QStyle::SP_FileDialogListView);
+    tbErrors = devtools::addToolButton(this, bar, "tbErrors", QStyle::SP_MessageBoxWarning);
+    tbCompile = devtools::addToolButton(this, bar, "tbCompile", QStyle::SP_BrowserReload);
+    tbCompileAll = devtools::addToolButton(this, bar, "tbCompileAll", QStyle::SP_DialogApplyButton);
+    tbExit = devtools::addToolButton(this, bar, "tbExit", QStyle::SP_DialogCloseButton);
     bar->addStretch();
     root->addLayout(bar);
 

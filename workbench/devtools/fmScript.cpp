@@ -6,6 +6,7 @@
 #include "db/oracle.h"
 #include "devtools/fmErrors.h"
 #include "devtools/fmtableUtil.h"
+#include "devtools/toolBar.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -102,22 +103,15 @@ void TfmScript::buildUi()
     root->setContentsMargins(4, 4, 4, 4);
 
     auto *bar = new QHBoxLayout;
-    auto tool = [&](QToolButton *&b, const char *name, QStyle::StandardPixmap icon) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-    };
-    tool(tbOpenF, "tbOpenF", QStyle::SP_DialogOpenButton);
-    tool(tbRun, "tbRun", QStyle::SP_MediaPlay);
-    tool(tbSearch, "tbSearch", QStyle::SP_FileDialogContentsView);
-    tool(tbStat, "tbStat", QStyle::SP_FileDialogDetailedView);
-    tool(tbLargeRB, "tbLargeRB", QStyle::SP_DriveHDIcon);
+    tbOpenF = devtools::addToolButton(this, bar, "tbOpenF", QStyle::SP_DialogOpenButton);
+    tbRun = devtools::addToolButton(this, bar, "tbRun", QStyle::SP_MediaPlay);
+    tbSearch = devtools::addToolButton(this, bar, "tbSearch", QStyle::SP_FileDialogContentsView);
+    tbStat = devtools::addToolButton(this, bar, "tbStat", QStyle::SP_FileDialogDetailedView);
+    tbLargeRB = devtools::addToolButton(this, bar, "tbLargeRB", QStyle::SP_DriveHDIcon);
     tbLargeRB->setCheckable(true);
-    tool(ToolButton2, "ToolButton2", QStyle::SP_MessageBoxWarning);
-    tool(tbDeleteMore, "tbDeleteMore", QStyle::SP_TrashIcon);
-    tool(tbExit, "tbExit", QStyle::SP_DialogCloseButton);
+    ToolButton2 = devtools::addToolButton(this, bar, "ToolButton2", QStyle::SP_MessageBoxWarning);
+    tbDeleteMore = devtools::addToolButton(this, bar, "tbDeleteMore", QStyle::SP_TrashIcon);
+    tbExit = devtools::addToolButton(this, bar, "tbExit", QStyle::SP_DialogCloseButton);
     laLastVersion = new QLabel(this);
     laVerzija = new QLabel(this);
     laVerzija->setObjectName(QStringLiteral("laVerzija"));

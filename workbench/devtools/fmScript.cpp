@@ -493,25 +493,26 @@ void TfmScript::setCurrentRow(int row)
 void TfmScript::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!m_activatePending) {
-        m_activatePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_activatePending = false;
-            FormActivate();
-        });
-    }
+    scheduleActivate();
 }
 
 void TfmScript::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activatePending) {
-        m_activatePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_activatePending = false;
-            FormActivate();
-        });
-    }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        scheduleActivate();
+}
+
+void TfmScript::scheduleActivate()
+{
+    // Showing and activating come together: FormActivate runs once for both.
+    if (m_activatePending)
+        return;
+    m_activatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_activatePending = false;
+        FormActivate();
+    });
 }
 
 void TfmScript::FormActivate()

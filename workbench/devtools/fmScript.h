@@ -152,6 +152,7 @@ protected:
 
 private:
     void buildUi();
+    void scheduleActivate();
     void loadText(const QByteArray &bytes);
     void setLanguage();
     void restoreListView();

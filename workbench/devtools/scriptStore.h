@@ -108,6 +108,8 @@ public:
 
 private:
     ExsRow rowFrom(db::TOracleQuery &q) const;
+    // Runs `sql` (ending in a condition on :skripta) on one script's rows (per owner with perOwner).
+    void execOnScript(const QString &sql, const QString &name);
     db::TOracleSession &s_;
     ExsOptions o_;
 };

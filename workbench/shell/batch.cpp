@@ -32,6 +32,44 @@ void note(const QString &text)
     qWarning("vesk_sql: %s", qPrintable(text));
 }
 
+// The lines of an ANSI text file; a final line break adds no empty line.
+QStringList ansiLines(QFile &f)
+{
+    QString text = fromAnsi(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A hosted installation logs on as its own users in place of TLVR and ZENTOR.
+void uporabnikInstalacije(MainState &m)
+{
+    if (m.connUser == QLatin1String("TLVR")) {
+        m.connUser = m.currUserAsTlvr;
+        m.connPassword = m.currPassAsTlvr;
+    }
+    if (m.connUser == QLatin1String("ZENTOR")) {
+        m.connUser = m.currUserAsZentor;
+        m.connPassword = m.currPassAsZentor;
+    }
+}
+
+// Before a run: the main window shrunk as set up, and a login where there is
+// none. False when the program is ending.
+bool pripravljenNaTek(TfmMain &m)
+{
+    if (m.currMinimizedMain == QLatin1String("D"))
+        m.skrciGlavnoFormo(true);
+    if (!m.osOracle->Connected()) {
+        m.tbConnectClick();
+        if (m.terminating())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // --- rules ---
@@ -92,13 +130,8 @@ QStringList preberiInstance(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = fromAnsi(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
     QStringList aliases;
-    for (const QString &l : lines.mid(0, 20))
+    for (const QString &l : ansiLines(f).mid(0, 20))
         if (!l.trimmed().isEmpty())
             aliases << l.trimmed();
     return aliases;
@@ -116,12 +149,7 @@ QStringList ukaziZagona(const MainState &st, QString *missingFile)
                 *missingFile = name;
             return {};
         }
-        QString text = fromAnsi(f.readAll());
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+        return ansiLines(f);
     }
     // Start-up reads a password code in the second word as a logon; here the
     // first word stays the keyword.
@@ -180,13 +208,8 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
                 } catch (const db::EOracleError &) {
                 }
             }
-            if (m.currMinimizedMain == QLatin1String("D"))
-                m.skrciGlavnoFormo(true);
-            if (!m.osOracle->Connected()) {
-                m.tbConnectClick();
-                if (m.terminating())
-                    return;
-            }
+            if (!pripravljenNaTek(m))
+                return;
             if (m.osOracle->Connected() && commandLine) {
                 QString missing;
                 const QStringList lines = ukaziZagona(m, &missing);
@@ -302,14 +325,7 @@ TBatchCommands::Outcome TBatchCommands::prijava(TfmMain &m, const BatchCommand &
     if (run.hosting) {
         if (!cmd.p1.isEmpty())
             m.connUser = cmd.p1;
-        if (m.connUser == QLatin1String("TLVR")) {
-            m.connUser = m.currUserAsTlvr;
-            m.connPassword = m.currPassAsTlvr;
-        }
-        if (m.connUser == QLatin1String("ZENTOR")) {
-            m.connUser = m.currUserAsZentor;
-            m.connPassword = m.currPassAsZentor;
-        }
+        uporabnikInstalacije(m);
     } else {
         if (cmd.p3 == QLatin1String("VESKAUDT") && m.osOracle->Connected()) {
             QString sum;
@@ -495,13 +511,8 @@ void TBatchCommands::shraniMUStatus(TfmMain &m, int userIndex, const QString &st
 void TBatchCommands::IzvediCeloSkriptoVecUserjev(TfmMain &m, BatchRunState &run)
 {
     run.hosting = true;
-    if (m.currMinimizedMain == QLatin1String("D"))
-        m.skrciGlavnoFormo(true);
-    if (!m.osOracle->Connected()) {
-        m.tbConnectClick();
-        if (m.terminating())
-            return;
-    }
+    if (!pripravljenNaTek(m))
+        return;
     if (!m.osOracle->Connected() || m.runParamType.isEmpty())
         return;
     QString missing;
@@ -578,14 +589,7 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
             m.pAutoG = keptAuto;
         };
         m.connServer = inst.instance;
-        if (m.connUser == QLatin1String("TLVR")) {
-            m.connUser = inst.userTlvr;
-            m.connPassword = inst.passTlvr;
-        }
-        if (m.connUser == QLatin1String("ZENTOR")) {
-            m.connUser = inst.userZentor;
-            m.connPassword = inst.passZentor;
-        }
+        uporabnikInstalacije(m);
         m.pAutoG = true;
         m.tbConnectClick();
         if (m.terminating())

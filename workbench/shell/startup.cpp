@@ -168,13 +168,6 @@ bool takeParameter(QString &rest, QString &param)
 }
 } // namespace
 
-bool vzemiEnParameter(QString &rest, QString &param)
-{
-    const bool more = takeParameter(rest, param);
-    param = param.toUpper();
-    return more;
-}
-
 Ukaz razcleniUkaz(const QString &line)
 {
     Ukaz u;

@@ -6,6 +6,7 @@
 #include "devtools/toolBar.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -240,8 +241,7 @@ void TfmErrors::tbErrorsClick()
         try {
             db::TOracleQuery q(fmMain->osOracle);
             q.SQL = QStringLiteral("select name,type,line,position,text from all_errors where owner=:lastnik order by name,sequence");
-            q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
-            q.SetVariable(QStringLiteral("lastnik"), edOwner->text().toUpper());
+            bindString(q, QStringLiteral("lastnik"), edOwner->text().toUpper());
             q.Execute();
             for (; !q.Eof(); q.Next())
                 quErrors << ErrorRow{q.FieldAsString(0), q.FieldAsString(1), q.FieldAsString(2), q.FieldAsString(3),

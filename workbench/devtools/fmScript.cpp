@@ -9,6 +9,7 @@
 #include "devtools/toolBar.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +79,7 @@ TfmScript::TfmScript(QWidget *parent) : QWidget(parent, Qt::Window)
             db::TOracleQuery quLargerb(fmMain->osOracle);
             quLargerb.SQL = QStringLiteral(
                 "select status from v$rollstat where usn in (select usn from v$rollname where name=:largeRB)");
-            quLargerb.DeclareVariable(QStringLiteral("largeRB"), db::otString);
-            quLargerb.SetVariable(QStringLiteral("largeRB"), fmMain->currLargeRBName);
+            bindString(quLargerb, QStringLiteral("largeRB"), fmMain->currLargeRBName);
             quLargerb.Execute();
             if (!quLargerb.Eof() && quLargerb.FieldAsString(0) == QLatin1String("ONLINE"))
                 status = QStringLiteral("ONLINE");

@@ -10,6 +10,7 @@
 #include "devtools/worksheetModel.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmConnect.h"
+#include "shell/queryBind.h"
 #include "shell/services.h"
 
 #include <Qsci/qscilexersql.h>
@@ -721,11 +722,9 @@ void TfmWorkSheet::zacniIzvajanje()
         if (desc) {
             q.SQL = desc->sql;
             if (!desc->owner.isEmpty()) {
-                q.DeclareVariable(QStringLiteral("owner"), db::otString);
-                q.SetVariable(QStringLiteral("owner"), desc->owner);
+                bindString(q, QStringLiteral("owner"), desc->owner);
             }
-            q.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            q.SetVariable(QStringLiteral("tabela"), desc->table);
+            bindString(q, QStringLiteral("tabela"), desc->table);
         } else {
             q.SQL = m_prepared.text;
         }
@@ -1190,8 +1189,7 @@ void TfmWorkSheet::mmHistoryClick()
         "from vesk_util.vesk_hist\n"
         "where hist_user=:lastnik and length(hist_ukaz)>5\n"
         "order by hist_zpst");
-    q->DeclareVariable(QStringLiteral("LASTNIK"), db::otString);
-    q->SetVariable(QStringLiteral("LASTNIK"), edOwner->text().toUpper());
+    bindString(*q, QStringLiteral("LASTNIK"), edOwner->text().toUpper());
     try {
         q->Open();
     } catch (const db::EOracleError &e) {

@@ -7,6 +7,7 @@
 #include "db/oracle.h"
 #include "devtools/lastVer.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -127,11 +128,9 @@ void TfmtableUtil::btRefreshClick()
         quTmp.SQL = QStringLiteral("select table_name from all_tables where owner=:upor") +
                     (table.isEmpty() ? QString() : QStringLiteral(" and table_name like :tabela")) +
                     QStringLiteral(" order by table_name");
-        quTmp.DeclareVariable(QStringLiteral("upor"), db::otString);
-        quTmp.SetVariable(QStringLiteral("upor"), owner);
+        bindString(quTmp, QStringLiteral("upor"), owner);
         if (!table.isEmpty()) {
-            quTmp.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            quTmp.SetVariable(QStringLiteral("tabela"), table + QLatin1Char('%'));
+            bindString(quTmp, QStringLiteral("tabela"), table + QLatin1Char('%'));
         }
         quTmp.Execute();
         for (; !quTmp.Eof(); quTmp.Next()) {
@@ -153,11 +152,9 @@ void TfmtableUtil::btRefreshClick()
         quLast.SQL = QStringLiteral("select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner=:upor") +
                      (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela")) +
                      QStringLiteral("  order by timestamp desc");
-        quLast.DeclareVariable(QStringLiteral("upor"), db::otString);
-        quLast.SetVariable(QStringLiteral("upor"), owner);
+        bindString(quLast, QStringLiteral("upor"), owner);
         if (!table.isEmpty()) {
-            quLast.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            quLast.SetVariable(QStringLiteral("tabela"), table + QLatin1Char('%'));
+            bindString(quLast, QStringLiteral("tabela"), table + QLatin1Char('%'));
         }
         quLast.Execute();
         for (; !quLast.Eof(); quLast.Next())

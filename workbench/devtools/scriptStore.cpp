@@ -4,6 +4,7 @@
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "devtools/execSqlThread.h"
+#include "shell/queryBind.h"
 #include "shell/services.h"
 
 #include <QFile>
@@ -13,12 +14,6 @@ namespace vesk::devtools {
 namespace {
 
 constexpr int kErrWidth = 2000;   // SCRIPT_ERR holds at most this many characters
-
-void bindString(db::TOracleQuery &q, const QString &name, const QString &value)
-{
-    q.DeclareVariable(name, db::otString);
-    q.SetVariable(name, value);
-}
 
 QString aOrText(const QString &s)
 {

@@ -1,6 +1,7 @@
 #include "devtools/verFile.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 
 namespace vesk::devtools {
 
@@ -18,8 +19,7 @@ VerEntry *findEntry(QVector<VerEntry> &entries, const QString &type, const QStri
 void executeForOwner(db::TOracleQuery &q, const QString &sql, const QString &owner)
 {
     q.SQL = sql;
-    q.DeclareVariable(QStringLiteral("upor"), db::otString);
-    q.SetVariable(QStringLiteral("upor"), owner);
+    bindString(q, QStringLiteral("upor"), owner);
     q.Execute();
 }
 

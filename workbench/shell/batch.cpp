@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 #include "shell/startup.h"
 
 #include <QAction>
@@ -369,8 +370,7 @@ bool TBatchCommands::preveriZadnjoVerzijo(TfmMain &m, const QString &list)
         "select count(*) nasel from\n"
         "(select script_name  from vesk_util.vesk_exs where script_stat='X' group by script_name) aa\n"
         "where instr(','||:dovoljeno,','||script_name||',')>0");
-    q.DeclareVariable(QStringLiteral("dovoljeno"), db::otString);
-    q.SetVariable(QStringLiteral("dovoljeno"), list);
+    bindString(q, QStringLiteral("dovoljeno"), list);
     q.Execute();
     return !q.Eof() && q.FieldAsInteger(0) > 0;
 }
@@ -456,10 +456,8 @@ void TBatchCommands::orodje(TfmMain &m, const BatchCommand &cmdIn, BatchRunState
                 db::TOracleQuery q(m.osOracle);
                 q.SQL = QStringLiteral("select count(*)  stevilo\nfrom vesk_util.vesk_exs\n"
                                        "where script_name=:skripta and script_owner=:upor");
-                q.DeclareVariable(QStringLiteral("skripta"), db::otString);
-                q.DeclareVariable(QStringLiteral("upor"), db::otString);
-                q.SetVariable(QStringLiteral("skripta"), cmd.p1);
-                q.SetVariable(QStringLiteral("upor"), m.connUser);
+                bindString(q, QStringLiteral("skripta"), cmd.p1);
+                bindString(q, QStringLiteral("upor"), m.connUser);
                 q.Execute();
                 stored = q.Eof() ? 0 : q.FieldAsInteger(0);
             } catch (const db::EOracleError &e) {
@@ -498,11 +496,9 @@ void TBatchCommands::shraniMUStatus(TfmMain &m, int userIndex, const QString &st
     q.SQL = QStringLiteral("update vesk_util.vesk_instalations\n"
                            "set  lastScriptStatus=:status, lastScriptDate=to_date(:datum,'DD.MM.YYYY HH24:MI:SS')\n"
                            "where userIndex=:upor");
-    q.DeclareVariable(QStringLiteral("status"), db::otString);
-    q.DeclareVariable(QStringLiteral("datum"), db::otString);
+    bindString(q, QStringLiteral("status"), status);
+    bindString(q, QStringLiteral("datum"), datumStatusa(QDateTime::currentDateTime()));
     q.DeclareVariable(QStringLiteral("upor"), db::otInteger);
-    q.SetVariable(QStringLiteral("status"), status);
-    q.SetVariable(QStringLiteral("datum"), datumStatusa(QDateTime::currentDateTime()));
     q.SetVariable(QStringLiteral("upor"), userIndex);
     q.Execute();
     m.osOracle->Commit();

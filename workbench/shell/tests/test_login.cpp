@@ -289,6 +289,15 @@ struct RecordingBatch : TBatchInterpreter {
     }
     void IzvediVecUserjev(TfmMain &, const QStringList &) override { ADD_FAILURE() << "not hosting"; }
 };
+
+// Puts a recording interpreter into the main window.
+RecordingBatch *recordBatch(TfmMain &fm)
+{
+    auto batch = std::make_unique<RecordingBatch>();
+    RecordingBatch *rec = batch.get();
+    fm.setBatchInterpreter(std::move(batch));
+    return rec;
+}
 } // namespace
 
 TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
@@ -296,9 +305,7 @@ TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\nVERSION x\r\n")});
     EXPECT_TRUE(fm.pAutoG);
     EXPECT_EQ(fm.meVhodParam.size(), 2);
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     closeStrayDialogs(&fm);
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
@@ -319,9 +326,7 @@ TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
 TEST_F(Login, MissingDictionaryRightsEndTheProgramAfterTheLogin)
 {
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\n")});
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     db::local::testing::failNext(QStringLiteral("from all_tables"), 1031, QStringLiteral("insufficient privileges"));
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fm.isVisible(); }, 10000));
@@ -429,9 +434,7 @@ TEST_F(Login, AuditModeEndsWithoutAuditingAndLogsOnAgainWithIt)
         TfmMain fm({QLatin1Char('@') + file});
         EXPECT_TRUE(fm.p_ScriptAudit);
         EXPECT_EQ(fm.connPassword, "TLVRPW");   // code 5 takes the stored password first
-        auto batch = std::make_unique<RecordingBatch>();
-        RecordingBatch *rec = batch.get();
-        fm.setBatchInterpreter(std::move(batch));
+        RecordingBatch *rec = recordBatch(fm);
         closeStrayDialogs(&fm);
         fm.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fm.isVisible(); }, 10000));
@@ -443,9 +446,7 @@ TEST_F(Login, AuditModeEndsWithoutAuditingAndLogsOnAgainWithIt)
     {
         // Six are local auditing: a second dialog logs on by itself and the run goes on.
         TfmMain fm({QLatin1Char('@') + file});
-        auto batch = std::make_unique<RecordingBatch>();
-        RecordingBatch *rec = batch.get();
-        fm.setBatchInterpreter(std::move(batch));
+        RecordingBatch *rec = recordBatch(fm);
         closeStrayDialogs(&fm);
         fm.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
@@ -711,9 +712,7 @@ TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
     }
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVR DEMO\r\n")});
     fm.setOpener("mmSistemskiParametri", [](TfmMain &) { return static_cast<QWidget *>(nullptr); });
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     closeStrayDialogs(&fm);
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();

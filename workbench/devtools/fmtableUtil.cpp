@@ -1,7 +1,7 @@
 #include "devtools/fmtableUtil.h"
 
 #include "common/IDialogs.h"
-#include "common/paths.h"
+#include "common/iKript.h"
 #include "common/profile.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
@@ -29,7 +29,7 @@ void TfmtableUtil::ShraniLastVer(const QString &version)
     if (!changed)
         return;
     fmMain->currLastVer = v;
-    ProfileFile ini(appDir() + QStringLiteral("/ZOVAROD.INI"));
+    ProfileFile ini(TKript::iniFileName());
     ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST"), v);
 }
 

@@ -3,7 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
-#include "devtools/toolBar.h"
+#include "devtools/toolWidgets.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/queryBind.h"
@@ -131,11 +131,7 @@ TfmErrors::TfmErrors(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
         DBMemo1->setPlainText(i.row() >= 0 && i.row() < quErrors.size() ? quErrors[i.row()].text : QString());
     });
-    connect(edOwner, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = edOwner->cursorPosition();
-        edOwner->setText(t.toUpper());
-        edOwner->setCursorPosition(pos);
-    });
+    devtools::typeInCapitals(edOwner);
 
     // FormCreate
     setLanguage();

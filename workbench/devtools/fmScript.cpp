@@ -6,7 +6,7 @@
 #include "db/oracle.h"
 #include "devtools/fmErrors.h"
 #include "devtools/fmtableUtil.h"
-#include "devtools/toolBar.h"
+#include "devtools/toolWidgets.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/queryBind.h"
@@ -329,11 +329,7 @@ void TfmScript::buildUi()
     connect(btScriptPut, &QPushButton::clicked, this, &TfmScript::btScriptPutClick);
     connect(meVse, &QPlainTextEdit::textChanged, this, &TfmScript::meVseChange);
     connect(edSkripta, &QLineEdit::editingFinished, this, &TfmScript::edSkriptaExit);
-    connect(edSkripta, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = edSkripta->cursorPosition();
-        edSkripta->setText(t.toUpper());
-        edSkripta->setCursorPosition(pos);
-    });
+    devtools::typeInCapitals(edSkripta);
     connect(edDir, &QLineEdit::textChanged, this, &TfmScript::edDirChange);
     connect(btRefresh, &QPushButton::clicked, this, &TfmScript::btRefreshClick);
     connect(spFltScript, &QPushButton::clicked, this, &TfmScript::spFltScriptClick);

@@ -6,6 +6,7 @@
 #include "db/oracle.h"
 #include "devtools/fmGetPict.h"
 #include "devtools/selectThread.h"
+#include "devtools/toolWidgets.h"
 #include "devtools/worksheetHistory.h"
 #include "devtools/worksheetModel.h"
 #include "shell/CThemedDBGrid.h"
@@ -349,11 +350,7 @@ void TfmWorkSheet::buildUi()
         auto *row = new QHBoxLayout;
         edOwner = new QLineEdit(tabHist);
         edOwner->setObjectName(QStringLiteral("edOwner"));
-        connect(edOwner, &QLineEdit::textEdited, this, [this](const QString &t) {
-            const int pos = edOwner->cursorPosition();
-            edOwner->setText(t.toUpper());
-            edOwner->setCursorPosition(pos);
-        });
+        typeInCapitals(edOwner);
         spRefreshHist = new QPushButton(QStringLiteral("Refresh"), tabHist);
         spRefreshHist->setObjectName(QStringLiteral("spRefreshHist"));
         spUpdateHist = new QPushButton(QStringLiteral("Update Current  History Sentence"), tabHist);

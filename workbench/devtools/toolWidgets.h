@@ -1,6 +1,7 @@
 #pragma once
-// The icon buttons on the tool bar of the script tool windows.
+// Controls the script tool windows build alike.
 #include <QBoxLayout>
+#include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
 
@@ -15,6 +16,16 @@ inline QToolButton *addToolButton(QWidget *window, QBoxLayout *bar, const char *
     b->setAutoRaise(true);
     bar->addWidget(b);
     return b;
+}
+
+// Owner and script names are typed in capitals; the caret stays where it was.
+inline void typeInCapitals(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &t) {
+        const int pos = edit->cursorPosition();
+        edit->setText(t.toUpper());
+        edit->setCursorPosition(pos);
+    });
 }
 
 } // namespace vesk::devtools

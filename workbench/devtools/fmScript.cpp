@@ -458,6 +458,15 @@ devtools::ExsOptions TfmScript::options() const
     return o;
 }
 
+devtools::ScriptExecutor TfmScript::executor()
+{
+    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
+    ex.useThread = cbThread->isChecked();
+    ex.texts.nizDoesntExist = nizDoesntExist;
+    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
+    return ex;
+}
+
 devtools::ScriptStore &TfmScript::store()
 {
     if (!m_store)
@@ -891,10 +900,7 @@ bool TfmScript::ExecScript()
     const int r = currentRow();
     if (r < 0 || !fmMain)
         return true;
-    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
-    ex.useThread = cbThread->isChecked();
-    ex.texts.nizDoesntExist = nizDoesntExist;
-    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
+    devtools::ScriptExecutor ex = executor();
     devtools::ExsRow &row = quSkripte[r];
     bool ok = false;
     try {
@@ -933,11 +939,8 @@ void TfmScript::spExecAllScriptClick()
     cbShowType->setCurrentIndex(0);
 
     const QString name = cbAllScripts->currentText().toUpper();
-    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
-    ex.useThread = cbThread->isChecked();
-    ex.texts.nizDoesntExist = nizDoesntExist;
+    devtools::ScriptExecutor ex = executor();
     ex.processEvents = [] { QApplication::processEvents(); };
-    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
     devtools::RunHooks hooks;
     hooks.breakOnError = cbStopOnError->isChecked();
     int errors = 0;

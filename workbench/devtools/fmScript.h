@@ -158,6 +158,8 @@ private:
     void restoreListView();
     void fillSkripteModel();
     devtools::ExsOptions options() const;
+    // The executor of the window's run settings.
+    devtools::ScriptExecutor executor();
     void hideGlavaShow(QWidget *page);
     QString showTypeLetter() const;
     std::unique_ptr<devtools::ScriptStore> m_store;

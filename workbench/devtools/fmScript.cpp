@@ -945,6 +945,7 @@ void TfmScript::spExecAllScriptClick()
     hooks.breakOnError = cbStopOnError->isChecked();
     int errors = 0;
     hooks.stopRequested = [this] { return konec; };
+    hooks.onTotal = [this](int total) { laStevec->setText(QString::number(total)); };
     hooks.onStatement = [&](int running, const devtools::ExsRow &row, const QString &text) {
         meTekocaSkripta->setPlainText(text);
         laCurrent->setText(QString::number(running));
@@ -959,8 +960,6 @@ void TfmScript::spExecAllScriptClick()
     };
     devtools::RunResult res;
     try {
-        const int total = store().countStatements(name, QStringLiteral("N"), edNapaka->text().toUpper(), edFilter->text());
-        laStevec->setText(QString::number(total));
         res = devtools::runAll(store(), ex, name, edNapaka->text().toUpper(), edFilter->text(), hooks);
     } catch (const db::EOracleError &e) {
         restoreListView();

@@ -538,6 +538,8 @@ RunResult runAll(ScriptStore &store, ScriptExecutor &exec, const QString &name, 
 {
     RunResult res;
     res.total = store.countStatements(name, QStringLiteral("N"), napaka, filter);
+    if (hooks.onTotal)
+        hooks.onTotal(res.total);
     QVector<ExsRow> rows = store.list(name, QStringLiteral("N"), napaka, filter);
     if (exec.processEvents)
         exec.processEvents();

@@ -123,15 +123,18 @@ void TfmtableUtil::btRefreshClick()
     const QString table = edTable->text().trimmed().toUpper();
     meReccounts->clear();
     meLastUpdates->clear();
+    // Both lists take the owner's tables, those starting with `table` when given.
+    auto bindOwnerTable = [&](db::TOracleQuery &q) {
+        bindString(q, QStringLiteral("upor"), owner);
+        if (!table.isEmpty())
+            bindString(q, QStringLiteral("tabela"), table + QLatin1Char('%'));
+    };
     try {
         db::TOracleQuery quTmp(fmMain->osOracle);
         quTmp.SQL = QStringLiteral("select table_name from all_tables where owner=:upor") +
                     (table.isEmpty() ? QString() : QStringLiteral(" and table_name like :tabela")) +
                     QStringLiteral(" order by table_name");
-        bindString(quTmp, QStringLiteral("upor"), owner);
-        if (!table.isEmpty()) {
-            bindString(quTmp, QStringLiteral("tabela"), table + QLatin1Char('%'));
-        }
+        bindOwnerTable(quTmp);
         quTmp.Execute();
         for (; !quTmp.Eof(); quTmp.Next()) {
             const QString name = quTmp.FieldAsString(0);
@@ -152,10 +155,7 @@ void TfmtableUtil::btRefreshClick()
         quLast.SQL = QStringLiteral("select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner=:upor") +
                      (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela")) +
                      QStringLiteral("  order by timestamp desc");
-        bindString(quLast, QStringLiteral("upor"), owner);
-        if (!table.isEmpty()) {
-            bindString(quLast, QStringLiteral("tabela"), table + QLatin1Char('%'));
-        }
+        bindOwnerTable(quLast);
         quLast.Execute();
         for (; !quLast.Eof(); quLast.Next())
             meLastUpdates->appendPlainText(quLast.FieldAsString(0) + QStringLiteral("\t\t\t") + quLast.FieldAsString(1));

@@ -718,9 +718,8 @@ void TfmWorkSheet::zacniIzvajanje()
         q.QueryAllRecords = mmQueryAllRecords->isChecked();
         if (desc) {
             q.SQL = desc->sql;
-            if (!desc->owner.isEmpty()) {
+            if (!desc->owner.isEmpty())
                 bindString(q, QStringLiteral("owner"), desc->owner);
-            }
             bindString(q, QStringLiteral("tabela"), desc->table);
         } else {
             q.SQL = m_prepared.text;

@@ -32,9 +32,8 @@ int countOf(TOracleSession &s, const QString &sql, const QVariantMap &binds = {}
     try {
         TOracleQuery q(&s);
         q.SQL = sql;
-        for (auto it = binds.begin(); it != binds.end(); ++it) {
+        for (auto it = binds.begin(); it != binds.end(); ++it)
             bindString(q, it.key(), it.value());
-        }
         q.Execute();
         return q.Eof() ? 0 : int(q.FieldAsInteger(0));
     } catch (const EOracleError &) {

@@ -3,8 +3,10 @@
 #include "common/IDialogs.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "devtools/toolWidgets.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,19 +41,12 @@ TfmErrors::TfmErrors(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(820, 560);
     auto *root = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto tool = [&](QToolButton *&b, const char *name, QStyle::StandardPixmap icon) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-    };
-    tool(tbInvalid, "tbInvalid", QStyle::SP_MessageBoxCritical);
-    tool(tbSP, "tbSP", QStyle::SP_FileDialogListView);
-    tool(tbErrors, "tbErrors", QStyle::SP_MessageBoxWarning);
-    tool(tbCompile, "tbCompile", QStyle::SP_BrowserReload);
-    tool(tbCompileAll, "tbCompileAll", QStyle::SP_DialogApplyButton);
-    tool(tbExit, "tbExit", QStyle::SP_DialogCloseButton);
+    tbInvalid = devtools::addToolButton(this, bar, "tbInvalid", QStyle::SP_MessageBoxCritical);
+    tbSP = devtools::addToolButton(this, bar, "tbSP", QStyle::SP_FileDialogListView);
+    tbErrors = devtools::addToolButton(this, bar, "tbErrors", QStyle::SP_MessageBoxWarning);
+    tbCompile = devtools::addToolButton(this, bar, "tbCompile", QStyle::SP_BrowserReload);
+    tbCompileAll = devtools::addToolButton(this, bar, "tbCompileAll", QStyle::SP_DialogApplyButton);
+    tbExit = devtools::addToolButton(this, bar, "tbExit", QStyle::SP_DialogCloseButton);
     bar->addStretch();
     root->addLayout(bar);
 
@@ -136,11 +131,7 @@ TfmErrors::TfmErrors(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
         DBMemo1->setPlainText(i.row() >= 0 && i.row() < quErrors.size() ? quErrors[i.row()].text : QString());
     });
-    connect(edOwner, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = edOwner->cursorPosition();
-        edOwner->setText(t.toUpper());
-        edOwner->setCursorPosition(pos);
-    });
+    devtools::typeInCapitals(edOwner);
 
     // FormCreate
     setLanguage();
@@ -246,8 +237,7 @@ void TfmErrors::tbErrorsClick()
         try {
             db::TOracleQuery q(fmMain->osOracle);
             q.SQL = QStringLiteral("select name,type,line,position,text from all_errors where owner=:lastnik order by name,sequence");
-            q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
-            q.SetVariable(QStringLiteral("lastnik"), edOwner->text().toUpper());
+            bindString(q, QStringLiteral("lastnik"), edOwner->text().toUpper());
             q.Execute();
             for (; !q.Eof(); q.Next())
                 quErrors << ErrorRow{q.FieldAsString(0), q.FieldAsString(1), q.FieldAsString(2), q.FieldAsString(3),

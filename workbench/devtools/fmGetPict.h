@@ -31,7 +31,6 @@ public:
     void bind(QAbstractItemModel *model, const QModelIndex &cell, bool picture, bool editable);
     // Loads a file into the bound cell (the file dialog's choice); false when refused.
     bool loadFile(const QString &file);
-    QByteArray imageBytes() const { return m_bytes; }
 
 public slots:
     void LoadButtonClick();

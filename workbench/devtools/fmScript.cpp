@@ -6,8 +6,10 @@
 #include "db/oracle.h"
 #include "devtools/fmErrors.h"
 #include "devtools/fmtableUtil.h"
+#include "devtools/toolWidgets.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,8 +79,7 @@ TfmScript::TfmScript(QWidget *parent) : QWidget(parent, Qt::Window)
             db::TOracleQuery quLargerb(fmMain->osOracle);
             quLargerb.SQL = QStringLiteral(
                 "select status from v$rollstat where usn in (select usn from v$rollname where name=:largeRB)");
-            quLargerb.DeclareVariable(QStringLiteral("largeRB"), db::otString);
-            quLargerb.SetVariable(QStringLiteral("largeRB"), fmMain->currLargeRBName);
+            bindString(quLargerb, QStringLiteral("largeRB"), fmMain->currLargeRBName);
             quLargerb.Execute();
             if (!quLargerb.Eof() && quLargerb.FieldAsString(0) == QLatin1String("ONLINE"))
                 status = QStringLiteral("ONLINE");
@@ -102,22 +103,15 @@ void TfmScript::buildUi()
     root->setContentsMargins(4, 4, 4, 4);
 
     auto *bar = new QHBoxLayout;
-    auto tool = [&](QToolButton *&b, const char *name, QStyle::StandardPixmap icon) {
-        b = new QToolButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        bar->addWidget(b);
-    };
-    tool(tbOpenF, "tbOpenF", QStyle::SP_DialogOpenButton);
-    tool(tbRun, "tbRun", QStyle::SP_MediaPlay);
-    tool(tbSearch, "tbSearch", QStyle::SP_FileDialogContentsView);
-    tool(tbStat, "tbStat", QStyle::SP_FileDialogDetailedView);
-    tool(tbLargeRB, "tbLargeRB", QStyle::SP_DriveHDIcon);
+    tbOpenF = devtools::addToolButton(this, bar, "tbOpenF", QStyle::SP_DialogOpenButton);
+    tbRun = devtools::addToolButton(this, bar, "tbRun", QStyle::SP_MediaPlay);
+    tbSearch = devtools::addToolButton(this, bar, "tbSearch", QStyle::SP_FileDialogContentsView);
+    tbStat = devtools::addToolButton(this, bar, "tbStat", QStyle::SP_FileDialogDetailedView);
+    tbLargeRB = devtools::addToolButton(this, bar, "tbLargeRB", QStyle::SP_DriveHDIcon);
     tbLargeRB->setCheckable(true);
-    tool(ToolButton2, "ToolButton2", QStyle::SP_MessageBoxWarning);
-    tool(tbDeleteMore, "tbDeleteMore", QStyle::SP_TrashIcon);
-    tool(tbExit, "tbExit", QStyle::SP_DialogCloseButton);
+    ToolButton2 = devtools::addToolButton(this, bar, "ToolButton2", QStyle::SP_MessageBoxWarning);
+    tbDeleteMore = devtools::addToolButton(this, bar, "tbDeleteMore", QStyle::SP_TrashIcon);
+    tbExit = devtools::addToolButton(this, bar, "tbExit", QStyle::SP_DialogCloseButton);
     laLastVersion = new QLabel(this);
     laVerzija = new QLabel(this);
     laVerzija->setObjectName(QStringLiteral("laVerzija"));
@@ -335,11 +329,7 @@ void TfmScript::buildUi()
     connect(btScriptPut, &QPushButton::clicked, this, &TfmScript::btScriptPutClick);
     connect(meVse, &QPlainTextEdit::textChanged, this, &TfmScript::meVseChange);
     connect(edSkripta, &QLineEdit::editingFinished, this, &TfmScript::edSkriptaExit);
-    connect(edSkripta, &QLineEdit::textEdited, this, [this](const QString &t) {
-        const int pos = edSkripta->cursorPosition();
-        edSkripta->setText(t.toUpper());
-        edSkripta->setCursorPosition(pos);
-    });
+    devtools::typeInCapitals(edSkripta);
     connect(edDir, &QLineEdit::textChanged, this, &TfmScript::edDirChange);
     connect(btRefresh, &QPushButton::clicked, this, &TfmScript::btRefreshClick);
     connect(spFltScript, &QPushButton::clicked, this, &TfmScript::spFltScriptClick);
@@ -468,6 +458,15 @@ devtools::ExsOptions TfmScript::options() const
     return o;
 }
 
+devtools::ScriptExecutor TfmScript::executor()
+{
+    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
+    ex.useThread = cbThread->isChecked();
+    ex.texts.nizDoesntExist = nizDoesntExist;
+    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
+    return ex;
+}
+
 devtools::ScriptStore &TfmScript::store()
 {
     if (!m_store)
@@ -499,25 +498,26 @@ void TfmScript::setCurrentRow(int row)
 void TfmScript::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    if (!m_activatePending) {
-        m_activatePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_activatePending = false;
-            FormActivate();
-        });
-    }
+    scheduleActivate();
 }
 
 void TfmScript::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_activatePending) {
-        m_activatePending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_activatePending = false;
-            FormActivate();
-        });
-    }
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        scheduleActivate();
+}
+
+void TfmScript::scheduleActivate()
+{
+    // Showing and activating come together: FormActivate runs once for both.
+    if (m_activatePending)
+        return;
+    m_activatePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_activatePending = false;
+        FormActivate();
+    });
 }
 
 void TfmScript::FormActivate()
@@ -900,10 +900,7 @@ bool TfmScript::ExecScript()
     const int r = currentRow();
     if (r < 0 || !fmMain)
         return true;
-    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
-    ex.useThread = cbThread->isChecked();
-    ex.texts.nizDoesntExist = nizDoesntExist;
-    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
+    devtools::ScriptExecutor ex = executor();
     devtools::ExsRow &row = quSkripte[r];
     bool ok = false;
     try {
@@ -942,15 +939,13 @@ void TfmScript::spExecAllScriptClick()
     cbShowType->setCurrentIndex(0);
 
     const QString name = cbAllScripts->currentText().toUpper();
-    devtools::ScriptExecutor ex(*fmMain->osOracle, options());
-    ex.useThread = cbThread->isChecked();
-    ex.texts.nizDoesntExist = nizDoesntExist;
+    devtools::ScriptExecutor ex = executor();
     ex.processEvents = [] { QApplication::processEvents(); };
-    ex.enDisButtons = [this](bool on) { enDisButtons(on); };
     devtools::RunHooks hooks;
     hooks.breakOnError = cbStopOnError->isChecked();
     int errors = 0;
     hooks.stopRequested = [this] { return konec; };
+    hooks.onTotal = [this](int total) { laStevec->setText(QString::number(total)); };
     hooks.onStatement = [&](int running, const devtools::ExsRow &row, const QString &text) {
         meTekocaSkripta->setPlainText(text);
         laCurrent->setText(QString::number(running));
@@ -965,8 +960,6 @@ void TfmScript::spExecAllScriptClick()
     };
     devtools::RunResult res;
     try {
-        const int total = store().countStatements(name, QStringLiteral("N"), edNapaka->text().toUpper(), edFilter->text());
-        laStevec->setText(QString::number(total));
         res = devtools::runAll(store(), ex, name, edNapaka->text().toUpper(), edFilter->text(), hooks);
     } catch (const db::EOracleError &e) {
         restoreListView();

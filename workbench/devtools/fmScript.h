@@ -152,11 +152,14 @@ protected:
 
 private:
     void buildUi();
+    void scheduleActivate();
     void loadText(const QByteArray &bytes);
     void setLanguage();
     void restoreListView();
     void fillSkripteModel();
     devtools::ExsOptions options() const;
+    // The executor of the window's run settings.
+    devtools::ScriptExecutor executor();
     void hideGlavaShow(QWidget *page);
     QString showTypeLetter() const;
     std::unique_ptr<devtools::ScriptStore> m_store;

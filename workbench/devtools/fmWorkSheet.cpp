@@ -6,10 +6,12 @@
 #include "db/oracle.h"
 #include "devtools/fmGetPict.h"
 #include "devtools/selectThread.h"
+#include "devtools/toolWidgets.h"
 #include "devtools/worksheetHistory.h"
 #include "devtools/worksheetModel.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmConnect.h"
+#include "shell/queryBind.h"
 #include "shell/services.h"
 
 #include <Qsci/qscilexersql.h>
@@ -348,11 +350,7 @@ void TfmWorkSheet::buildUi()
         auto *row = new QHBoxLayout;
         edOwner = new QLineEdit(tabHist);
         edOwner->setObjectName(QStringLiteral("edOwner"));
-        connect(edOwner, &QLineEdit::textEdited, this, [this](const QString &t) {
-            const int pos = edOwner->cursorPosition();
-            edOwner->setText(t.toUpper());
-            edOwner->setCursorPosition(pos);
-        });
+        typeInCapitals(edOwner);
         spRefreshHist = new QPushButton(QStringLiteral("Refresh"), tabHist);
         spRefreshHist->setObjectName(QStringLiteral("spRefreshHist"));
         spUpdateHist = new QPushButton(QStringLiteral("Update Current  History Sentence"), tabHist);
@@ -720,12 +718,9 @@ void TfmWorkSheet::zacniIzvajanje()
         q.QueryAllRecords = mmQueryAllRecords->isChecked();
         if (desc) {
             q.SQL = desc->sql;
-            if (!desc->owner.isEmpty()) {
-                q.DeclareVariable(QStringLiteral("owner"), db::otString);
-                q.SetVariable(QStringLiteral("owner"), desc->owner);
-            }
-            q.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            q.SetVariable(QStringLiteral("tabela"), desc->table);
+            if (!desc->owner.isEmpty())
+                bindString(q, QStringLiteral("owner"), desc->owner);
+            bindString(q, QStringLiteral("tabela"), desc->table);
         } else {
             q.SQL = m_prepared.text;
         }
@@ -1190,8 +1185,7 @@ void TfmWorkSheet::mmHistoryClick()
         "from vesk_util.vesk_hist\n"
         "where hist_user=:lastnik and length(hist_ukaz)>5\n"
         "order by hist_zpst");
-    q->DeclareVariable(QStringLiteral("LASTNIK"), db::otString);
-    q->SetVariable(QStringLiteral("LASTNIK"), edOwner->text().toUpper());
+    bindString(*q, QStringLiteral("LASTNIK"), edOwner->text().toUpper());
     try {
         q->Open();
     } catch (const db::EOracleError &e) {

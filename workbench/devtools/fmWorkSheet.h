@@ -161,7 +161,6 @@ private:
     void najdiSid();
     void naloziZgodovino();
     void beriIzhod(bool toError);
-    void dodajIzhod(const QString &line);
     void pokaziStran(QWidget *page);
     void vstaviTekst(const QString &text);
     void pmWorkMacrosClick(int number);

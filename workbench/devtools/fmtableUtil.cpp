@@ -1,12 +1,13 @@
 #include "devtools/fmtableUtil.h"
 
 #include "common/IDialogs.h"
-#include "common/paths.h"
+#include "common/iKript.h"
 #include "common/profile.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "devtools/lastVer.h"
 #include "shell/fmMain.h"
+#include "shell/queryBind.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -28,7 +29,7 @@ void TfmtableUtil::ShraniLastVer(const QString &version)
     if (!changed)
         return;
     fmMain->currLastVer = v;
-    ProfileFile ini(appDir() + QStringLiteral("/ZOVAROD.INI"));
+    ProfileFile ini(TKript::iniFileName());
     ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST"), v);
 }
 
@@ -122,17 +123,18 @@ void TfmtableUtil::btRefreshClick()
     const QString table = edTable->text().trimmed().toUpper();
     meReccounts->clear();
     meLastUpdates->clear();
+    // Both lists take the owner's tables, those starting with `table` when given.
+    auto bindOwnerTable = [&](db::TOracleQuery &q) {
+        bindString(q, QStringLiteral("upor"), owner);
+        if (!table.isEmpty())
+            bindString(q, QStringLiteral("tabela"), table + QLatin1Char('%'));
+    };
     try {
         db::TOracleQuery quTmp(fmMain->osOracle);
         quTmp.SQL = QStringLiteral("select table_name from all_tables where owner=:upor") +
                     (table.isEmpty() ? QString() : QStringLiteral(" and table_name like :tabela")) +
                     QStringLiteral(" order by table_name");
-        quTmp.DeclareVariable(QStringLiteral("upor"), db::otString);
-        quTmp.SetVariable(QStringLiteral("upor"), owner);
-        if (!table.isEmpty()) {
-            quTmp.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            quTmp.SetVariable(QStringLiteral("tabela"), table + QLatin1Char('%'));
-        }
+        bindOwnerTable(quTmp);
         quTmp.Execute();
         for (; !quTmp.Eof(); quTmp.Next()) {
             const QString name = quTmp.FieldAsString(0);
@@ -153,12 +155,7 @@ void TfmtableUtil::btRefreshClick()
         quLast.SQL = QStringLiteral("select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner=:upor") +
                      (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela")) +
                      QStringLiteral("  order by timestamp desc");
-        quLast.DeclareVariable(QStringLiteral("upor"), db::otString);
-        quLast.SetVariable(QStringLiteral("upor"), owner);
-        if (!table.isEmpty()) {
-            quLast.DeclareVariable(QStringLiteral("tabela"), db::otString);
-            quLast.SetVariable(QStringLiteral("tabela"), table + QLatin1Char('%'));
-        }
+        bindOwnerTable(quLast);
         quLast.Execute();
         for (; !quLast.Eof(); quLast.Next())
             meLastUpdates->appendPlainText(quLast.FieldAsString(0) + QStringLiteral("\t\t\t") + quLast.FieldAsString(1));

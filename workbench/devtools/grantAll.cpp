@@ -1,6 +1,7 @@
 #include "devtools/grantAll.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 
 #include <QStringList>
 
@@ -36,12 +37,9 @@ QString runGrants(db::TOracleSession &session, const QString &connUser, const Gr
             "and object_name like upper(:vFilter) and instr(:vTip,object_type) > 0 "
             "and object_name <> 'PCKSEMAPHORSERVER'") +
                 (direct ? QString() : QStringLiteral(" and object_name <> 'DODELIPRAVICE'"));
-        q.DeclareVariable(QStringLiteral("vLastnik"), db::otString);
-        q.DeclareVariable(QStringLiteral("vFilter"), db::otString);
-        q.DeclareVariable(QStringLiteral("vTip"), db::otString);
-        q.SetVariable(QStringLiteral("vLastnik"), owner);
-        q.SetVariable(QStringLiteral("vFilter"), req.filter);
-        q.SetVariable(QStringLiteral("vTip"), req.types);
+        bindString(q, QStringLiteral("vLastnik"), owner);
+        bindString(q, QStringLiteral("vFilter"), req.filter);
+        bindString(q, QStringLiteral("vTip"), req.types);
         q.Execute();
         for (; !q.Eof(); q.Next())
             objects << Obj{q.FieldAsString(0), q.FieldAsString(1)};
@@ -55,8 +53,7 @@ QString runGrants(db::TOracleSession &session, const QString &connUser, const Gr
             db::TOracleQuery q(&session);
             q.SQL = QStringLiteral("select count(*) from all_objects where owner = :vLastnik "
                                    "and object_name = 'DODELIPRAVICE' and object_type = 'PROCEDURE'");
-            q.DeclareVariable(QStringLiteral("vLastnik"), db::otString);
-            q.SetVariable(QStringLiteral("vLastnik"), owner);
+            bindString(q, QStringLiteral("vLastnik"), owner);
             q.Execute();
             if (q.Eof() || q.FieldAsInteger(0) == 0)
                 return blockError;
@@ -76,8 +73,7 @@ QString runGrants(db::TOracleSession &session, const QString &connUser, const Gr
                 q.SQL = stmt;
             } else {
                 q.SQL = QStringLiteral("begin ") + owner + QStringLiteral(".DODELIPRAVICE(:stavek); end;");
-                q.DeclareVariable(QStringLiteral("stavek"), db::otString);
-                q.SetVariable(QStringLiteral("stavek"), stmt);
+                bindString(q, QStringLiteral("stavek"), stmt);
             }
             q.Execute();
         } catch (const db::EOracleError &e) {

@@ -1,6 +1,7 @@
 #include "devtools/objectStatus.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 
 namespace vesk::devtools {
 
@@ -43,12 +44,9 @@ QVector<ObjectRow> listObjects(db::TOracleSession &session, const QString &owner
 {
     db::TOracleQuery q(&session);
     q.SQL = objectListSql(order);
-    q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
-    q.DeclareVariable(QStringLiteral("stat"), db::otString);
-    q.DeclareVariable(QStringLiteral("ime"), db::otString);
-    q.SetVariable(QStringLiteral("lastnik"), owner);
-    q.SetVariable(QStringLiteral("stat"), stat);
-    q.SetVariable(QStringLiteral("ime"), ime);
+    bindString(q, QStringLiteral("lastnik"), owner);
+    bindString(q, QStringLiteral("stat"), stat);
+    bindString(q, QStringLiteral("ime"), ime);
     q.Execute();
     QVector<ObjectRow> rows;
     for (; !q.Eof(); q.Next())
@@ -77,12 +75,9 @@ CompileResult compileObject(db::TOracleSession &session, const QString &owner, c
         quCheckInvalid.SQL = QStringLiteral(
             "select object_name from all_objects where owner = :lastnik and object_name = :ime "
             "and object_type = :tip and status = 'INVALID'");
-        quCheckInvalid.DeclareVariable(QStringLiteral("lastnik"), db::otString);
-        quCheckInvalid.DeclareVariable(QStringLiteral("ime"), db::otString);
-        quCheckInvalid.DeclareVariable(QStringLiteral("tip"), db::otString);
-        quCheckInvalid.SetVariable(QStringLiteral("lastnik"), owner);
-        quCheckInvalid.SetVariable(QStringLiteral("ime"), name);
-        quCheckInvalid.SetVariable(QStringLiteral("tip"), type);
+        bindString(quCheckInvalid, QStringLiteral("lastnik"), owner);
+        bindString(quCheckInvalid, QStringLiteral("ime"), name);
+        bindString(quCheckInvalid, QStringLiteral("tip"), type);
         quCheckInvalid.Execute();
         r.stillInvalid = !quCheckInvalid.Eof();
     } catch (const db::EOracleError &e) {

@@ -4,6 +4,7 @@
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "devtools/execSqlThread.h"
+#include "shell/queryBind.h"
 #include "shell/services.h"
 
 #include <QFile>
@@ -14,15 +15,26 @@ namespace {
 
 constexpr int kErrWidth = 2000;   // SCRIPT_ERR holds at most this many characters
 
-void bindString(db::TOracleQuery &q, const QString &name, const QString &value)
-{
-    q.DeclareVariable(name, db::otString);
-    q.SetVariable(name, value);
-}
-
 QString aOrText(const QString &s)
 {
     return s.trimmed().isEmpty() ? QStringLiteral("A") : s;
+}
+
+// The filters of a listing: a status letter ("A" all), a text in the error
+// and a text in the statement (both "A" for none).
+void bindFilters(db::TOracleQuery &q, const QString &stat, const QString &napaka, const QString &filter)
+{
+    bindString(q, QStringLiteral("stat"), stat.left(1));
+    bindString(q, QStringLiteral("napaka"), aOrText(napaka));
+    bindString(q, QStringLiteral("filter"), aOrText(filter));
+}
+
+QStringList firstColumn(db::TOracleQuery &q)
+{
+    QStringList values;
+    for (; !q.Eof(); q.Next())
+        values << q.FieldAsString(0);
+    return values;
 }
 
 // Reads a text file as the script window loads files; false when it cannot.
@@ -190,9 +202,7 @@ QVector<ExsRow> ScriptStore::list(const QString &name, const QString &stat, cons
     if (o_.perOwner)
         bindString(q, QStringLiteral("lastnik"), o_.connUser.toUpper());
     bindString(q, QStringLiteral("SKRIPTA"), name);
-    bindString(q, QStringLiteral("stat"), stat.left(1));
-    bindString(q, QStringLiteral("napaka"), aOrText(napaka));
-    bindString(q, QStringLiteral("filter"), aOrText(filter));
+    bindFilters(q, stat, napaka, filter);
     q.Execute();
     QVector<ExsRow> rows;
     for (; !q.Eof(); q.Next())
@@ -209,9 +219,7 @@ int ScriptStore::countStatements(const QString &name, const QString &stat, const
         "and (:napaka='A' or  instr(script_err,:napaka)<>0 ) "
         "and (:filter='A' or vesk_util.getMemoFiltExs(rowid,:filter) ='T')");
     bindString(q, QStringLiteral("SKRIPTA"), name);
-    bindString(q, QStringLiteral("stat"), stat.left(1));
-    bindString(q, QStringLiteral("napaka"), aOrText(napaka));
-    bindString(q, QStringLiteral("filter"), aOrText(filter));
+    bindFilters(q, stat, napaka, filter);
     q.Execute();
     return q.Eof() ? 0 : int(q.FieldAsInteger(0));
 }
@@ -228,10 +236,7 @@ QStringList ScriptStore::scriptNames()
     if (o_.perOwner)
         bindString(q, QStringLiteral("lastnik"), o_.connUser.toUpper());
     q.Execute();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.FieldAsString(0);
-    return names;
+    return firstColumn(q);
 }
 
 QStringList ScriptStore::filterScripts(const QString &like, const QString &stat, const QString &napaka,
@@ -247,14 +252,9 @@ QStringList ScriptStore::filterScripts(const QString &like, const QString &stat,
     if (o_.perOwner)
         bindString(q, QStringLiteral("lastnik"), o_.connUser.toUpper());
     bindString(q, QStringLiteral("skripta"), like);
-    bindString(q, QStringLiteral("stat"), stat.left(1));
-    bindString(q, QStringLiteral("napaka"), aOrText(napaka));
-    bindString(q, QStringLiteral("filter"), aOrText(filter));
+    bindFilters(q, stat, napaka, filter);
     q.Execute();
-    QStringList names;
-    for (; !q.Eof(); q.Next())
-        names << q.FieldAsString(0);
-    return names;
+    return firstColumn(q);
 }
 
 QString ScriptStore::readText(const ExsRow &row)
@@ -320,14 +320,8 @@ void ScriptStore::toggleDeleted(ExsRow &row)
 
 void ScriptStore::resetToNotExecuted(const QString &name)
 {
-    db::TOracleQuery q(&s_);
-    q.SQL = QStringLiteral("update  VESK_UTIL.VESK_EXS set script_stat='N',script_err=''  where  SCRIPT_NAME=:skripta");
-    bindString(q, QStringLiteral("skripta"), name);
-    if (o_.perOwner) {
-        q.SQL += QStringLiteral(" and SCRIPT_OWNER=:lastnik");
-        bindString(q, QStringLiteral("lastnik"), o_.connUser.toUpper());
-    }
-    q.Execute();
+    execOnScript(QStringLiteral("update  VESK_UTIL.VESK_EXS set script_stat='N',script_err=''  where  SCRIPT_NAME=:skripta"),
+                 name);
 }
 
 void ScriptStore::deleteRows(const QVector<ExsRow> &rows)
@@ -344,8 +338,13 @@ void ScriptStore::deleteRows(const QVector<ExsRow> &rows)
 
 void ScriptStore::deleteScript(const QString &name)
 {
+    execOnScript(QStringLiteral("DELETE VESK_UTIL.VESK_EXS WHERE SCRIPT_NAME=:skripta"), name);
+}
+
+void ScriptStore::execOnScript(const QString &sql, const QString &name)
+{
     db::TOracleQuery q(&s_);
-    q.SQL = QStringLiteral("DELETE VESK_UTIL.VESK_EXS WHERE SCRIPT_NAME=:skripta");
+    q.SQL = sql;
     bindString(q, QStringLiteral("skripta"), name);
     if (o_.perOwner) {
         q.SQL += QStringLiteral(" and SCRIPT_OWNER=:lastnik");
@@ -539,6 +538,8 @@ RunResult runAll(ScriptStore &store, ScriptExecutor &exec, const QString &name, 
 {
     RunResult res;
     res.total = store.countStatements(name, QStringLiteral("N"), napaka, filter);
+    if (hooks.onTotal)
+        hooks.onTotal(res.total);
     QVector<ExsRow> rows = store.list(name, QStringLiteral("N"), napaka, filter);
     if (exec.processEvents)
         exec.processEvents();

@@ -108,6 +108,8 @@ public:
 
 private:
     ExsRow rowFrom(db::TOracleQuery &q) const;
+    // Runs `sql` (ending in a condition on :skripta) on one script's rows (per owner with perOwner).
+    void execOnScript(const QString &sql, const QString &name);
     db::TOracleSession &s_;
     ExsOptions o_;
 };
@@ -149,6 +151,8 @@ struct RunResult {
 struct RunHooks {
     bool breakOnError = true;
     std::function<bool()> stopRequested;
+    // The number of statements to run, once counted.
+    std::function<void(int total)> onTotal;
     std::function<void(int running, const ExsRow &row, const QString &text)> onStatement;
     // The run breaks at this row (the window's message).
     std::function<void(const ExsRow &row, const QString &text)> onBreak;

@@ -1,8 +1,29 @@
 #include "devtools/verFile.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 
 namespace vesk::devtools {
+
+namespace {
+
+VerEntry *findEntry(QVector<VerEntry> &entries, const QString &type, const QString &name)
+{
+    for (VerEntry &e : entries)
+        if (e.type == type && e.name == name)
+            return &e;
+    return nullptr;
+}
+
+// Runs a dictionary query on the objects of :upor.
+void executeForOwner(db::TOracleQuery &q, const QString &sql, const QString &owner)
+{
+    q.SQL = sql;
+    bindString(q, QStringLiteral("upor"), owner);
+    q.Execute();
+}
+
+} // namespace
 
 bool typeListed(const QString &type, const QString &list)
 {
@@ -36,20 +57,11 @@ QString versionOnLine(const QString &text)
 QVector<VerEntry> preberiVerzije(db::TOracleSession &session, const QString &owner, const QString &typeList)
 {
     QVector<VerEntry> entries;
-    auto find = [&](const QString &type, const QString &name) -> VerEntry * {
-        for (VerEntry &e : entries)
-            if (e.type == type && e.name == name)
-                return &e;
-        return nullptr;
-    };
 
     db::TOracleQuery quObjekti(&session);
-    quObjekti.SQL = QStringLiteral(
+    executeForOwner(quObjekti, QStringLiteral(
         "select object_type,object_name,timestamp from all_objects where owner = :upor and object_type in "
-        "('TRIGGER','PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY') order by object_type,object_name");
-    quObjekti.DeclareVariable(QStringLiteral("upor"), db::otString);
-    quObjekti.SetVariable(QStringLiteral("upor"), owner);
-    quObjekti.Execute();
+        "('TRIGGER','PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY') order by object_type,object_name"), owner);
     for (; !quObjekti.Eof(); quObjekti.Next()) {
         VerEntry e;
         e.type = quObjekti.FieldAsString(0);
@@ -64,32 +76,27 @@ QVector<VerEntry> preberiVerzije(db::TOracleSession &session, const QString &own
     }
 
     db::TOracleQuery quVerObjekti(&session);
-    quVerObjekti.SQL = QStringLiteral(
+    executeForOwner(quVerObjekti, QStringLiteral(
         "select name,type,text from all_source where owner = :upor and text like '%VESK_VERSION%' "
-        "order by type,name,line");
-    quVerObjekti.DeclareVariable(QStringLiteral("upor"), db::otString);
-    quVerObjekti.SetVariable(QStringLiteral("upor"), owner);
-    quVerObjekti.Execute();
+        "order by type,name,line"), owner);
     for (; !quVerObjekti.Eof(); quVerObjekti.Next()) {
         const QString text = quVerObjekti.FieldAsString(2);
         if (!text.contains(QLatin1String("VESK_VERSION")))
             continue;   // the filter above ignores case on some databases
-        if (VerEntry *e = find(quVerObjekti.FieldAsString(1), quVerObjekti.FieldAsString(0)))
+        if (VerEntry *e = findEntry(entries, quVerObjekti.FieldAsString(1), quVerObjekti.FieldAsString(0)))
             e->version = versionOnLine(text);
     }
 
     db::TOracleQuery quVerTrigger(&session);
-    quVerTrigger.SQL = QStringLiteral(
-        "select trigger_name,trigger_body from all_triggers where owner = :upor order by trigger_name");
-    quVerTrigger.DeclareVariable(QStringLiteral("upor"), db::otString);
-    quVerTrigger.SetVariable(QStringLiteral("upor"), owner);
-    quVerTrigger.Execute();
+    executeForOwner(quVerTrigger,
+                    QStringLiteral("select trigger_name,trigger_body from all_triggers where owner = :upor order by trigger_name"),
+                    owner);
     for (; !quVerTrigger.Eof(); quVerTrigger.Next()) {
         const QString body = quVerTrigger.FieldAsString(1);
         const qsizetype at = body.indexOf(QLatin1String("VESK_VERSION"));
         if (at < 0)
             continue;
-        if (VerEntry *e = find(QStringLiteral("TRIGGER"), quVerTrigger.FieldAsString(0)))
+        if (VerEntry *e = findEntry(entries, QStringLiteral("TRIGGER"), quVerTrigger.FieldAsString(0)))
             e->version = versionOnLine(body.mid(at, 50));
     }
     return entries;
@@ -105,13 +112,7 @@ QVector<VerRow> compareVersions(const QStringList &fileLines, QVector<VerEntry> 
         const QString &type = f[0], &name = f[1], &version = f[2], &timestamp = f[3];
         if (!typeListed(type, typeList))
             continue;
-        VerEntry *e = nullptr;
-        for (VerEntry &x : entries)
-            if (x.type == type && x.name == name) {
-                e = &x;
-                break;
-            }
-        if (e) {
+        if (VerEntry *e = findEntry(entries, type, name)) {
             if (e->version != blank) {
                 if (e->version != version)
                     rows << VerRow{type, name, version, e->version};

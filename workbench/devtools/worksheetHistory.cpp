@@ -1,6 +1,7 @@
 #include "devtools/worksheetHistory.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 
 namespace vesk::devtools {
 
@@ -10,8 +11,7 @@ std::vector<std::pair<int, QString>> readRows(db::TOracleSession &s, const QStri
 {
     db::TOracleQuery q(&s);
     q.SQL = QStringLiteral("select * from vesk_util.vesk_hist\nwhere hist_user=:owner order by hist_zpst");
-    q.DeclareVariable(QStringLiteral("owner"), db::otString);
-    q.SetVariable(QStringLiteral("owner"), owner.toUpper());
+    bindString(q, QStringLiteral("owner"), owner.toUpper());
     q.Execute();
     std::vector<std::pair<int, QString>> rows;
     for (; !q.Eof(); q.Next())

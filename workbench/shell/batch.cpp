@@ -5,6 +5,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 #include "shell/startup.h"
 
 #include <QAction>
@@ -30,6 +31,44 @@ const QStringList kToolKeywords = {"SCRIPT",    "GRANT",   "COMPARE", "CHECK_TAB
 void note(const QString &text)
 {
     qWarning("vesk_sql: %s", qPrintable(text));
+}
+
+// The lines of an ANSI text file; a final line break adds no empty line.
+QStringList ansiLines(QFile &f)
+{
+    QString text = fromAnsi(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A hosted installation logs on as its own users in place of TLVR and ZENTOR.
+void uporabnikInstalacije(MainState &m)
+{
+    if (m.connUser == QLatin1String("TLVR")) {
+        m.connUser = m.currUserAsTlvr;
+        m.connPassword = m.currPassAsTlvr;
+    }
+    if (m.connUser == QLatin1String("ZENTOR")) {
+        m.connUser = m.currUserAsZentor;
+        m.connPassword = m.currPassAsZentor;
+    }
+}
+
+// Before a run: the main window shrunk as set up, and a login where there is
+// none. False when the program is ending.
+bool pripravljenNaTek(TfmMain &m)
+{
+    if (m.currMinimizedMain == QLatin1String("D"))
+        m.skrciGlavnoFormo(true);
+    if (!m.osOracle->Connected()) {
+        m.tbConnectClick();
+        if (m.terminating())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -92,13 +131,8 @@ QStringList preberiInstance(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = fromAnsi(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
     QStringList aliases;
-    for (const QString &l : lines.mid(0, 20))
+    for (const QString &l : ansiLines(f).mid(0, 20))
         if (!l.trimmed().isEmpty())
             aliases << l.trimmed();
     return aliases;
@@ -116,12 +150,7 @@ QStringList ukaziZagona(const MainState &st, QString *missingFile)
                 *missingFile = name;
             return {};
         }
-        QString text = fromAnsi(f.readAll());
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+        return ansiLines(f);
     }
     // Start-up reads a password code in the second word as a logon; here the
     // first word stays the keyword.
@@ -180,13 +209,8 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
                 } catch (const db::EOracleError &) {
                 }
             }
-            if (m.currMinimizedMain == QLatin1String("D"))
-                m.skrciGlavnoFormo(true);
-            if (!m.osOracle->Connected()) {
-                m.tbConnectClick();
-                if (m.terminating())
-                    return;
-            }
+            if (!pripravljenNaTek(m))
+                return;
             if (m.osOracle->Connected() && commandLine) {
                 QString missing;
                 const QStringList lines = ukaziZagona(m, &missing);
@@ -302,14 +326,7 @@ TBatchCommands::Outcome TBatchCommands::prijava(TfmMain &m, const BatchCommand &
     if (run.hosting) {
         if (!cmd.p1.isEmpty())
             m.connUser = cmd.p1;
-        if (m.connUser == QLatin1String("TLVR")) {
-            m.connUser = m.currUserAsTlvr;
-            m.connPassword = m.currPassAsTlvr;
-        }
-        if (m.connUser == QLatin1String("ZENTOR")) {
-            m.connUser = m.currUserAsZentor;
-            m.connPassword = m.currPassAsZentor;
-        }
+        uporabnikInstalacije(m);
     } else {
         if (cmd.p3 == QLatin1String("VESKAUDT") && m.osOracle->Connected()) {
             QString sum;
@@ -353,8 +370,7 @@ bool TBatchCommands::preveriZadnjoVerzijo(TfmMain &m, const QString &list)
         "select count(*) nasel from\n"
         "(select script_name  from vesk_util.vesk_exs where script_stat='X' group by script_name) aa\n"
         "where instr(','||:dovoljeno,','||script_name||',')>0");
-    q.DeclareVariable(QStringLiteral("dovoljeno"), db::otString);
-    q.SetVariable(QStringLiteral("dovoljeno"), list);
+    bindString(q, QStringLiteral("dovoljeno"), list);
     q.Execute();
     return !q.Eof() && q.FieldAsInteger(0) > 0;
 }
@@ -440,10 +456,8 @@ void TBatchCommands::orodje(TfmMain &m, const BatchCommand &cmdIn, BatchRunState
                 db::TOracleQuery q(m.osOracle);
                 q.SQL = QStringLiteral("select count(*)  stevilo\nfrom vesk_util.vesk_exs\n"
                                        "where script_name=:skripta and script_owner=:upor");
-                q.DeclareVariable(QStringLiteral("skripta"), db::otString);
-                q.DeclareVariable(QStringLiteral("upor"), db::otString);
-                q.SetVariable(QStringLiteral("skripta"), cmd.p1);
-                q.SetVariable(QStringLiteral("upor"), m.connUser);
+                bindString(q, QStringLiteral("skripta"), cmd.p1);
+                bindString(q, QStringLiteral("upor"), m.connUser);
                 q.Execute();
                 stored = q.Eof() ? 0 : q.FieldAsInteger(0);
             } catch (const db::EOracleError &e) {
@@ -482,11 +496,9 @@ void TBatchCommands::shraniMUStatus(TfmMain &m, int userIndex, const QString &st
     q.SQL = QStringLiteral("update vesk_util.vesk_instalations\n"
                            "set  lastScriptStatus=:status, lastScriptDate=to_date(:datum,'DD.MM.YYYY HH24:MI:SS')\n"
                            "where userIndex=:upor");
-    q.DeclareVariable(QStringLiteral("status"), db::otString);
-    q.DeclareVariable(QStringLiteral("datum"), db::otString);
+    bindString(q, QStringLiteral("status"), status);
+    bindString(q, QStringLiteral("datum"), datumStatusa(QDateTime::currentDateTime()));
     q.DeclareVariable(QStringLiteral("upor"), db::otInteger);
-    q.SetVariable(QStringLiteral("status"), status);
-    q.SetVariable(QStringLiteral("datum"), datumStatusa(QDateTime::currentDateTime()));
     q.SetVariable(QStringLiteral("upor"), userIndex);
     q.Execute();
     m.osOracle->Commit();
@@ -495,13 +507,8 @@ void TBatchCommands::shraniMUStatus(TfmMain &m, int userIndex, const QString &st
 void TBatchCommands::IzvediCeloSkriptoVecUserjev(TfmMain &m, BatchRunState &run)
 {
     run.hosting = true;
-    if (m.currMinimizedMain == QLatin1String("D"))
-        m.skrciGlavnoFormo(true);
-    if (!m.osOracle->Connected()) {
-        m.tbConnectClick();
-        if (m.terminating())
-            return;
-    }
+    if (!pripravljenNaTek(m))
+        return;
     if (!m.osOracle->Connected() || m.runParamType.isEmpty())
         return;
     QString missing;
@@ -578,14 +585,7 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
             m.pAutoG = keptAuto;
         };
         m.connServer = inst.instance;
-        if (m.connUser == QLatin1String("TLVR")) {
-            m.connUser = inst.userTlvr;
-            m.connPassword = inst.passTlvr;
-        }
-        if (m.connUser == QLatin1String("ZENTOR")) {
-            m.connUser = inst.userZentor;
-            m.connPassword = inst.passZentor;
-        }
+        uporabnikInstalacije(m);
         m.pAutoG = true;
         m.tbConnectClick();
         if (m.terminating())

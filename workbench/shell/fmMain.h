@@ -56,9 +56,7 @@ public:
     // The opener of a menu item ("mmNormal", "mmExecScript", "ToolButton4", ...).
     // Items and toolbar buttons without an opener stay out of sight.
     void setOpener(const QString &item, ToolOpener opener);
-    bool hasOpener(const QString &item) const { return m_openers.contains(item); }
     void setBatchInterpreter(std::unique_ptr<TBatchInterpreter> interpreter);
-    TBatchInterpreter *batchInterpreter() const { return m_batch.get(); }
 
     // The main session of every tool window that has none of its own.
     db::TOracleSession *osOracle;
@@ -107,7 +105,6 @@ public:
     void omogociOrodja(bool enabled);
     void skrciGlavnoFormo(bool force);
     void FormActivate();
-    bool multiUserMarker() const { return m_multiUser; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QMenu *menu(const QString &name) const { return m_menus.value(name); }
 

@@ -1,6 +1,7 @@
 #include "shell/mainDb.h"
 
 #include "db/oracle.h"
+#include "shell/queryBind.h"
 #include "shell/services.h"
 
 namespace vesk {
@@ -31,10 +32,8 @@ int countOf(TOracleSession &s, const QString &sql, const QVariantMap &binds = {}
     try {
         TOracleQuery q(&s);
         q.SQL = sql;
-        for (auto it = binds.begin(); it != binds.end(); ++it) {
-            q.DeclareVariable(it.key(), db::otString);
-            q.SetVariable(it.key(), it.value());
-        }
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            bindString(q, it.key(), it.value());
         q.Execute();
         return q.Eof() ? 0 : int(q.FieldAsInteger(0));
     } catch (const EOracleError &) {
@@ -65,8 +64,7 @@ AdminCheck preveriAdmina(TOracleSession &mainSession, const QString &user)
             "TLVR.PCKVESKLOG.USERISVALID(USERDEF1) as UserIsValid\n"
             "from TLVR.ISEC_USERS\n"
             "where UPPER(USERNAME)=UPPER(:USERNAME)");
-        q.DeclareVariable(QStringLiteral("USERNAME"), db::otString);
-        q.SetVariable(QStringLiteral("USERNAME"), user);
+        bindString(q, QStringLiteral("USERNAME"), user);
         q.Execute();
         r.result = (!q.Eof() && fieldAsBoolean(q, QStringLiteral("USERADMI"))) ? AdminCheck::Admin : AdminCheck::Refused;
     } catch (const EOracleError &e) {
@@ -119,8 +117,7 @@ QString GetParam107(TOracleSession &s, const QString &name)
     try {
         TOracleQuery q(&s);
         q.SQL = QStringLiteral("select val1_107 value from tlvr.pr107par where attr_007=:ime");
-        q.DeclareVariable(QStringLiteral("ime"), db::otString);
-        q.SetVariable(QStringLiteral("ime"), name);
+        bindString(q, QStringLiteral("ime"), name);
         q.Execute();
         return q.Eof() ? QString() : q.FieldAsString(0);
     } catch (const EOracleError &) {
@@ -137,8 +134,7 @@ void BeriParameter(TOracleSession &s, const QString &key, QString &value, QStrin
     try {
         TOracleQuery q(&s);
         q.SQL = QStringLiteral(" select sysVred,sysOpis from vesk_util.talvoreSys \n   where sysSprem=:sprem");
-        q.DeclareVariable(QStringLiteral("sprem"), db::otString);
-        q.SetVariable(QStringLiteral("sprem"), key);
+        bindString(q, QStringLiteral("sprem"), key);
         q.Execute();
         if (!q.Eof()) {
             value = q.FieldAsString(0);
@@ -191,8 +187,7 @@ void nastaviLogParam(TOracleSession &s, const MainState &st)
     try {
         TOracleQuery q(&s);
         q.SQL = QStringLiteral("select status from ALL_objects where object_name='PCKLOGPARAM'\n       and owner=:lastnik");
-        q.DeclareVariable(QStringLiteral("lastnik"), db::otString);
-        q.SetVariable(QStringLiteral("lastnik"), st.currMoreInstall ? st.connUser : QStringLiteral("TLVR"));
+        bindString(q, QStringLiteral("lastnik"), st.currMoreInstall ? st.connUser : QStringLiteral("TLVR"));
         q.Execute();
         for (; !q.Eof(); q.Next())
             if (q.FieldAsString(0) != QLatin1String("VALID"))
@@ -200,8 +195,7 @@ void nastaviLogParam(TOracleSession &s, const MainState &st)
         TOracleQuery b(&s);
         b.SQL = st.currMoreInstall ? QStringLiteral("begin\n  pckLogParam.InitParam(:upor);\nend;")
                                    : QStringLiteral("begin\n  tlvr.pckLogParam.InitParam(:upor);\nend;");
-        b.DeclareVariable(QStringLiteral("upor"), db::otString);
-        b.SetVariable(QStringLiteral("upor"), st.CurrentUserIpl);
+        bindString(b, QStringLiteral("upor"), st.CurrentUserIpl);
         b.Execute();
     } catch (const EOracleError &) {
     }
@@ -253,8 +247,7 @@ void najdiglavnegaUserja(TOracleSession &s, MainState &st)
             "select instance,userIndex,user_TLVR,USER_ZENTOR,pass_tlvr,pass_zentor\n"
             "from  VESK_UTIL.VESK_INSTALATIONS\n"
             "where (user_tlvr=:upor or user_zentor=:upor)");
-        q.DeclareVariable(QStringLiteral("upor"), db::otString);
-        q.SetVariable(QStringLiteral("upor"), st.connUser);
+        bindString(q, QStringLiteral("upor"), st.connUser);
         q.Execute();
         if (q.Eof())
             return;
@@ -284,10 +277,8 @@ void activateLargeRB(TOracleSession &s, const QString &name, const QString &mode
 {
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("begin\nvesk_util.activateLARGERB(:ime,:nacin);\nend;");
-    q.DeclareVariable(QStringLiteral("ime"), db::otString);
-    q.DeclareVariable(QStringLiteral("nacin"), db::otString);
-    q.SetVariable(QStringLiteral("ime"), name);
-    q.SetVariable(QStringLiteral("nacin"), mode);
+    bindString(q, QStringLiteral("ime"), name);
+    bindString(q, QStringLiteral("nacin"), mode);
     q.Execute();
 }
 
@@ -302,8 +293,7 @@ QString neomejeneSejeText(TOracleSession &s)
         "exists (select grantee from dba_sys_privs where grantee=dba_role_privs.grantee and\n"
         "privilege like '%RESTRICTED%')\n"
         ")");
-    q.DeclareVariable(QStringLiteral("grupa"), db::otString);
-    q.SetVariable(QStringLiteral("grupa"), QStringLiteral("ZDR"));
+    bindString(q, QStringLiteral("grupa"), QStringLiteral("ZDR"));
     q.Execute();
     QString text;
     for (; !q.Eof(); q.Next())

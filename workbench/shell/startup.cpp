@@ -91,7 +91,6 @@ void readSettings(MainState &st, const ProfileFile &ini, const QString &exeDir,
         st.currMinLeft = maxLeft;
 
     st.currShrani = ini.readString(QStringLiteral("ZOVAROD"), QStringLiteral("CURR_SHRANI"), QStringLiteral("N"));
-    (void)ini.readString(QStringLiteral("ZOVAROD"), QStringLiteral("CURR_DATABASES"));
     st.privilegedExtra = ini.readString(QStringLiteral("ZOVAROD"), QStringLiteral("CURR_PRIVILEGED"));
     st.currTALVOREDir = ini.readString(QStringLiteral("ALIAS"), QStringLiteral("CURR_TALVORE_DIR"), exeDir);
     if (st.currShrani == QLatin1String("ECM1") && storedPassword) {
@@ -167,13 +166,6 @@ bool takeParameter(QString &rest, QString &param)
     return true;
 }
 } // namespace
-
-bool vzemiEnParameter(QString &rest, QString &param)
-{
-    const bool more = takeParameter(rest, param);
-    param = param.toUpper();
-    return more;
-}
 
 Ukaz razcleniUkaz(const QString &line)
 {

@@ -40,8 +40,6 @@ struct Ukaz {
     QString p1AsWritten, p2AsWritten, p3AsWritten;
 };
 Ukaz razcleniUkaz(const QString &line);
-// Takes one parameter from the front of `rest` (removing it); false when nothing was left.
-bool vzemiEnParameter(QString &rest, QString &param);
 
 // What the pre-scan needs from outside: the password store and the remembered login.
 struct PrescanServices {

@@ -5,6 +5,7 @@
 #include "db/local/registry.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "workbench/tests/testDb.h"
 
 #include <QDir>
 #include <QString>
@@ -15,22 +16,15 @@ namespace vesk::devtools::testing {
 inline void execAs(const QString &folder, const QString &user, const QString &password, const QString &sql)
 {
     db::TOracleSession s;
-    s.LogonUsername = user;
-    s.LogonPassword = password;
-    s.LogonDatabase = folder;
-    s.LogOn();
-    db::TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
+    wbtest::logOn(s, user, password, folder);
+    wbtest::exec(s, sql);
     s.Commit();
 }
 
 inline bool works(db::TOracleSession &s, const QString &sql)
 {
     try {
-        db::TOracleQuery q(&s);
-        q.SQL = sql;
-        q.Execute();
+        wbtest::exec(s, sql);
         return true;
     } catch (const db::EOracleError &) {
         return false;
@@ -50,10 +44,7 @@ inline void makeDemo(const QString &folder)
             return text.contains(a.value(1).toString(), Qt::CaseInsensitive) ? QStringLiteral("T") : QStringLiteral("F");
         });
     db::TOracleSession u;
-    u.LogonUsername = QStringLiteral("VESK_UTIL");
-    u.LogonPassword = QString::fromLatin1(server::kVeskUtilPassword);
-    u.LogonDatabase = folder;
-    u.LogOn();
+    wbtest::logOn(u, QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword), folder);
     if (!works(u, QStringLiteral("select count(*) from vesk_exs"))) {
         db::TOracleQuery q(&u);
         q.SQL = QStringLiteral(
@@ -74,11 +65,8 @@ inline void makeDemo(const QString &folder)
 inline std::unique_ptr<db::TOracleSession> logOn(const QString &folder, const QString &user, const QString &password)
 {
     auto s = std::make_unique<db::TOracleSession>();
-    s->LogonUsername = user;
-    s->LogonPassword = password;
-    s->LogonDatabase = folder;
     s->ThreadSafe = true;
-    s->LogOn();
+    wbtest::logOn(*s, user, password, folder);
     return s;
 }
 

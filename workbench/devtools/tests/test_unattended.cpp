@@ -1,70 +1,26 @@
 // vesk_sql run as its own process with a command file holding "SCRIPT".
 #include "db/oracle.h"
-#include "server/local/demo.h"
+#include "workbench/tests/programRun.h"
+#include "workbench/tests/testDb.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-class UnattendedScript : public ::testing::Test {
+class UnattendedScript : public vesk::wbtest::ProgramRun {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(path("home"));
+        ProgramRun::SetUp();
         QDir().mkpath(path("Scripts"));
-        vesk::server::createDemoDatabase(path("dbroot/DEMO"));
-    }
-    void TearDown() override
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-    }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    static void write(const QString &file, const QByteArray &text)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    QString read(const QString &file) const
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    void start(const QByteArray &commands)
-    {
-        write(path("run.txt"), commands);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VESK_HOME", path("home"));
-        env.insert("VESK_DB_DIR", path("dbroot"));
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.insert("VESK_DRIVES", path("drives"));
-        env.insert("VESK_MSGBOX_LOG", path("boxes.txt"));
-        proc.setProcessEnvironment(env);
-        proc.setWorkingDirectory(dir.path());
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(VESK_SQL_EXE), {"@run.txt"});
-        ASSERT_TRUE(proc.waitForStarted(10000));
     }
     // Statuses of a stored script, read in a transaction of their own.
     QString statuses(const QString &name)
     {
         vesk::db::TOracleSession s;
-        s.LogonUsername = QStringLiteral("VESK_UTIL");
-        s.LogonPassword = QStringLiteral("VESK_UTIL");
-        s.LogonDatabase = path("dbroot/DEMO");
-        s.LogOn();
+        vesk::wbtest::logOn(s, QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), path("dbroot/DEMO"));
         vesk::db::TOracleQuery q(&s);
         q.SQL = QStringLiteral("select script_stat from vesk_exs where script_name=:n order by script_counter");
         q.DeclareVariable(QStringLiteral("n"), vesk::db::otString);
@@ -77,10 +33,6 @@ protected:
         s.Commit();
         return out.join(QLatin1Char(' '));
     }
-    std::string output() { return (proc.readAll() + "\nboxes: " + read(path("boxes.txt")).toUtf8()).toStdString(); }
-
-    QTemporaryDir dir;
-    QProcess proc;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "devtools/scriptTools.h"
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
+#include "workbench/tests/testApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,26 +37,15 @@ using namespace vesk::devtools::testing;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "devtools_window_tests";
-char *argv[] = {arg0, nullptr};
-
 class Windows : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        qputenv("VESK_HOME", dir->filePath(QStringLiteral("home")).toUtf8());
-        qputenv("VESK_DB_DIR", dir->filePath(QStringLiteral("dbroot")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
-        QDir().mkpath(dir->filePath(QStringLiteral("home")));
         QDir().mkpath(dir->filePath(QStringLiteral("scripts")));
-        app = new QApplication(argc, argv);
+        app = wbtest::startApplication(*dir, "devtools_window_tests");
         makeDemo(dir->filePath(QStringLiteral("dbroot/DEMO")));
-        setMsgBoxResponder([](const MsgBoxRequest &r) {
-            messages << r.text;
-            return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
-        });
+        wbtest::answerMessageBoxes(messages, mbYes, mrYes);
         TfmErrors::pauseAfterPass = 0;
         registerDevtoolsBatchKeywords();
     }
@@ -69,10 +59,8 @@ public:
     {
         messages.clear();
         fm = std::make_unique<TfmMain>(QStringList());
-        fm->osOracle->LogonUsername = QStringLiteral("TLVR");
-        fm->osOracle->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
-        fm->osOracle->LogonDatabase = QStringLiteral("DEMO");
-        fm->osOracle->LogOn();
+        wbtest::logOn(*fm->osOracle, QStringLiteral("TLVR"), QString::fromLatin1(server::kTlvrPassword),
+                      QStringLiteral("DEMO"));
         fm->connUser = QStringLiteral("TLVR");
         fm->connServer = QStringLiteral("DEMO");
         fm->currOwner = QStringLiteral("TLVR");

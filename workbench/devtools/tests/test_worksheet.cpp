@@ -12,6 +12,8 @@
 #include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmConnect.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -35,44 +37,24 @@
 
 using namespace vesk;
 using namespace vesk::devtools;
+using namespace vesk::wbtest;
 
 namespace {
-
-int argc = 1;
-char arg0[] = "devtools_worksheet_tests";
-char *argv[] = {arg0, nullptr};
-
-void exec(db::TOracleSession &s, const QString &sql)
-{
-    db::TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-}
 
 class WorkSheet : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        qputenv("VESK_HOME", dir->filePath(QStringLiteral("home")).toUtf8());
-        qputenv("VESK_DB_DIR", dir->filePath(QStringLiteral("dbroot")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
-        QDir().mkpath(dir->filePath(QStringLiteral("home")));
-        app = new QApplication(argc, argv);
+        app = wbtest::startApplication(*dir, "devtools_worksheet_tests");
         server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/WSDB")));
         db::TOracleSession t;
-        t.LogonUsername = QStringLiteral("TLVR");
-        t.LogonPassword = QStringLiteral("TLVR");
-        t.LogonDatabase = QStringLiteral("WSDB");
-        t.LogOn();
+        logOn(t, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("WSDB"));
         exec(t, QStringLiteral("create table t_emp (id number(6) not null, name varchar2(20), note long)"));
         for (int i = 1; i <= 250; ++i)
             exec(t, QStringLiteral("insert into t_emp values(%1, 'name %1', null)").arg(i));
         t.Commit();
-        setMsgBoxResponder([](const MsgBoxRequest &r) {
-            messages << r.text;
-            return hasButton(r.buttons, mbNo) ? int(mrNo) : int(mrOk);
-        });
+        answerMessageBoxes(messages, mbNo, mrNo);
     }
     static void TearDownTestSuite()
     {
@@ -86,11 +68,8 @@ public:
         messages.clear();
         db::local::testing::clear();
         fm = std::make_unique<TfmMain>(QStringList());
-        fm->osOracle->LogonUsername = QStringLiteral("TLVR");
-        fm->osOracle->LogonPassword = QStringLiteral("TLVR");
-        fm->osOracle->LogonDatabase = QStringLiteral("WSDB");
         fm->osOracle->ThreadSafe = true;
-        fm->osOracle->LogOn();
+        logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("WSDB"));
         fm->connUser = QStringLiteral("TLVR");
         fm->connServer = QStringLiteral("WSDB");
         fm->ORACLEVersion = QStringLiteral("19");
@@ -327,10 +306,7 @@ TEST_F(WorkSheet, HistoryWithBrokenSlotZeroLoadsOnce)
 {
     {
         db::TOracleSession s;
-        s.LogonUsername = "TLVR";
-        s.LogonPassword = "TLVR";
-        s.LogonDatabase = "WSDB";
-        s.LogOn();
+        logOn(s, "TLVR", "TLVR", "WSDB");
         exec(s, "delete from vesk_util.vesk_hist where hist_user in ('TLVR','OTHER')");
         TWorksheetHistory h(s);
         h.save("select 'a' from dual");
@@ -427,10 +403,7 @@ TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
     EXPECT_FALSE(w->btCommit->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     db::TOracleSession other;
-    other.LogonUsername = "TLVR";
-    other.LogonPassword = "TLVR";
-    other.LogonDatabase = "WSDB";
-    other.LogOn();
+    logOn(other, "TLVR", "TLVR", "WSDB");
     db::TOracleQuery q(&other);
     q.SQL = "select name, note from t_emp where id in (1, 2) order by id";
     q.Execute();

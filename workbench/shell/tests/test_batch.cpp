@@ -8,6 +8,8 @@
 #include "db/oracle.h"
 #include "server/local/demo.h"
 #include "shell/fmConnect.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,21 +26,13 @@ using namespace vesk;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "shell_batch_tests";
-char *argv[] = {arg0, nullptr};
-
 class Batch : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        qputenv("VESK_HOME", path("home").toUtf8());
-        qputenv("VESK_DB_DIR", path("dbroot").toUtf8());
-        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
         qputenv("VESK_DRIVES", path("drives").toUtf8());
-        QDir().mkpath(path("home"));
-        app = new QApplication(argc, argv);
+        app = wbtest::startApplication(*dir, "shell_batch_tests");
         server::createDemoDatabase(path("dbroot/DEMO"));
         db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
                                                         {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
@@ -49,10 +43,7 @@ public:
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
 
-        setMsgBoxResponder([](const MsgBoxRequest &r) {
-            messages << r.text;
-            return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
-        });
+        wbtest::answerMessageBoxes(messages, mbYes, mrYes);
     }
     static void TearDownTestSuite()
     {
@@ -84,10 +75,7 @@ public:
     {
         try {
             db::TOracleSession s;
-            s.LogonUsername = user;
-            s.LogonPassword = user;
-            s.LogonDatabase = QStringLiteral("DEMO");
-            s.LogOn();
+            wbtest::logOn(s, user, user, QStringLiteral("DEMO"));
             db::TOracleQuery q(&s);
             q.SQL = sql;
             q.Execute();
@@ -107,19 +95,25 @@ public:
         return file;
     }
 
+    // Logs on as TLVR to DEMO through the login dialog.
+    static void connectAsTlvr(TfmMain &fm)
+    {
+        TfmConnect dlg(&fm);
+        dlg.doaOracle = fm.osOracle;
+        dlg.show();
+        dlg.edUser->setText(QStringLiteral("TLVR"));
+        dlg.edPassword->setText(QStringLiteral("TLVR"));
+        dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText(QStringLiteral("DEMO")));
+        dlg.btConnectClick();
+    }
+
     // A main window started with the command file, logged on as TLVR.
     static std::unique_ptr<TfmMain> started(const QByteArray &lines)
     {
         auto fm = std::make_unique<TfmMain>(QStringList{QLatin1Char('@') + commandFile(lines)});
         fm->currLoader = loader;
         fm->declRunParam = true;
-        TfmConnect dlg(fm.get());
-        dlg.doaOracle = fm->osOracle;
-        dlg.show();
-        dlg.edUser->setText(QStringLiteral("TLVR"));
-        dlg.edPassword->setText(QStringLiteral("TLVR"));
-        dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText(QStringLiteral("DEMO")));
-        dlg.btConnectClick();
+        connectAsTlvr(*fm);
         EXPECT_TRUE(fm->osOracle->Connected()) << messages.join('|').toStdString();
         messages.clear();
         return fm;
@@ -297,10 +291,7 @@ namespace {
 QString status(int userIndex, QString *date = nullptr)
 {
     db::TOracleSession s;
-    s.LogonUsername = "VESK_UTIL";
-    s.LogonPassword = "VESK_UTIL";
-    s.LogonDatabase = "DEMO";
-    s.LogOn();
+    wbtest::logOn(s, "VESK_UTIL", "VESK_UTIL", "DEMO");
     db::TOracleQuery q(&s);
     q.SQL = "select LASTSCRIPTSTATUS, to_char(LASTSCRIPTDATE,'DD.MM.YYYY') from VESK_INSTALATIONS where USERINDEX=:i";
     q.DeclareVariable("i", db::otInteger);
@@ -340,13 +331,7 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
         auto fm = std::make_unique<TfmMain>(QStringList{QLatin1Char('@') + commandFile(
             "SCRIPT S1 c:\\dir\r\nGRANT TLVR ZDR\r\nCOMPARE A B\r\nOWNER TLVR \r\n", "MU_run.txt")});
         fm->privilegedExtra = "ZOZU7,ZOZU8";
-        TfmConnect dlg(fm.get());
-        dlg.doaOracle = fm->osOracle;
-        dlg.show();
-        dlg.edUser->setText("TLVR");
-        dlg.edPassword->setText("TLVR");
-        dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText("DEMO"));
-        dlg.btConnectClick();
+        connectAsTlvr(*fm);
         ASSERT_TRUE(fm->osOracle->Connected());
         messages.clear();
 
@@ -374,13 +359,7 @@ TEST_F(Batch, HostedRunsOneInstallationAfterTheOtherAndRecordTheirStatus)
     {
         auto fm = std::make_unique<TfmMain>(QStringList{QStringLiteral("@MU_none.txt")});
         fm->runParamType = QLatin1Char('@') + path("MU_none.txt");
-        TfmConnect dlg(fm.get());
-        dlg.doaOracle = fm->osOracle;
-        dlg.show();
-        dlg.edUser->setText("TLVR");
-        dlg.edPassword->setText("TLVR");
-        dlg.cbDatabases->setCurrentIndex(dlg.cbDatabases->findText("DEMO"));
-        dlg.btConnectClick();
+        connectAsTlvr(*fm);
         messages.clear();
         TBatchCommands().IzvediVecUserjev(*fm, {});
         EXPECT_EQ(messages, QStringList({"File not found: " + path("MU_none.txt")}));

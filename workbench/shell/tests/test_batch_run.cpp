@@ -3,86 +3,34 @@
 #include "db/local/registry.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "workbench/tests/programRun.h"
+#include "workbench/tests/testDb.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-class UnattendedRun : public ::testing::Test {
+class UnattendedRun : public vesk::wbtest::ProgramRun {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(path("home"));
-        vesk::server::createDemoDatabase(path("dbroot/DEMO"));
+        ProgramRun::SetUp();
         loader = path("loader.sh");
         write(loader, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\nexit \"$1\"\n");
         QFile(loader).setPermissions(QFile(loader).permissions() | QFileDevice::ExeOwner);
         write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + loader.toUtf8() + "\r\n");
     }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
-    static void write(const QString &file, const QByteArray &text)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    QString read(const QString &file) const
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    // Starts vesk_sql with the command file; the message boxes are answered and logged.
-    void start(const QByteArray &commands, const QString &name = QStringLiteral("run.txt"))
-    {
-        write(path(name), commands);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("VESK_HOME", path("home"));
-        env.insert("VESK_DB_DIR", path("dbroot"));
-        env.insert("XDG_CONFIG_HOME", path("config"));
-        env.insert("VESK_DRIVES", path("drives"));
-        env.insert("VESK_MSGBOX_LOG", path("boxes.txt"));
-        proc.setProcessEnvironment(env);
-        proc.setWorkingDirectory(dir.path());
-        proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral(VESK_SQL_EXE), {"@" + name});
-        ASSERT_TRUE(proc.waitForStarted(10000));
-    }
-    void TearDown() override
-    {
-        if (proc.state() != QProcess::NotRunning) {
-            proc.kill();
-            proc.waitForFinished(5000);
-        }
-    }
-    std::string output() { return (proc.readAll() + "\nboxes: " + read(path("boxes.txt")).toUtf8()).toStdString(); }
-
-    QTemporaryDir dir;
     QString loader;
-    QProcess proc;
 };
 
 // One session on the demo database as VESK_UTIL; its queries end their
 // transaction at once, so the program's own work never waits on the test.
 class DemoSession {
 public:
-    DemoSession()
-    {
-        s.LogonUsername = QStringLiteral("VESK_UTIL");
-        s.LogonPassword = QStringLiteral("VESK_UTIL");
-        s.LogonDatabase = QStringLiteral("DEMO");
-        s.LogOn();
-    }
+    DemoSession() { vesk::wbtest::logOn(s, QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), QStringLiteral("DEMO")); }
     QString operator()(const QString &sql, bool mayFail = false)
     {
         QString out;

@@ -10,6 +10,8 @@
 #include "db/local/testhooks.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,10 +29,6 @@ using namespace vesk;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "shell_login_tests";
-char *argv[] = {arg0, nullptr};
-
 struct Options {
     bool save = false;
     bool sysdba = false;
@@ -41,11 +39,7 @@ public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        qputenv("VESK_HOME", dir->filePath(QStringLiteral("home")).toUtf8());
-        qputenv("VESK_DB_DIR", dir->filePath(QStringLiteral("dbroot")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
-        QDir().mkpath(dir->filePath(QStringLiteral("home")));
-        app = new QApplication(argc, argv);
+        app = wbtest::startApplication(*dir, "shell_login_tests");
         server::registerLocalServerObjects();
         const QString folder = dir->filePath(QStringLiteral("dbroot/TESTDB"));
         db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QStringLiteral("TLVRPW"), true},
@@ -55,10 +49,7 @@ public:
         // A second database without the application schema.
         db::local::createDatabase(dir->filePath(QStringLiteral("dbroot/PLAIN")),
                                   {{QStringLiteral("SCOTT"), QStringLiteral("TIGER"), false}});
-        setMsgBoxResponder([](const MsgBoxRequest &r) {
-            messages << r.text;
-            return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
-        });
+        wbtest::answerMessageBoxes(messages, mbYes, mrYes);
     }
     static void TearDownTestSuite()
     {
@@ -159,10 +150,7 @@ TEST_F(Login, AdminCheckFollowsUseradmi)
 {
     {
         db::TOracleSession s;
-        s.LogonUsername = "TLVR";
-        s.LogonPassword = "TLVRPW";
-        s.LogonDatabase = "TESTDB";
-        s.LogOn();
+        wbtest::logOn(s, "TLVR", "TLVRPW", "TESTDB");
         db::TOracleQuery q(&s);
         q.SQL = "create table ISEC_USERS (USER__ID number, USERNAME varchar2(30), USERPSWD varchar2(30), "
                 "USERDEF1 varchar2(30), USERDEF2 varchar2(30), USERLACC date, USERACCC number, USERENAB number, "
@@ -198,10 +186,7 @@ TEST_F(Login, AdminCheckFollowsUseradmi)
     // A user the table does not know is refused too.
     {
         db::TOracleSession s;
-        s.LogonUsername = "TLVR";
-        s.LogonPassword = "TLVRPW";
-        s.LogonDatabase = "TESTDB";
-        s.LogOn();
+        wbtest::logOn(s, "TLVR", "TLVRPW", "TESTDB");
         db::TOracleQuery q(&s);
         q.SQL = "delete from ISEC_USERS where USER__ID = 2";
         q.Execute();
@@ -304,6 +289,15 @@ struct RecordingBatch : TBatchInterpreter {
     }
     void IzvediVecUserjev(TfmMain &, const QStringList &) override { ADD_FAILURE() << "not hosting"; }
 };
+
+// Puts a recording interpreter into the main window.
+RecordingBatch *recordBatch(TfmMain &fm)
+{
+    auto batch = std::make_unique<RecordingBatch>();
+    RecordingBatch *rec = batch.get();
+    fm.setBatchInterpreter(std::move(batch));
+    return rec;
+}
 } // namespace
 
 TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
@@ -311,9 +305,7 @@ TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\nVERSION x\r\n")});
     EXPECT_TRUE(fm.pAutoG);
     EXPECT_EQ(fm.meVhodParam.size(), 2);
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     closeStrayDialogs(&fm);
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
@@ -334,9 +326,7 @@ TEST_F(Login, ConnectLineLogsOnByItselfAndRunsTheBatchOnce)
 TEST_F(Login, MissingDictionaryRightsEndTheProgramAfterTheLogin)
 {
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVRPW TESTDB\r\n")});
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     db::local::testing::failNext(QStringLiteral("from all_tables"), 1031, QStringLiteral("insufficient privileges"));
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fm.isVisible(); }, 10000));
@@ -423,10 +413,7 @@ namespace {
 void addAuditTables(const QString &database, int from, int to)
 {
     db::TOracleSession s;
-    s.LogonUsername = "TLVR";
-    s.LogonPassword = "TLVRPW";
-    s.LogonDatabase = database;
-    s.LogOn();
+    wbtest::logOn(s, "TLVR", "TLVRPW", database);
     db::TOracleQuery q(&s);
     for (int i = from; i <= to; ++i) {
         q.SQL = QStringLiteral("create table AUD_T%1 (ID number)").arg(i);
@@ -447,9 +434,7 @@ TEST_F(Login, AuditModeEndsWithoutAuditingAndLogsOnAgainWithIt)
         TfmMain fm({QLatin1Char('@') + file});
         EXPECT_TRUE(fm.p_ScriptAudit);
         EXPECT_EQ(fm.connPassword, "TLVRPW");   // code 5 takes the stored password first
-        auto batch = std::make_unique<RecordingBatch>();
-        RecordingBatch *rec = batch.get();
-        fm.setBatchInterpreter(std::move(batch));
+        RecordingBatch *rec = recordBatch(fm);
         closeStrayDialogs(&fm);
         fm.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !fm.isVisible(); }, 10000));
@@ -461,9 +446,7 @@ TEST_F(Login, AuditModeEndsWithoutAuditingAndLogsOnAgainWithIt)
     {
         // Six are local auditing: a second dialog logs on by itself and the run goes on.
         TfmMain fm({QLatin1Char('@') + file});
-        auto batch = std::make_unique<RecordingBatch>();
-        RecordingBatch *rec = batch.get();
-        fm.setBatchInterpreter(std::move(batch));
+        RecordingBatch *rec = recordBatch(fm);
         closeStrayDialogs(&fm);
         fm.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();
@@ -520,10 +503,7 @@ TEST_F(Login, TableLengthConsoleNeedsItsThreeTables)
     });
     ASSERT_TRUE(connectAs(fm, "TLVR", "TLVRPW", "TESTDB"));
     db::TOracleSession util;
-    util.LogonUsername = "VESK_UTIL";
-    util.LogonPassword = "UTILPW";
-    util.LogonDatabase = "TESTDB";
-    util.LogOn();
+    wbtest::logOn(util, "VESK_UTIL", "UTILPW", "TESTDB");
     db::TOracleQuery q(&util);
     for (int i = 1; i <= 3; ++i) {
         q.SQL = QStringLiteral("create table VESK_DT_%1 (ID number)").arg(i);
@@ -708,19 +688,13 @@ TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
     server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/DEMO")));
     {
         db::TOracleSession util;
-        util.LogonUsername = "VESK_UTIL";
-        util.LogonPassword = server::kVeskUtilPassword;
-        util.LogonDatabase = "DEMO";
-        util.LogOn();
+        wbtest::logOn(util, "VESK_UTIL", server::kVeskUtilPassword, "DEMO");
         db::TOracleQuery q(&util);
         q.SQL = "insert into TALVORESYS (SYSSPREM, SYSVRED, SYSOPIS) values ('OracleVersion', '10.2.0.4', 'set by hand')";
         q.Execute();
         util.Commit();
         db::TOracleSession tlvr;
-        tlvr.LogonUsername = "TLVR";
-        tlvr.LogonPassword = server::kTlvrPassword;
-        tlvr.LogonDatabase = "DEMO";
-        tlvr.LogOn();
+        wbtest::logOn(tlvr, "TLVR", server::kTlvrPassword, "DEMO");
         db::TOracleQuery p(&tlvr);
         p.SQL = "insert into PR107PAR (SIFRA107, ATTR_007, VAL1_107) values (:k, :a, :v)";
         p.DeclareVariable("k", db::otInteger);
@@ -738,9 +712,7 @@ TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
     }
     TfmMain fm({QLatin1Char('@') + commandFile("CONNECT TLVR TLVR DEMO\r\n")});
     fm.setOpener("mmSistemskiParametri", [](TfmMain &) { return static_cast<QWidget *>(nullptr); });
-    auto batch = std::make_unique<RecordingBatch>();
-    RecordingBatch *rec = batch.get();
-    fm.setBatchInterpreter(std::move(batch));
+    RecordingBatch *rec = recordBatch(fm);
     closeStrayDialogs(&fm);
     fm.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec->runs > 0; }, 10000)) << messages.join('|').toStdString();

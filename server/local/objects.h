@@ -3,6 +3,10 @@
 #include "db/local/registry.h"
 
 #include <QString>
+#include <QVariantMap>
+
+#include <initializer_list>
+#include <utility>
 
 namespace vesk::server {
 
@@ -11,6 +15,9 @@ void proc(const QString &name, int minArgs, int maxArgs, db::local::Procedure p,
 void func(const QString &name, int minArgs, int maxArgs, db::local::Function f, db::TOracleType type = db::otString);
 // Names of every built-in registered here, as registered ("PACKAGE.NAME" or "NAME").
 QStringList localServerObjectNames();
+
+// Named binds of a local statement, written inline at the call.
+QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list);
 
 // getSequence: the next key of a table of the database, new on every call.
 qlonglong nextKey(db::local::Session &s, const QString &table);

@@ -67,6 +67,13 @@ std::pair<QString, qlonglong> keyOwnerAndSeed(Session &s, const QString &table) 
 
 } // namespace
 
+QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list) {
+    QVariantMap m;
+    for (auto &[k, v] : list)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
 qlonglong nextKey(Session &s, const QString &tableName) {
     const QString table = tableName.trimmed().toUpper();
     if (table.isEmpty())
@@ -116,13 +123,6 @@ template <class F> void autonomous(Session &caller, const QString &owner, F f) {
         }
         throw;
     }
-}
-
-QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list) {
-    QVariantMap m;
-    for (auto &[k, v] : list)
-        m.insert(QString::fromLatin1(k), v);
-    return m;
 }
 
 // The lock server: requests come through the pipe "SEMAPHOR" as items each

@@ -13,13 +13,6 @@ using db::local::Session;
 
 namespace {
 
-QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list) {
-    QVariantMap m;
-    for (auto &[k, v] : list)
-        m.insert(QString::fromLatin1(k), v);
-    return m;
-}
-
 QStringList words(const QString &text) {
     static const QRegularExpression sep(QStringLiteral("[\\s,;()]+"));
     QStringList out;

@@ -22,13 +22,6 @@ struct Structure {
     int next = 0;
 };
 
-QVariantMap binds(std::initializer_list<std::pair<const char *, QVariant>> list) {
-    QVariantMap m;
-    for (auto &[k, v] : list)
-        m.insert(QString::fromLatin1(k), v);
-    return m;
-}
-
 QString columnType(const QVariantList &r) {
     // r: DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE
     QString type = r.value(0).toString();

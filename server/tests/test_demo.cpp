@@ -2,6 +2,7 @@
 // queries of the programs.
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "server/tests/demoFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,35 +12,7 @@
 
 using namespace vesk;
 
-namespace {
-class Demo : public ::testing::Test {
-protected:
-    static inline QTemporaryDir *dir = nullptr;
-    static QString folder() { return dir->path() + QStringLiteral("/DEMO"); }
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        server::createDemoDatabase(folder());
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::unique_ptr<db::TOracleSession> logon(const char *user, const char *password) {
-        auto s = std::make_unique<db::TOracleSession>();
-        s->LogonUsername = QString::fromLatin1(user);
-        s->LogonPassword = QString::fromLatin1(password);
-        s->LogonDatabase = folder();
-        s->LogOn();
-        return s;
-    }
-    static QVariant value(db::TOracleSession &s, const QString &sql) {
-        db::TOracleQuery q(&s);
-        q.SQL = sql;
-        q.Execute();
-        return q.Eof() ? QVariant() : q.Field(0);
-    }
-};
-}
+using Demo = servertest::DemoDatabase;
 
 TEST_F(Demo, EveryDemoUserLogsOn) {
     for (auto [u, p] : {std::pair{"TLVR", server::kTlvrPassword}, {"ZENTOR", server::kZentorPassword},

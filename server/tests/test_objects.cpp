@@ -1,6 +1,7 @@
 // Contracts of the server objects on the local database.
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "server/tests/demoFixture.h"
 
 #include <QDate>
 #include <QDir>
@@ -11,32 +12,8 @@
 using namespace vesk;
 
 namespace {
-class Objects : public ::testing::Test {
+class Objects : public servertest::DemoDatabase {
 protected:
-    static inline QTemporaryDir *dir = nullptr;
-    static QString folder() { return dir->path() + QStringLiteral("/DEMO"); }
-    static void SetUpTestSuite() {
-        dir = new QTemporaryDir;
-        server::createDemoDatabase(folder());
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::unique_ptr<db::TOracleSession> logon(const char *user = "TLVR", const char *password = server::kTlvrPassword) {
-        auto s = std::make_unique<db::TOracleSession>();
-        s->LogonUsername = QString::fromLatin1(user);
-        s->LogonPassword = QString::fromLatin1(password);
-        s->LogonDatabase = folder();
-        s->LogOn();
-        return s;
-    }
-    static QVariant value(db::TOracleSession &s, const QString &sql) {
-        db::TOracleQuery q(&s);
-        q.SQL = sql;
-        q.Execute();
-        return q.Eof() ? QVariant() : q.Field(0);
-    }
     static void run(db::TOracleSession &s, const QString &sql) {
         db::TOracleQuery q(&s);
         q.SQL = sql;

@@ -142,8 +142,10 @@ TEST_F(Plsql, StoredUnitsKeepSourceStatusAndErrors) {
               QStringLiteral("BAD_ONE"));
     EXPECT_EQ(errorCode(*s, QStringLiteral("alter function bad_one compile")), 24344);
     run(*s, QStringLiteral("alter procedure good_one compile"));
-    EXPECT_EQ(errorCode(*s, QStringLiteral("begin good_one(1); end;")), 3001)
-        << "stored PL/SQL cannot run locally, and says so";
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin good_one(1); end;")), 0) << "a valid unit runs when called";
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin :x := bad_one; end;")), 1008);
+    EXPECT_EQ(errorCode(*s, QStringLiteral("declare x number; begin x := bad_one; end;")), 6550)
+        << "an invalid unit that does not recompile fails the call";
     run(*s, QStringLiteral("drop function bad_one"));
     EXPECT_EQ(value(*s, QStringLiteral("select count(*) from user_errors")).toLongLong(), 0);
     EXPECT_EQ(errorCode(*s, QStringLiteral("drop procedure nothing_here")), 4043);

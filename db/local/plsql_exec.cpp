@@ -460,9 +460,8 @@ public:
                 c_.checkBreak();
                 if (s.kind == Stmt::While && !truth(*s.expr))
                     return Flow::Normal;
-                Flow f = run(s.body);
-                if (Flow r = afterBody(f, s); r != Flow::Continue)
-                    return r == Flow::Exit ? Flow::Normal : r;
+                if (auto r = afterBody(run(s.body), s))
+                    return *r;
             }
         case Stmt::ForRange: {
             QVariant lo = number(nonNull(eval(*s.low))), hi = number(nonNull(eval(*s.high)));
@@ -471,9 +470,8 @@ public:
             for (qlonglong i = s.reverse ? b : a; s.reverse ? i >= a : i <= b; s.reverse ? --i : ++i) {
                 c_.checkBreak();
                 v.v = i;
-                Flow f = run(s.body);
-                if (Flow r = afterBody(f, s); r != Flow::Continue)
-                    return r == Flow::Exit ? Flow::Normal : r;
+                if (auto r = afterBody(run(s.body), s))
+                    return *r;
             }
             return Flow::Normal;
         }
@@ -499,9 +497,8 @@ public:
                     return Flow::Normal;
                 rec.rtype = state->type;
                 rec.fields = state->current;
-                Flow f = run(s.body);
-                if (Flow r = afterBody(f, s); r != Flow::Continue)
-                    return r == Flow::Exit ? Flow::Normal : r;
+                if (auto r = afterBody(run(s.body), s))
+                    return *r;
             }
         }
         case Stmt::Exit:
@@ -601,16 +598,19 @@ public:
         }
     }
 
-    // What a loop does after one run of its body: go on (Continue), leave (Exit) or pass a flow up.
-    Flow afterBody(Flow f, const Stmt &loop) {
+    // After one run of a loop's body: nothing to go on looping, else the flow
+    // the loop statement ends with (Normal when this loop is left).
+    std::optional<Flow> afterBody(Flow f, const Stmt &loop) {
         if (f == Flow::Normal)
-            return Flow::Continue;
+            return std::nullopt;
         if (f == Flow::Return)
             return Flow::Return;
         if (!exitLabel_.isEmpty() && exitLabel_ != loop.label)
             return f;  // an outer loop's EXIT / CONTINUE
         exitLabel_.clear();
-        return f == Flow::Exit ? Flow::Exit : Flow::Continue;
+        if (f == Flow::Continue)
+            return std::nullopt;
+        return Flow::Normal;
     }
 
     static QVariant nonNull(const QVariant &v) {
@@ -1033,8 +1033,12 @@ public:
             if (!sqlFound_)
                 return {};
             return e.name == QLatin1String("FOUND") ? *sqlFound_ : !*sqlFound_;
-        case Expr::SqlCode:
-            return handling_.empty() ? 0 : -currentError().first;
+        case Expr::SqlCode: {
+            if (handling_.empty())
+                return 0;
+            auto [code, text] = currentError();
+            return text == QLatin1String("User-Defined Exception") ? 1 : -code;
+        }
         case Expr::SqlErrm: {
             if (!e.args.empty()) {
                 QVariant v = eval(*e.args[0]);

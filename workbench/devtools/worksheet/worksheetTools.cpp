@@ -1,6 +1,7 @@
 #include "devtools/worksheet/worksheetTools.h"
 
 #include "common/paths.h"
+#include "common/supervised.h"
 #include "devtools/worksheet/fmSQLPart.h"
 #include "devtools/worksheet/fmWorkSheet.h"
 #include "shell/batch.h"
@@ -38,7 +39,7 @@ void batchIzvediSql(TfmMain &main, const BatchCommand &cmd, BatchRunState &state
     QObject::connect(w, &devtools::TfmSQLPart::jobFinished, w, [w, &error] {
         error = w->jobError;
         // A supervised run has nobody to close the window that stays open.
-        if (!error.isEmpty() && qEnvironmentVariableIsSet("VESK_MSGBOX_LOG"))
+        if (!error.isEmpty() && supervisedRun())
             w->close();
     });
     runToolModal(w);

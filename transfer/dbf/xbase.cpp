@@ -55,10 +55,17 @@ const char *errorText(int code)
 
 bool isAscii(std::string_view s)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const char *p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        any |= w;
+    }
+    for (; n; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 // Field bytes -> UTF-8; plain ASCII needs no table walk.
@@ -189,12 +196,16 @@ int openReadWrite(const std::string &name)
     return fd;
 }
 
+constexpr std::uint32_t kNameHashBasis = 2166136261u;
+std::uint32_t nameHashStep(std::uint32_t h, std::uint8_t c) { return (h ^ c) * 16777619u; }
+std::uint32_t nameHashEnd(std::uint32_t h) { return h ^ (h >> 8) ^ (h >> 16); }
+
 std::uint32_t nameHash(const std::uint8_t *name, std::size_t len)
 {
-    std::uint32_t h = 2166136261u;
+    std::uint32_t h = kNameHashBasis;
     for (std::size_t i = 0; i < len; ++i)
-        h = (h ^ name[i]) * 16777619u;
-    return h ^ (h >> 8) ^ (h >> 16);
+        h = nameHashStep(h, name[i]);
+    return nameHashEnd(h);
 }
 
 std::string memoName(const std::string &table)
@@ -625,17 +636,28 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
     if (name.empty())
         return 0;
     std::string scratch;
-    std::string_view bytes = toAnsi(name, scratch);
-    std::size_t blank = bytes.find(' ', 1);
-    if (blank != std::string_view::npos)
-        bytes = bytes.substr(0, blank);
-    if (bytes.size() <= 10) {
-        char buf[10];
-        bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            buf[i] = upper && bytes[i] >= 'a' && bytes[i] <= 'z' ? char(bytes[i] - 32) : bytes[i];
-        std::size_t len = bytes.size();
-        for (std::uint32_t h = nameHash(reinterpret_cast<const std::uint8_t *>(buf), len);; ++h) {
+    std::string_view bytes = isAscii(name) ? name : toAnsi(name, scratch);
+    // One pass: the name ends at a blank after its first character; a name
+    // that starts in lower case is looked up in upper case.
+    bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
+    char buf[10];
+    std::size_t len = 0;
+    std::uint32_t h = kNameHashBasis;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == ' ' && i > 0)
+            break;
+        if (len == sizeof buf) {
+            len = 0; // longer than any field name
+            break;
+        }
+        if (upper && c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        buf[len++] = c;
+        h = nameHashStep(h, static_cast<std::uint8_t>(c));
+    }
+    if (len) {
+        for (h = nameHashEnd(h);; ++h) {
             int no = nameSlots_[h & 0xFF];
             if (no == 0)
                 break;

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,6 +223,7 @@ TXBase::TXBase() : RecordBuffer(MaxRecordLen, ' ') {}
 
 TXBase::~TXBase()
 {
+    unmapHeader();
     if (DBFile >= 0)
         ::close(DBFile);
     if (MemoFile >= 0)
@@ -322,6 +324,10 @@ void TXBase::openTable()
         }
     } catch (const EXBaseException &) {
         ok = false;
+    }
+    if (ok && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
+        void *m = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, DBFile, 0);
+        headerMap_ = m == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(m);
     }
     if (!ok) {
         // The table stays open for the caller to close; nothing else may use it.
@@ -429,6 +435,7 @@ void TXBase::closeTable()
         return;
     }
     auto release = [this] {
+        unmapHeader();
         if (DBFile >= 0)
             ::close(DBFile);
         if (MemoFile >= 0)
@@ -457,8 +464,24 @@ void TXBase::stampDate() { DBFSetDateAMJ(Header + 1); }
 
 void TXBase::writeHeaderNow()
 {
-    if (!pwriteAll(DBFile, Header, 32, 0))
+    if (!putHeader())
         ioError("Cannot write the header of", FFileName);
+}
+
+bool TXBase::putHeader()
+{
+    if (headerMap_) {
+        std::memcpy(headerMap_, Header, 32);
+        return true;
+    }
+    return pwriteAll(DBFile, Header, 32, 0);
+}
+
+void TXBase::unmapHeader()
+{
+    if (headerMap_)
+        ::munmap(headerMap_, 32);
+    headerMap_ = nullptr;
 }
 
 bool TXBase::requireOpen() const
@@ -926,7 +949,7 @@ void TXBase::AppendBlank()
     std::memset(RecordBuffer.data(), ' ', recLen_);
     FModified = true;
     // The record goes to disk before the count that claims it.
-    bool ok = storeRecord(n + 1, RecordBuffer.data()) && pwriteAll(DBFile, Header, 32, 0);
+    bool ok = storeRecord(n + 1, RecordBuffer.data()) && putHeader();
     bool counted = ok;
     if (ok) {
         FModified = false;
@@ -942,7 +965,7 @@ void TXBase::AppendBlank()
         setRecordCount(n);
         FModified = false;
         if (counted)
-            pwriteAll(DBFile, Header, 32, 0);
+            putHeader();
         if (fileSize_ > sizeBefore && ::ftruncate(DBFile, off_t(sizeBefore)) == 0)
             fileSize_ = sizeBefore;
         ReportError(55, std::int64_t(n) + 1);

@@ -153,6 +153,8 @@ private:
     void setRecordCount(std::uint32_t n);
     void stampDate();
     void writeHeaderNow();
+    bool putHeader();
+    void unmapHeader();
 
     // Records are read through a window of consecutive records and written
     // through at once, so the file always holds what was posted.
@@ -186,6 +188,9 @@ private:
     std::uint32_t winFirst_ = 0, winCount_ = 0, winCap_ = 0;
     // Open-addressed name -> field number (0 = empty slot), built at open.
     std::uint8_t nameSlots_[256] = {};
+    // The file's first bytes mapped shared: the count of an append is stored
+    // there, in the page cache at once, without a system call per record.
+    std::uint8_t *headerMap_ = nullptr;
 };
 
 } // namespace vesk

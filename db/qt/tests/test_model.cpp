@@ -170,11 +170,19 @@ TEST_F(Model, ADetailFollowsItsMasterUnderTheModel) {
 
 // Buffered rows are held packed: every value comes back as the query gave it.
 TEST_F(Model, BufferedValuesKeepTheirTypes) {
-    run("create table v (i number(12), f number(10,3), c varchar2(300), d date, b raw(8))");
-    run("insert into v values (-1234567890, 2.125, 'čšž ' || rpad('x', 200, 'y'), "
-        "to_date('2024-03-05 13:14:15', 'YYYY-MM-DD HH24:MI:SS'), hextoraw('00FF7F'))");
-    run("insert into v values (null, null, null, null, null)");
-    run("insert into v values (0, -0.5, 'a', to_date('1900-01-01', 'YYYY-MM-DD'), hextoraw('01'))");
+    run("create table v (i number(12), f number(10,3), c varchar2(300), d date, b blob)");
+    auto insert = [this](const char *values, const QVariant &blob) {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("insert into v values (%1, :b)").arg(QString::fromUtf8(values));
+        q.DeclareVariable(QStringLiteral("b"), otBLOB);
+        q.SetVariable(QStringLiteral("b"), blob);
+        q.Execute();
+    };
+    insert("-1234567890, 2.125, 'čšž ' || rpad('x', 200, 'y'), "
+           "to_date('2024-03-05 13:14:15', 'YYYY-MM-DD HH24:MI:SS')",
+           QByteArray("\0\xff\x7f", 3));
+    insert("null, null, null, null", QVariant());
+    insert("0, -0.5, 'a', to_date('1900-01-01', 'YYYY-MM-DD')", QByteArray("\x01", 1));
     const char *sql = "select i, f, c, d, b, rowid from v order by i nulls last";
     TOracleQuery q(&s);
     q.SQL = QString::fromUtf8(sql);

@@ -26,7 +26,7 @@ namespace {
 
 int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
-    if (c->broken() || count > 3000)
+    if (c->broken() || c->nowait || count > 3000)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
@@ -505,8 +505,31 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         return nullptr;  // no rollback segments or roles to switch in the local database
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
-    if (f.word("LOCK") && sig.size() > 1 && sig[1].word("TABLE")) {
+    if (f.word("LOCK") && sig.size() > 2 && sig[1].word("TABLE")) {
+        // The table's file takes this session's write lock until the transaction
+        // ends: another session that holds it (a lock or a change) makes this
+        // wait, or with NOWAIT fail at once.
+        size_t end = 3;
+        QString table = sig[2].text;
+        if (sig.size() > 4 && sig[3].op(".")) {
+            table += QLatin1Char('.') + sig[4].text;
+            end = 5;
+        }
+        bool noWait = false;
+        for (size_t i = end; i < sig.size(); ++i)
+            noWait |= sig[i].word("NOWAIT");
         beginIfNeeded();
+        struct NoWait {
+            LocalConnection &c;
+            bool was;
+            ~NoWait() { c.nowait = was; }
+        } restore{*this, std::exchange(nowait, noWait)};
+        const int at = sig[2].pos;
+        std::vector<Token> probe = tokenize(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1=0"));
+        for (Token &t : probe)
+            t.pos = at;
+        dml(probe, binds, rows);
+        rows = 0;
         return nullptr;
     }
     if (f.word("CREATE") || f.word("DROP") || f.word("ALTER") || f.word("TRUNCATE") || f.word("RENAME") ||

@@ -40,6 +40,7 @@ public:
     sqlite3 *db() const { return db_; }
     sqlite3 *catalog() const { return cat_; }
     bool broken() const { return breakFlag_.load(); }
+    bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     QHash<QString, qlonglong> currval;

@@ -3,11 +3,13 @@
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "shell/settings/settingsTools.h"
 
 #include <QApplication>
 #include <QFile>
@@ -53,6 +55,7 @@ int main(int argc, char *argv[])
         return ws;
     });
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerDevtoolsBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());

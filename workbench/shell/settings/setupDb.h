@@ -1,0 +1,19 @@
+#pragma once
+// The settings dialog's one write to the database: a system value of
+// VESK_UTIL.TALVORESYS, inserted or updated on the given session (no commit:
+// the session's next commit makes it permanent). Values are bound.
+#include <QString>
+
+namespace vesk::db {
+class TOracleSession;
+}
+
+namespace vesk {
+
+enum class SysValueResult { Updated, Inserted, NoTable };
+
+// NoTable when the table cannot be read; other database errors throw EOracleError.
+SysValueResult shraniSistemskiParameter(db::TOracleSession &s, const QString &key, const QString &value,
+                                        const QString &description);
+
+} // namespace vesk

@@ -20,7 +20,7 @@ protected:
                  "create table DT_PARENT (ID number(8) not null, NAME varchar2(30), constraint DT_PARENT_PK primary key (ID))",
                  "create table DT_CHILD (ID number(8) not null, PARENT_ID number(8), QTY number(10,2), "
                  "constraint DT_CHILD_PK primary key (ID), "
-                 "constraint DT_CHILD_FK foreign key (PARENT_ID) references DT_PARENT (ID) on delete cascade)",
+                 "constraint DT_CHILD_FK foreign key (PARENT_ID) references DT_PARENT (ID))",
                  "create index DT_CHILD_I1 on DT_CHILD (PARENT_ID, QTY)",
                  "comment on column DT_CHILD.QTY is 'Quantity'",
                  "create or replace trigger DT_CHILD_BI before insert on DT_CHILD for each row begin null; end;",
@@ -67,7 +67,7 @@ TEST_F(DictionaryOnDemo, ConstraintsCarryTheirColumnsAndReferences)
     ASSERT_NE(fk, nullptr);
     EXPECT_EQ(fk->type, QStringLiteral("R"));
     EXPECT_EQ(fk->rConstraint, QStringLiteral("DT_PARENT_PK"));
-    EXPECT_EQ(fk->deleteRule, QStringLiteral("CASCADE"));
+    EXPECT_EQ(fk->deleteRule, QStringLiteral("NO ACTION"));
     EXPECT_EQ(fk->columns, QStringList{QStringLiteral("PARENT_ID")});
 
     const auto refs = d.referencingKeys(QStringLiteral("TLVR"), QStringLiteral("DT_PARENT"));

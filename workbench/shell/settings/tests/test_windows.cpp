@@ -9,6 +9,11 @@
 #include "shell/fmMain.h"
 #include "shell/settings/fmAbout.h"
 #include "shell/settings/fmComments.h"
+#include "shell/settings/fmInstUsers.h"
+#include "shell/settings/fmSistemskiParametri.h"
+#include "shell/settings/sistemskiParametri.h"
+#include "db/qt/DataSetModel.h"
+#include "shell/CThemedDBGrid.h"
 #include "shell/settings/fmSetup.h"
 #include "shell/settings/settingsTools.h"
 #include "workbench/tests/testApp.h"
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -27,6 +33,7 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -97,6 +104,57 @@ public:
 
     std::unique_ptr<TfmMain> fm;
 };
+
+} // namespace
+
+namespace {
+
+// A second session: what it reads was committed.
+QString readBack(const QString &sql)
+{
+    db::TOracleSession other;
+    wbtest::logOn(other, QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword), QStringLiteral("DEMO"));
+    db::TOracleQuery q(&other);
+    q.SQL = sql;
+    q.Execute();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList cols;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cols << q.FieldAsString(i);
+        rows << cols.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char(';'));
+}
+
+void utilExec(const QString &sql)
+{
+    db::TOracleSession s;
+    wbtest::logOn(s, QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword), QStringLiteral("DEMO"));
+    wbtest::exec(s, sql);
+    s.Commit();
+}
+
+// Makes the grid's row whose `field` is `value` current; false when there is none.
+bool selectRow(QTableView *grid, const QString &field, const QString &value)
+{
+    auto *model = static_cast<db::DataSetModel *>(grid->model());
+    db::TOracleDataSet *ds = model->dataSet();
+    const int col = ds->FieldIndex(field);
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (ds->Value(r, col).toString() == value) {
+            grid->setCurrentIndex(model->index(r, col));
+            return ds->RecNo() == r;
+        }
+    return false;
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
 
 } // namespace
 
@@ -324,4 +382,183 @@ TEST_F(Windows, AboutShowsItsThreeTrees)
     w->btExit->click();
     QApplication::processEvents();
     EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(w) < 0);
+}
+
+// --- system parameters ---
+
+TEST_F(Windows, ParametersCopyToAPartnerTwiceChangesNothing)
+{
+    const QString rows = QStringLiteral("select param_ime, param_tip, param_nabor, param_vnos_vrednosti, param_vred1 "
+                                        "from sistemski_parametri where param_partner='KOPIJA' order by param_ime");
+    KopijaDefinicij first = kopirajDefinicije(*fm->osOracle, QStringLiteral("KOPIJA"));
+    fm->osOracle->Commit();
+    EXPECT_EQ(first.novih, 3);
+    const QString after = readBack(rows);
+    EXPECT_EQ(after, "IZPIS_RACUNA|C|A4,A5|1|;OPOMBA_NA_RACUNU|C||M|;ROK_PLACILA|N||1|");
+    KopijaDefinicij second = kopirajDefinicije(*fm->osOracle, QStringLiteral("KOPIJA"));
+    fm->osOracle->Commit();
+    EXPECT_EQ(second.novih + second.spremenjenih, 0);
+    EXPECT_EQ(readBack(rows), after);
+    // A changed SETUP list reaches the partner; its values stay.
+    utilExec(QStringLiteral("update sistemski_parametri set param_vred1='A5' where param_partner='KOPIJA' and param_ime='IZPIS_RACUNA'"));
+    utilExec(QStringLiteral("update sistemski_parametri set param_nabor='A3,A4,A5' where param_partner='SETUP' and param_ime='IZPIS_RACUNA'"));
+    KopijaDefinicij third = kopirajDefinicije(*fm->osOracle, QStringLiteral("KOPIJA"));
+    fm->osOracle->Commit();
+    EXPECT_EQ(third.spremenjenih, 1);
+    EXPECT_EQ(readBack(rows), "IZPIS_RACUNA|C|A3,A4,A5|1|A5;OPOMBA_NA_RACUNU|C||M|;ROK_PLACILA|N||1|");
+    utilExec(QStringLiteral("update sistemski_parametri set param_nabor='A4,A5' where param_partner='SETUP' and param_ime='IZPIS_RACUNA'"));
+}
+
+TEST_F(Windows, ParametersValueCheckedBeforeEveryPost)
+{
+    auto *w = new TfmSistemskiParametri(*fm);
+    w->show();
+    EXPECT_GE(w->quSisPar->RecordCount(), 3);  // the definitions
+    w->pcSisPar->setCurrentWidget(w->tabVnos);
+    w->edPartner->setText(QStringLiteral("PREVERI"));
+    w->btNovPartner->click();
+    ASSERT_EQ(w->quSisPar->RecordCount(), 3);
+    ASSERT_TRUE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("IZPIS_RACUNA")));
+    typeInto(w->dbeParVred1, QStringLiteral("A6"));
+    ASSERT_EQ(w->quSisPar->State(), db::TOracleDataSet::dsEdit);
+    const QString stored = QStringLiteral("select param_vred1 from sistemski_parametri "
+                                          "where param_partner='PREVERI' and param_ime='IZPIS_RACUNA'");
+    // The navigator's Post, a row change and closing are all refused; the row stays in editing.
+    w->DBNVnos->click(TDBNavigator::nbPost);
+    EXPECT_TRUE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("IZPIS_RACUNA")));
+    EXPECT_FALSE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("ROK_PLACILA")));
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->quSisPar->State(), db::TOracleDataSet::dsEdit);
+    EXPECT_EQ(messages, QStringList(3, QStringLiteral("Vrednost:  'A6'  ni v definiranih vrednostih!")));
+    EXPECT_EQ(readBack(stored), "");
+    typeInto(w->dbeParVred1, QStringLiteral("A5"));
+    w->DBNVnos->click(TDBNavigator::nbPost);
+    EXPECT_EQ(w->quSisPar->State(), db::TOracleDataSet::dsBrowse);
+    EXPECT_EQ(readBack(stored), "A5");
+    // A number parameter refuses "12x".
+    messages.clear();
+    ASSERT_TRUE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("ROK_PLACILA")));
+    typeInto(w->dbeParVred1, QStringLiteral("12x"));
+    w->DBNVnos->click(TDBNavigator::nbPost);
+    EXPECT_EQ(messages, QStringList{"Vrednost:  '12x'   ni tipa N!"});
+    w->DBNVnos->click(TDBNavigator::nbCancel);
+    w->close();
+    QApplication::processEvents();
+}
+
+TEST_F(Windows, ParametersShowTheValueFieldsOfTheDefinition)
+{
+    utilExec(QStringLiteral("insert into sistemski_parametri (param_partner, param_ime, param_tip, param_vnos_vrednosti) "
+                            "values ('POLJA', 'ENA_IN_MEMO', 'C', '1M')"));
+    utilExec(QStringLiteral("insert into sistemski_parametri (param_partner, param_ime, param_tip, param_vnos_vrednosti) "
+                            "values ('POLJA', 'TRI', 'C', '123')"));
+    auto *w = new TfmSistemskiParametri(*fm);
+    w->show();
+    w->pcSisPar->setCurrentWidget(w->tabVnos);
+    w->edPartner->setText(QStringLiteral("POLJA"));
+    w->btVnosOsvezi->click();
+    ASSERT_TRUE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("ENA_IN_MEMO")));
+    EXPECT_TRUE(w->dbeParVred1->isVisible());
+    EXPECT_FALSE(w->dbeParVred2->isVisible());
+    EXPECT_FALSE(w->dbeParVred3->isVisible());
+    EXPECT_TRUE(w->DBEParMemo->isVisible());
+    ASSERT_TRUE(selectRow(w->DBGrid2, QStringLiteral("PARAM_IME"), QStringLiteral("TRI")));
+    EXPECT_TRUE(w->dbeParVred3->isVisible());
+    EXPECT_FALSE(w->DBEParMemo->isVisible());
+}
+
+TEST_F(Windows, ParametersNewDefinitionIsStampedAndCommitted)
+{
+    auto *w = new TfmSistemskiParametri(*fm);
+    w->show();
+    w->dbnSisPar->click(TDBNavigator::nbInsert);
+    ASSERT_EQ(w->quSisPar->State(), db::TOracleDataSet::dsInsert);
+    EXPECT_EQ(w->dbePartner->text(), "SETUP");
+    typeInto(w->dbeParIme, QStringLiteral("NOV_PARAMETER"));
+    w->dbeParTip->setCurrentIndex(1);
+    emit w->dbeParTip->activated(1);
+    typeInto(w->dbeVnosDef, QStringLiteral("1"));
+    w->dbnSisPar->click(TDBNavigator::nbPost);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(readBack(QStringLiteral("select param_partner, param_tip, user_ipl, to_char(datumipl, 'DD.MM.YYYY') "
+                                      "from sistemski_parametri where param_ime='NOV_PARAMETER'")),
+              "SETUP|N|TLV|01.01.2011");
+    utilExec(QStringLiteral("delete from sistemski_parametri where param_ime='NOV_PARAMETER'"));
+}
+
+// --- installation register ---
+
+TEST_F(Windows, RegisterFilterListsDescriptionsThatBeginWithIt)
+{
+    utilExec(QStringLiteral("insert into vesk_inst (inst_desc, inst_instance) values ('ABC BOLNICA', 'ABC')"));
+    utilExec(QStringLiteral("insert into vesk_inst (inst_desc, inst_instance) values ('XAB', 'XAB')"));
+    auto *w = new TfmInstUsers(*fm);
+    w->show();
+    EXPECT_GE(w->quInstUsers->RecordCount(), 3);
+    w->edUpor->setText(QStringLiteral("AB"));
+    w->btRefresh->click();
+    ASSERT_EQ(w->quInstUsers->RecordCount(), 1);
+    EXPECT_EQ(w->dbeDesc->text(), "ABC BOLNICA");
+    w->edUpor->setText(QStringLiteral("'; delete from vesk_inst --"));
+    w->btRefresh->click();
+    EXPECT_EQ(w->quInstUsers->RecordCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+    utilExec(QStringLiteral("delete from vesk_inst where inst_instance in ('ABC', 'XAB')"));
+}
+
+TEST_F(Windows, RegisterRefreshWaitsForAnOpenTransaction)
+{
+    auto *w = new TfmInstUsers(*fm);
+    w->show();
+    wbtest::exec(*fm->osOracle, QStringLiteral("update vesk_util.talvoresys set sysopis = sysopis where 1 = 0"));
+    wbtest::exec(*fm->osOracle, QStringLiteral("insert into vesk_util.talvoresys values ('x', 'y', 'z')"));
+    ASSERT_TRUE(fm->osOracle->InTransaction());
+    w->pcInstalations->setCurrentWidget(w->tabSave);
+    w->edUpor->setText(QStringLiteral("NIČ"));
+    w->btRefresh->click();
+    EXPECT_EQ(messages, QStringList{"Finish Transaction!"});
+    EXPECT_EQ(w->pcInstalations->currentWidget(), w->tabParam);
+    EXPECT_GE(w->quInstUsers->RecordCount(), 1);  // not reopened
+    fm->osOracle->Rollback();
+}
+
+TEST_F(Windows, RegisterOsTemplateOnlyForARowBeingEdited)
+{
+    utilExec(QStringLiteral("insert into vesk_inst (inst_desc, inst_instance) values ('PRAZEN OS', 'POS')"));
+    auto *w = new TfmInstUsers(*fm);
+    w->show();
+    w->edUpor->setText(QStringLiteral("PRAZEN"));
+    w->btRefresh->click();
+    ASSERT_EQ(w->quInstUsers->RecordCount(), 1);
+    w->pcInstalations->setCurrentWidget(w->tabOraOS);  // browse state: nothing written, no error
+    EXPECT_EQ(w->dbmOS->toPlainText(), QString());
+    EXPECT_TRUE(messages.isEmpty());
+    w->pcInstalations->setCurrentWidget(w->tabParam);
+    w->DBNavigator1->click(TDBNavigator::nbEdit);
+    w->pcInstalations->setCurrentWidget(w->tabOraOS);
+    EXPECT_EQ(w->dbmOS->toPlainText(), "OS                   :   \nHARD DISK    :   \nMEMORY        :  \n");
+    w->DBNavigator1->click(TDBNavigator::nbPost);
+    EXPECT_EQ(readBack(QStringLiteral("select inst_os from vesk_inst where inst_instance='POS'")), instOsTemplate());
+    utilExec(QStringLiteral("delete from vesk_inst where inst_instance='POS'"));
+}
+
+TEST_F(Windows, RegisterInsertIsCommitted)
+{
+    auto *w = new TfmInstUsers(*fm);
+    w->show();
+    // Without automatic edit typing changes nothing.
+    typeInto(w->dbeVersion, QStringLiteral("X"));
+    EXPECT_EQ(w->quInstUsers->State(), db::TOracleDataSet::dsBrowse);
+    w->DBNavigator1->click(TDBNavigator::nbInsert);
+    typeInto(w->dbeDesc, QStringLiteral("nova stranka"));
+    typeInto(w->dbeInstance, QStringLiteral("nov1"));
+    typeInto(w->dbeLast, QStringLiteral("02.03.2024"));
+    w->dbeLast->editingFinished();
+    w->DBNavigator1->click(TDBNavigator::nbPost);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(readBack(QStringLiteral("select inst_desc, inst_instance, to_char(inst_last, 'DD.MM.YYYY') from vesk_inst "
+                                      "where inst_instance='NOV1'")),
+              "NOVA STRANKA|NOV1|02.03.2024");
+    utilExec(QStringLiteral("delete from vesk_inst where inst_instance='NOV1'"));
 }

@@ -8,6 +8,7 @@ namespace vesk {
 SysValueResult shraniSistemskiParameter(db::TOracleSession &s, const QString &key, const QString &value,
                                         const QString &description)
 {
+    const bool wasInTransaction = s.InTransaction();
     db::TOracleQuery q(&s);
     int count = 0;
     try {
@@ -27,6 +28,8 @@ SysValueResult shraniSistemskiParameter(db::TOracleSession &s, const QString &ke
     bindString(q, QStringLiteral("vred"), value);
     bindString(q, QStringLiteral("opis"), description);
     q.Execute();
+    if (!wasInTransaction)
+        s.Commit();
     return count > 0 ? SysValueResult::Updated : SysValueResult::Inserted;
 }
 

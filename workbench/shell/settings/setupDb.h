@@ -1,7 +1,9 @@
 #pragma once
 // The settings dialog's one write to the database: a system value of
-// VESK_UTIL.TALVORESYS, inserted or updated on the given session (no commit:
-// the session's next commit makes it permanent). Values are bound.
+// VESK_UTIL.TALVORESYS, inserted or updated on the given session. Values are
+// bound. It commits only when the session had no transaction open before, so
+// another window's pending work is never committed with it; otherwise that
+// transaction's commit or rollback decides.
 #include <QString>
 
 namespace vesk::db {

@@ -299,33 +299,26 @@ TEST_F(Windows, SetupEditsMacros)
 
 TEST_F(Windows, SetupSpecialPageStoresTheOracleVersion)
 {
+    const QString stored = QStringLiteral("select sysVred from talvoresys where sysSprem = 'OracleVersion'");
     auto *w = new TFmSetup(*fm, {});
     w->show();
     w->mmSpecialClick();
     EXPECT_EQ(w->pcSetup->currentWidget(), w->tabVeskSys);
     w->edSysVersion->setText(QStringLiteral("19.3.0 o'neil"));
     w->sysSysSave->click();
-    fm->osOracle->Commit();
-    QString value, description;
-    fm->BeriParameter(QStringLiteral("OracleVersion"), value, description);
-    EXPECT_EQ(value, "19.3.0 o'neil");
-    // A second save updates the row.
+    EXPECT_EQ(readBack(stored), "19.3.0 o'neil");  // no other work pending: committed
+    // A second save updates the row; with another window's work pending it waits for that commit.
+    wbtest::exec(*fm->osOracle, QStringLiteral("insert into vesk_util.talvoresys values ('Pending', 'p', 'p')"));
     auto *again = new TFmSetup(*fm, {});
     again->show();
     again->mmSpecialClick();
     EXPECT_EQ(again->edSysVersion->text(), "19.3.0 o'neil");
     again->edSysVersion->setText(QStringLiteral("12.2.0"));
     again->sysSysSave->click();
-    fm->osOracle->Commit();
-    db::TOracleSession other;
-    wbtest::logOn(other, QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword), QStringLiteral("DEMO"));
-    db::TOracleQuery q(&other);
-    q.SQL = QStringLiteral("select sysVred from talvoresys where sysSprem = 'OracleVersion'");
-    q.Execute();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.FieldAsString(0), "12.2.0");
-    q.Next();
-    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(readBack(stored), "19.3.0 o'neil");
+    fm->osOracle->Rollback();
+    EXPECT_EQ(readBack(stored), "19.3.0 o'neil");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(Windows, ToolButton4SavesWithoutTheUser)

@@ -3,11 +3,13 @@
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/worksheet/worksheetTools.h"
+#include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "shell/settings/settingsTools.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -30,6 +32,7 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();

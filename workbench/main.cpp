@@ -2,6 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
+#include "devtools/editor/editorTools.h"
 #include "devtools/worksheet/worksheetTools.h"
 #include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     vesk::TfmMain w(args);
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
+    vesk::registerEditorOpeners(w);
     vesk::registerDevtoolsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);

@@ -1,0 +1,295 @@
+// The PL/SQL editor, its trees and the block browser on a demo database.
+#include "devtools/editor/fmEditPL.h"
+#include "devtools/editor/fmplSQLStru.h"
+#include "devtools/editor/tabConte.h"
+#include "devtools/editor/tableRef.h"
+
+#include "common/IDialogs.h"
+#include "common/qtext.h"
+#include "db/oracle.h"
+#include "server/local/demo.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using namespace vesk::devtools;
+using namespace vesk::wbtest;
+
+namespace {
+
+class EditPL : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        app = startApplication(*dir, "devtools_editor_tests");
+        server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/EDDB")));
+        db::TOracleSession t;
+        logOn(t, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
+        for (const char *sql : {
+                 "create table ed_parent (id number(6) not null, constraint ed_parent_pk primary key (id))",
+                 "create table ed_child (cid number(6) not null, pid number(6), qid number(6), code varchar2(5),"
+                 " constraint ed_child_pk primary key (cid),"
+                 " constraint ed_child_fk1 foreign key (pid) references ed_parent (id),"
+                 " constraint ed_child_fk2 foreign key (qid) references ed_parent (id) on delete cascade,"
+                 " constraint ed_child_uk unique (code))",
+                 "create index ed_child_i1 on ed_child (pid, qid)",
+                 "create table ed_lone (x number(6) not null, y varchar2(3), constraint ed_lone_uk unique (y))",
+             })
+            exec(t, QString::fromLatin1(sql));
+        t.Commit();
+        answerMessageBoxes(messages, mbNo, mrNo);
+    }
+    static void TearDownTestSuite()
+    {
+        setMsgBoxResponder({});
+        delete app;
+        delete dir;
+    }
+    void SetUp() override
+    {
+        messages.clear();
+        fm = std::make_unique<TfmMain>(QStringList());
+        logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
+        fm->connUser = QStringLiteral("TLVR");
+        fm->connServer = QStringLiteral("EDDB");
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        fm.reset();
+    }
+
+    QString writeFile(const char *name, const QByteArray &bytes)
+    {
+        const QString path = dir->filePath(QString::fromLatin1(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+        return path;
+    }
+
+    // Status of an object, read through a second session.
+    static QString status(const char *object)
+    {
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
+        db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select status from all_objects where owner = 'TLVR' and object_name = :n");
+        q.DeclareVariable(QStringLiteral("n"), db::otString);
+        q.SetVariable(QStringLiteral("n"), QString::fromLatin1(object));
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    }
+
+    std::unique_ptr<TfmMain> fm;
+    QPointer<QWidget> window;
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QApplication *app = nullptr;
+    static inline QStringList messages;
+};
+
+const char kTwoUnits[] =
+    "create or replace procedure tlvr.ed_ok(p number) is\r\n"  // 1
+    "begin\r\n"                                                // 2
+    "  null;\r\n"                                              // 3
+    "end ed_ok;\r\n"                                           // 4
+    "/\r\n"                                                    // 5
+    "\r\n"                                                     // 6
+    "create or replace function tlvr.ed_bad return number is\r\n"  // 7
+    "begin\r\n"                                                // 8
+    "\r\n"                                                     // 9
+    "  return (1;\r\n"                                         // 10
+    "end;\r\n"                                                 // 11
+    "/\r\n";                                                   // 12
+
+} // namespace
+
+TEST_F(EditPL, CompilesTwoUnitsAndListsTheErrorAtItsEditorLine)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->show();
+    ASSERT_TRUE(ed->naloziFile(writeFile("two.sql", kTwoUnits)));
+    ed->spCompileClick();
+    EXPECT_EQ(ed->edStatus->text(), QStringLiteral("NOK"));
+    ASSERT_EQ(ed->stNapak, 1) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ed->laError->text(), QStringLiteral("ED_BAD"));
+    EXPECT_TRUE(ed->meError->text().startsWith(QStringLiteral("10/"))) << ed->meError->text().toStdString();
+    EXPECT_TRUE(ed->paPLSQLError->isVisible());
+    int line = 0, index = 0;
+    ed->mePLSQL->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 9) << "the caret is on the failing line";
+    EXPECT_EQ(status("ED_OK"), QStringLiteral("VALID"));
+    EXPECT_EQ(status("ED_BAD"), QStringLiteral("INVALID"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(EditPL, AutoCompileClosesOnlyAfterACleanCompile)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ASSERT_TRUE(ed->naloziFile(writeFile("bad.sql", kTwoUnits)));
+    ed->AutoCompile = true;
+    ed->show();
+    ed->spCompileClick();
+    EXPECT_TRUE(ed->isVisible()) << "errors keep the window open";
+
+    auto *ok = new TfmEditPL(*fm, fm.get());
+    QPointer<TfmEditPL> guard(ok);
+    bool closed = false;
+    QObject::connect(ok, &TfmEditPL::closed, [&closed] { closed = true; });
+    ASSERT_TRUE(ok->naloziFile(writeFile("ok.sql", "create or replace procedure ed_ok2 is\nbegin\n  null;\nend;\n/\n")));
+    ok->AutoCompile = true;
+    ok->show();
+    ok->spCompileClick();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(status("ED_OK2"), QStringLiteral("VALID"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(EditPL, AFailedBlockLeavesNokAndTheNextBlockStillCompiles)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->setEditorText(QStringLiteral("create or replace procedure ed_x is begin null; end;\n/\n"
+                                     "drop table no_such_table_here\n/\n"
+                                     "create or replace procedure ed_y is\nbegin\n  null;\nend;\n/\n"));
+    ed->AutoCompile = true;
+    ed->show();
+    ed->spCompileClick();
+    EXPECT_EQ(ed->edStatus->text(), QStringLiteral("NOK"));
+    EXPECT_TRUE(ed->isVisible());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("ORA-00942"))) << messages[0].toStdString();
+    EXPECT_EQ(status("ED_Y"), QStringLiteral("VALID"));
+}
+
+TEST_F(EditPL, FilesKeepTheirEncodingOnSave)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    // "Š" in windows-1250 is no UTF-8 lead byte: the file is taken as ANSI.
+    const QByteArray ansi = toAnsi(QStringLiteral("-- Šola čaj\r\nbegin null; end;\r\n"));
+    const QString a = writeFile("ansi.sql", ansi);
+    ASSERT_TRUE(ed->naloziFile(a));
+    EXPECT_TRUE(ed->mePLSQL->text().startsWith(QStringLiteral("-- Šola čaj")));
+    EXPECT_FALSE(ed->spremembe());
+    ed->spSaveClick();
+    QFile f(a);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), ansi) << "ANSI and CR LF as it was";
+
+    const QByteArray utf = QStringLiteral("-- čšž\nbegin null; end;\n").toUtf8();
+    const QString u = writeFile("utf.sql", utf);
+    ASSERT_TRUE(ed->naloziFile(u));
+    ed->spSaveClick();
+    QFile g(u);
+    g.open(QIODevice::ReadOnly);
+    EXPECT_EQ(g.readAll(), utf) << "UTF-8 and LF as it was";
+
+    EXPECT_FALSE(ed->naloziFile(dir->filePath(QStringLiteral("missing.sql"))));
+    EXPECT_EQ(messages.value(0), QStringLiteral("File does not exists"));
+    EXPECT_EQ(ed->CurrentFile, u) << "a missing file changes nothing";
+}
+
+TEST_F(EditPL, ConstraintTreeListsEveryKind)
+{
+    TfmTableContent w(*fm);
+    w.cUpor = QStringLiteral("TLVR");
+    w.cTabela = QStringLiteral("ED_CHILD");
+    w.FormActivate();
+    auto texts = [](QTreeWidgetItem *root) {
+        QStringList out;
+        for (int i = 0; i < root->childCount(); ++i)
+            out << root->child(i)->text(0);
+        return out;
+    };
+    EXPECT_EQ(texts(w.tnPK), QStringList{QStringLiteral("TLVR.ED_CHILD_PK    (CID)")});
+    EXPECT_EQ(texts(w.tnUnique), QStringList{QStringLiteral("TLVR.ED_CHILD_UK  (CODE)")});
+    EXPECT_TRUE(texts(w.tnRef).contains(QStringLiteral("TLVR.ED_CHILD_FK2      (QID)   ED_PARENT_PK  (CASCADE)")))
+        << texts(w.tnRef).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts(w.tnIndices).contains(QStringLiteral("TLVR.ED_CHILD_I1  (PID,QID)")))
+        << texts(w.tnIndices).join(QLatin1Char('|')).toStdString();
+    bool notNull = false;
+    for (const QString &t : texts(w.tnCheck))
+        notNull = notNull || t.contains(QStringLiteral("\"CID\" IS NOT NULL"));
+    EXPECT_TRUE(notNull) << "a NOT NULL column is a check constraint";
+
+    TfmTableContent lone(*fm);
+    lone.cUpor = QStringLiteral("TLVR");
+    lone.cTabela = QStringLiteral("ED_LONE");
+    lone.FormActivate();
+    EXPECT_EQ(lone.tnPK->childCount(), 0);
+    EXPECT_EQ(texts(lone.tnUnique), QStringList{QStringLiteral("TLVR.ED_LONE_UK  (Y)")});
+}
+
+TEST_F(EditPL, ReferenceTreeMarksTablesShownBefore)
+{
+    TfmRef w(*fm);
+    w.currUser = QStringLiteral("TLVR");
+    w.currTable = QStringLiteral("ED_CHILD");
+    w.show();
+    w.btPrikaziClick();
+    ASSERT_EQ(w.tvRef->topLevelItemCount(), 2);
+    QStringList marks;
+    for (int i = 0; i < 2; ++i)
+        marks << w.tvRef->topLevelItem(i)->text(0).left(1);
+    marks.sort();
+    EXPECT_EQ(marks, QStringList({QStringLiteral(" "), QStringLiteral("*")})) << "the second key to ED_PARENT";
+    EXPECT_TRUE(w.tvRef->topLevelItem(0)->text(0).contains(QStringLiteral("ED_PARENT (TLVR)  ID")))
+        << w.tvRef->topLevelItem(0)->text(0).toStdString();
+
+    w.edTabela->setText(QStringLiteral("ED_PARENT"));
+    w.btDepClick();
+    ASSERT_EQ(w.tvRef->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tvRef->topLevelItem(0)->text(0), QStringLiteral("ED_PARENT_PK (TLVR)   ID"));
+    EXPECT_EQ(w.tvRef->topLevelItem(0)->childCount(), 2);
+    w.edTabela->setText(QStringLiteral("ED_CHILD"));
+    w.btDepClick();
+    ASSERT_EQ(w.tvRef->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tvRef->topLevelItem(0)->childCount(), 0) << "nobody refers to ED_CHILD";
+}
+
+TEST_F(EditPL, BlockBrowserHandsACompilableSourceToTheEditor)
+{
+    exec(*fm->osOracle, QStringLiteral("create or replace procedure ed_browse(a number) is\nbegin\n  null;\nend;"));
+    fm->currOwner = QStringLiteral("tlvr");
+    auto *b = new TfmplSQLStru(*fm, fm.get());
+    window = b;
+    b->edObjekt->setText(QStringLiteral("ED_BR"));
+    b->btRefreshClick();
+    ASSERT_EQ(b->tnProc->childCount(), 1);
+    EXPECT_EQ(b->tnTrigger->childCount(), 0);
+    b->tvSQLClick(b->tnProc->child(0));
+    EXPECT_TRUE(b->meSource->text().startsWith(QStringLiteral("procedure ed_browse"))) << b->meSource->text().toStdString();
+    QPointer<TfmEditPL> ed = b->SpeedButton1Click();
+    ASSERT_TRUE(ed);
+    EXPECT_EQ(ed->editorLines().value(0), QStringLiteral("CREATE OR REPLACE  PROCEDURE TLVR.ED_BROWSE(A NUMBER) IS"));
+    ed->spCompileClick();
+    EXPECT_EQ(ed->edStatus->text(), QStringLiteral("OK")) << messages.join(QLatin1Char('\n')).toStdString();
+
+    b->edFilter->setText(QStringLiteral("%null%"));
+    b->btRefreshClick();
+    EXPECT_EQ(b->tnProc->childCount(), 1) << "a source line matches the text filter";
+    b->edFilter->setText(QStringLiteral("nothing like this"));
+    b->btRefreshClick();
+    EXPECT_EQ(b->tnProc->childCount(), 0);
+    b->tvSQLClick(b->tnProc);
+    EXPECT_TRUE(b->meSource->text().isEmpty()) << "a root clears the pane";
+    ed->AutoCompile = false;
+    delete ed.data();
+}

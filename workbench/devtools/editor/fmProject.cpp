@@ -519,7 +519,7 @@ void TfmProject::btCompileAllClick()
             q.Execute();
         } catch (const db::EOracleError &) {
             // Stored with compile errors or refused: the editor shows why.
-            neuspesni += QFileInfo(activeFile).fileName() + QLatin1Char('\r');
+            neuspesni += activeFile + QLatin1Char('\r');
             ++failed;
             odpriUrejevalnik(true);
         }
@@ -598,7 +598,7 @@ bool TfmProject::eventFilter(QObject *o, QEvent *e)
 {
     if (o == dbmOpis && e->type() == QEvent::FocusOut)
         shraniOpis();
-    if (o == meFileCont->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    if (meFileCont && o == meFileCont->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         odpriUrejevalnik(false);
         return true;
     }

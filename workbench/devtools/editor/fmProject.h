@@ -56,7 +56,7 @@ public:
     QLineEdit *edName, *edSearch;
     QPushButton *BitBtn1;
     TThemedDBGrid *dbgProject;
-    QPlainTextEdit *dbmOpis, *meFileCont;
+    QPlainTextEdit *dbmOpis = nullptr, *meFileCont = nullptr;
     QToolButton *tbInsert, *tbDelete, *btCompile, *btCompileAll, *tbEditPL, *tbNotCompiled, *tbCreateScript,
         *tbGrants, *tbVersion, *tbExit;
 

@@ -3,13 +3,16 @@
 #include "db/local/catalog.h"
 #include "db/local/ddl.h"
 #include "db/local/hooks.h"
+#include "db/local/links.h"
 #include "db/local/local.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -60,6 +63,17 @@ TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *
         decl.startsWith(QLatin1String("DOUBLE")))
         return otFloat;
     return otString;
+}
+
+// The statement with the tables it names behind links read into temporary
+// tables (links.h); the statement itself when it names none.
+const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector<Token> &statement,
+                                           std::vector<Token> &localized) {
+    if (std::none_of(statement.begin(), statement.end(), [](const Token &t) { return t.op("@"); }))
+        return statement;
+    localized = statement;
+    fetchRemoteTables(c, localizeRemoteTables(localized));
+    return localized;
 }
 
 } // namespace
@@ -294,6 +308,7 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
 
 void LocalConnection::open() {
     ensureStandardBuiltins();
+    upgradeCatalog(cat_);
     db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
@@ -354,20 +369,31 @@ void LocalConnection::breakExecution() {
     }
 }
 
-bool LocalConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool LocalConnection::inTransaction() const {
+    if (sqlite3_get_autocommit(db_) == 0)
+        return true;
+    for (const auto &[name, remote] : linkSessions)
+        if (remote->inTransaction())
+            return true;
+    return false;
+}
 
 void LocalConnection::commit() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->commit();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("commit"));
 }
 
 void LocalConnection::rollback() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->rollback();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("rollback"));
 }
 
 void LocalConnection::beginIfNeeded() {
-    if (!inTransaction())
+    if (sqlite3_get_autocommit(db_) != 0)
         exec(db_, QStringLiteral("begin"));
 }
 
@@ -502,6 +528,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("SET") && sig.size() > 1 && (sig[1].word("TRANSACTION") || sig[1].word("ROLE")))
         return nullptr;  // no rollback segments or roles to switch in the local database
+    if (f.word("ALTER") && sig.size() > 5 && sig[1].word("SESSION") && sig[2].word("CLOSE") && sig[3].word("DATABASE")) {
+        closeLink(*this, sig);
+        return nullptr;
+    }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
     if (f.word("LOCK") && sig.size() > 1 && sig[1].word("TABLE")) {
@@ -686,8 +716,11 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
-std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &tokens,
+std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
+    std::vector<Token> localized;
+    const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(tokens));
     Rewritten rw = rewriteSql(tokens, env());
     if (rw.forUpdate)
         beginIfNeeded();
@@ -702,7 +735,11 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows) {
+    if (runRemoteDml(*this, statement, binds, rows))
+        return;
+    std::vector<Token> localized;
+    const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     std::vector<Token> tokens = allTokens;
     std::vector<driver::Bind *> targets;
@@ -755,6 +792,7 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
         }
         break;
     }
+    checkStatement(*this, significant(tokens));
     Rewritten rw = rewriteSql(tokens, env());
     sqlite3_stmt *st = prepare(rw, binds);
     if (!st) {
@@ -763,7 +801,7 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
         if (!st)
             fail(942, QStringLiteral("table or view does not exist"));
     }
-    bool began = !inTransaction();
+    bool began = sqlite3_get_autocommit(db_) != 0;
     if (began)
         exec(db_, QStringLiteral("begin"));
     int rc;
@@ -796,7 +834,7 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
             sqliteFailure(&rw, rc);
         } catch (...) {
             sqlite3_finalize(st);
-            if (began && inTransaction())
+            if (began && sqlite3_get_autocommit(db_) == 0)
                 sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
             throw;
         }

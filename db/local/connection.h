@@ -41,6 +41,9 @@ public:
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     QHash<QString, qlonglong> currval;
+    // Sessions behind the database links used (links.h), by link name; they
+    // commit and roll back with this one.
+    std::map<QString, std::unique_ptr<LocalConnection>> linkSessions;
     // Per-session state of packages, keyed by package name.
     std::map<QString, std::any> packageState;
     // DBMS_OUTPUT

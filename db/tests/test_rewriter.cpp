@@ -202,3 +202,20 @@ TEST_F(Rewriter, SequencesServeInsertsAndRowidFindsTheRow) {
     run(s, "drop table seq_t");
     run(s, "drop sequence seq_t_id");
 }
+
+namespace {
+
+TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
+    TOracleSession s;
+    logon(s, "rw");
+    // A statement that begins with one is no statement at all, as in Oracle.
+    const std::pair<const char *, const char *> cases[] = {{"select 1 from dual where 'a' = 'b' ||", "ORA-00936"},
+                                                           {"select 'a' || -", "ORA-00936"},
+                                                           {"|| 'a'", "ORA-00900"},
+                                                           {"||", "ORA-00900"}};
+    for (const auto &[sql, code] : cases)
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QString::fromLatin1(code)) << sql;
+}
+
+} // namespace
+

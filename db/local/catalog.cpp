@@ -120,10 +120,15 @@ void upgradeCatalog(sqlite3 *db) {
                 Stmt t(db, QStringLiteral("select 1 from sqlite_master where name='users'"));
                 return t.step();
             }();
-            if (hasUsers && !cols.step())
+            const bool old = hasUsers && !cols.step();
+            if (old)
                 exec(db, QStringLiteral("alter table users add column default_tablespace text default 'USERS';"
                                         "alter table users add column temporary_tablespace text default 'TEMP'"));
             exec(db, QString::fromLatin1(catalogDdl));
+            // Before rights were kept every user could do anything: so it stays for the users of an old database.
+            if (old)
+                exec(db, QStringLiteral("insert into role_privs(grantee, granted_role) select username, 'DBA' from users "
+                                        "where username not in (select grantee from role_privs where granted_role='DBA')"));
             for (const char *r : {"CONNECT", "RESOURCE", "DBA", "SELECT_CATALOG_ROLE"})
                 exec(db, QStringLiteral("insert or ignore into roles(role) values('%1')").arg(QLatin1String(r)));
             for (const char *t : {"SYSTEM", "SYSAUX", "USERS"})

@@ -9,6 +9,7 @@
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/triggers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -541,6 +542,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         f.word("COMMENT") || f.word("GRANT") || f.word("REVOKE") || f.word("ANALYZE")) {
         if (inTransaction())
             commit();
+        ++ddlCount;
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -739,6 +741,9 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         return;
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(allTokens));
+    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers
+        return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     std::vector<Token> tokens = allTokens;
     std::vector<driver::Bind *> targets;
@@ -791,7 +796,6 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         }
         break;
     }
-    checkStatement(*this, significant(tokens));
     Rewritten rw = rewriteSql(tokens, env());
     sqlite3_stmt *st = prepare(rw, binds);
     if (!st) {

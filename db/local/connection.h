@@ -15,6 +15,8 @@
 
 namespace vesk::db::local {
 
+struct RowRules;
+
 class LocalConnection : public driver::Connection {
 public:
     LocalConnection(const QString &folder, const QString &user, const QString &password, driver::ConnectMode mode);
@@ -44,6 +46,10 @@ public:
     // Sessions behind the database links used (links.h), by link name; they
     // commit and roll back with this one.
     std::map<QString, std::unique_ptr<LocalConnection>> linkSessions;
+    // What the session knows of triggers (triggers.cpp); DDL run by the session
+    // counts up so that it is read again.
+    std::shared_ptr<RowRules> rowRules;
+    int ddlCount = 0;
     // Per-session state of packages, keyed by package name.
     std::map<QString, std::any> packageState;
     // DBMS_OUTPUT

@@ -236,6 +236,14 @@ struct Rewriter {
 
     // Operand bounds of a || chain (significant indices).
     int primaryStart(int k) const {
+        if (at(k).word("END")) {  // CASE ... END
+            for (int j = k, depth = 0; j >= 0; --j) {
+                if (at(j).word("END"))
+                    ++depth;
+                else if (at(j).word("CASE") && --depth == 0)
+                    return j;
+            }
+        }
         if (at(k).op(")")) {
             int o = matchBack(k);
             k = o;
@@ -249,6 +257,14 @@ struct Rewriter {
         return k;
     }
     int primaryEnd(int k) const {
+        if (at(k).word("CASE")) {
+            for (int j = k, depth = 0; j < int(s.size()); ++j) {
+                if (at(j).word("CASE"))
+                    ++depth;
+                else if (at(j).word("END") && --depth == 0)
+                    return j;
+            }
+        }
         if (at(k).op("(") || at(k).op("-") || at(k).op("+")) {
             if (!at(k).op("("))
                 ++k;

@@ -119,6 +119,10 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
          "B2;C3"},
         {"select p.code_116 from ka116pal p, kr031org o where o.sifra031(+) = p.sifra031 or p.sifra116 = 1",
          "ORA-03001"},
+        // || takes a CASE expression as an operand, and null as ''
+        {"select '#' || case when sifra116 = 1 then 'I' else 'D' end || '#' || null from ka116pal where sifra116 < 3 "
+         "order by 1",
+         "#D#;#I#"},
         // ROWNUM in simple filters
         {"select * from ka116pal where rownum=1", "1|A1|10"},
         {"select count(*) from ka116pal where rownum<=2", "2"},

@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/supervised.h"
+#include "devtools/worksheet/fmMasterDetail.h"
 #include "devtools/worksheet/fmSQLPart.h"
 #include "devtools/worksheet/fmWorkSheet.h"
 #include "shell/batch.h"
@@ -20,6 +21,8 @@ void registerWorksheetOpeners(TfmMain &main)
         return ws;
     });
     main.setOpener(QStringLiteral("mmScript"), [](TfmMain &m) -> QWidget * { return new devtools::TfmSQLPart(m, &m); });
+    main.setOpener(QStringLiteral("mmMasterDetail"),
+                   [](TfmMain &m) -> QWidget * { return new devtools::TfmMasterDetail(m, &m); });
 }
 
 void registerWorksheetBatchKeywords()

@@ -743,7 +743,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
     checkStatement(*this, significant(allTokens));
-    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers
+    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     std::vector<Token> tokens = allTokens;

@@ -6,6 +6,7 @@
 
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/integrity.h"
 #include "db/local/rewriter.h"
 #include "db/local/sqlite.h"
 
@@ -25,6 +26,8 @@ struct RowRules {
     int ddlCount = -1;
     QHash<QString, std::vector<TriggerDef>> byTable;  // "OWNER.TABLE", creation order
     QHash<QString, QString> invalid;                   // "OWNER.TABLE" -> an invalid trigger on it
+    // foreign keys between schemas, by their child and by their parent table
+    QHash<QString, std::vector<ConstraintDef>> asChild, asParent;
 };
 
 namespace {
@@ -50,6 +53,12 @@ RowRules &rules(LocalConnection &c) {
     r.ddlCount = c.ddlCount;
     r.byTable.clear();
     r.invalid.clear();
+    r.asChild.clear();
+    r.asParent.clear();
+    for (ConstraintDef &k : crossSchemaKeys(c)) {
+        r.asParent[key(k.rOwner, k.rTable)].push_back(k);
+        r.asChild[key(k.owner, k.table)].push_back(std::move(k));
+    }
     Stmt q(c.catalog(), QStringLiteral("select o.owner, o.object_name, o.status, s.text from objects o "
                                        "join source s on s.owner=o.owner and s.name=o.object_name and s.type='TRIGGER' "
                                        "where o.object_type='TRIGGER' and o.enabled='ENABLED' "
@@ -231,8 +240,10 @@ TOracleType bindTypeOf(const QVariant &v) {
 class RowStatement {
 public:
     RowStatement(LocalConnection &c, const std::vector<Token> &sig, std::vector<driver::Bind> &binds,
-                 std::vector<TriggerDef> triggers)
-        : c_(c), sig_(sig), binds_(binds), triggers_(std::move(triggers)) {}
+                 std::vector<TriggerDef> triggers, std::vector<ConstraintDef> childKeys,
+                 std::vector<ConstraintDef> parentKeys)
+        : c_(c), sig_(sig), binds_(binds), triggers_(std::move(triggers)), childKeys_(std::move(childKeys)),
+          parentKeys_(std::move(parentKeys)) {}
 
     // Parses the statement; false when it is no form this runner knows.
     bool parse();
@@ -249,6 +260,7 @@ private:
     const std::vector<Token> &sig_;
     std::vector<driver::Bind> &binds_;
     std::vector<TriggerDef> triggers_;
+    std::vector<ConstraintDef> childKeys_, parentKeys_;  // keys to other schemas the driver enforces
     Event ev_ = Event::Insert;
     Table t_;
     QString qualified_;        // [owner.]table as written
@@ -327,7 +339,76 @@ private:
                     const QVariantList *oldRow, const QVariantList *newRow);
     qlonglong write(Event ev, qlonglong rowid, const QVariantList *oldRow, const QVariantList &newRow);
     void returnValues(qlonglong rowid);
+    void checkParents(const QVariantList &row, const QVariantList *old);
+    void handleChildren(const QVariantList &old, const QVariantList *newRow);
+    // "c1 = :K0 and c2 = :K1" over the values of cols in row; false when one is null.
+    bool keyMatch(const QStringList &cols, const QStringList &valueCols, const QVariantList &row, QString &where,
+                  std::vector<driver::Bind> &b) const;
 };
+
+bool RowStatement::keyMatch(const QStringList &cols, const QStringList &valueCols, const QVariantList &row, QString &where,
+                            std::vector<driver::Bind> &b) const {
+    QStringList parts;
+    for (int i = 0; i < cols.size(); ++i) {
+        const QVariant v = row.value(t_.index(valueCols.value(i)));
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            return false;
+        b.push_back({QStringLiteral("K%1").arg(i), bindTypeOf(v), v, {}});
+        parts << QStringLiteral("%1 = :K%2").arg(cols[i]).arg(i);
+    }
+    where = parts.join(QStringLiteral(" and "));
+    return true;
+}
+
+void RowStatement::checkParents(const QVariantList &row, const QVariantList *old) {
+    for (const ConstraintDef &k : childKeys_) {
+        QString where;
+        std::vector<driver::Bind> b;
+        if (!keyMatch(k.rColumns, k.columns, row, where, b))
+            continue;
+        if (old) {
+            bool same = true;
+            for (const QString &col : k.columns)
+                same &= old->value(t_.index(col)) == row.value(t_.index(col));
+            if (same)
+                continue;
+        }
+        int rows = 0;
+        auto cur = c_.run(QStringLiteral("select count(*) from %1.%2 where %3").arg(k.rOwner, k.rTable, where), b, rows, -1);
+        if (!cur || !cur->next() || cur->intValue(0) == 0)
+            c_.fail(2291, QStringLiteral("integrity constraint (%1.%2) violated - parent key not found").arg(k.owner, k.name));
+    }
+}
+
+void RowStatement::handleChildren(const QVariantList &old, const QVariantList *newRow) {
+    for (const ConstraintDef &k : parentKeys_) {
+        QString where;
+        std::vector<driver::Bind> b;
+        if (!keyMatch(k.columns, k.rColumns, old, where, b))
+            continue;
+        const QString child = QStringLiteral("%1.%2").arg(k.owner, k.table);
+        int rows = 0;
+        if (newRow) {
+            bool same = true;
+            for (const QString &col : k.rColumns)
+                same &= old.value(t_.index(col)) == newRow->value(t_.index(col));
+            if (same)
+                continue;
+        } else if (k.deleteRule == QLatin1String("CASCADE")) {
+            c_.run(QStringLiteral("delete from %1 where %2").arg(child, where), b, rows, -1);
+            continue;
+        } else if (k.deleteRule == QLatin1String("SET NULL")) {
+            QStringList sets;
+            for (const QString &col : k.columns)
+                sets << col + QStringLiteral(" = null");
+            c_.run(QStringLiteral("update %1 set %2 where %3").arg(child, sets.join(QStringLiteral(", ")), where), b, rows, -1);
+            continue;
+        }
+        auto cur = c_.run(QStringLiteral("select count(*) from %1 where %2").arg(child, where), b, rows, -1);
+        if (cur && cur->next() && cur->intValue(0) > 0)
+            c_.fail(2292, QStringLiteral("integrity constraint (%1.%2) violated - child record found").arg(k.owner, k.name));
+    }
+}
 
 bool RowStatement::target(LocalConnection &c, const std::vector<Token> &sig, Event &ev, QString &owner,
                           QString &table, size_t &after) {
@@ -744,6 +825,7 @@ int RowStatement::run() {
                 }
             }
             fire(true, true, ev_, nullptr, &row);
+            checkParents(row, nullptr);
             last = write(ev_, 0, nullptr, row);
             fire(false, true, ev_, nullptr, &row);
             ++count;
@@ -762,6 +844,7 @@ int RowStatement::run() {
             QVariantList &old = rows[r].second;
             if (ev_ == Event::Delete) {
                 fire(true, true, ev_, &old, nullptr);
+                handleChildren(old, nullptr);
                 if (!into_.empty())
                     returnValues(rowid);
                 write(ev_, rowid, &old, old);
@@ -773,6 +856,8 @@ int RowStatement::run() {
                     row[idx] = extras[r].value(i);
                 }
                 fire(true, true, ev_, &old, &row);
+                checkParents(row, &old);
+                handleChildren(old, &row);
                 write(ev_, rowid, &old, row);
                 fire(false, true, ev_, &old, &row);
             }
@@ -808,11 +893,15 @@ bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<dr
     if (auto bad = r.invalid.constFind(k); bad != r.invalid.constEnd())
         c.fail(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(*bad));
     auto found = r.byTable.constFind(k);
-    if (found == r.byTable.constEnd())
+    auto child = r.asChild.constFind(k), parent = r.asParent.constFind(k);
+    if (found == r.byTable.constEnd() && child == r.asChild.constEnd() && parent == r.asParent.constEnd())
         return false;
-    RowStatement st(c, sig, binds, *found);
+    RowStatement st(c, sig, binds, found == r.byTable.constEnd() ? std::vector<TriggerDef>() : *found,
+                    child == r.asChild.constEnd() ? std::vector<ConstraintDef>() : *child,
+                    parent == r.asParent.constEnd() ? std::vector<ConstraintDef>() : *parent);
     if (!st.parse())
-        c.fail(3001, QStringLiteral("unimplemented feature: this form of DML on a table with triggers is not supported by the local database"),
+        c.fail(3001, QStringLiteral("unimplemented feature: this form of DML on a table with triggers or keys to other schemas "
+                                    "is not supported by the local database"),
                sig[0].pos);
     // the statement is undone alone when a row or a trigger fails
     const bool began = !c.inTransaction();

@@ -74,6 +74,15 @@ public:
     // Throws the EOracleError for a failure at an offset of the current statement text.
     [[noreturn]] void fail(int code, const QString &text, int offset = -1) const;
 
+    // Work the database does for itself (keys between schemas, their cascades)
+    // needs no rights of the session while one of these lives.
+    struct RightsExempt {
+        LocalConnection &c;
+        explicit RightsExempt(LocalConnection &conn) : c(conn) { ++c.rightsExempt_; }
+        ~RightsExempt() { --c.rightsExempt_; }
+    };
+    bool rightsExempt() const { return rightsExempt_ > 0; }
+
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
         bool outer;
@@ -108,6 +117,7 @@ private:
     QStringList attached_;  // least recently used first
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
+    int rightsExempt_ = 0;
     QString text_;  // statement being run, for error positions
     int baseOffset_ = 0;
     struct TextScope;

@@ -260,22 +260,26 @@ private:
         if (!ownerColumn || hasSysPrivilege(c_, QStringLiteral("SELECT ANY DICTIONARY")))
             return rows;
         const QString columns = QString::fromLatin1(find(base, specs)->columns);
-        int ownerAt = -1, i = 0;
+        int ownerAt = -1, tableAt = -1, i = 0;
         for (const QString &def : columns.split(QStringLiteral(", "))) {
-            if (def.section(QLatin1Char(' '), 0, 0) == QLatin1String(ownerColumn))
+            const QString name = def.section(QLatin1Char(' '), 0, 0);
+            if (name == QLatin1String(ownerColumn))
                 ownerAt = i;
+            else if (name == QLatin1String("TABLE_NAME"))
+                tableAt = i;
             ++i;
         }
+        // the object a row is about: its table where the view names one, else the name after the owner
+        const int objectAt = tableAt >= 0 ? tableAt : ownerAt + 1;
         if (base == QLatin1String("DB_LINKS")) {
             for (const Row &r : rows)
                 if (r[ownerAt].toString() == me || r[ownerAt].toString() == QLatin1String("PUBLIC"))
                     out.push_back(r);
             return out;
         }
-        // the object's name is the column after the owner in these views
         QHash<QString, bool> seen;
         for (const Row &r : rows) {
-            const QString owner = r[ownerAt].toString(), name = r.value(ownerAt + 1).toString();
+            const QString owner = r[ownerAt].toString(), name = r.value(objectAt).toString();
             const QString key = owner + QLatin1Char('.') + name;
             auto it = seen.constFind(key);
             if (it == seen.constEnd())

@@ -452,7 +452,7 @@ void checkObject(LocalConnection &c, const QString &owner, const QString &object
 }
 
 void checkStatement(LocalConnection &c, const std::vector<Token> &sig) {
-    if (c.user() == QLatin1String("SYS"))
+    if (c.user() == QLatin1String("SYS") || c.rightsExempt())
         return;
     auto isName = [](const Token &t) { return t.is(Token::Ident) || t.is(Token::Quoted); };
     // the table an INSERT, UPDATE or DELETE writes: the name after its verb

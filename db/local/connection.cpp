@@ -29,7 +29,7 @@ namespace {
 
 int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
-    if (c->broken() || count > 3000)
+    if (c->broken() || c->nowait || count > 3000)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
@@ -535,8 +535,31 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
-    if (f.word("LOCK") && sig.size() > 1 && sig[1].word("TABLE")) {
+    if (f.word("LOCK") && sig.size() > 2 && sig[1].word("TABLE")) {
+        // The table's file takes this session's write lock until the transaction
+        // ends: another session that holds it (a lock or a change) makes this
+        // wait, or with NOWAIT fail at once.
+        size_t end = 3;
+        QString table = sig[2].text;
+        if (sig.size() > 4 && sig[3].op(".")) {
+            table += QLatin1Char('.') + sig[4].text;
+            end = 5;
+        }
+        bool noWait = false;
+        for (size_t i = end; i < sig.size(); ++i)
+            noWait |= sig[i].word("NOWAIT");
         beginIfNeeded();
+        struct NoWait {
+            LocalConnection &c;
+            bool was;
+            ~NoWait() { c.nowait = was; }
+        } restore{*this, std::exchange(nowait, noWait)};
+        const int at = sig[2].pos;
+        std::vector<Token> probe = tokenize(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1=0"));
+        for (Token &t : probe)
+            t.pos = at;
+        dml(probe, binds, rows);
+        rows = 0;
         return nullptr;
     }
     if (f.word("CREATE") || f.word("DROP") || f.word("ALTER") || f.word("TRUNCATE") || f.word("RENAME") ||
@@ -596,23 +619,12 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
     {
         TextScope scope(*this, text_, baseOffset_ + from);
         const std::vector<Token> tokens = tokenize(text_.mid(from));
-        Rewritten rw = rewriteSql(tokens, env());
         std::vector<driver::Bind> nulls;
-        for (const QString &b : rw.binds)
-            nulls.push_back({b, otString, QVariant(), {}});
-        Rewritten plan = rw;
-        plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
-        for (auto &m : plan.map)
-            m.first += 19;
-        sqlite3_stmt *st = prepare(plan, nulls);
-        if (!st) {
-            rw = rewriteSql(tokens, env());
-            plan = rw;
-            plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
-            st = prepare(plan, nulls);
-            if (!st)
-                fail(942, QStringLiteral("table or view does not exist"));
-        }
+        for (const Token &t : tokens)
+            if (t.is(Token::Bind))
+                nulls.push_back({t.text.mid(1).toUpper(), otString, QVariant(), {}});
+        Rewritten plan;
+        sqlite3_stmt *st = prepareTokens(tokens, plan, nulls, QStringLiteral("EXPLAIN QUERY PLAN "));
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             steps.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
@@ -656,6 +668,21 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
         }
         add(ids.value(id), qlonglong(ids.value(parent, 0)), op, options, object, ++position);
     }
+}
+
+sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
+                                             std::vector<driver::Bind> &binds, const QString &prefix) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        rw = rewriteSql(tokens, env());
+        if (!prefix.isEmpty()) {
+            for (auto &m : rw.map)
+                m.first += int(prefix.size());
+            rw.sql.prepend(prefix);
+        }
+        if (sqlite3_stmt *st = prepare(rw, binds))
+            return st;
+    }
+    fail(942, QStringLiteral("table or view does not exist"));
 }
 
 sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds) {
@@ -723,15 +750,15 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     std::vector<Token> localized;
     const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
     checkStatement(*this, significant(tokens));
-    Rewritten rw = rewriteSql(tokens, env());
-    if (rw.forUpdate)
-        beginIfNeeded();
-    sqlite3_stmt *st = prepare(rw, binds);
-    if (!st) {
-        rw = rewriteSql(tokens, env());
-        st = prepare(rw, binds);
-        if (!st)
-            fail(942, QStringLiteral("table or view does not exist"));
+    Rewritten rw;
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
+    if (rw.forUpdate) {
+        try {
+            beginIfNeeded();
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
     }
     checkBreak();
     return std::make_unique<LocalCursor>(*this, st, rw);
@@ -797,15 +824,9 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         }
         break;
     }
-    Rewritten rw = rewriteSql(tokens, env());
-    sqlite3_stmt *st = prepare(rw, binds);
-    if (!st) {
-        rw = rewriteSql(tokens, env());
-        st = prepare(rw, binds);
-        if (!st)
-            fail(942, QStringLiteral("table or view does not exist"));
-    }
-    bool began = sqlite3_get_autocommit(db_) != 0;
+    Rewritten rw;
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
+    bool began = !inTransaction();
     if (began)
         exec(db_, QStringLiteral("begin"));
     int rc;
@@ -852,12 +873,22 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
             t->value = QVariant();
 }
 
+void LocalConnection::runTokens(const std::vector<Token> &tokens, const QString &prefix,
+                                std::vector<driver::Bind> &binds, int &rows) {
+    Rewritten rw;
+    step(prepareTokens(tokens, rw, binds, prefix), rw, rows);
+}
+
 void LocalConnection::runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows) {
     sqlite3_stmt *st = prepare(rw, binds);
-    if (!st)
+    if (!st) // the schemas were read again: attach what turned up
         st = prepare(rw, binds);
     if (!st)
         fail(942, QStringLiteral("table or view does not exist"));
+    step(st, rw, rows);
+}
+
+void LocalConnection::step(sqlite3_stmt *st, const Rewritten &rw, int &rows) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }

@@ -278,6 +278,62 @@ TEST_P(DriverContract, PlsqlErrorsAndExceptionHandlers) {
     EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("none"));
 }
 
+TEST_P(DriverContract, CompileErrorsLandInUserErrorsAndTheUnitIsInvalid) {
+    auto s = logon();
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("create or replace procedure ct_bad is\nbegin\n  nul;\nend;")); }, &code);
+    EXPECT_EQ(code, 24344) << "success with compilation error";
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select line, position, text from user_errors where name = 'CT_BAD' order by sequence");
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Field(0).toInt(), 3);
+    EXPECT_EQ(q.Field(1).toInt(), 3);
+    EXPECT_TRUE(q.FieldAsString(2).startsWith(QStringLiteral("PLS-"))) << q.FieldAsString(2).toStdString();
+    q.SQL = QStringLiteral("select status from user_objects where object_name = 'CT_BAD'");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), QStringLiteral("INVALID"));
+    errorOf([&] { run(*s, QStringLiteral("begin ct_bad; end;")); }, &code);
+    EXPECT_EQ(code, 6550) << "an invalid unit cannot be called";
+    run(*s, QStringLiteral("create or replace procedure ct_bad is\nbegin\n  null;\nend;"));
+    q.SQL = QStringLiteral("select status from user_objects where object_name = 'CT_BAD'");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(0), QStringLiteral("VALID"));
+    q.SQL = QStringLiteral("select count(*) from user_errors where name = 'CT_BAD'");
+    q.Execute();
+    EXPECT_EQ(q.Field(0).toInt(), 0);
+    run(*s, QStringLiteral("begin ct_bad; end;"));
+    run(*s, QStringLiteral("drop procedure ct_bad"));
+}
+
+TEST_P(DriverContract, PlsqlCursorLoopsAndExceptions) {
+    auto s = logon();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral(
+        "declare\n"
+        "  total number := 0;\n"
+        "  bad exception;\n"
+        "begin\n"
+        "  for r in (select 2 v from dual union all select 3 from dual) loop\n"
+        "    total := total + r.v;\n"
+        "  end loop;\n"
+        "  begin\n"
+        "    raise bad;\n"
+        "  exception\n"
+        "    when bad then total := total * 10;\n"
+        "  end;\n"
+        "  begin\n"
+        "    select 1 into total from dual where 1 = 0;\n"
+        "  exception\n"
+        "    when no_data_found then total := total + sql%rowcount + 1;\n"
+        "  end;\n"
+        "  :r := total;\n"
+        "end;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toInt(), 51);
+}
+
 TEST_P(DriverContract, ServerOutputLines) {
     auto s = logon();
     s->EnableServerOutput(100000);

@@ -293,8 +293,13 @@ struct Ddl {
         Q_UNUSED(rows);
         sqlite3_stmt *st = nullptr;
         QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v2(c.db(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK ||
-            sqlite3_step(st) == SQLITE_ERROR) {
+        // a broken constraint counts too: a rebuild goes on only over a full copy
+        // (a table still read by an open cursor of the session stays as before)
+        int rc = sqlite3_prepare_v2(c.db(), u.constData(), int(u.size()), &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_LOCKED) {
             sqlite3_finalize(st);
             failure(nullptr);
         }
@@ -705,10 +710,32 @@ void Ddl::alterTable(size_t k) {
         if (at(p + 1).word("CONSTRAINT") || at(p + 1).word("PRIMARY") || at(p + 1).word("UNIQUE") ||
             at(p + 1).word("FOREIGN") || at(p + 1).word("CHECK")) {
             QString def = sqliteText(textFrom(p + 1, sig.size()));
-            rebuild(owner, table, [&](const QString &sql) {
-                int close = int(sql.lastIndexOf(QLatin1Char(')')));
-                return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
-            });
+            bool disable = false, novalidate = false;
+            for (size_t j = p + 1; j < sig.size(); ++j) {
+                disable |= at(j).word("DISABLE");
+                novalidate |= at(j).word("NOVALIDATE");
+            }
+            // an enabled key holds for the rows already there
+            const QString added = addedConstraint(c, owner, table.toUpper(), def, !disable, !novalidate);
+            if (novalidate && !disable)
+                def.prepend(QStringLiteral("/*vesk:NOVALIDATE*/ "));
+            // rows that break a CHECK added without validation stay
+            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=%1").arg(novalidate ? 1 : 0));
+            try {
+                rebuild(owner, table, [&](const QString &sql) {
+                    int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                    return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
+                });
+            } catch (...) {
+                exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+                throw;
+            }
+            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+            if (disable && !added.isEmpty())
+                switchConstraint(c, owner, table, added, false, false, false,
+                                 [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
+                                     rebuild(o, t, edit);
+                                 });
             return;
         }
         const QStringList defs = columnDefs();

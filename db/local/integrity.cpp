@@ -469,6 +469,21 @@ void switchConstraint(LocalConnection &c, const QString &owner, const QString &t
     exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
 }
 
+QString addedConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &def,
+                        bool enable, bool validate) {
+    auto parsed = tableConstraints(owner, table, QStringLiteral("x (") + def + QLatin1Char(')'));
+    if (parsed.empty())
+        return QString();
+    ConstraintDef k = parsed.front();
+    if (k.type == QLatin1String("R") && k.rColumns.isEmpty())
+        for (const ConstraintDef &p : tableConstraints(k.rOwner, k.rTable, tableSql(c, k.rOwner, k.rTable)))
+            if (p.type == QLatin1String("P"))
+                k.rColumns = p.columns;
+    if (enable)
+        check(c, k, validate);
+    return k.name;
+}
+
 namespace {
 // INSERT INTO / UPDATE / DELETE [FROM] [owner.]table of a statement.
 bool dmlTarget(LocalConnection &c, QString &verb, QString &owner, QString &table) {

@@ -1430,9 +1430,9 @@ Loaded &loadUnit(LocalConnection &c, const QString &owner, const QString &name, 
     std::shared_ptr<Unit> unit;
     if (package) {
         bool body = ensureValid(QStringLiteral("PACKAGE BODY"));
-        QString spec = readSource(c, owner, name, type);
+        QString header = readSource(c, owner, name, type);
         unit = body ? parseSource(c, owner, name, QStringLiteral("PACKAGE BODY"), readSource(c, owner, name, QStringLiteral("PACKAGE BODY")))
-                    : parseSource(c, owner, name, type, spec);
+                    : parseSource(c, owner, name, type, header);
     } else {
         unit = parseSource(c, owner, name, type, readSource(c, owner, name, type));
     }
@@ -1691,11 +1691,11 @@ std::shared_ptr<Unit> parseSource(LocalConnection &c, const QString &owner, cons
     env.conn = &c;
     env.owner = owner;
     QStringList columns;
-    QString spec;
+    QString header;
     if (type == QLatin1String("PACKAGE BODY")) {
-        spec = readSource(c, owner, name, QStringLiteral("PACKAGE")).trimmed();
-        if (spec.isEmpty())
-            throw CompileError{0, QStringLiteral("PLS-00304: cannot compile body of '%1' without its specification").arg(name)};
+        header = readSource(c, owner, name, QStringLiteral("PACKAGE")).trimmed();
+        if (header.isEmpty())
+            throw CompileError{0, QStringLiteral("PLS-00304: cannot compile body of '%1' without its package declaration").arg(name)};
     }
     if (type == QLatin1String("TRIGGER")) {
         QString tOwner = owner, table;
@@ -1709,7 +1709,7 @@ std::shared_ptr<Unit> parseSource(LocalConnection &c, const QString &owner, cons
         }
         env.triggerColumns = &columns;
     }
-    auto u = parseStored(source, env, spec);
+    auto u = parseStored(source, env, header);
     u->owner = owner;
     u->name = name;
     return u;

@@ -107,28 +107,28 @@ public:
         return u;
     }
 
-    std::shared_ptr<Unit> stored(const QString &specText) {
+    std::shared_ptr<Unit> stored(const QString &headerText) {
         QString type = cur().upper();
         if (type == QLatin1String("PACKAGE") && at(k_ + 1).word("BODY")) {
             auto u = newUnit(Unit::Package, nullptr);
             pushScope();
-            if (!specText.isEmpty()) {
-                Parser spec(specText, env_);
-                spec.unit_ = unit_;
-                spec.scope_ = scope_;
-                spec.root_ = root_;
-                spec.k_ = 1;
-                spec.packageSpec();
-                // the spec's declarations belong to the package's frame; its scopes live on in the unit
+            if (!headerText.isEmpty()) {
+                Parser header(headerText, env_);
+                header.unit_ = unit_;
+                header.scope_ = scope_;
+                header.root_ = root_;
+                header.k_ = 1;
+                header.packageHeader();
+                // the package declaration's names belong to the package's frame; its scopes live on in the unit
             }
             k_ += 2;
             u->name = unitName();
             expectIsAs();
-            std::vector<Decl *> specDecls;
+            std::vector<Decl *> headerDecls;
             if (u->block)
-                specDecls = u->block->decls;
+                headerDecls = u->block->decls;
             u->block = std::make_unique<Block>();
-            u->block->decls = specDecls;
+            u->block->decls = headerDecls;
             declarations(*u->block, true);
             if (accept("BEGIN")) {
                 statements(u->block->body, {"EXCEPTION", "END"});
@@ -144,7 +144,7 @@ public:
             auto u = newUnit(Unit::Package, nullptr);
             pushScope();
             ++k_;
-            packageSpec();
+            packageHeader();
             finish();
             return u;
         }
@@ -446,7 +446,7 @@ private:
         expect(";");
     }
 
-    void packageSpec() {
+    void packageHeader() {
         // PACKAGE name IS|AS declarations END [name];
         unit_->name = unitName();
         if (accept("AUTHID"))
@@ -630,7 +630,7 @@ private:
         }
         if (accept("RETURN"))
             type();
-        if (accept(";")) {  // a cursor spec of a package
+        if (accept(";")) {  // a cursor header of a package
             scope_ = outer;
             if (!existing)
                 b.decls.push_back(d);
@@ -661,7 +661,7 @@ private:
             name = ident("a name");
         Unit *outerUnit = unit_;
         Scope *outerScope = scope_;
-        // a body after a spec (package or forward declaration) completes the same declaration
+        // a body after a header (package or forward declaration) completes the same declaration
         Decl *d = nullptr;
         if (!stored) {
             Decl *prior = scope_->names.value(name);
@@ -693,7 +693,7 @@ private:
         }
         if (stored && accept("AUTHID"))
             ++k_;
-        if (!stored && cur().op(";")) {  // a spec or forward declaration
+        if (!stored && cur().op(";")) {  // a header or forward declaration
             ++k_;
             unit_ = outerUnit;
             scope_ = outerScope;
@@ -712,7 +712,7 @@ private:
             unit_ = outerUnit;
             scope_ = outerScope;
             if (d) {
-                // keep the spec's parameter list; the body's replaces it (same names)
+                // keep the declared parameter list; the body's replaces it (same names)
                 d->sub = u;
             } else {
                 d = declareSub(name, start, b);
@@ -1933,9 +1933,9 @@ std::shared_ptr<Unit> parseBlock(const QString &text, const ParseEnv &env) {
     return p.anonymous();
 }
 
-std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &specText) {
+std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &headerText) {
     Parser p(text, env);
-    return p.stored(specText);
+    return p.stored(headerText);
 }
 
 } // namespace vesk::db::local::pl

@@ -22,9 +22,9 @@ struct ParseEnv {
 // [DECLARE ...] BEGIN ... END [name]; [/]
 std::shared_ptr<Unit> parseBlock(const QString &text, const ParseEnv &env);
 // PROCEDURE / FUNCTION / PACKAGE / PACKAGE BODY / TRIGGER source as ALL_SOURCE keeps it.
-// A package body is parsed after its spec's text (whose declarations it sees);
+// A package body is parsed after its package declaration's text (whose declarations it sees);
 // errors of the body then have offsets in the body's text.
-std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &specText = {});
+std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &headerText = {});
 
 // Oracle's code of a predefined exception name, 0 when the name is none.
 int predefinedException(const QString &name);

@@ -209,6 +209,14 @@ TEST_F(Rewriter, SequencesServeInsertsAndRowidFindsTheRow) {
 
 namespace {
 
+TEST_F(Rewriter, QuotedOwnerAndTableNamesAreResolved) {
+    TOracleSession s;
+    logon(s, "rw");
+    for (const char *sql : {"select count(*) from \"RW\".\"NAMES_A\"", "select count(*) from rw.\"NAMES_A\"",
+                            "select count(*) from \"RW\".names_a"})
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QStringLiteral("3")) << sql;
+}
+
 TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
     TOracleSession s;
     logon(s, "rw");

@@ -393,9 +393,12 @@ void TfmRefresh::fillTables(QComboBox *box, const QString &user, const QString &
     setBoxText(box, text);
 }
 
+// The upper row names the read table, which the block reaches through the
+// link: its tables, columns and key are read there. The lower row's table is
+// written here.
 void TfmRefresh::cbUserSourceChange()
 {
-    fillTables(cbTableSource, upperText(cbUserSource), QString());
+    fillTables(cbTableSource, upperText(cbUserSource), upperText(cbDBLDest));
 }
 
 void TfmRefresh::cbTableSourceChange()
@@ -418,7 +421,7 @@ void TfmRefresh::naloziStolpce()
     if (!main)
         return;
     try {
-        const admin::Dictionary dict(*main);
+        const admin::Dictionary dict(*main, upperText(cbDBLDest));
         const QString owner = upperText(cbUserSource), table = upperText(cbTableSource);
         const auto columns = dict.columns(owner, table);
         for (const admin::ColumnInfo &c : columns) {
@@ -467,7 +470,7 @@ void TfmRefresh::cbDBLDestChange()
 
 void TfmRefresh::cbUserDestChange()
 {
-    fillTables(cbTableDest, upperText(cbUserDest), upperText(cbDBLDest));
+    fillTables(cbTableDest, upperText(cbUserDest), QString());
 }
 
 void TfmRefresh::cbTableDestExit()

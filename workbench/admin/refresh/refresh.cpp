@@ -676,18 +676,31 @@ void TfmRefresh::buildRefreshBlock(bool run, bool pipe)
     pollRefreshPipe();
     setRunning(false);
     updateTransactionButtons();
+    if (!state_.SQLNapaka && commitStat) {
+        try {
+            osOracleThread.Commit();
+        } catch (const std::exception &e) {
+            // A commit that fails is a failed run: its error is listed like the block's.
+            const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
+            state_.SQLErr = ora ? ora->Message() : QString::fromUtf8(e.what());
+            state_.SQLNapaka = true;
+        }
+    }
     if (state_.SQLNapaka) {
         laStatus->setText(QStringLiteral("ERROR"));
         showRefreshError();
         pcRefresh->setCurrentWidget(tabError);
-        if (commitStat)
-            osOracleThread.Rollback();
+        if (commitStat) {
+            try {
+                osOracleThread.Rollback();
+            } catch (const std::exception &e) {
+                meErr->appendPlainText(QString::fromUtf8(e.what()));
+            }
+        }
         if (runScript)
             meScriptErr->appendPlainText(QStringLiteral("ERROR ON REFRESHING TABLE : ") + cbTableDest->currentText());
     } else {
         laStatus->setText(QStringLiteral("ENDED"));
-        if (commitStat)
-            osOracleThread.Commit();
     }
     if (commitStat) {
         btCommit->setEnabled(false);

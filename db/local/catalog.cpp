@@ -90,20 +90,55 @@ create table if not exists jobs(job integer primary key, log_user text, priv_use
   what text, next_date real, interval text, broken text default 'N', failures integer default 0,
   last_date real, this_date real, total_time real default 0, job_name text, job_type text, enabled text default 'TRUE',
   state text default 'SCHEDULED', auto_drop text default 'TRUE', comments text, run_count integer default 0,
-  runner_sid integer);
+  runner_sid integer, runner_pid integer);
 create table if not exists pipes(id integer primary key autoincrement, name text, message text);
 create table if not exists sessions(sid integer primary key autoincrement, username text, pid integer,
-  program text, logon_time real, status text default 'INACTIVE');
+  program text, logon_time real, status text default 'INACTIVE', serial integer default 1, osuser text,
+  machine text, killed integer default 0);
+create table if not exists job_runs(log_id integer primary key autoincrement, log_date real, owner text,
+  job_name text, status text, error integer, req_start real, actual_start real, duration real,
+  session_id integer, info text);
+create table if not exists parameters(name text primary key, value text);
+create table if not exists pipe_defs(name text primary key, owner_id integer, type text, max_size integer);
+create table if not exists directories(name text primary key, path text, created real);
 )";
 
+// Columns added to tables of catalogs made by earlier versions.
+static const char *const addedColumns[][3] = {
+    {"jobs", "runner_pid", "integer"},       {"sessions", "serial", "integer default 1"},
+    {"sessions", "osuser", "text"},          {"sessions", "machine", "text"},
+    {"sessions", "killed", "integer default 0"},
+};
+constexpr int kCatalogVersion = 2;
+
+static void upgradeCatalog(sqlite3 *db) {
+    exec(db, QString::fromLatin1(catalogDdl));
+    for (const auto &[table, column, type] : addedColumns) {
+        Stmt q(db, QStringLiteral("select 1 from pragma_table_info(?) where name=?"));
+        q.bind(1, QString::fromLatin1(table)).bind(2, QString::fromLatin1(column));
+        if (!q.step())
+            exec(db, QStringLiteral("alter table %1 add column %2 %3").arg(QLatin1String(table), QLatin1String(column),
+                                                                          QLatin1String(type)));
+    }
+    exec(db, QStringLiteral("pragma user_version=%1").arg(kCatalogVersion));
+}
+
 sqlite3 *openCatalog(const QString &folder) { return openFile(folder + QStringLiteral("/catalog.db"), false); }
+
+void ensureCatalog(sqlite3 *cat) {
+    Stmt v(cat, QStringLiteral("pragma user_version"));
+    if (v.step() && v.integer(0) >= kCatalogVersion)
+        return;
+    v.reset();
+    upgradeCatalog(cat);
+}
 
 void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {
     QDir().mkpath(folder);
     sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), true);
     DbCloser closer{db};
     exec(db, QStringLiteral("pragma journal_mode=wal"));
-    exec(db, QString::fromLatin1(catalogDdl));
+    upgradeCatalog(db);
     bool hasSys = false;
     for (auto &u : users)
         hasSys |= u.name.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0;

@@ -535,3 +535,53 @@ TEST_P(DriverContract, DataSetMasterDetail) {
     run(*s, QStringLiteral("drop table ct_det"));
     run(*s, QStringLiteral("drop table ct_mas"));
 }
+
+namespace {
+// Polls a query until its first value satisfies `done` or the deadline passes; its last value.
+QVariant waitForValue(TOracleSession &s, const QString &sql, const std::function<bool(const QVariant &)> &done,
+                      int seconds = 60) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        QVariant v = q.Eof() ? QVariant() : q.Field(0);
+        if (done(v) || t.elapsed() > seconds * 1000)
+            return v;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+}
+
+TEST_P(DriverContract, JobsRunInTheBackgroundOnTheirOwnSession) {
+    auto s = logon();
+    auto watcher = logon();
+    tryRun(*s, QStringLiteral("drop table ct_jobs"));
+    run(*s, QStringLiteral("create table ct_jobs (n number)"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin dbms_job.submit(:j, 'insert into ct_jobs values (1);', sysdate); commit; end;");
+    q.DeclareVariable(QStringLiteral("j"), otInteger);
+    q.Execute();
+    const qlonglong once = q.GetVariable(QStringLiteral("j")).toLongLong();
+    // the job commits its own work: another session sees it
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select count(*) from ct_jobs"),
+                           [](const QVariant &v) { return v.toLongLong() == 1; }).toLongLong(), 1);
+    // a job without interval leaves the queue once it ran
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select count(*) from user_jobs where job = %1").arg(once),
+                           [](const QVariant &v) { return v.toLongLong() == 0; }).toLongLong(), 0);
+    // a failing job stays in the queue and counts its failures
+    q.SQL = QStringLiteral("begin dbms_job.submit(:j, 'raise_application_error(-20001, ''ct job fails'');', sysdate, "
+                           "'sysdate + 1'); commit; end;");
+    q.Execute();
+    const qlonglong failing = q.GetVariable(QStringLiteral("j")).toLongLong();
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select failures from user_jobs where job = %1").arg(failing),
+                           [](const QVariant &v) { return v.toLongLong() >= 1; }).toLongLong(), 1);
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select broken from user_jobs where job = %1").arg(failing),
+                           [](const QVariant &) { return true; }).toString(), QStringLiteral("N"));
+    run(*s, QStringLiteral("begin dbms_job.remove(%1); commit; end;").arg(failing));
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("begin dbms_job.remove(%1); end;").arg(failing)); }, &code);
+    EXPECT_EQ(code, 23421);
+    run(*s, QStringLiteral("drop table ct_jobs"));
+}

@@ -5,6 +5,7 @@
 #include "db/local/hooks.h"
 #include "db/local/jobs.h"
 #include "db/local/local.h"
+#include "db/local/plsql.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
@@ -21,10 +22,8 @@
 
 namespace vesk::db::local {
 
-// Defined by the dictionary and the PL/SQL runner.
+// Defined by the dictionary.
 void fillDictionary(LocalConnection &c, const QSet<QString> &views);
-void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
-              std::vector<driver::Bind> &binds);
 
 namespace {
 

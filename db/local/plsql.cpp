@@ -5,6 +5,7 @@
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
 #include "db/local/local.h"
+#include "db/local/plsql.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
 
@@ -699,6 +700,16 @@ private:
 void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
               std::vector<driver::Bind> &binds) {
     Interpreter(c, text, tokens, binds).run();
+}
+
+void runTriggerBody(LocalConnection &, const TriggerCall &call) {
+    throw EOracleError(3001, EOracleError::format(3001, QStringLiteral(
+        "unimplemented feature: trigger %1.%2 cannot run in the local database yet").arg(call.owner, call.name)));
+}
+
+bool triggerCondition(LocalConnection &, const QString &, const TriggerCall &call) {
+    throw EOracleError(3001, EOracleError::format(3001, QStringLiteral(
+        "unimplemented feature: trigger %1.%2 cannot run in the local database yet").arg(call.owner, call.name)));
 }
 
 // ------------------------------------------------------------------ Session

@@ -1,27 +1,16 @@
 // The Oracle-supplied packages the programs call, as built-ins: DBMS_OUTPUT,
-// DBMS_PIPE, DBMS_LOCK, RAISE_APPLICATION_ERROR; DBMS_JOB and DBMS_SCHEDULER
-// are in jobs.cpp.
-#include "db/local/catalog.h"
+// DBMS_LOCK, RAISE_APPLICATION_ERROR here; the others have files of their own
+// (builtins.h).
+#include "db/local/builtins.h"
 #include "db/local/connection.h"
-#include "db/local/jobs.h"
 #include "db/local/registry.h"
-#include "db/local/sqlite.h"
 
-#include <QSet>
-#include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace vesk::db::local {
 
 namespace {
-
-struct PipeBuffers {
-    QStringList out;  // packed, not yet sent
-    QStringList in;   // received, not yet unpacked
-};
-const QChar itemSeparator(0x1e);
 
 void registerAll() {
     // DBMS_OUTPUT
@@ -72,50 +61,9 @@ void registerAll() {
         }
     }, {QStringLiteral("SECONDS")});
 
-    // DBMS_PIPE
-    registerProcedure(QStringLiteral("DBMS_PIPE.PACK_MESSAGE"), 1, 1, [](Session &s, Args &a) {
-        s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE")).out << variantToString(a[0]);
-    }, {QStringLiteral("ITEM")});
-    registerProcedure(QStringLiteral("DBMS_PIPE.UNPACK_MESSAGE"), 1, 1, [](Session &s, Args &a) {
-        auto &b = s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE"));
-        if (b.in.isEmpty())
-            Session::raise(6556, QStringLiteral("the pipe is empty, cannot fulfill the unpack_message request"));
-        QString item = b.in.takeFirst();
-        a[0] = item.isEmpty() ? QVariant() : QVariant(item);
-    }, {QStringLiteral("ITEM")});
-    registerProcedure(QStringLiteral("DBMS_PIPE.RESET_BUFFER"), 0, 0, [](Session &s, Args &) {
-        s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE")) = PipeBuffers{};
-    });
-    registerProcedure(QStringLiteral("DBMS_PIPE.PURGE"), 1, 1, [](Session &s, Args &a) {
-        Stmt d(s.connection().catalog(), QStringLiteral("delete from pipes where name=?"));
-        d.bind(1, a[0].toString().toUpper());
-        d.run();
-    }, {QStringLiteral("PIPENAME")});
-    registerFunction(QStringLiteral("DBMS_PIPE.SEND_MESSAGE"), 1, 3, [](Session &s, Args &a) -> QVariant {
-        auto &b = s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE"));
-        s.sendPipe(a[0].toString(), b.out.join(itemSeparator));
-        b.out.clear();
-        return 0;
-    }, otInteger);
-    registerFunction(QStringLiteral("DBMS_PIPE.RECEIVE_MESSAGE"), 1, 2, [](Session &s, Args &a) -> QVariant {
-        int timeout = a.value(1).isValid() ? a[1].toInt() : 86400000;
-        QString msg;
-        if (!s.receivePipe(a[0].toString(), timeout, msg))
-            return 1;
-        s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE")).in = msg.split(itemSeparator);
-        return 0;
-    }, otInteger);
-    registerFunction(QStringLiteral("DBMS_PIPE.CREATE_PIPE"), 1, 3, [](Session &, Args &) -> QVariant { return 0; }, otInteger);
-    registerFunction(QStringLiteral("DBMS_PIPE.REMOVE_PIPE"), 1, 1, [](Session &s, Args &a) -> QVariant {
-        Stmt d(s.connection().catalog(), QStringLiteral("delete from pipes where name=?"));
-        d.bind(1, a[0].toString().toUpper());
-        d.run();
-        return 0;
-    }, otInteger);
-    registerFunction(QStringLiteral("DBMS_PIPE.UNIQUE_SESSION_NAME"), 0, 0, [](Session &s, Args &) -> QVariant {
-        return QStringLiteral("ORA$PIPE$%1").arg(s.sessionId(), 8, 16, QLatin1Char('0')).toUpper();
-    });
-
+    registerPipeBuiltins();
+    registerFileBuiltins();
+    registerRepairBuiltins();
     registerJobBuiltins();
 }
 

@@ -130,6 +130,8 @@ const Spec others[] = {
     {"DBA_JOBS_RUNNING", "SID NUMBER, JOB NUMBER, FAILURES NUMBER, LAST_DATE DATE, LAST_SEC VARCHAR2(8), THIS_DATE DATE, "
                          "THIS_SEC VARCHAR2(8)", nullptr},
     {"DICTIONARY", "TABLE_NAME VARCHAR2(128), COMMENTS VARCHAR2(4000)", nullptr},
+    {"ALL_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)", nullptr},
+    {"DBA_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)", nullptr},
     {"OBJ$", "OBJ# NUMBER, DATAOBJ# NUMBER, OWNER# NUMBER, NAME VARCHAR2(128), TYPE# NUMBER, CTIME DATE, MTIME DATE, "
              "STIME DATE, STATUS NUMBER", nullptr},
     {"ERROR$", "OBJ# NUMBER, SEQUENCE# NUMBER, LINE NUMBER, POSITION# NUMBER, TEXTLENGTH NUMBER, TEXT VARCHAR2(4000)", nullptr},
@@ -838,9 +840,14 @@ private:
             for (int s = 0; s < 8; ++s)
                 rows.push_back({s, QString::fromLatin1(names[s]), 1});
         } else if (view == QLatin1String("V$DB_PIPES")) {
-            Stmt q(c_.catalog(), QStringLiteral("select name, sum(length(message)) from pipes group by name"));
+            // explicit pipes, and implicit ones while they hold messages
+            Stmt q(c_.catalog(), QStringLiteral(
+                "select d.owner_id, d.name, d.type, (select coalesce(sum(length(cast(message as blob))), 0) from pipes p "
+                "where p.name=d.name) from pipe_defs d union all "
+                "select null, name, 'PUBLIC', sum(length(cast(message as blob))) from pipes "
+                "where name not in (select name from pipe_defs) group by name"));
             while (q.step())
-                rows.push_back({QVariant(), q.text(0), QStringLiteral("PUBLIC"), q.integer(1)});
+                rows.push_back({q.null(0) ? QVariant() : QVariant(q.integer(0)), q.text(1), q.text(2), q.integer(3)});
         } else if (view == QLatin1String("V$INSTANCE")) {
             rows.push_back({1, c_.folder().section(QLatin1Char('/'), -1), QSysInfo::machineHostName(), version,
                             QDateTime::currentDateTime(), QStringLiteral("OPEN"), QStringLiteral("ACTIVE")});
@@ -879,6 +886,15 @@ private:
                                 q.null(2) ? QVariant() : QVariant(fromDays(q.real(2))),
                                 q.null(2) ? QVariant() : QVariant(fromDays(q.real(2)).toString(QStringLiteral("HH:mm:ss"))),
                                 fromDays(q.real(3)), fromDays(q.real(3)).toString(QStringLiteral("HH:mm:ss"))});
+        } else if (view == QLatin1String("ALL_DIRECTORIES") || view == QLatin1String("DBA_DIRECTORIES")) {
+            // ALL_: the directories the user may read or write
+            const bool every = view == QLatin1String("DBA_DIRECTORIES") || hasSystemPrivilege(c_, QStringLiteral("READ ANY DIRECTORY"));
+            Stmt q(c_.catalog(), QStringLiteral("select name, path from directories d where ? or exists(select 1 from tab_privs p "
+                                                "where p.owner='SYS' and p.table_name=d.name and p.grantee in (?, 'PUBLIC')) "
+                                                "order by name"));
+            q.bind(1, every ? 1 : 0).bind(2, c_.user());
+            while (q.step())
+                rows.push_back({QStringLiteral("SYS"), q.text(0), q.text(1)});
         } else if (view == QLatin1String("DICTIONARY")) {
             QStringList names = dictionaryViews().values();
             names.sort();

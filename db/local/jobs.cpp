@@ -1,6 +1,8 @@
 // DBMS_JOB and DBMS_SCHEDULER, and the queue that runs their jobs.
 #include "db/local/jobs.h"
 
+#include "db/local/builtins.h"
+
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/registry.h"

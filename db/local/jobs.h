@@ -14,7 +14,4 @@ namespace vesk::db::local {
 void jobQueueOpened(const QString &folder, sqlite3 *catalog);
 void jobQueueClosed(const QString &folder);
 
-// DBMS_JOB and DBMS_SCHEDULER.
-void registerJobBuiltins();
-
 } // namespace vesk::db::local

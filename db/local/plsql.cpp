@@ -833,31 +833,6 @@ void Session::raise(int code, const QString &text) {
     throw EOracleError(code, EOracleError::format(code, text));
 }
 
-void Session::sendPipe(const QString &pipe, const QString &message) {
-    Stmt q(c_.catalog(), QStringLiteral("insert into pipes(name, message) values(?, ?)"));
-    q.bind(1, pipe.toUpper()).bind(2, message);
-    q.run();
-}
-
-bool Session::receivePipe(const QString &pipe, int timeoutSeconds, QString &message) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    for (;;) {
-        Stmt q(c_.catalog(), QStringLiteral("delete from pipes where id = (select min(id) from pipes where name=?) "
-                                            "returning message"));
-        q.bind(1, pipe.toUpper());
-        if (q.step()) {
-            message = q.text(0);
-            q.run();
-            return true;
-        }
-        q.reset();
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        c_.checkBreak();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // ------------------------------------------------------------------ stored units
 
 namespace {
@@ -1064,9 +1039,14 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
     }
     privs << cur.trimmed();
     QString owner, object;
+    bool directory = false;  // directory objects belong to SYS
     if (k < sig.size() && sig[k].word("ON")) {
         ++k;
         owner = c.user();
+        if (k + 1 < sig.size() && sig[k].word("DIRECTORY") && !sig[k + 1].word("TO") && !sig[k + 1].word("FROM")) {
+            directory = true;
+            ++k;
+        }
         object = sig[k].name().toUpper();
         if (k + 2 < sig.size() && sig[k + 1].op(".")) {
             owner = object;
@@ -1095,7 +1075,13 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
             g != QLatin1String("RESOURCE"))
             c.fail(1917, QStringLiteral("user or role '%1' does not exist").arg(g));
     }
-    if (grant && !object.isEmpty()) {
+    if (directory) {
+        owner = QStringLiteral("SYS");
+        Stmt d(c.catalog(), QStringLiteral("select 1 from directories where name=?"));
+        d.bind(1, object);
+        if (!d.step())
+            c.fail(22930, QStringLiteral("directory does not exist"));
+    } else if (grant && !object.isEmpty()) {
         // the object must exist: a stored unit in the catalog, or a table, view or sequence of the owner
         Stmt o(c.catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? union all "
                                            "select 1 from sequences where owner=? and name=?"));
@@ -1124,8 +1110,9 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
         for (const QString &p : privs) {
             if (!object.isEmpty()) {
                 QStringList each = p == QLatin1String("ALL") || p == QLatin1String("ALL PRIVILEGES")
-                                       ? QStringList{QStringLiteral("SELECT"), QStringLiteral("INSERT"),
-                                                     QStringLiteral("UPDATE"), QStringLiteral("DELETE")}
+                                       ? (directory ? QStringList{QStringLiteral("READ"), QStringLiteral("WRITE")}
+                                                    : QStringList{QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                                                  QStringLiteral("UPDATE"), QStringLiteral("DELETE")})
                                        : QStringList{p};
                 for (const QString &e : each) {
                     Stmt d(c.catalog(), QStringLiteral("delete from tab_privs where grantee=? and owner=? and table_name=? and privilege=?"));

@@ -18,7 +18,7 @@ const QSet<QString> &dictionaryViews() {
         for (const char *v : {"V$VERSION", "V$PARAMETER", "V$SESSION", "V$DB_PIPES", "V$INSTANCE", "V$DATABASE",
                               "V$MYSTAT", "V$STATNAME", "V$SESSTAT", "V$LOCK", "V$LOCKED_OBJECT", "V$ROLLNAME",
                               "DBA_ROLLBACK_SEGS", "DBA_ROLES", "SESSION_PRIVS", "SESSION_ROLES", "DBA_DATA_FILES",
-                              "DBA_FREE_SPACE", "DBA_TABLESPACES", "DICTIONARY", "DBA_JOBS_RUNNING", "V$SESS_IO", "V$ROLLSTAT",
+                              "DBA_FREE_SPACE", "DBA_TABLESPACES", "DICTIONARY", "ALL_DIRECTORIES", "DBA_DIRECTORIES", "DBA_JOBS_RUNNING", "V$SESS_IO", "V$ROLLSTAT",
                               "OBJ$", "ERROR$", "USER$"})
             s.insert(QLatin1String(v));
         return s;

@@ -18,6 +18,9 @@ struct ContractTarget {
     std::function<QString()> slowStatement;
     // When not empty the target is not available here: every case is skipped with this text.
     std::string unavailable;
+    // A directory object the test user may read and write through UTL_FILE (made
+    // when first asked for); empty: the server-file cases are skipped.
+    std::function<QString()> directory;
 };
 using ContractTargetPtr = std::shared_ptr<ContractTarget>;
 inline void PrintTo(const ContractTargetPtr &t, std::ostream *os) { *os << t->name; }

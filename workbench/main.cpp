@@ -2,8 +2,8 @@
 // opener table and batch interpreter with the tools of every room.
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
-#include "devtools/fmWorkSheet.h"
-#include "devtools/scriptTools.h"
+#include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"

@@ -7,7 +7,7 @@
 // with the local database's journal settings: WAL, synchronous=normal).
 // Prints statements per second for each.
 #include "db/oracle.h"
-#include "devtools/scriptStore.h"
+#include "devtools/scripts/scriptStore.h"
 #include "server/local/demo.h"
 
 #include <QCoreApplication>

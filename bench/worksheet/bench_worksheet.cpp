@@ -2,8 +2,8 @@
 // Prints the time from Execute to the first rows shown for a large query, the
 // resident memory after scrolling the first 1,000 rows, and the time from Break
 // to the window being ready again while a long statement runs.
-#include "devtools/fmWorkSheet.h"
-#include "devtools/worksheetModel.h"
+#include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/worksheet/worksheetModel.h"
 
 #include "common/IDialogs.h"
 #include "db/local/local.h"

@@ -30,7 +30,8 @@ TEST(FileInfo, VersionPartsFollowTheFileVersion)
 
 TEST(FileInfo, FileWithoutVersionInformation)
 {
-    const TIFileInfo fi(QString::fromUtf8(__FILE__));
+    // The source file itself; a compiler cache may leave __FILE__ relative.
+    const TIFileInfo fi(QString::fromUtf8(VESK_SOURCE_DIR "/common/tests/test_fileinfo.cpp"));
     for (const QString &s : {fi.aiCompanyName(), fi.aiFileDescription(), fi.aiFileVersion(), fi.aiInternalName(),
                              fi.aiLegalCopyright(), fi.aiLegalTrademarks(), fi.aiOriginalFilename(),
                              fi.aiProductName(), fi.aiProductVersion(), fi.aiComments(), fi.aiVersion(),

@@ -9,6 +9,7 @@
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
+#include "db/local/triggers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -572,6 +573,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         f.word("COMMENT") || f.word("GRANT") || f.word("REVOKE") || f.word("ANALYZE")) {
         if (inTransaction())
             commit();
+        ++ddlCount;
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -763,6 +765,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
 }
 
 void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
+    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers
+        return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     std::vector<Token> tokens = allTokens;
     std::vector<driver::Bind *> targets;

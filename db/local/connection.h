@@ -15,6 +15,8 @@
 
 namespace vesk::db::local {
 
+struct RowRules;
+
 class LocalConnection : public driver::Connection {
 public:
     LocalConnection(const QString &folder, const QString &user, const QString &password, driver::ConnectMode mode);
@@ -45,6 +47,10 @@ public:
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     QHash<QString, qlonglong> currval;
+    // What the session knows of triggers (triggers.cpp); DDL run by the session
+    // counts up so that it is read again.
+    std::shared_ptr<RowRules> rowRules;
+    int ddlCount = 0;
     // Per-session state of packages, keyed by package name.
     std::map<QString, std::any> packageState;
     // DBMS_OUTPUT

@@ -7,6 +7,7 @@
 #include "db/local/local.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
+#include "db/local/triggers.h"
 
 #include <QRegularExpression>
 
@@ -843,11 +844,7 @@ void Ddl::alterTable(size_t k) {
         // Kept as state for the dictionary; the local database goes on enforcing the constraint.
         QString status = verb.word("ENABLE") ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
         if (at(p + 1).word("ALL") && at(p + 2).word("TRIGGERS")) {
-            Stmt q(c.catalog(), QStringLiteral("update objects set enabled=? where object_type='TRIGGER' and object_name in "
-                                               "(select name from source where owner=? and type='TRIGGER' and line=1 "
-                                               "and upper(text) like '% ON '||?||'%')"));
-            q.bind(1, status).bind(2, owner).bind(3, table.toUpper());
-            q.run();
+            switchTableTriggers(c, owner, table.toUpper(), verb.word("ENABLE"));
             return;
         }
         size_t j = p + 1;

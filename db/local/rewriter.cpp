@@ -87,14 +87,16 @@ struct Rewriter {
     }
     static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
 
-    [[noreturn]] void unsupported(int k, const QString &what) {
+    [[noreturn]] void failAt(int k, int code, const QString &text) {
         int line, col;
-        QString text;
+        QString all;
         for (auto &x : t)
-            text += x.text;
-        lineAndColumn(text, at(k).pos, line, col);
-        throw EOracleError(3001, EOracleError::format(3001,
-            QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(what)), line, col);
+            all += x.text;
+        lineAndColumn(all, at(k).pos, line, col);
+        throw EOracleError(code, EOracleError::format(code, text), line, col);
+    }
+    [[noreturn]] void unsupported(int k, const QString &what) {
+        failAt(k, 3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(what));
     }
 
     void run() {
@@ -234,6 +236,14 @@ struct Rewriter {
 
     // Operand bounds of a || chain (significant indices).
     int primaryStart(int k) const {
+        if (at(k).word("END")) {  // CASE ... END
+            for (int j = k, depth = 0; j >= 0; --j) {
+                if (at(j).word("END"))
+                    ++depth;
+                else if (at(j).word("CASE") && --depth == 0)
+                    return j;
+            }
+        }
         if (at(k).op(")")) {
             int o = matchBack(k);
             k = o;
@@ -247,6 +257,14 @@ struct Rewriter {
         return k;
     }
     int primaryEnd(int k) const {
+        if (at(k).word("CASE")) {
+            for (int j = k, depth = 0; j < int(s.size()); ++j) {
+                if (at(j).word("CASE"))
+                    ++depth;
+                else if (at(j).word("END") && --depth == 0)
+                    return j;
+            }
+        }
         if (at(k).op("(") || at(k).op("-") || at(k).op("+")) {
             if (!at(k).op("("))
                 ++k;
@@ -266,8 +284,13 @@ struct Rewriter {
         for (int k = 0; k < int(s.size()); ++k) {
             if (!at(k).op("||"))
                 continue;
+            // An operand is missing at the start or the end of the text.
+            if (k == 0 || k + 1 >= int(s.size()))
+                failAt(k, 936, QStringLiteral("missing expression"));
             int ls = primaryStart(k - 1);
             int re = primaryEnd(k + 1);
+            if (ls < 0 || re >= int(s.size()))
+                failAt(k, 936, QStringLiteral("missing expression"));
             if (lastEnd != k - 1 || chainStart < 0) {
                 chainStart = ls;
                 ed(ls).before += QStringLiteral("ora_cat(");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -73,6 +74,17 @@ TnsNamesFile parseTnsNames(const std::string &rawText, const std::filesystem::pa
             if (text[i] == '\n')
                 ++line;
     };
+    // Resynchronises at the next line that starts in the first column, after `from`.
+    auto skipToNextEntry = [&](size_t from) {
+        size_t next = from;
+        while ((next = text.find('\n', next)) != std::string::npos) {
+            ++next;
+            if (next < text.size() && !std::isspace(static_cast<unsigned char>(text[next])) && text[next] != '('
+                && text[next] != ')')
+                break;
+        }
+        advance(next == std::string::npos ? text.size() : next);
+    };
     while (i < text.size()) {
         // Names up to "=" at the top level.
         const size_t eq = text.find('=', i);
@@ -83,15 +95,7 @@ TnsNamesFile parseTnsNames(const std::string &rawText, const std::filesystem::pa
             const std::string rest = trim(text.substr(i, std::min({eq, open, close}) - i));
             if (!rest.empty() || open != std::string::npos || close != std::string::npos) {
                 error(line, "text without an alias \"" + rest + "\" skipped");
-                // Resynchronise at the next line that starts in the first column.
-                size_t next = i;
-                while ((next = text.find('\n', next)) != std::string::npos) {
-                    ++next;
-                    if (next < text.size() && !std::isspace(static_cast<unsigned char>(text[next]))
-                        && text[next] != '(' && text[next] != ')')
-                        break;
-                }
-                advance(next == std::string::npos ? text.size() : next);
+                skipToNextEntry(i);
                 continue;
             }
             break;
@@ -123,12 +127,12 @@ TnsNamesFile parseTnsNames(const std::string &rawText, const std::filesystem::pa
                     break;
             }
             if (j >= text.size()) {
-                error(entryLine, "unbalanced parentheses");
+                error(entryLine, "unbalanced parentheses, entry skipped");
                 ok = false;
-                j = text.size() - 1;
+            } else {
+                value = text.substr(v, j - v + 1);
+                advance(j + 1);
             }
-            value = text.substr(v, j - v + 1);
-            advance(j + 1);
         } else {
             size_t j = text.find('\n', v);
             if (j == std::string::npos)
@@ -136,9 +140,12 @@ TnsNamesFile parseTnsNames(const std::string &rawText, const std::filesystem::pa
             value = trim(text.substr(v, j - v));
             advance(j);
         }
-        if (!ok)
-            break;
-        bool anyEmpty = false;
+        if (!ok) {
+            skipToNextEntry(i);
+            continue;
+        }
+        // "=x" has no name at all.
+        bool anyEmpty = names.empty();
         for (const auto &n : names)
             anyEmpty = anyEmpty || n.empty() || n.find_first_of(" \t\r\n") != std::string::npos;
         if (anyEmpty) {
@@ -216,8 +223,12 @@ std::vector<std::string> sortedUniqueNames(std::vector<std::string> names)
 std::vector<std::string> netServiceNames()
 {
     std::vector<std::string> names;
-    if (const auto path = tnsNamesPath(); !path.empty())
-        names = readTnsNames(path).aliases;
+    if (const auto path = tnsNamesPath(); !path.empty()) {
+        TnsNamesFile f = readTnsNames(path);
+        for (const auto &e : f.errors)
+            std::fprintf(stderr, "tnsnames.ora: %s\n", e.c_str());
+        names = std::move(f.aliases);
+    }
     return sortedUniqueNames(std::move(names));
 }
 

@@ -131,6 +131,8 @@ TEST_P(DriverContract, ErrorsCarryCodeLineAndPosition) {
         {"selec * from dual", 900, 1, 1},
         {"select * from dual;", 911, 1, 19},
         {"select 'a from dual", 1756, 1, 8},
+        // A concatenation without its last operand.
+        {"select 1 from dual where 'a' = 'b' ||", 936, 0, 0},
     };
     for (const Case &c : cases) {
         TOracleQuery q(s.get());

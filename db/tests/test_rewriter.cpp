@@ -118,6 +118,10 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
          "B2;C3"},
         {"select p.code_116 from ka116pal p, kr031org o where o.sifra031(+) = p.sifra031 or p.sifra116 = 1",
          "ORA-03001"},
+        // || takes a CASE expression as an operand, and null as ''
+        {"select '#' || case when sifra116 = 1 then 'I' else 'D' end || '#' || null from ka116pal where sifra116 < 3 "
+         "order by 1",
+         "#D#;#I#"},
         // ROWNUM in simple filters
         {"select * from ka116pal where rownum=1", "1|A1|10"},
         {"select count(*) from ka116pal where rownum<=2", "2"},
@@ -201,3 +205,20 @@ TEST_F(Rewriter, SequencesServeInsertsAndRowidFindsTheRow) {
     run(s, "drop table seq_t");
     run(s, "drop sequence seq_t_id");
 }
+
+namespace {
+
+TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
+    TOracleSession s;
+    logon(s, "rw");
+    // A statement that begins with one is no statement at all, as in Oracle.
+    const std::pair<const char *, const char *> cases[] = {{"select 1 from dual where 'a' = 'b' ||", "ORA-00936"},
+                                                           {"select 'a' || -", "ORA-00936"},
+                                                           {"|| 'a'", "ORA-00900"},
+                                                           {"||", "ORA-00900"}};
+    for (const auto &[sql, code] : cases)
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QString::fromLatin1(code)) << sql;
+}
+
+} // namespace
+

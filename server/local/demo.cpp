@@ -118,10 +118,11 @@ void createDemoDatabase(const QString &folder)
     {
         auto tlvr = logon(where, QStringLiteral("TLVR"), kTlvrPassword);
         runScript(*tlvr, script("local/demo_tlvr.sql"));
-        runScript(*tlvr, script("local/demo_triggers.sql"));
         runScript(*tlvr, script("oracle/tlvr_objects.sql"));
         runScript(*tlvr, script("oracle/dodelipravice.sql"));
+        // the rows keep their own stamps and leave nothing for the audit server
         runScript(*tlvr, script("local/demo_rows.sql"));
+        runScript(*tlvr, script("local/demo_triggers.sql"));
         const QString logs = serverFileFolder(where);
         db::TOracleQuery q(tlvr.get());
         q.SQL = QStringLiteral("update pr107par set val1_107 = :pot where attr_007 = 'LogDirPath'");

@@ -94,6 +94,30 @@ TEST_F(Demo, RefreshesSwitchTheBeforeTriggersByName) {
     }
 }
 
+TEST_F(Demo, BeforeTriggersStampTheirRowsWhileEnabled) {
+    auto s = logon("TLVR", server::kTlvrPassword);
+    auto stamp = [&] {
+        return value(*s, QStringLiteral("select user_ipl || ' ' || to_char(datumipl, 'YYYY') from ka061grp "
+                                        "where sifra061 = (select min(sifra061) from ka061grp)")).toString();
+    };
+    const QString year = QString::number(QDate::currentDate().year());
+    value(*s, QStringLiteral("alter trigger BTKA061GRP disable"));
+    value(*s, QStringLiteral("update ka061grp set user_ipl = 'BY HAND', datumipl = to_date('01.01.2001', 'DD.MM.YYYY') "
+                             "where sifra061 = (select min(sifra061) from ka061grp)"));
+    EXPECT_EQ(stamp(), QStringLiteral("BY HAND 2001"));
+    value(*s, QStringLiteral("alter trigger BTKA061GRP enable"));
+    value(*s, QStringLiteral("update ka061grp set user_ipl = 'BY HAND' where sifra061 = (select min(sifra061) from ka061grp)"));
+    EXPECT_EQ(stamp(), QStringLiteral("TLVR ") + year);
+    value(*s, QStringLiteral("begin pckLogParam.initParam('JNOVAK'); end;"));
+    value(*s, QStringLiteral("alter table ka061grp disable all triggers"));
+    value(*s, QStringLiteral("update ka061grp set user_ipl = 'BY HAND' where sifra061 = (select min(sifra061) from ka061grp)"));
+    EXPECT_EQ(stamp(), QStringLiteral("BY HAND ") + year);
+    value(*s, QStringLiteral("alter table ka061grp enable all triggers"));
+    value(*s, QStringLiteral("update ka061grp set user_ipl = 'BY HAND' where sifra061 = (select min(sifra061) from ka061grp)"));
+    EXPECT_EQ(stamp(), QStringLiteral("JNOVAK ") + year);
+    s->Rollback();
+}
+
 TEST_F(Demo, ServerObjectsAreStoredUnitsOfTheirSchemas) {
     auto s = logon("SYSTEM", server::kSystemPassword);
     struct Unit {

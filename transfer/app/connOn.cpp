@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/iKript.h"
 #include "common/profile.h"
+#include "common/supervised.h"
 #include "qmtContext.h"
 #include "qmtStartup.h"
 
@@ -24,6 +25,8 @@ TfmConnectOn::TfmConnectOn(QmtContext &c, QWidget *parent) : QDialog(parent), c_
 {
     setObjectName(QStringLiteral("fmConnectOn"));
     setWindowTitle(QStringLiteral("Connect"));
+    // A supervised run never leaves it waiting (FormActivate, btConnectClick).
+    setProperty("veskAnswersItself", true);
     edUser = new QLineEdit(this);
     edUser->setObjectName(QStringLiteral("edUser"));
     edPassword = new QLineEdit(this);
@@ -85,6 +88,10 @@ void TfmConnectOn::FormActivate()
     QCoreApplication::processEvents();
     if (!edPassword->text().isEmpty() && st.p_autoConnect)
         tiAuto->start();
+    else if (supervisedRun())
+        endSupervisedRun(kExitNoLogin, QStringLiteral("Connect: no automatic login for ") + edUser->text() +
+                                           QLatin1Char('@') + cbDatabases->currentText() +
+                                           QStringLiteral(", the dialog would wait for a user"));
 }
 
 void TfmConnectOn::tiAutoTimer()
@@ -100,6 +107,9 @@ void TfmConnectOn::btConnectClick()
     QString err;
     if (!prijava(c_, user, password, database, &err)) {
         c_.ui.inform(QStringLiteral("NEDOVOLJEN DOSTOP") + c_.st.p_crlf + err);
+        if (supervisedRun())
+            endSupervisedRun(kExitNoLogin, QStringLiteral("Connect: the login of ") + user + QLatin1Char('@') +
+                                               database + QStringLiteral(" failed"));
         return;
     }
     lConnect = true;

@@ -102,6 +102,7 @@ bool izvediInPotrdi(QmtContext &c, db::TOracleQuery &q, Stevec &napak, const QSt
                     const QString &vprasanje, bool &nadaljuj, QStringList *memo)
 {
     try {
+        c.beforeWrite();
         q.Execute();
         c.session.Commit();
         return true;

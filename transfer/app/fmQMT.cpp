@@ -4,6 +4,7 @@
 #include "common/iKript.h"
 #include "common/paths.h"
 #include "common/profile.h"
+#include "common/supervised.h"
 #include "common/qtext.h"
 #include "connOn.h"
 #include "generalPages.h"
@@ -284,6 +285,13 @@ void TfmQMT::showEvent(QShowEvent *e)
     }
 }
 
+void TfmQMT::closeEvent(QCloseEvent *e)
+{
+    ctx_.zapriTabele();
+    st.p_sl.clear();
+    QMainWindow::closeEvent(e);
+}
+
 bool TfmQMT::preveriDirektorije()
 {
     return preveriDirektorij(ctx_, edNPot->text()) && preveriDirektorij(ctx_, edNPotLog->text());
@@ -315,6 +323,8 @@ void TfmQMT::FormActivate()
         } catch (const std::exception &e) {
             // The rest of the start-up is skipped; "Prijava" still works.
             callbacks_.inform(QString::fromUtf8(e.what()));
+            endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
+                                                  QString::fromUtf8(e.what()));
             return;
         }
         ScriptLineParts p = razcleniVrstico(st.p_sl.first());
@@ -455,6 +465,8 @@ void TfmQMT::tiAutoStartTimer()
     } catch (const std::exception &e) {
         // A script that cannot be read: the program stays open.
         callbacks_.inform(QString::fromUtf8(e.what()));
+        endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
+                                              QString::fromUtf8(e.what()));
         return;
     }
     if (auto *a = menuItem(QStringLiteral("mmActivateLargeRB")))

@@ -101,6 +101,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *e) override;
+    // FormClose: every DBF table is closed, so a pending change is written.
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildUi();

@@ -1,6 +1,7 @@
 #include "general.h"
 
 #include "Dodatki.h"
+#include "db/ident.h"
 #include "db/oracle.h"
 #include "qmtContext.h"
 #include "transfer/dbf/xbase.h"
@@ -122,10 +123,10 @@ int preberiStrukturo(QmtContext &c, const QString &structureFile)
     return r;
 }
 
-void nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, const QString &action)
+QStringList nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, const QString &action)
 {
     if (!c.st.p_replikacija && !c.st.currReplikacija)
-        return;
+        return {};
     QStringList names;
     auto list = [&](const char *view) {
         db::TOracleQuery q(&c.session);
@@ -147,16 +148,24 @@ void nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, 
                 throw;
             list("all_triggers");
         }
-    } catch (const std::exception &) {
-        c.ui.inform(QStringLiteral("select trigger_name from dba_triggers where table_owner='") + owner +
-                    QStringLiteral("' and table_name='") + table + QLatin1Char('\''));
-        return;
+    } catch (const std::exception &e) {
+        const auto *oe = dynamic_cast<const db::EOracleError *>(&e);
+        return {QStringLiteral("select trigger_name from dba_triggers where table_owner='") + owner +
+                QStringLiteral("' and table_name='") + table + QStringLiteral("'") + c.st.p_crlf +
+                (oe ? oe->Message() : QString::fromUtf8(e.what()))};
     }
+    // Every trigger is tried, also after one failed.
+    QStringList failed;
     for (const QString &n : names) {
-        db::TOracleQuery q(&c.session);
-        q.SQL = QStringLiteral("alter trigger ") + n + QLatin1Char(' ') + action;
-        q.Execute();
+        try {
+            db::TOracleQuery q(&c.session);
+            q.SQL = QStringLiteral("alter trigger ") + db::quoteIdentifier(n) + QLatin1Char(' ') + action;
+            q.Execute();
+        } catch (const db::EOracleError &e) {
+            failed << e.Message();
+        }
     }
+    return failed;
 }
 
 namespace {
@@ -596,6 +605,7 @@ void GeneralRefresh::record()
         if (c_.st.pKonec || !cont_)
             return;
         try {
+            c_.beforeWrite();
             quInsert_.Execute();
             c_.session.Commit();
             ++r_.insert;
@@ -664,6 +674,7 @@ void GeneralRefresh::record()
         return;
     }
     try {
+        c_.beforeWrite();
         quUpdate_.Execute();
         c_.session.Commit();
         ++r_.update;
@@ -675,6 +686,15 @@ void GeneralRefresh::record()
 
 void GeneralRefresh::finish(bool regular)
 {
+    // Triggers back on before the counts are final: a failed switch is an error of the run.
+    if (c_.degraded) {
+        c_.degraded->restore();
+        for (const QString &m : c_.degraded->failures()) {
+            ++r_.napak;
+            r_.napaka = QStringLiteral("D");
+            rf_.writeLine(QStringLiteral("NAPAKA: ") + m);
+        }
+    }
     t_.Close();
     showCounters();
     rf_.close();
@@ -714,25 +734,14 @@ GeneralRefreshResult osveziSplosno(QmtContext &c, const GeneralRefreshOptions &o
         return {};
     }
     c.st.pKonec = false;
-    // A failed switch is shown; the run goes on.
-    auto triggers = [&c](const QString &action) {
-        try {
-            nastaviTrigerje(c, c.st.currUser, c.st.currTabela, action);
-        } catch (const db::EOracleError &e) {
-            c.ui.inform(e.Message());
-        }
-    };
-    triggers(QStringLiteral("DISABLE"));
-    GeneralRefreshResult r;
-    try {
-        r = refreshGeneralTable(c, o);
-    } catch (...) {
-        // The triggers go back on whatever happened to the run.
-        triggers(QStringLiteral("ENABLE"));
-        throw;
-    }
-    triggers(QStringLiteral("ENABLE"));
-    return r;
+    // In replication mode the table's triggers are off while it is written and
+    // on while a box waits; a failed switch is shown, counted, and the run goes
+    // on. They go back on whatever happened to the run.
+    DegradedSwitch triggers(
+        c, [&c] { return nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("DISABLE")); },
+        [&c] { return nastaviTrigerje(c, c.st.currUser, c.st.currTabela, QStringLiteral("ENABLE")); });
+    triggers.beforeWrite();
+    return refreshGeneralTable(c, o);
 }
 
 namespace {

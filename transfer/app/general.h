@@ -32,7 +32,9 @@ struct GeneralRefreshResult {
 // Applies the DBF of the parsed structure (st.str) to its table.
 GeneralRefreshResult refreshGeneralTable(QmtContext &c, const GeneralRefreshOptions &o);
 // Switches the triggers of a table on or off (replication runs only).
-void nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, const QString &action);
+// The messages of what failed (listing the triggers, or switching one; every
+// trigger is tried).
+QStringList nastaviTrigerje(QmtContext &c, const QString &owner, const QString &table, const QString &action);
 // The refresh button: triggers off, refresh, triggers on again (also after a failure).
 GeneralRefreshResult osveziSplosno(QmtContext &c, const GeneralRefreshOptions &o);
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace vesk::qmt {
@@ -542,16 +543,17 @@ struct Osvezitev {
     OsvezitevGrup &r;
     bool nadaljuj = true;
 
-    // A trigger switch; its failure is shown and the run goes on.
-    void izvediDDL(const QString &sql)
+    // A trigger switch; its failure is shown (by the switch) and the run goes on.
+    QStringList izvediDDL(const QString &sql)
     {
         try {
             TOracleQuery q(&c.session);
             q.SQL = c.zamenjave(sql);
             q.Execute();
         } catch (const EOracleError &e) {
-            c.ui.inform(e.Message());
+            return {e.Message()};
         }
+        return {};
     }
 
     void tabela(const TabelaGrup &t, StevciTabele &st)
@@ -577,8 +579,16 @@ struct Osvezitev {
             deklariraj(upd, t.popravi);
             upd.DeclareVariable(QStringLiteral("K_") + s(t.kljucPopravka), otInteger);
         }
-        if (t.sprozilec)
-            izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" DISABLE"));
+        // The table's trigger is off while its rows are written, on while a box
+        // waits, and on again when the table is done, whatever happened.
+        std::optional<DegradedSwitch> off;
+        if (t.sprozilec) {
+            const QString trigger = QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec);
+            off.emplace(
+                c, [this, trigger] { return izvediDDL(trigger + QStringLiteral(" DISABLE")); },
+                [this, trigger] { return izvediDDL(trigger + QStringLiteral(" ENABLE")); });
+            off->beforeWrite();
+        }
         try {
             if (t.dbf == T60AK0 && !c.session.Connected())
                 c.ui.inform(QStringLiteral("NOT CONNECTED"));
@@ -588,13 +598,9 @@ struct Osvezitev {
             }
         } catch (...) {
             dbf.Close();
-            if (t.sprozilec)
-                izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" ENABLE"));
             throw;
         }
         dbf.Close();
-        if (t.sprozilec)
-            izvediDDL(QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec) + QStringLiteral(" ENABLE"));
     }
 
     template <class Show>

@@ -3,6 +3,7 @@
 // window and the DBF viewer.
 #include "fmQMT.h"
 
+#include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "server/local/demo.h"
 #include "transfer/app/druzineStrani.h"
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     vesk::db::oci::registerOciDriver();
     vesk::server::registerLocalServerObjects();
     vesk::qmt::registerFixedFamilies();
+    // VESK_MSGBOX_LOG=<file>: a supervised run that never waits for a user.
+    vesk::installSupervisedRun();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
@@ -29,5 +32,5 @@ int main(int argc, char *argv[])
         QTimer::singleShot(0, &w, &QWidget::close);
     }
     w.show();
-    return app.exec();
+    return vesk::supervisedExitCode(app.exec());
 }

@@ -94,18 +94,25 @@ void nastaviTrigerjeParametrov(QmtContext &c, const QString &mode)
 
 QString osveziParametre(QmtContext &c, bool samoPreveri)
 {
-    nastaviTrigerjeParametrov(c, QStringLiteral("DISABLE"));
-    QString flag;
+    // Off while the refresh writes, on whenever a box waits and at the end.
+    // The switch is DDL, which commits: a half-written definition is rolled
+    // back before any box (the refresh does) and before the last switch here.
+    DegradedSwitch triggers(
+        c,
+        [&c] {
+            nastaviTrigerjeParametrov(c, QStringLiteral("DISABLE"));
+            return QStringList();
+        },
+        [&c] {
+            nastaviTrigerjeParametrov(c, QStringLiteral("ENABLE"));
+            return QStringList();
+        });
     try {
-        flag = refreshParameters(c, samoPreveri);
+        return refreshParameters(c, samoPreveri);
     } catch (...) {
-        // The switch is DDL, which commits: drop the half-written definition first.
         c.session.Rollback();
-        nastaviTrigerjeParametrov(c, QStringLiteral("ENABLE"));
         throw;
     }
-    nastaviTrigerjeParametrov(c, QStringLiteral("ENABLE"));
-    return flag;
 }
 
 QString refreshParameters(QmtContext &c, bool samoPreveri)
@@ -163,15 +170,22 @@ QString refreshParameters(QmtContext &c, bool samoPreveri)
              {{"SIFRA207", otInteger}, {"VAL1_207", otString}, {"SIFRA107", otString}});
 
     bool neuspeh = false;
+    // A failure drops the definition: it is rolled back now, before the
+    // question (which switches the triggers on, a commit), and again at its end.
+    auto failed = [&](const QString &text, Stevec &err, const char *t) {
+        c.session.Rollback();
+        err.dodaj();
+        show("edErr", t, err);
+        if (!nadaljujPoNapaki(c, vprasanje + text, mtWarning))
+            nadaljuj = false;
+        neuspeh = true;
+    };
     auto write = [&](TOracleQuery &q, Stevec &err, const char *t) {
         try {
+            c.beforeWrite();
             q.Execute();
         } catch (const EOracleError &e) {
-            err.dodaj();
-            show("edErr", t, err);
-            if (!nadaljujPoNapaki(c, vprasanje + e.Message(), mtWarning))
-                nadaljuj = false;
-            neuspeh = true;
+            failed(e.Message(), err, t);
         }
     };
     auto naslednji = [&](TOracleQuery &k) {
@@ -210,15 +224,27 @@ QString refreshParameters(QmtContext &c, bool samoPreveri)
                         show("edIns", "107", s107.novih);
                         rez.writeLine(QStringLiteral("NOVO(107): ") + polje(t107, "ATTR_007") + QStringLiteral("  ") +
                                       polje(t107, "VAL1_107"));
+                        // A value whose number fields are no numbers is an error of the value.
+                        QVariant sifrax31;
+                        QString valText;
+                        try {
+                            const QString x31 = polje(t107, "SIFRAX31");
+                            if (!x31.trimmed().isEmpty())
+                                sifrax31 = trimmedStrToInt(x31);
+                            valText = QString::number(trimmedStrToInt(polje(t107, "SIFRA107")));
+                        } catch (const QmtConversionError &e) {
+                            failed(QString::fromUtf8(e.what()), s107.napak, "107");
+                            t107.GotoNext();
+                            continue;
+                        }
                         const QVariant sifra107 = naslednji(k107);
                         ins107.SetVariable(QStringLiteral("SIFRA007"), sifra007);
                         ins107.SetVariable(QStringLiteral("SIFRA107"), sifra107);
-                        ins107.SetVariable(QStringLiteral("SIFRAX31"), celoStevilo(polje(t107, "SIFRAX31")));
+                        ins107.SetVariable(QStringLiteral("SIFRAX31"), sifrax31);
                         for (const char *f : {"APP__007", "CLASS007", "ATTR_007", "DEPEN107", "WKSID107", "USERDEF1",
                                               "VAL1_107", "TIP__X31"})
                             ins107.SetVariable(QString::fromLatin1(f), besedilo(polje(t107, f)));
                         write(ins107, s107.napak, "107");
-                        const QString valText = QString::number(trimmedStrToInt(polje(t107, "SIFRA107")));
                         if (t207.Seek(valText.toStdString(), true) >= 0) {
                             ++st207;
                             c.ui.progress(QStringLiteral("edSt207"), QString::number(st207));

@@ -11,8 +11,29 @@
 
 namespace vesk {
 
+int QmtContext::Relay::ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    if (c_.degraded)
+        c_.degraded->restore();
+    return inner_.ask(text, type, buttons);
+}
+
+void QmtContext::Relay::inform(const QString &text)
+{
+    if (c_.degraded)
+        c_.degraded->restore();
+    inner_.inform(text);
+}
+
+void QmtContext::Relay::showResultFile(const QString &fileName)
+{
+    if (c_.degraded)
+        c_.degraded->restore();
+    inner_.showResultFile(fileName);
+}
+
 QmtContext::QmtContext(db::TOracleSession &s, QmtState &state, TransferCallbacks &callbacks)
-    : session(s), st(state), ui(callbacks)
+    : relay_(*this, callbacks), session(s), st(state), ui(relay_)
 {
     for (auto &t : tables_)
         t = std::make_unique<TXBase>();
@@ -23,6 +44,96 @@ QmtContext::~QmtContext() = default;
 TXBase &QmtContext::taDBF(int index)
 {
     return *tables_.at(std::size_t(index));
+}
+
+void QmtContext::beforeWrite()
+{
+    if (degraded)
+        degraded->beforeWrite();
+}
+
+DegradedSwitch::DegradedSwitch(QmtContext &c, Switch off, Switch on)
+    : c_(c), previous_(c.degraded), offFn_(std::move(off)), onFn_(std::move(on))
+{
+    c_.degraded = this;
+}
+
+DegradedSwitch::~DegradedSwitch()
+{
+    try {
+        restore();
+    } catch (...) {
+        // Nothing may leave a destructor; the switch functions report their own failures.
+    }
+    c_.degraded = previous_;
+}
+
+QStringList DegradedSwitch::switchOff()
+{
+    busy_ = true;
+    QStringList fresh;
+    try {
+        for (const QString &m : offFn_())
+            if (!shown_.contains(m)) {
+                shown_ << m;
+                fresh << m;
+            }
+    } catch (...) {
+        busy_ = false;
+        off_ = true;
+        throw;
+    }
+    busy_ = false;
+    off_ = true;
+    return fresh;
+}
+
+void DegradedSwitch::beforeWrite()
+{
+    if (off_ || busy_)
+        return;
+    const QStringList fresh = switchOff();
+    if (fresh.isEmpty())
+        return;
+    // Each box switches back on first; then off again for the write.
+    for (const QString &m : fresh)
+        c_.ui.inform(m);
+    switchOff();
+}
+
+void DegradedSwitch::restore()
+{
+    if (!off_ || busy_)
+        return;
+    busy_ = true;
+    QStringList failed;
+    try {
+        failed = onFn_();
+    } catch (...) {
+        busy_ = false;
+        off_ = false;
+        throw;
+    }
+    busy_ = false;
+    off_ = false;
+    onFailures_ << failed;
+    // Shown directly: the switch has done what it could.
+    for (const QString &m : failed)
+        c_.directUi().inform(m);
+}
+
+void QmtContext::zapriTabele()
+{
+    for (auto &t : tables_) {
+        if (!t->Active())
+            continue;
+        try {
+            t->Close();
+        } catch (const std::exception &e) {
+            ui.inform(QStringLiteral("NAPAKA pri zapiranju tabele: ") + QString::fromStdString(t->Filename()) +
+                      st.p_crlf + QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void QmtContext::uraStart()

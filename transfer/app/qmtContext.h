@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace vesk {
@@ -25,7 +26,27 @@ namespace db {
 class TOracleSession;
 }
 
+class DegradedSwitch;
+
 class QmtContext {
+    // Forwards to the surroundings' callbacks; a box first turns a degraded
+    // database back on (declared first: `ui` refers to it).
+    class Relay : public TransferCallbacks {
+    public:
+        Relay(QmtContext &c, TransferCallbacks &inner) : c_(c), inner_(inner) {}
+        int ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+        void inform(const QString &text) override;
+        void progress(const QString &field, const QString &value) override { inner_.progress(field, value); }
+        void processEvents() override { inner_.processEvents(); }
+        void showResultFile(const QString &fileName) override;
+        TransferCallbacks &inner() { return inner_; }
+
+    private:
+        QmtContext &c_;
+        TransferCallbacks &inner_;
+    };
+    Relay relay_;
+
 public:
     QmtContext(db::TOracleSession &session, QmtState &st, TransferCallbacks &ui);
     ~QmtContext();
@@ -38,6 +59,9 @@ public:
 
     // taDBF (0) and taDBF1 ... taDBF9.
     TXBase &taDBF(int index = 0);
+    // Closes all ten (a pending change is written); a table that fails to
+    // close is reported and the others are still closed.
+    void zapriTabele();
 
     // --- timing
     void uraStart();
@@ -82,8 +106,47 @@ public:
     // --- the application's log parameters for the session (errors ignored)
     void nastaviLogParam();
 
+    // --- a database degraded for a refresh (see DegradedSwitch)
+    DegradedSwitch *degraded = nullptr;
+    // Before a refresh writes: switches off again what a box switched back on.
+    void beforeWrite();
+    // The callbacks without the relay (for boxes shown while switching).
+    TransferCallbacks &directUi() { return relay_.inner(); }
+
 private:
     std::array<std::unique_ptr<TXBase>, 10> tables_;
+};
+
+// Triggers (or constraints) switched off while a refresh writes. No box waits
+// for a user while they are off: every box shown through the context switches
+// them back on first, and beforeWrite() switches them off again only when the
+// refresh goes on writing. Destroyed, it switches them back on.
+// `off` and `on` switch and return the messages of what failed; a message of
+// `off` is shown once, each failure of `on` is shown and counted.
+class DegradedSwitch {
+public:
+    using Switch = std::function<QStringList()>;
+    DegradedSwitch(QmtContext &c, Switch off, Switch on);
+    ~DegradedSwitch();
+    DegradedSwitch(const DegradedSwitch &) = delete;
+    DegradedSwitch &operator=(const DegradedSwitch &) = delete;
+
+    void beforeWrite();
+    void restore();
+    bool isOff() const { return off_; }
+    // What failed to switch back on so far.
+    const QStringList &onFailures() const { return onFailures_; }
+    // Every failure so far: each message of switching off once, and each of switching on.
+    QStringList failures() const { return shown_ + onFailures_; }
+
+private:
+    QStringList switchOff();
+
+    QmtContext &c_;
+    DegradedSwitch *previous_;
+    Switch offFn_, onFn_;
+    bool off_ = false, busy_ = false;
+    QStringList shown_, onFailures_;
 };
 
 // Text procedures of the main window.

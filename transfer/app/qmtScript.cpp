@@ -2,6 +2,7 @@
 
 #include "common/paths.h"
 #include "common/qtext.h"
+#include "common/supervised.h"
 #include "db/oracle.h"
 #include "general.h"
 #include "qmtContext.h"
@@ -151,19 +152,25 @@ void razcleniFilter(const QString &item, QString &name, QString &filter)
         filter = after.left(e).trimmed();
 }
 
-void mmActivateLargeRBClick(QmtContext &c)
+bool mmActivateLargeRBClick(QmtContext &c)
 {
     const QString mode = c.st.largeRbOnline ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE");
     try {
+        // The segment's name comes from the settings file: a value, never code.
         db::TOracleQuery q(&c.session);
-        q.SQL = QStringLiteral("begin\nvesk_util.activateLARGERB('") + c.st.currLargeRBName + QStringLiteral("','") +
-                mode + QStringLiteral("');\nend;");
+        q.SQL = QStringLiteral("begin\nvesk_util.activateLARGERB(:segment,:mode);\nend;");
+        q.DeclareVariable(QStringLiteral("segment"), db::otString);
+        q.DeclareVariable(QStringLiteral("mode"), db::otString);
+        q.SetVariable(QStringLiteral("segment"), c.st.currLargeRBName);
+        q.SetVariable(QStringLiteral("mode"), mode);
         q.Execute();
         c.st.largeRbOnline = !c.st.largeRbOnline;
         if (!c.st.declRunParam)
             c.ui.inform(QStringLiteral("LARGE RB is ") + mode);
+        return true;
     } catch (const std::exception &) {
         c.ui.inform(QStringLiteral("ERROR ON PUTING LARGE RB ") + mode);
+        return false;
     }
 }
 
@@ -213,8 +220,12 @@ void TQmtScript::izvediSkripto()
 void TQmtScript::runLines(const QStringList &lines)
 {
     largeRbDue_ = false;
-    for (const QString &line : lines)
+    for (const QString &line : lines) {
+        // A supervised run that could not log on stops here (the switch below still runs).
+        if (supervisedRunEnded())
+            break;
         runLine(line);
+    }
     if (largeRbDue_) {
         c_.st.largeRbOnline = true;
         mmActivateLargeRBClick(c_);
@@ -297,8 +308,8 @@ void TQmtScript::cmdLargeRb(const ScriptLineParts &p)
         largeRbDue_ = false;
     } else {
         c_.st.largeRbOnline = false;
-        mmActivateLargeRBClick(c_);
-        largeRbDue_ = true;
+        // A segment that did not come online is not switched off at the end.
+        largeRbDue_ = mmActivateLargeRBClick(c_);
     }
 }
 

@@ -32,8 +32,9 @@ QStringList razcleniSeznam(const QString &list, bool *cut = nullptr);
 // A "PREPARE" item with a filter: name "filter".
 void razcleniFilter(const QString &item, QString &name, QString &filter);
 
-// Switches the large rollback segment (menu "LargeRB ON" and "LARGERB").
-void mmActivateLargeRBClick(QmtContext &c);
+// Switches the large rollback segment (menu "LargeRB ON" and "LARGERB");
+// false after the message when the switch failed.
+bool mmActivateLargeRBClick(QmtContext &c);
 
 class TQmtScript {
 public:

@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A '#' inside a quoted value is no comment.
         Case{"A = (X = \"p#w\")\nB = (Y = 1)", {"A", "B"}, 0},
         // Broken entries are reported and skipped; the good ones survive.
-        Case{"A = (X = 1\nB = (Y = 2)", {}, 1},
+        Case{"A = (X = 1\nB = (Y = 2)", {"B"}, 1},
+        // No name before "=": skipped up to the next entry.
+        Case{"=x", {}, 1},
+        Case{"=x\nB = (Y = 2)", {"B"}, 1},
+        Case{" , = (X = 1)\nB = (Y = 2)", {"B"}, 1},
+        Case{"= (X = 1\nB = (Y = 2)", {"B"}, 1},
         Case{"(stray = 1)\nB = (Y = 2)", {"B"}, 1},
         Case{"A = plain\nB = (Y = 2)", {"B"}, 1},
         Case{"A B = (X = 1)\nC = (Y = 2)", {"C"}, 1},

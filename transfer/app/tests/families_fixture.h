@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 
 namespace famtest {
@@ -21,12 +22,21 @@ public:
     QStringList vprasanja, sporocila, rezultati;
     QMap<QString, QString> polja;
     int odgovor = mrYes;
+    // Called whenever a box would wait for a user.
+    std::function<void()> obOknu;
     int ask(const QString &text, TMsgDlgType, TMsgDlgButtons) override
     {
+        if (obOknu)
+            obOknu();
         vprasanja << text;
         return odgovor;
     }
-    void inform(const QString &text) override { sporocila << text; }
+    void inform(const QString &text) override
+    {
+        if (obOknu)
+            obOknu();
+        sporocila << text;
+    }
     void progress(const QString &field, const QString &value) override { polja[field] = value; }
     void processEvents() override {}
     void showResultFile(const QString &fileName) override { rezultati << fileName; }
@@ -108,6 +118,21 @@ protected:
             r << q.FieldAsString(0);
         return r;
     }
+
+    // From now on every box of a transfer records the listed triggers of the
+    // target that are not enabled while it waits (read by a second session).
+    void watchTriggersAtBoxes(const QStringList &triggers)
+    {
+        qmttest::logOn(watcher, QStringLiteral("TLVR"), QStringLiteral("TLVR"), tmp.path() + QStringLiteral("/DST"));
+        ui.obOknu = [this, triggers] {
+            for (const QString &t : triggers)
+                if (val(watcher, QStringLiteral("select status from user_triggers where trigger_name='%1'").arg(t)) !=
+                    QLatin1String("ENABLED"))
+                    offAtBoxes << t;
+        };
+    }
+    QStringList offAtBoxes;
+    db::TOracleSession watcher;
 
     QTemporaryDir tmp;
     QString oldCwd;

@@ -221,6 +221,43 @@ TEST_F(General, FailingWriteInTheMiddleLeavesTriggersOnAndIsCounted)
     EXPECT_TRUE(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last().endsWith(QStringLiteral("INS:1  UPD:1  ERR:1")));
 }
 
+TEST_F(General, FailedTriggerSwitchesAreCountedAndTheOthersStillTried)
+{
+    prepareSet();
+    connect(dst);
+    exec(session, QStringLiteral("create or replace trigger trg_ka100x_b before update on ka100x for each row begin null; end;"));
+    session.Commit();
+    st.currReplikacija = true;
+    struct Case {
+        const char *fail;  // statement that fails
+        int code;
+        QStringList enabled;  // status of the two triggers afterwards
+        QString err;         // end of the log line
+    } cases[] = {
+        // One trigger that cannot be switched back on: the other is still switched, the run is failed.
+        {"alter trigger \"TRG_KA100X\" ENABLE", 4098, {"DISABLED", "ENABLED"}, "ERR:1"},
+        // The triggers cannot be listed: nothing is switched, and that is an error of the run.
+        {"from dba_triggers", 1031, {"ENABLED", "ENABLED"}, "ERR:1"},
+    };
+    int run = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.fail);
+        exec(session, QStringLiteral("alter trigger trg_ka100x enable"));
+        session.Commit();
+        ++run;
+        db::local::testing::failNext(QString::fromLatin1(k.fail), k.code, QStringLiteral("failed"));
+        GeneralRefreshResult r = refresh();
+        EXPECT_EQ(r.napaka, QStringLiteral("D"));
+        EXPECT_EQ(rows(QStringLiteral("select status from user_triggers where trigger_name like 'TRG_KA100X%' "
+                                      "order by trigger_name")),
+                  k.enabled);
+        EXPECT_TRUE(fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG")).last().endsWith(k.err));
+        EXPECT_EQ(rows(QStringLiteral("select napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
+                  QStringList(run, QStringLiteral("D")));
+        EXPECT_TRUE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('\n').contains("NAPAKA: "));
+    }
+}
+
 TEST_F(General, InteractiveErrorAsksAndNoStopsTheRun)
 {
     prepareSet();

@@ -115,7 +115,11 @@ TEST_F(GrupeRoundTrip, AFailedStatementIsAnErrorOfTheRunAndNoStopsTheTables)
     pripraviGrupe(cSrc, init);
     db::local::testing::failNext(QStringLiteral("insert into tlvr.ka061grp"), 1, QStringLiteral("unique constraint violated"));
     ui.odgovor = mrNo;
+    watchTriggersAtBoxes({"BTKA061GRP", "BTKA060AK0"});
     OsvezitevGrup r = osveziGrupe(cDst);
+    // the question waited with the table's trigger on
+    EXPECT_FALSE(ui.vprasanja.isEmpty());
+    EXPECT_TRUE(offAtBoxes.isEmpty()) << offAtBoxes.join(',').toStdString();
     EXPECT_EQ(r.napaka, "D");
     EXPECT_EQ(ui.polja["edGrupeNap"], "1");
     EXPECT_EQ(ui.polja["edAktVseh"], ""); // no later table was read

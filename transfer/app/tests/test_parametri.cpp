@@ -86,18 +86,39 @@ TEST_F(ParametriRoundTrip, AFailedValueRollsBackItsDefinition)
     EXPECT_TRUE(ui.sporocila.contains("NAPAKA pri osveževanju PARAMETROV!"));
 }
 
-TEST_F(ParametriRoundTrip, TriggersAreOnAgainAfterAFailingRun)
+TEST_F(ParametriRoundTrip, ValuesThatAreNoNumbersAreCountedErrorsWhileTriggersAreOn)
 {
-    TXBase &t = cDst.taDBF(2);
-    ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("PR107PAR"), QString()));
-    for (t.GotoBOF(); !t.Eof(); t.GotoNext()) {
-        t.PutFieldByName("SIFRA107", "X");
-        t.Post();
+    // Every box of the run is shown with the triggers on.
+    watchTriggersAtBoxes({"BTKA007PAR", "BTPR107PAR", "BTPR207EXT"});
+    struct Case {
+        const char *field, *value;
+    } cases[] = {{"SIFRAX31", "abc"}, {"SIFRA107", "X"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.field);
+        prepareParameters(cSrc, {});
+        TXBase &t = cDst.taDBF(2);
+        ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("PR107PAR"), QString()));
+        for (t.GotoBOF(); !t.Eof(); t.GotoNext()) {
+            t.PutFieldByName(k.field, k.value);
+            t.Post();
+        }
+        t.Close();
+        ui.vprasanja.clear();
+        QFile::remove(st.currDirLog + QStringLiteral("VESK_SYS.LOG"));
+        EXPECT_EQ(osveziParametre(cDst, false), "D");
+        // one question per value of the two new definitions, each with the prefix; then the closing one
+        ASSERT_EQ(ui.vprasanja.size(), 4);
+        for (const QString &q : ui.vprasanja.mid(0, 3))
+            EXPECT_TRUE(q.startsWith(QStringLiteral("NAPAKA \r\n")) && q.contains(QLatin1String(k.value))) << q.toStdString();
+        EXPECT_EQ(ui.polja["edErr107"], "3");
+        const QStringList lg = log();
+        ASSERT_EQ(lg.size(), 3);
+        EXPECT_TRUE(lg[1].endsWith("TLVR.PR107PAR  INS:3  ERR:3")) << lg[1].toStdString();
+        for (const char *trg : {"BTKA007PAR", "BTPR107PAR", "BTPR207EXT"})
+            EXPECT_EQ(status(trg), "ENABLED") << trg;
+        // the definitions whose values failed are not left behind
+        EXPECT_EQ(val(watcher, "select count(*) from ka007par where attr_007 in ('aiLockingMode','GlavaIzpisa')"), "0");
     }
-    t.Close();
-    EXPECT_THROW(osveziParametre(cDst, false), QmtConversionError);
-    for (const char *trg : {"BTKA007PAR", "BTPR107PAR", "BTPR207EXT"})
-        EXPECT_EQ(status(trg), "ENABLED") << trg;
-    // the definition being written when the run broke is not left behind
-    EXPECT_EQ(val(dst, "select count(*) from ka007par where attr_007='aiLockingMode'"), "0");
+    EXPECT_EQ(bookkeeping(watcher), (QStringList{"PARAMETRI:D:TLVR", "PARAMETRI:D:TLVR"}));
+    EXPECT_TRUE(offAtBoxes.isEmpty()) << offAtBoxes.join(',').toStdString();
 }

@@ -35,6 +35,30 @@ void write(const QString &name, const QByteArray &text)
     f.write(text);
 }
 
+// Starts vesk_qmt in `dir` (its home and configuration there) over the
+// databases under `root`; false when it did not end by itself within 30 s.
+bool runQmt(QProcess &p, const QString &dir, const QString &root, const QStringList &args,
+            const QString &boxLog = QString())
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_HOME"), dir + QStringLiteral("/home"));
+    env.insert(QStringLiteral("VESK_DB_DIR"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!boxLog.isEmpty())
+        env.insert(QStringLiteral("VESK_MSGBOX_LOG"), boxLog);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir);
+    p.start(QStringLiteral(VESK_QMT_EXE), args);
+    if (!p.waitForStarted(10000))
+        return false;
+    if (p.waitForFinished(30000))
+        return true;
+    p.kill();
+    p.waitForFinished();
+    return false;
+}
+
 TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)
 {
     int argc = 1;
@@ -81,21 +105,9 @@ TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)
           "/ZZ_SQL \"delete from ka100x\"\r\n");
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VESK_HOME"), tmp.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("VESK_DB_DIR"), root);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(tmp.path());
-    p.start(QStringLiteral(VESK_QMT_EXE),
-            {QStringLiteral("@skripta.txt"), QStringLiteral("NULL"), QStringLiteral("DST"), QStringLiteral("AB"), save, log});
-    ASSERT_TRUE(p.waitForStarted(10000));
-    const bool ended = p.waitForFinished(30000);
-    if (!ended) {
-        p.kill();
-        p.waitForFinished();
-    }
+    const bool ended = runQmt(p, tmp.path(), root,
+                              {QStringLiteral("@skripta.txt"), QStringLiteral("NULL"), QStringLiteral("DST"),
+                               QStringLiteral("AB"), save, log});
     ASSERT_TRUE(ended) << "the unattended run did not end by itself";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -111,6 +123,86 @@ TEST(UnattendedRun, ScriptPreparesAndRefreshesThenTheProgramEnds)
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(logFile.readAll().contains("REFRESH: TLVR  TLVR.KA100X  INS:3  UPD:1  ERR:0"));
     EXPECT_TRUE(QFile::exists(save + QStringLiteral("rezultati/KA100X.rez")));
+}
+
+} // namespace
+
+namespace {
+
+// Supervised runs (VESK_MSGBOX_LOG) of bad input: each ends by itself, with
+// its message in the log and the exit code of the README.
+TEST(SupervisedRun, BadInputEndsTheRunWithItsMessageInTheLog)
+{
+    int argc = 1;
+    char arg0[] = "qmt_process_tests";
+    char *argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.filePath(QStringLiteral("dbroot"));
+    server::createDemoDatabase(root + QStringLiteral("/DEMO"));
+    {
+        db::TOracleSession s;
+        logOn(s, root + QStringLiteral("/DEMO"));
+        exec(s, QStringLiteral("create table ka100x (sifra100 number(10), code_100 varchar2(10), opis_100 varchar2(40))"));
+        s.Commit();
+    }
+    const QByteArray str = "TABELA=TLVR.KA100X\r\nKLJUC=CODE_100 VARCHAR2\r\nSTRUKTURA\r\nSIFRA100,,INTEGER,10,,,,\r\n"
+                           "CODE_100,,VARCHAR2,10,,,,\r\nOPIS_100,U,VARCHAR2,40,,,,\r\n";
+    QFile::remove(tmp.filePath(QStringLiteral("aFile")));
+    write(tmp.filePath(QStringLiteral("aFile")), "x");
+
+    struct Case {
+        const char *name;
+        QByteArray script;           // empty: no script file
+        QByteArray strText, dbfText; // KA100X.str and KA100X.DBF of the save folder (empty: none)
+        const char *logFolder;       // under the case's folder
+        int exitCode;
+        const char *logText;
+    } cases[] = {
+        {"failing SQL line", "CONNECT tlvr tlvr DEMO\r\nSQL \"select * from nosuch\"\r\n", "", "", "log/", 0,
+         "NAPAKA pri izvajanju: select * from nosuch"},
+        {"SQL line ending in ||", "CONNECT tlvr tlvr DEMO\r\nSQL \"select 1 from dual where 'a' = 'b' ||\"\r\n", "", "",
+         "log/", 0, "NAPAKA pri izvajanju: select 1 from dual where 'a' = 'b' ||"},
+        {"log folder that cannot be made", "CONNECT tlvr tlvr DEMO\r\n", "", "", "../aFile/log/", 0,
+         "NE MOREM KREIRATI"},
+        {"missing DBF", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, "", "log/", 0, "save/KA100X.DBF"},
+        {"truncated DBF", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, QByteArray("\x03\x7c\x01\x01", 4),
+         "log/", 0, "save/KA100X.DBF"},
+        {"length abc in the structure", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n",
+         QByteArray(str).replace("VARCHAR2,40", "VARCHAR2,abc"), "", "log/", 0, "Napačna dolžina polja OPIS_100: 'abc'"},
+        {"unknown column in the structure", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n",
+         QByteArray(str).replace("OPIS_100,U", "NOSUCH,U"), "", "log/", 0, "polje: NOSUCH  NE OBSTAJA!"},
+        {"wrong password", "CONNECT tlvr wrong DEMO\r\nSQL \"select 1 from dual\"\r\n", "", "", "log/", 2,
+         "NEDOVOLJEN DOSTOP"},
+        {"missing script", "", "", "", "log/", 3, "skripta.txt"},
+    };
+    int n = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString dir = tmp.filePath(QStringLiteral("case%1").arg(++n));
+        const QString save = dir + QStringLiteral("/save/"), log = dir + QLatin1Char('/') + QString::fromLatin1(k.logFolder);
+        QDir().mkpath(save);
+        QDir().mkpath(dir + QStringLiteral("/home"));
+        if (!k.script.isEmpty())
+            write(dir + QStringLiteral("/skripta.txt"), k.script);
+        if (!k.strText.isEmpty())
+            write(save + QStringLiteral("KA100X.str"), k.strText);
+        if (!k.dbfText.isEmpty())
+            write(save + QStringLiteral("KA100X.DBF"), k.dbfText);
+        const QString boxes = dir + QStringLiteral("/boxes.log");
+        QProcess p;
+        const bool ended = runQmt(p, dir, root,
+                                  {QStringLiteral("@skripta.txt"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                                   QString(), save, log},
+                                  boxes);
+        QFile f(boxes);
+        const QString text = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        ASSERT_TRUE(ended) << "the run waits; its log:\n" << text.toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), k.exitCode) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(k.logText))) << text.toStdString();
+    }
 }
 
 } // namespace

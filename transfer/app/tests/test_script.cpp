@@ -178,16 +178,38 @@ TEST_F(Script, ConnectPlaceholdersAndPasswordCodes)
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
 }
 
-TEST_F(Script, LargeRbOnIsSwitchedOffAtTheEndUnlessCancelled)
+TEST_F(Script, LargeRbOnIsSwitchedOffAtTheEndUnlessCancelledOrFailed)
 {
     TQmtScript s(c);
-    db::TOracleSession unused;
-    // Without a database the switch fails: its message tells the mode it tried.
+    // Without a database the switch fails: its message tells the mode it tried,
+    // and a segment that never came online is not switched off at the end.
     s.runLines({QStringLiteral("LARGERB ON")});
-    EXPECT_EQ(boxes.texts, (QStringList{"ERROR ON PUTING LARGE RB ONLINE", "ERROR ON PUTING LARGE RB OFFLINE"}));
-    boxes.texts.clear();
-    s.runLines({QStringLiteral("LARGERB ON"), QStringLiteral("LARGERB OFF")});
-    EXPECT_EQ(boxes.texts, (QStringList{"ERROR ON PUTING LARGE RB ONLINE", "ERROR ON PUTING LARGE RB OFFLINE"}));
+    EXPECT_EQ(boxes.texts, QStringList{"ERROR ON PUTING LARGE RB ONLINE"});
+    EXPECT_FALSE(st.largeRbOnline);
+
+    const QString folder = path(QStringLiteral("lrb"));
+    vesk::server::registerLocalServerObjects();
+    vesk::server::createDemoDatabase(folder);
+    logOn(session, QStringLiteral("TLVR"), QStringLiteral("TLVR"), folder);
+    st.declRunParam = true;
+    struct Case {
+        QStringList lines;
+        QStringList boxes;
+    } cases[] = {
+        {{"LARGERB ON"}, {}},
+        {{"LARGERB ON", "LARGERB OFF"}, {}},
+        // The name is bound: a quote in it is part of the name, not of the block.
+        {{"LARGERB ON"}, {}},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        if (++i == 3)
+            st.currLargeRBName = QStringLiteral("LARGE');raise_application_error(-20001,'x');--");
+        boxes.texts.clear();
+        s.runLines(k.lines);
+        EXPECT_EQ(boxes.texts, k.boxes) << i;
+        EXPECT_FALSE(st.largeRbOnline) << i;
+    }
 }
 
 } // namespace

@@ -194,3 +194,40 @@ TEST_F(Windows, DbfViewerShowsAndEditsRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Windows, ClosingTheMainWindowClosesEveryTableAndWritesItsChange)
+{
+    TfmQMT w({});
+    w.st.p_prvicNaFormi = false;
+    const QString file = path(QStringLiteral("close.DBF"));
+    {
+        TXBase t;
+        ASSERT_TRUE(t.DBFCreate(file.toStdString(), {"KODA=C10"}));
+        t.SetFilename(file.toStdString());
+        t.Open();
+        t.AppendBlank();
+        t.PutFieldByName("KODA", "prej");
+        t.Post();
+        t.Close();
+    }
+    for (int i : {0, 9}) {
+        TXBase &t = w.context().taDBF(i);
+        t.SetFilename(file.toStdString());
+        t.Open();
+    }
+    // A change not yet posted is written by the close.
+    w.context().taDBF(9).PutFieldByName("KODA", "potem");
+    w.show();
+    w.close();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(w.context().taDBF(i).Active()) << i;
+    TXBase r;
+    r.SetFilename(file.toStdString());
+    r.Open();
+    ASSERT_EQ(r.RecordCount(), 1u);
+    EXPECT_EQ(r.GetFieldByName("KODA"), "potem");
+}
+
+} // namespace

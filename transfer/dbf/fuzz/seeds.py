@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a few small valid tables as starting points for the fuzzer."""
+"""Writes the seed tables of the fuzz target (transfer/dbf/fuzz/seeds is its output)."""
 import os
 import struct
 import sys

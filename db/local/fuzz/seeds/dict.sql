@@ -1,0 +1,1 @@
+select owner, table_name from all_tab_columns where owner = :lastnik and column_name = 'X' for update

@@ -1,0 +1,1 @@
+insert into vesk_util.vesk_qmt (datumqmt, user_qmt) values (sysdate, user)

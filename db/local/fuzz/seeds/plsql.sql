@@ -1,0 +1,3 @@
+begin
+  :naslednji := tlvr.getSequence('KA100X');
+end;

@@ -1,0 +1,1 @@
+select tlvr_seq.nextval, "Quoted Name" /* c */ from dual minus select 1, 2 from dual

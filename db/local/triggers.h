@@ -1,0 +1,36 @@
+#pragma once
+// Row triggers of the local database. INSERT, UPDATE and DELETE on a table with
+// an enabled trigger run row by row here, so that BEFORE triggers see and change
+// :NEW before the row is written; every other table keeps SQLite's one statement.
+#include "db/driver.h"
+#include "db/local/lexer.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace vesk::db::local {
+
+class LocalConnection;
+
+struct TriggerDef {
+    QString owner, name, tableOwner, table;
+    bool before = false, after = false, row = false;
+    bool onInsert = false, onUpdate = false, onDelete = false;
+    QStringList updateColumns;  // UPDATE OF a, b (upper case)
+    QString newName = QStringLiteral("NEW"), oldName = QStringLiteral("OLD");
+    QString when;     // condition of WHEN ( ... ), without the brackets
+    QString body;     // the PL/SQL block: DECLARE / BEGIN ... END
+    bool valid = false;  // the header was understood
+};
+
+// Parses the stored source of a trigger ("TRIGGER [owner.]name BEFORE ...").
+TriggerDef parseTrigger(const QString &owner, const QString &name, const QString &source);
+
+// Runs a DML statement row by row when its table has enabled triggers; false
+// when the statement is left to SQLite.
+bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
+
+// ALTER TABLE ... ENABLE / DISABLE ALL TRIGGERS.
+void switchTableTriggers(LocalConnection &c, const QString &owner, const QString &table, bool enable);
+
+} // namespace vesk::db::local

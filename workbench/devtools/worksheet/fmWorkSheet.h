@@ -1,0 +1,178 @@
+#pragma once
+// The one-statement SQL worksheet: runs a statement or PL/SQL block in a worker
+// thread with Break, shows the result grid, output or marked error, keeps the
+// statement ring and the per-user history, explains plans, shows the session
+// statistics, and has its own session on request.
+#include "devtools/worksheet/selectThread.h"
+#include "devtools/worksheet/worksheetText.h"
+#include "shell/fmMain.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QsciScintilla;
+
+namespace vesk::db {
+class TOracleSession;
+class TOracleDataSet;
+class DataSetModel;
+}
+
+namespace vesk {
+class TThemedDBGrid;
+}
+
+namespace vesk::devtools {
+
+class TWorksheetModel;
+
+class TfmWorkSheet : public QMainWindow, public TTransactionWindow {
+    Q_OBJECT
+public:
+    explicit TfmWorkSheet(TfmMain &main, QWidget *parent = nullptr);
+    ~TfmWorkSheet() override;
+
+    bool jeVTransakciji(const QString &database) override;
+    void setLanguage();
+
+    // --- controls
+    QsciScintilla *meWork;
+    QMenu *pmWorkMacros;
+    QToolButton *spExe, *spBack, *spNext, *spExplain, *spSaveHist, *spClearMemo, *btLive;
+    QWidget *paButtons;
+    QStackedWidget *pcResp;
+    QWidget *TabRespGrid, *TabRespSQL, *TabRespError, *tabExplain, *tabSesStat, *tabHist, *TabHelp;
+    TThemedDBGrid *dbgSelect;
+    QPlainTextEdit *dbmMemo;
+    QPlainTextEdit *meRespSQL, *meRespError, *meExplain;
+    QLabel *laTime;
+    QPushButton *btCommit, *btRollback;
+    QTimer *tiCas;
+    QAction *mmConnect, *mmDisconnect, *mmOpen, *mmSave, *mmSaveAs, *mmExit;
+    QAction *mmViewData, *mmViewStatistics, *mmViewOutput;
+    QAction *mmStatistics, *mmQueryAllRecords, *mmQueryByExample, *mmDBMS_Output, *mmClearOutputON, *mmEchoON,
+        *mmMakeLive, *mmLargeRB, *mmHistory, *mmHelp;
+    QLabel *laBlockGets, *laConsistentGets, *laPhysicalReads, *laConsistentChanges, *laBlockChanges;
+    QLineEdit *edOwner;
+    QTableView *dbgHist;
+    QPushButton *spRefreshHist, *spUpdateHist, *spDeleteHist;
+    QPlainTextEdit *meHelp;
+
+    // --- state
+    TfmMain &fm;
+    db::TOracleSession *currDataBase;
+    std::unique_ptr<db::TOracleSession> tmpDataBase;
+    std::unique_ptr<db::TOracleDataSet> quDynWork;
+    TWorksheetModel *dsDynWork;
+    std::unique_ptr<db::TOracleDataSet> quHistory;
+    db::DataSetModel *dsHistory;
+    QWidget *oNavigator;
+    QToolButton *nbInsert, *nbDelete, *nbEdit, *nbPost, *nbCancel, *nbRefresh;
+    bool lSelect = false, lUpdate = false, lDelete = false, lInsert = false;
+    bool lError = false;
+    bool pTipkaF9 = false;
+    bool cachedUpdates = false;
+    QString zadnjiEkran;
+    QDateTime currdt, dtOra;
+    TSQLRing ring;
+    QString nizErrThread, nizSpExeHint, nizSpExeHintBreak;
+    QString nizErrStat, nizErrHist, nizErrExp, nizErrOn, nizCloseForm, nizComCur;
+    QString sCaption, sUserCaption;
+    int WorkStevec = 0;
+    QString ORACLEVersion;
+    int ORACLESid = -1;
+    int iBlock = 0, iCGts = 0, iPhRd = 0, iBlChg = 0, iCChg = 0;
+    int sBlock = 0, sCGts = 0, sPhRd = 0, sBlChg = 0, sCChg = 0;
+    QString currentFile;
+    TMacroKeys macroKeys;
+    QStringList quError;
+
+    bool running() const { return m_worker != nullptr; }
+    QStringList editorLines() const;
+    QString editorText() const;
+    void setEditorText(const QString &text);
+    // Types a template (its ":?" filled from the clipboard) at the caret.
+    void vstaviPredlogo(bool newLine, const QString &templ);
+    // The file commands without their dialogs.
+    void naloziDatoteko(const QString &file);
+    void shraniDatoteko(const QString &file);
+
+public slots:
+    void spExeClick();
+    void spBackClick();
+    void spNextClick();
+    void spExplainClick();
+    void spSaveHistClick();
+    void spClearMemoClick();
+    void btCommitClick();
+    void btRollbackClick();
+    void mmConnectClick();
+    void mmDisconnectClick();
+    void mmHistoryClick();
+    void spUpdateHistClick();
+    void spDeleteHistClick();
+    void mmStatisticsClick();
+    void Open2Click();
+    void Save2Click();
+    void SaveAs1Click();
+    void tiCasTimer();
+    void dbgSelectDblClick(const QModelIndex &index);
+    void dbgSelectTitleClick(int column);
+    void oNavigatorClick(const QString &button);
+
+signals:
+    // A run has been handed back and the window is idle again.
+    void runFinished();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildUi();
+    void FormActivate();
+    void medIzvajanjem(bool running);
+    void FormCreate();
+    void zacniIzvajanje();
+    void prekini();
+    void selectKoncano(TWorkerThread &t);
+    void sqlKoncano(TWorkerThread &t);
+    void pokaziNapako(int line, int position, const QString &message);
+    bool preveriNapake();
+    void poIzvajanju();
+    void pokaziCas(bool withMs);
+    void nastaviTransakcijo();
+    void statistika(bool start);
+    void najdiSid();
+    void naloziZgodovino();
+    void beriIzhod(bool toError);
+    void pokaziStran(QWidget *page);
+    void vstaviTekst(const QString &text);
+    void pmWorkMacrosClick(int number);
+    void nastaviNapisDatoteke();
+    void historyRowChanged(const QModelIndex &current);
+
+    QPointer<TWorkerThread> m_worker;
+    QList<QPointer<QWidget>> m_lockedWidgets;
+    PreparedText m_prepared;
+    bool m_describe = false;
+    bool m_breaking = false;
+    QElapsedTimer m_clock;
+};
+
+} // namespace vesk::devtools

@@ -1,0 +1,575 @@
+// The worksheet offscreen against a local database made by the test.
+#include "devtools/worksheet/fmGetPict.h"
+#include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/worksheet/worksheetHistory.h"
+#include "devtools/worksheet/worksheetModel.h"
+
+#include "common/IDialogs.h"
+#include "db/local/local.h"
+#include "db/local/testhooks.h"
+#include "db/dataset.h"
+#include "db/oracle.h"
+#include "server/local/demo.h"
+#include "shell/CThemedDBGrid.h"
+#include "shell/fmConnect.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+#include <QLabel>
+#include <QTableView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace vesk;
+using namespace vesk::devtools;
+using namespace vesk::wbtest;
+
+namespace {
+
+class WorkSheet : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        app = wbtest::startApplication(*dir, "devtools_worksheet_tests");
+        server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/WSDB")));
+        db::TOracleSession t;
+        logOn(t, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("WSDB"));
+        exec(t, QStringLiteral("create table t_emp (id number(6) not null, name varchar2(20), note long)"));
+        for (int i = 1; i <= 250; ++i)
+            exec(t, QStringLiteral("insert into t_emp values(%1, 'name %1', null)").arg(i));
+        t.Commit();
+        answerMessageBoxes(messages, mbNo, mrNo);
+    }
+    static void TearDownTestSuite()
+    {
+        setMsgBoxResponder({});
+        delete app;
+        delete dir;
+    }
+
+    void SetUp() override
+    {
+        messages.clear();
+        db::local::testing::clear();
+        fm = std::make_unique<TfmMain>(QStringList());
+        fm->osOracle->ThreadSafe = true;
+        logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("WSDB"));
+        fm->connUser = QStringLiteral("TLVR");
+        fm->connServer = QStringLiteral("WSDB");
+        fm->ORACLEVersion = QStringLiteral("19");
+        fm->nizDone = QStringLiteral("Done");
+    }
+    void TearDown() override
+    {
+        delete ws.data();  // before the main window and its session
+        fm.reset();
+        db::local::testing::clear();
+    }
+
+    TfmWorkSheet *open()
+    {
+        auto *w = new TfmWorkSheet(*fm, fm.get());
+        w->setObjectName(QStringLiteral("WorkSheet_1"));
+        w->WorkStevec = ++fm->workSheetStevec;
+        w->show();
+        ws = w;
+        return w;
+    }
+
+    // Types the text, presses Execute and waits for the hand-back.
+    static bool run(TfmWorkSheet *w, const QString &text)
+    {
+        w->setEditorText(text);
+        QSignalSpy done(w, &TfmWorkSheet::runFinished);
+        w->spExe->click();
+        if (!w->running())
+            return false;
+        return done.wait(10000);
+    }
+
+    std::unique_ptr<TfmMain> fm;
+    QPointer<TfmWorkSheet> ws;
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QApplication *app = nullptr;
+    static inline QStringList messages;
+};
+
+} // namespace
+
+TEST_F(WorkSheet, QueryFillsTheGridAndEntersTheRing)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "  \n-- all of them\nselect id, name from t_emp order by id"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespGrid);
+    EXPECT_FALSE(w->spExe->isChecked());
+    EXPECT_FALSE(w->lError);
+    // The rows are read as the grid asks for them, not all at once.
+    EXPECT_GE(w->dsDynWork->rowCount(), 1);
+    EXPECT_LT(w->dsDynWork->rowCount(), 250);
+    EXPECT_EQ(w->dsDynWork->data(w->dsDynWork->index(0, 1), Qt::DisplayRole).toString(), "name 1");
+    while (w->dsDynWork->canFetchMore({}))
+        w->dsDynWork->fetchMore({});
+    EXPECT_EQ(w->dsDynWork->rowCount(), 250);
+    EXPECT_EQ(w->ring.iSQLUkazi, 1);
+    EXPECT_EQ(w->ring.at(1), "  \n-- all of them\nselect id, name from t_emp order by id");
+    EXPECT_FALSE(w->laTime->text().isEmpty());
+    // A title click shows that column of the current row under the grid, a second one hides it.
+    w->dbgSelect->setCurrentIndex(w->dsDynWork->index(0, 0));
+    w->dbgSelectTitleClick(1);
+    EXPECT_TRUE(w->dbmMemo->isVisible());
+    EXPECT_EQ(w->dbmMemo->toPlainText(), "name 1");
+    w->dbgSelect->setCurrentIndex(w->dsDynWork->index(4, 0));
+    EXPECT_EQ(w->dbmMemo->toPlainText(), "name 5");
+    w->dbgSelectTitleClick(1);
+    EXPECT_FALSE(w->dbmMemo->isVisible());
+}
+
+TEST_F(WorkSheet, OnlyCommentsRunNothing)
+{
+    TfmWorkSheet *w = open();
+    w->setEditorText("-- nothing\n-- here");
+    w->spExe->click();
+    EXPECT_FALSE(w->running());
+    EXPECT_FALSE(w->spExe->isChecked());
+}
+
+TEST_F(WorkSheet, DescribeListsTheColumns)
+{
+    TfmWorkSheet *w = open();
+    for (const char *text : {"desc t_emp;", "DESCRIBE tlvr.t_emp"}) {
+        ASSERT_TRUE(run(w, text)) << text;
+        ASSERT_EQ(w->pcResp->currentWidget(), w->TabRespGrid) << w->meRespError->toPlainText().toStdString();
+        ASSERT_EQ(w->dsDynWork->rowCount(), 3) << text;
+        EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "ID");
+        EXPECT_EQ(w->quDynWork->Value(1, 1).toString(), "VARCHAR2");
+        EXPECT_EQ(w->quDynWork->Value(0, 4).toString(), "N");
+    }
+}
+
+TEST_F(WorkSheet, FailingStatementMarksTheEditorLine)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "\n-- which\nselect id\nfrom t_emp\nwhere colona = 1"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
+    EXPECT_TRUE(w->lError);
+    const QStringList pane = w->meRespError->toPlainText().split('\n');
+    const qsizetype at = pane.indexOf("where colona = 1");
+    ASSERT_GE(at, 0) << pane.join('|').toStdString();
+    EXPECT_EQ(pane.value(at + 1), "      ******");
+    EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-00904"));
+    // The failing statement is kept in the ring all the same.
+    EXPECT_EQ(w->ring.iSQLUkazi, 1);
+}
+
+TEST_F(WorkSheet, BreakEndsABlockingStatement)
+{
+    TfmWorkSheet *w = open();
+    db::local::testing::blockNext("t_emp_wait");
+    w->setEditorText("update t_emp set name = 't_emp_wait' where id = 1");
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    w->spExe->click();
+    ASSERT_TRUE(w->running());
+    for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(db::local::testing::blockedNow(), 1);
+    // A second start request while it runs starts nothing; what needs the session waits.
+    QTest::keyClick(w->meWork, Qt::Key_F9);
+    EXPECT_TRUE(w->running());
+    EXPECT_FALSE(w->spExplain->isEnabled());
+    EXPECT_FALSE(w->mmConnect->isEnabled());
+    w->spExe->click();  // Break
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_FALSE(w->running());
+    EXPECT_FALSE(w->spExe->isChecked());
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
+    EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-01013")) << w->meRespError->toPlainText().toStdString();
+    EXPECT_TRUE(w->spExplain->isEnabled());
+    EXPECT_TRUE(w->mmConnect->isEnabled());
+    // Ready again.
+    ASSERT_TRUE(run(w, "select count(*) from t_emp"));
+    EXPECT_EQ(w->quDynWork->Value(0, 0).toInt(), 250);
+}
+
+TEST_F(WorkSheet, BlockWithServerOutput)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "begin\n  dbms_output.put_line('hello');\n  dbms_output.put_line('world');\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespSQL) << w->meRespError->toPlainText().toStdString();
+    EXPECT_EQ(w->meRespSQL->toPlainText(), "Done\nhello\nworld");
+}
+
+TEST_F(WorkSheet, DmlCountsRowsAndOpensTheTransaction)
+{
+    TfmWorkSheet *w = open();
+    w->mmEchoON->setChecked(true);
+    ASSERT_TRUE(run(w, "update t_emp set name = name where id <= 3"));
+    EXPECT_EQ(w->meRespSQL->toPlainText(), "Done\n>update t_emp set name = name where id <= 3\n\n3 rows processed");
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    EXPECT_TRUE(w->jeVTransakciji("wsdb"));
+    EXPECT_FALSE(w->jeVTransakciji("OTHER"));
+    EXPECT_TRUE(fm->SessionInTransaction());
+    w->btRollbackClick();
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_FALSE(fm->SessionInTransaction());
+    EXPECT_FALSE(fm->osOracle->InTransaction());
+}
+
+TEST_F(WorkSheet, CompileErrorsOfTheRecompiledProcedure)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "create or replace procedure p_bad is\nbegin\n  dbms_output.put_line('x';\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError) << w->meRespSQL->toPlainText().toStdString();
+    EXPECT_TRUE(w->lError);
+    const QStringList pane = w->meRespError->toPlainText().split('\n');
+    ASSERT_GE(pane.size(), 2) << pane.join('|').toStdString();
+    EXPECT_TRUE(pane[0].contains('/')) << pane[0].toStdString();
+    EXPECT_EQ(pane[1], "PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: ;");
+    // Mended, it lists nothing.
+    ASSERT_TRUE(run(w, "create or replace procedure p_bad is\nbegin\n  null;\nend;"));
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespSQL) << w->meRespError->toPlainText().toStdString();
+    EXPECT_FALSE(w->meRespSQL->toPlainText().contains("SELECT ANY DICTIONARY privileg is missing"));
+}
+
+TEST_F(WorkSheet, RingBrowsingWithKeys)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select 1 from dual"));
+    ASSERT_TRUE(run(w, "select 2 from dual"));
+    QTest::keyClick(w->meWork, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "select 1 from dual");
+    QTest::keyClick(w->meWork, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "select 2 from dual");
+    // Ctrl+Enter runs and no line break enters the editor.
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    QTest::keyClick(w->meWork, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(w->editorText(), "select 2 from dual");
+    EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespGrid);
+}
+
+TEST_F(WorkSheet, HistorySavedAndLoadedIntoTheRing)
+{
+    exec(*fm->osOracle, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    fm->osOracle->Commit();
+    {
+        TfmWorkSheet *w = open();
+        w->setEditorText("select 'first' from dual");
+        w->spSaveHistClick();
+        w->setEditorText("select 'second' from dual");
+        w->spSaveHistClick();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        w->mmHistoryClick();
+        EXPECT_EQ(w->pcResp->currentWidget(), w->tabHist);
+        ASSERT_EQ(w->dsHistory->rowCount(), 2);
+        EXPECT_EQ(w->quHistory->Value(1, 0).toString(), "select 'second' from dual");
+        w->close();
+    }
+    TfmWorkSheet *w = open();
+    w->spBackClick();
+    EXPECT_EQ(w->editorText(), "select 'second' from dual");
+    w->spBackClick();
+    EXPECT_EQ(w->editorText(), "select 'first' from dual");
+
+    // Delete the first: the second moves down to slot 1.
+    w->mmHistoryClick();
+    w->dbgHist->setCurrentIndex(w->dsHistory->index(0, 0));
+    w->spDeleteHistClick();
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    w->btCommitClick();
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "select hist_zpst, hist_ukaz from vesk_util.vesk_hist where hist_user='TLVR' and hist_zpst<=2 order by 1";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(1), "1");
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(1), "select 'second' from dual");
+    q.Next();
+    EXPECT_TRUE(q.FieldIsNull(1));
+}
+
+TEST_F(WorkSheet, HistoryWithBrokenSlotZeroLoadsOnce)
+{
+    {
+        db::TOracleSession s;
+        logOn(s, "TLVR", "TLVR", "WSDB");
+        exec(s, "delete from vesk_util.vesk_hist where hist_user in ('TLVR','OTHER')");
+        TWorksheetHistory h(s);
+        h.save("select 'a' from dual");
+        h.save("select 'b' from dual");
+        exec(s, "update vesk_util.vesk_hist set hist_ukaz='xx' where hist_user=user and hist_zpst=0");
+        s.Commit();
+        int last = -1;
+        const auto entries = h.load("TLVR", &last);
+        EXPECT_EQ(last, 2);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries.back(), std::make_pair(100, QString("select 'b' from dual")));
+        // Another owner's broken slot 0 cannot be repaired by this user: the load still ends.
+        exec(s, "insert into vesk_util.vesk_hist values(0, 'zz', 'OTHER')");
+        exec(s, "insert into vesk_util.vesk_hist values(1, 'select 1 from dual', 'OTHER')");
+        s.Commit();
+        EXPECT_EQ(h.load("OTHER", &last).size(), 1u);
+    }
+}
+
+TEST_F(WorkSheet, ExplainPlanOfAQuery)
+{
+    TfmWorkSheet *w = open();
+    w->setEditorText("select *\nfrom t_emp\nwhere id = 1");
+    w->spExplainClick();
+    EXPECT_EQ(w->pcResp->currentWidget(), w->tabExplain);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    const QStringList plan = w->meExplain->toPlainText().split('\n');
+    ASSERT_GE(plan.size(), 2) << plan.join('|').toStdString();
+    EXPECT_EQ(plan[0], "      SELECT STATEMENT  Cost=0  ");
+    EXPECT_TRUE(plan[1].startsWith("            SCAN ")) << plan[1].toStdString();
+    EXPECT_TRUE(plan[1].endsWith(" T_EMP")) << plan[1].toStdString();
+    EXPECT_FALSE(fm->osOracle->InTransaction());  // committed
+
+    // A trailing ";" fails, and the page says so.
+    w->setEditorText("select * from t_emp;");
+    w->spExplainClick();
+    const QString pane = w->meExplain->toPlainText();
+    EXPECT_TRUE(pane.startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp;")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("ORA-00911")) << pane.toStdString();
+    EXPECT_EQ(messages, QStringList({pane}));
+}
+
+TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select id, note from t_emp where id = 1"));
+    auto *v = new TfmGetPict(w);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 1), false, w->cachedUpdates);
+    EXPECT_FALSE(v->loadFile(dir->filePath("none.txt")));
+    EXPECT_EQ(messages, QStringList({v->nizErr}));
+    delete v;
+}
+
+TEST_F(WorkSheet, CloseWhileRunningWaitsForTheWorker)
+{
+    TfmWorkSheet *w = open();
+    db::local::testing::blockNext("t_emp_close");
+    w->setEditorText("select * from t_emp where name = 't_emp_close'");
+    w->spExe->click();
+    ASSERT_TRUE(w->running());
+    for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
+        QTest::qWait(10);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ws.isNull());
+    EXPECT_EQ(db::local::testing::blockedNow(), 0);
+}
+
+TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select t.id, t.name, t.note, t.rowid from t_emp t where t.id <= 3 order by t.id"));
+    ASSERT_TRUE(w->cachedUpdates);
+    ASSERT_EQ(w->dsDynWork->rowCount(), 3);
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    ASSERT_TRUE(w->dsDynWork->setData(w->dsDynWork->index(1, 1), "renamed"));
+    EXPECT_TRUE(w->btCommit->isEnabled());  // editing opens the transaction buttons
+    EXPECT_TRUE(w->jeVTransakciji("WSDB"));
+
+    // A text file loaded into the LONG column of the first row through the blob viewer.
+    const QString file = dir->filePath("note.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("line one\r\nline two\r\n");
+    }
+    auto *v = new TfmGetPict(w);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 2), false, w->quDynWork->CachedUpdates);
+    EXPECT_TRUE(v->loadFile(file));
+    EXPECT_EQ(v->DBMemo->toPlainText(), "line one\nline two\n");
+    delete v;
+
+    w->btCommitClick();
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    db::TOracleSession other;
+    logOn(other, "TLVR", "TLVR", "WSDB");
+    db::TOracleQuery q(&other);
+    q.SQL = "select name, note from t_emp where id in (1, 2) order by id";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsString(1), "line one\nline two\n");
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(0), "renamed");
+
+    // Rollback drops a cached change.
+    ASSERT_TRUE(run(w, "select t.id, t.name, t.rowid from t_emp t where t.id = 2"));
+    ASSERT_TRUE(w->dsDynWork->setData(w->dsDynWork->index(0, 1), "dropped"));
+    w->btRollbackClick();
+    q.Execute();
+    q.Next();
+    EXPECT_EQ(q.FieldAsString(0), "renamed");
+    exec(*fm->osOracle, "update t_emp set name = 'name ' || id, note = null where id in (1, 2)");
+    fm->osOracle->Commit();
+}
+
+TEST_F(WorkSheet, OpenTransactionBlocksExplainAndHistorySave)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "update t_emp set name = name where id = 1"));
+    w->spExplainClick();
+    w->spSaveHistClick();
+    EXPECT_EQ(messages, QStringList({"FIRST CLOSE CURRENT TRANSACTION!", "FIRST CLOSE CURRENT TRANSACTION!"}));
+    EXPECT_TRUE(fm->osOracle->InTransaction());
+    w->btRollbackClick();
+}
+
+TEST_F(WorkSheet, EditorKeys)
+{
+    TfmWorkSheet *w = open();
+    w->macroKeys.keys = "#";
+    w->macroKeys.macros = {"select * from "};
+    w->setEditorText("");
+    QTest::keyClick(w->meWork, Qt::Key_A);
+    QTest::keyClick(w->meWork, Qt::Key_NumberSign, Qt::NoModifier);  // tapped: its own character
+    QTest::keyClick(w->meWork, Qt::Key_B);
+    EXPECT_EQ(w->editorText(), "a#b");
+    QTest::keyClick(w->meWork, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "");
+    fm->currLargeRBName = "LARGERB";
+    QTest::keyClick(w->meWork, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(w->editorText(), "SET TRANSACTION USE ROLLBACK SEGMENT LARGERB");
+}
+
+TEST_F(WorkSheet, DisconnectLeavesNothingToRun)
+{
+    TfmWorkSheet *w = open();
+    EXPECT_TRUE(w->windowTitle().endsWith("  (TLVR@WSDB)"));
+    w->mmDisconnectClick();
+    EXPECT_FALSE(fm->osOracle->Connected());  // without its own session the main one goes
+    EXPECT_FALSE(w->paButtons->isEnabled());
+    EXPECT_EQ(w->windowTitle(), w->sCaption);
+}
+
+TEST_F(WorkSheet, OwnSessionThroughTheLoginDialog)
+{
+    TfmWorkSheet *w = open();
+    // The dialog runs modally: fill it and press Connect from inside its loop; never wait on it.
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget())) {
+            dlg->edUser->setText("VESK_UTIL");
+            dlg->edPassword->setText("VESK_UTIL");
+            dlg->cbDatabases->setCurrentIndex(dlg->cbDatabases->findText("WSDB"));
+            dlg->btConnectClick();
+        }
+    });
+    QTimer::singleShot(3000, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+    });
+    w->mmConnectClick();
+    ASSERT_EQ(w->currDataBase, w->tmpDataBase.get()) << messages.join('|').toStdString();
+    EXPECT_TRUE(w->tmpDataBase->ThreadSafe);
+    EXPECT_EQ(w->windowTitle(), w->sCaption + "  (VESK_UTIL@WSDB)");
+    ASSERT_TRUE(run(w, "select user from dual"));
+    EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "VESK_UTIL");
+    EXPECT_EQ(fm->connUser, "TLVR");
+
+    w->mmDisconnectClick();
+    EXPECT_FALSE(w->tmpDataBase->Connected());
+    EXPECT_TRUE(fm->osOracle->Connected());  // the main session stays
+    EXPECT_FALSE(w->paButtons->isEnabled());
+    EXPECT_EQ(w->windowTitle(), w->sCaption);
+}
+
+TEST_F(WorkSheet, FilesInTheAnsiCodePage)
+{
+    TfmWorkSheet *w = open();
+    const QString file = dir->filePath("Query.SQL");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("select '\xe8' from dual\r\n-- konec\r\n");  // "č" in windows-1250
+    }
+    w->naloziDatoteko(file);
+    EXPECT_EQ(w->editorText(), QString::fromUtf8("select 'č' from dual\n-- konec\n"));
+    EXPECT_EQ(w->currentFile, file);
+    EXPECT_TRUE(w->windowTitle().endsWith("  FILE:query.sql"));
+    w->setEditorText(QString::fromUtf8("select 'ž'\nfrom dual"));
+    w->shraniDatoteko(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("select '\x9e'\r\nfrom dual\r\n"));
+}
+
+TEST_F(WorkSheet, HistoryTableRingOf100)
+{
+    db::TOracleSession &s = *fm->osOracle;
+    exec(s, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    TWorksheetHistory h(s);
+    EXPECT_EQ(h.save("select 1 from dual"), 1);
+    db::TOracleQuery q(&s);
+    q.SQL = "select count(*) from vesk_util.vesk_hist where hist_user='TLVR'";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 101);
+    for (int i = 2; i <= 100; ++i)
+        h.save(QStringLiteral("select %1 from dual").arg(i));
+    EXPECT_EQ(h.save("select 101 from dual"), 1);  // the 101st save overwrites slot 1
+    EXPECT_EQ(h.save("x"), 2);
+    s.Commit();
+    int last = 0;
+    const auto ring = h.load("tlvr", &last);
+    EXPECT_EQ(last, 2);
+    ASSERT_EQ(ring.size(), 100u);
+    std::map<int, QString> at(ring.begin(), ring.end());
+    EXPECT_EQ(at[100], "x");
+    EXPECT_EQ(at[99], "select 101 from dual");
+    EXPECT_EQ(at[1], "select 3 from dual");
+    // Statements of five characters or less are kept but not listed.
+    TfmWorkSheet *w = open();
+    w->mmHistoryClick();
+    EXPECT_EQ(w->dsHistory->rowCount(), 99);
+    exec(s, "delete from vesk_util.vesk_hist where hist_user='TLVR'");
+    s.Commit();
+}
+
+TEST_F(WorkSheet, PictureLoadedIntoABlobColumn)
+{
+    exec(*fm->osOracle, "create table t_pic (id number, pic blob)");
+    exec(*fm->osOracle, "insert into t_pic values(1, null)");
+    fm->osOracle->Commit();
+    const QString file = dir->filePath("dot.bmp");
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(file, "BMP"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select t.id, t.pic, t.rowid from t_pic t"));
+    ASSERT_EQ(w->quDynWork->FieldType(1), db::otBLOB);
+    auto *v = new TfmGetPict(w);
+    v->bind(w->dsDynWork, w->dsDynWork->index(0, 1), true, w->quDynWork->CachedUpdates);
+    EXPECT_EQ(v->LoadButton->text(), "Load Image");
+    EXPECT_FALSE(v->loadFile(dir->filePath("note-missing.bmp")));  // a missing file changes nothing
+    EXPECT_TRUE(v->loadFile(file));
+    EXPECT_FALSE(v->DBImage->pixmap().isNull());
+    delete v;
+    w->btCommitClick();
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "select pic from t_pic where id = 1";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsBlob(0), bytes);
+    q.Close();
+    exec(*fm->osOracle, "drop table t_pic");
+}

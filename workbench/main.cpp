@@ -2,7 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "common/IDialogs.h"
 #include "db/oci/oci_driver.h"
-#include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/worksheet/worksheetTools.h"
 #include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
@@ -47,13 +47,10 @@ int main(int argc, char *argv[])
     args.removeFirst();
     vesk::TfmMain w(args);
     // Tool openers.
-    w.setOpener(QStringLiteral("mmNormal"), [](vesk::TfmMain &m) -> QWidget * {
-        auto *ws = new vesk::devtools::TfmWorkSheet(m, &m);
-        ws->WorkStevec = m.workSheetStevec;
-        return ws;
-    });
+    vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
+    vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();

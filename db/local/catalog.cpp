@@ -84,8 +84,6 @@ create table if not exists role_privs(grantee text, granted_role text, admin_opt
   default_role text default 'YES');
 create table if not exists comments(owner text, table_name text, column_name text, comments text,
   primary key(owner, table_name, column_name));
-create table if not exists constraint_state(owner text, constraint_name text, table_name text, status text,
-  primary key(owner, constraint_name));
 create table if not exists jobs(job integer primary key, log_user text, priv_user text, schema_user text,
   what text, next_date real, interval text, broken text default 'N', failures integer default 0,
   last_date real, this_date real, total_time real default 0, job_name text, job_type text, enabled text default 'TRUE',

@@ -3,6 +3,7 @@
 #include "db/local/catalog.h"
 #include "db/local/ddl.h"
 #include "db/local/hooks.h"
+#include "db/local/integrity.h"
 #include "db/local/jobs.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
@@ -857,6 +858,8 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
     }
     if (rc != SQLITE_DONE) {
         try {
+            if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY)
+                failForeignKey(*this, st);  // names the key
             sqliteFailure(&rw, rc);
         } catch (...) {
             sqlite3_finalize(st);
@@ -929,8 +932,7 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
     if (msg.startsWith(QLatin1String("ambiguous column name:")))
         fail(918, QStringLiteral("column ambiguously defined"), findName(after("ambiguous column name:")));
     if (msg.startsWith(QLatin1String("UNIQUE constraint failed:"))) {
-        QString t = after("UNIQUE constraint failed:").section(QLatin1Char('.'), 0, 0).toUpper();
-        fail(1, QStringLiteral("unique constraint (%1.%2) violated").arg(user_, uniqueConstraintName(*this, t)));
+        fail(1, QStringLiteral("unique constraint (%1) violated").arg(uniqueKeyName(*this, msg)));
     }
     if (msg.startsWith(QLatin1String("NOT NULL constraint failed:"))) {
         QStringList p = after("NOT NULL constraint failed:").toUpper().split(QLatin1Char('.'));

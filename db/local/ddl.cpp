@@ -4,6 +4,7 @@
 
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/integrity.h"
 #include "db/local/local.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
@@ -34,24 +35,6 @@ QString oracleTypeName(const QString &declared) {
     if (d == QLatin1String("LONG VARCHAR"))
         return QStringLiteral("LONG");
     return d.section(QLatin1Char('('), 0, 0).trimmed();
-}
-
-QString uniqueConstraintName(LocalConnection &c, const QString &table) {
-    Stmt q(c.db(), QStringLiteral("select sql from sqlite_master where type='table' and upper(name)=?"));
-    q.bind(1, table.toUpper());
-    if (q.step()) {
-        static const QRegularExpression re(QStringLiteral("CONSTRAINT\\s+\"?(\\w+)\"?\\s+(PRIMARY\\s+KEY|UNIQUE)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-        auto m = re.match(q.text(0));
-        if (m.hasMatch())
-            return m.captured(1).toUpper();
-    }
-    Stmt i(c.db(), QStringLiteral("select name from sqlite_master where type='index' and upper(tbl_name)=? "
-                                  "and sql like 'create unique%' collate nocase"));
-    i.bind(1, table.toUpper());
-    if (i.step())
-        return i.text(0).toUpper();
-    return QStringLiteral("SYS_C_") + table.toUpper();
 }
 
 namespace {
@@ -343,6 +326,12 @@ struct Ddl {
                            .arg(schema(owner), QLatin1String(type)));
         q.bind(1, obj.toUpper());
         return q.step();
+    }
+
+    QString tableSqlOf(const QString &owner, const QString &table) {
+        Stmt q(c.db(), QStringLiteral("select sql from %1.sqlite_master where type='table' and upper(name)=?").arg(schema(owner)));
+        q.bind(1, table.toUpper());
+        return q.step() ? q.text(0) : QString();
     }
 
     void create();
@@ -799,17 +788,12 @@ void Ddl::alterTable(size_t k) {
         QString cname = at(p + 2).name().toUpper();
         bool found = false;
         rebuild(owner, table, [&](const QString &sql) {
-            int open, close;
-            QStringList cols = parts(sql, open, close), kept;
-            for (const QString &d : cols) {
-                auto t = significant(d);
-                if (t.size() > 1 && t[0].word("CONSTRAINT") && t[1].name().toUpper() == cname) {
+            for (const ConstraintDef &k : tableConstraints(owner, table.toUpper(), sql))
+                if (k.name == cname) {
                     found = true;
-                    continue;
+                    return withoutConstraint(sql, k);
                 }
-                kept << d;
-            }
-            return sql.left(open + 1) + kept.join(QStringLiteral(", ")) + sql.mid(close);
+            return sql;
         });
         if (!found)
             c.fail(2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint"), at(p + 2).pos);
@@ -841,23 +825,48 @@ void Ddl::alterTable(size_t k) {
         return;
     }
     if (verb.word("ENABLE") || verb.word("DISABLE")) {
-        // Kept as state for the dictionary; the local database goes on enforcing the constraint.
-        QString status = verb.word("ENABLE") ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
         if (at(p + 1).word("ALL") && at(p + 2).word("TRIGGERS")) {
             switchTableTriggers(c, owner, table.toUpper(), verb.word("ENABLE"));
             return;
         }
+        // ENABLE|DISABLE [VALIDATE|NOVALIDATE] CONSTRAINT name | PRIMARY KEY | UNIQUE (cols) [CASCADE] [KEEP|DROP INDEX]
+        const bool enable = verb.word("ENABLE");
+        bool validate = enable;
         size_t j = p + 1;
-        while (j < sig.size() && !at(j).word("CONSTRAINT"))
+        if (at(j).word("VALIDATE") || at(j).word("NOVALIDATE"))
+            validate = at(j++).word("VALIDATE");
+        QString cname;
+        const auto keys = tableConstraints(owner, table.toUpper(), tableSqlOf(owner, table));
+        if (at(j).word("CONSTRAINT")) {
+            cname = at(j + 1).name().toUpper();
+            j += 2;
+        } else if (at(j).word("PRIMARY") && at(j + 1).word("KEY")) {
+            for (const ConstraintDef &k : keys)
+                if (k.type == QLatin1String("P"))
+                    cname = k.name;
+            if (cname.isEmpty())
+                c.fail(2432, QStringLiteral("cannot %1 primary key - primary key not defined for table").arg(verb.text.toLower()), at(j).pos);
+            j += 2;
+        } else if (at(j).word("UNIQUE") && at(j + 1).op("(")) {
+            QStringList cols;
+            for (j += 2; j < sig.size() && !at(j).op(")"); ++j)
+                if (!at(j).op(","))
+                    cols << at(j).name().toUpper();
             ++j;
-        QString cname = j + 1 < sig.size() ? at(j + 1).name().toUpper()
-                                           : (at(p + 1).word("PRIMARY") ? uniqueConstraintName(c, table) : QString());
-        if (cname.isEmpty())
+            for (const ConstraintDef &k : keys)
+                if (k.type == QLatin1String("U") && k.columns == cols)
+                    cname = k.name;
+            if (cname.isEmpty())
+                c.fail(2433, QStringLiteral("cannot %1 unique(%2) - unique key not defined for table")
+                                 .arg(verb.text.toLower(), cols.join(QLatin1Char(','))), at(p + 1).pos);
+        } else {
             unsupported(p, QStringLiteral("this ALTER TABLE"));
-        Stmt q(c.catalog(), QStringLiteral("insert or replace into constraint_state(owner, constraint_name, table_name, status) "
-                                           "values(?,?,?,?)"));
-        q.bind(1, owner).bind(2, cname).bind(3, table.toUpper()).bind(4, status);
-        q.run();
+        }
+        const bool cascade = at(j).word("CASCADE");
+        switchConstraint(c, owner, table, cname, enable, validate, cascade,
+                         [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
+                             rebuild(o, t, edit);
+                         });
         return;
     }
     unsupported(p, QStringLiteral("ALTER TABLE ... %1").arg(verb.upper()));

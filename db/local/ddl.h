@@ -9,7 +9,6 @@ class LocalConnection;
 
 // CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE [BODY] / TRIGGER / TYPE.
 bool isPlsqlUnit(const std::vector<Token> &sig);
-QString uniqueConstraintName(LocalConnection &c, const QString &table);
 // Oracle column and table clauses turned into SQLite ones (types, storage clauses, DEFAULT).
 std::vector<Token> tableDdlTokens(const std::vector<Token> &tokens);
 // Maps an Oracle data type as SQLite keeps it back to Oracle's name ("LONG VARCHAR" -> "LONG").

@@ -5,6 +5,7 @@
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
+#include "db/local/integrity.h"
 #include "db/local/rewriter.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
@@ -384,140 +385,16 @@ private:
         return d;
     }
 
-    struct Constraint {
-        QString owner, name, type, table, condition, rOwner, rName, rTable;
-        QStringList columns, rColumns;
-        bool generated = false;
-    };
-    static QString sysName(const QString &owner, const QString &table, const QString &what) {
-        return QStringLiteral("SYS_C%1").arg(qHash(owner + QLatin1Char('.') + table + QLatin1Char('.') + what) % 10000000, 7, 10, QLatin1Char('0'));
-    }
-    std::vector<Constraint> constraints() {
-        std::vector<Constraint> out;
+    std::vector<ConstraintDef> constraints() {
+        std::vector<ConstraintDef> out;
         for (const Obj &o : sqliteObjects()) {
             if (o.type != QLatin1String("TABLE") || o.sql.isEmpty())
                 continue;
-            int open = int(o.sql.indexOf(QLatin1Char('('))), close = int(o.sql.lastIndexOf(QLatin1Char(')')));
-            if (open < 0 || close < open)
-                continue;
-            // split the definitions at top-level commas
-            std::vector<std::vector<Token>> defs(1);
-            int depth = 0;
-            for (auto &t : significant(o.sql.mid(open + 1, close - open - 1))) {
-                if (t.op("("))
-                    ++depth;
-                else if (t.op(")"))
-                    --depth;
-                if (depth == 0 && t.op(",")) {
-                    defs.emplace_back();
-                    continue;
-                }
-                defs.back().push_back(t);
-            }
-            QString body = o.sql.mid(open + 1, close - open - 1);
-            auto text = [&](const std::vector<Token> &d, size_t from, size_t to) {
-                if (from >= d.size())
-                    return QString();
-                int b = d[from].pos, e = to < d.size() ? d[to].pos : d.back().pos + int(d.back().text.size());
-                return body.mid(b, e - b).trimmed();
-            };
-            auto names = [](const std::vector<Token> &d, size_t &k) {
-                QStringList l;
-                if (k < d.size() && d[k].op("(")) {
-                    for (++k; k < d.size() && !d[k].op(")"); ++k)
-                        if (!d[k].op(","))
-                            l << d[k].name().toUpper();
-                    ++k;
-                }
-                return l;
-            };
-            for (auto &d : defs) {
-                if (d.empty())
-                    continue;
-                bool tableLevel = d[0].word("CONSTRAINT") || d[0].word("PRIMARY") || d[0].word("UNIQUE") ||
-                                  d[0].word("FOREIGN") || d[0].word("CHECK");
-                QString column = tableLevel ? QString() : d[0].name().toUpper();
-                size_t k = tableLevel ? 0 : 1;
-                QString pendingName;
-                for (; k < d.size(); ++k) {
-                    const Token &t = d[k];
-                    if (t.word("CONSTRAINT") && k + 1 < d.size()) {
-                        pendingName = d[k + 1].name().toUpper();
-                        ++k;
-                        continue;
-                    }
-                    Constraint c;
-                    c.owner = o.owner;
-                    c.table = o.name;
-                    if (t.word("PRIMARY") || t.word("UNIQUE")) {
-                        c.type = t.word("PRIMARY") ? QStringLiteral("P") : QStringLiteral("U");
-                        k += t.word("PRIMARY") ? 2 : 1;
-                        c.columns = tableLevel ? names(d, k) : QStringList{column};
-                        --k;
-                    } else if (t.word("FOREIGN") || t.word("REFERENCES")) {
-                        c.type = QStringLiteral("R");
-                        if (t.word("FOREIGN")) {
-                            k += 2;
-                            c.columns = names(d, k);
-                        } else {
-                            c.columns = {column};
-                        }
-                        if (k < d.size() && d[k].word("REFERENCES"))
-                            ++k;
-                        c.rOwner = o.owner;
-                        if (k + 2 < d.size() && d[k + 1].op(".")) {
-                            c.rOwner = d[k].name().toUpper();
-                            k += 2;
-                        }
-                        c.rTable = k < d.size() ? d[k].name().toUpper() : QString();
-                        ++k;
-                        c.rColumns = names(d, k);
-                        --k;
-                    } else if (t.word("CHECK")) {
-                        c.type = QStringLiteral("C");
-                        size_t s = k + 1, e = s;
-                        int dd = 0;
-                        for (; e < d.size(); ++e) {
-                            if (d[e].op("("))
-                                ++dd;
-                            else if (d[e].op(")") && --dd == 0)
-                                break;
-                        }
-                        c.condition = text(d, s + 1, e);
-                        c.columns = tableLevel ? QStringList() : QStringList{column};
-                        k = e;
-                    } else if (t.word("NOT") && k + 1 < d.size() && d[k + 1].word("NULL") && !tableLevel) {
-                        c.type = QStringLiteral("C");
-                        c.condition = QStringLiteral("\"%1\" IS NOT NULL").arg(column);
-                        c.columns = {column};
-                        ++k;
-                    } else {
-                        continue;
-                    }
-                    c.generated = pendingName.isEmpty();
-                    c.name = pendingName.isEmpty() ? sysName(o.owner, o.name, c.type + c.columns.join(QLatin1Char(',')) + c.condition)
-                                                   : pendingName;
-                    pendingName.clear();
-                    out.push_back(c);
-                }
-            }
+            auto t = tableConstraints(o.owner, o.name, o.sql);
+            out.insert(out.end(), t.begin(), t.end());
         }
-        // references name the key they point at
-        for (Constraint &c : out)
-            if (c.type == QLatin1String("R"))
-                for (const Constraint &k : out)
-                    if ((k.type == QLatin1String("P") || k.type == QLatin1String("U")) && k.owner == c.rOwner &&
-                        k.table == c.rTable && (c.rColumns.isEmpty() ? k.type == QLatin1String("P") : k.columns == c.rColumns)) {
-                        c.rName = k.name;
-                        break;
-                    }
+        resolveReferences(out);
         return out;
-    }
-
-    QString constraintStatus(const QString &owner, const QString &name) {
-        Stmt q(c_.catalog(), QStringLiteral("select status from constraint_state where owner=? and constraint_name=?"));
-        q.bind(1, owner).bind(2, name);
-        return q.step() ? q.text(0) : QStringLiteral("ENABLED");
     }
 
     QString unitSource(const QString &owner, const QString &name, const QString &type) {
@@ -613,16 +490,19 @@ private:
                 rows.push_back({q.text(0), q.text(1), q.text(2), q.integer(3), q.integer(4), q.integer(5), q.text(6),
                                 QStringLiteral("ERROR"), q.text(6).mid(4, 5).toInt()});
         } else if (base == QLatin1String("CONSTRAINTS")) {
-            for (const Constraint &c : constraints())
+            for (const ConstraintDef &c : constraints()) {
+                const bool key = c.type == QLatin1String("P") || c.type == QLatin1String("U");
+                const bool ref = c.type == QLatin1String("R");
                 rows.push_back({c.owner, c.name, c.type, c.table, c.condition.isEmpty() ? QVariant() : QVariant(c.condition),
-                                c.rName.isEmpty() ? QVariant() : QVariant(c.rOwner), c.rName.isEmpty() ? QVariant() : QVariant(c.rName),
-                                c.type == QLatin1String("R") ? QVariant(QStringLiteral("NO ACTION")) : QVariant(),
-                                constraintStatus(c.owner, c.name), QStringLiteral("NOT DEFERRABLE"), QStringLiteral("IMMEDIATE"),
-                                QStringLiteral("VALIDATED"), c.generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME"),
-                                QVariant(), (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.owner) : QVariant(),
-                                (c.type == QLatin1String("P") || c.type == QLatin1String("U")) ? QVariant(c.name) : QVariant()});
+                                ref ? QVariant(c.rOwner) : QVariant(), ref && !c.rName.isEmpty() ? QVariant(c.rName) : QVariant(),
+                                ref ? QVariant(c.deleteRule) : QVariant(),
+                                c.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"), QStringLiteral("NOT DEFERRABLE"),
+                                QStringLiteral("IMMEDIATE"), c.validated ? QStringLiteral("VALIDATED") : QStringLiteral("NOT VALIDATED"),
+                                c.generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME"),
+                                QVariant(), key && c.enabled ? QVariant(c.owner) : QVariant(), key && c.enabled ? QVariant(c.name) : QVariant()});
+            }
         } else if (base == QLatin1String("CONS_COLUMNS")) {
-            for (const Constraint &c : constraints())
+            for (const ConstraintDef &c : constraints())
                 for (int i = 0; i < c.columns.size(); ++i)
                     rows.push_back({c.owner, c.name, c.table, c.columns[i],
                                     c.type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
@@ -717,8 +597,8 @@ private:
                         // named after its constraint, as Oracle does
                         int want = origin == QLatin1String("u") ? uk++ : -1;
                         int seen = 0;
-                        for (const Constraint &c : cons)
-                            if (c.owner == owner && c.table == table.toUpper() &&
+                        for (const ConstraintDef &c : cons)
+                            if (c.enabled && c.owner == owner && c.table == table.toUpper() &&
                                 ((origin == QLatin1String("pk") && c.type == QLatin1String("P")) ||
                                  (origin == QLatin1String("u") && c.type == QLatin1String("U") && seen++ == want))) {
                                 name = c.name;

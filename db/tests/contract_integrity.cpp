@@ -109,3 +109,93 @@ TEST_P(DriverContract, AnErrorInATriggerFailsOnlyItsStatement) {
         << "the failed statement is undone, the one before it is kept";
     run(*s, QStringLiteral("drop table ct_tre"));
 }
+
+TEST_P(DriverContract, DisabledForeignKeysAreNotEnforcedAndEnablingChecksTheRows) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_chi"));
+    tryRun(*s, QStringLiteral("drop table ct_par"));
+    run(*s, QStringLiteral("create table ct_par (id number(6), constraint ct_par_pk primary key (id))"));
+    run(*s, QStringLiteral("create table ct_chi (id number(6), par number(6), "
+                           "constraint ct_chi_fk foreign key (par) references ct_par (id))"));
+    auto state = [&] {
+        return rows(*s, QStringLiteral("select status, validated, r_constraint_name, delete_rule from user_constraints "
+                                       "where constraint_name = 'CT_CHI_FK'"));
+    };
+    run(*s, QStringLiteral("insert into ct_par values (1)"));
+    run(*s, QStringLiteral("insert into ct_chi values (1, 1)"));
+    Failure f = failureOf(*s, QStringLiteral("insert into ct_chi values (2, 9)"));
+    EXPECT_EQ(f.code, 2291);
+    EXPECT_TRUE(f.message.contains(QStringLiteral(".CT_CHI_FK) violated - parent key not found"))) << f.message.toStdString();
+    f = failureOf(*s, QStringLiteral("delete from ct_par"));
+    EXPECT_EQ(f.code, 2292);
+    EXPECT_TRUE(f.message.contains(QStringLiteral(".CT_CHI_FK) violated - child record found"))) << f.message.toStdString();
+    EXPECT_EQ(state(), QStringLiteral("ENABLED|VALIDATED|CT_PAR_PK|NO ACTION"));
+
+    run(*s, QStringLiteral("alter table ct_chi disable constraint ct_chi_fk"));
+    EXPECT_EQ(state(), QStringLiteral("DISABLED|NOT VALIDATED|CT_PAR_PK|NO ACTION"));
+    run(*s, QStringLiteral("insert into ct_chi values (2, 9)"));
+    f = failureOf(*s, QStringLiteral("alter table ct_chi enable constraint ct_chi_fk"));
+    EXPECT_EQ(f.code, 2298);
+    EXPECT_TRUE(f.message.contains(QStringLiteral("CT_CHI_FK"))) << f.message.toStdString();
+    EXPECT_EQ(state(), QStringLiteral("DISABLED|NOT VALIDATED|CT_PAR_PK|NO ACTION")) << "a failed enable leaves it disabled";
+
+    run(*s, QStringLiteral("alter table ct_chi enable novalidate constraint ct_chi_fk"));
+    EXPECT_EQ(state(), QStringLiteral("ENABLED|NOT VALIDATED|CT_PAR_PK|NO ACTION"));
+    EXPECT_EQ(failureOf(*s, QStringLiteral("insert into ct_chi values (3, 8)")).code, 2291) << "new rows are checked";
+    run(*s, QStringLiteral("delete from ct_chi where id = 2"));
+    run(*s, QStringLiteral("alter table ct_chi enable validate constraint ct_chi_fk"));
+    EXPECT_EQ(state(), QStringLiteral("ENABLED|VALIDATED|CT_PAR_PK|NO ACTION"));
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, par from ct_chi order by id")), QStringLiteral("1|1"));
+    run(*s, QStringLiteral("drop table ct_chi"));
+    run(*s, QStringLiteral("drop table ct_par"));
+}
+
+TEST_P(DriverContract, DisabledPrimaryKeysTakeDuplicatesAndRefuseToComeBackOverThem) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_pk"));
+    run(*s, QStringLiteral("create table ct_pk (id number(6), name varchar2(10), constraint ct_pk_pk primary key (id))"));
+    run(*s, QStringLiteral("insert into ct_pk values (1, 'a')"));
+    Failure f = failureOf(*s, QStringLiteral("insert into ct_pk values (1, 'b')"));
+    EXPECT_EQ(f.code, 1);
+    EXPECT_TRUE(f.message.contains(QStringLiteral(".CT_PK_PK) violated"))) << f.message.toStdString();
+    run(*s, QStringLiteral("alter table ct_pk disable primary key"));
+    run(*s, QStringLiteral("insert into ct_pk values (1, 'b')"));
+    f = failureOf(*s, QStringLiteral("alter table ct_pk enable constraint ct_pk_pk"));
+    EXPECT_EQ(f.code, 2437);
+    EXPECT_TRUE(f.message.contains(QStringLiteral("CT_PK_PK"))) << f.message.toStdString();
+    EXPECT_EQ(rows(*s, QStringLiteral("select status from user_constraints where constraint_name = 'CT_PK_PK'")),
+              QStringLiteral("DISABLED"));
+    run(*s, QStringLiteral("delete from ct_pk where name = 'b'"));
+    run(*s, QStringLiteral("alter table ct_pk enable constraint ct_pk_pk"));
+    EXPECT_EQ(failureOf(*s, QStringLiteral("insert into ct_pk values (1, 'c')")).code, 1);
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, name from ct_pk")), QStringLiteral("1|a"));
+    run(*s, QStringLiteral("drop table ct_pk"));
+}
+
+TEST_P(DriverContract, DeletesCascadeOrSetNullAsTheKeySays) {
+    auto s = logon();
+    for (const char *t : {"ct_cas", "ct_nul", "ct_top"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    run(*s, QStringLiteral("create table ct_top (id number(6) primary key)"));
+    run(*s, QStringLiteral("create table ct_cas (id number(6), top number(6), "
+                           "constraint ct_cas_fk foreign key (top) references ct_top (id) on delete cascade)"));
+    run(*s, QStringLiteral("create table ct_nul (id number(6), top number(6), "
+                           "constraint ct_nul_fk foreign key (top) references ct_top (id) on delete set null)"));
+    run(*s, QStringLiteral("insert into ct_top select 1 from dual union all select 2 from dual"));
+    run(*s, QStringLiteral("insert into ct_cas select 10, 1 from dual union all select 20, 2 from dual"));
+    run(*s, QStringLiteral("insert into ct_nul select 10, 1 from dual union all select 20, 2 from dual"));
+    run(*s, QStringLiteral("delete from ct_top where id = 1"));
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, top from ct_cas order by id")), QStringLiteral("20|2"));
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, top from ct_nul order by id")), QStringLiteral("10|;20|2"));
+    EXPECT_EQ(rows(*other, QStringLiteral("select constraint_name, delete_rule from user_constraints "
+                                          "where constraint_name in ('CT_CAS_FK', 'CT_NUL_FK') order by 1")),
+              QStringLiteral("CT_CAS_FK|CASCADE;CT_NUL_FK|SET NULL"));
+    for (const char *t : {"ct_cas", "ct_nul", "ct_top"})
+        run(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}

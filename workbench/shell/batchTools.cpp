@@ -1,6 +1,9 @@
 #include "shell/batchTools.h"
 
+#include <QEventLoop>
 #include <QHash>
+#include <QPointer>
+#include <QWidget>
 
 namespace vesk {
 
@@ -11,6 +14,17 @@ QHash<QString, BatchKeywordHandler> &handlers()
     return h;
 }
 } // namespace
+
+void runToolModal(QWidget *window)
+{
+    QPointer<QWidget> guard(window);
+    QEventLoop loop;
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    if (guard)
+        loop.exec();
+}
 
 void registerBatchKeyword(const QString &keyword, BatchKeywordHandler handler)
 {

@@ -6,9 +6,15 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace vesk {
 
 class TfmMain;
+
+// Shows a tool window modally and waits until it is closed (it frees itself):
+// how a keyword's handler runs its window.
+void runToolModal(QWidget *window);
 
 // One parsed command line: keyword and up to three parameters, trimmed and
 // upper-cased; missing parameters are empty.

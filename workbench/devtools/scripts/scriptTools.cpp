@@ -11,31 +11,13 @@
 #include "shell/fmMain.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QStackedWidget>
 
 namespace vesk {
-
-namespace {
-
-// Shows a tool window modally and waits until it is closed (it frees itself).
-void runModal(QWidget *w)
-{
-    QPointer<QWidget> guard(w);
-    QEventLoop loop;
-    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    w->setWindowModality(Qt::ApplicationModal);
-    w->show();
-    if (guard)
-        loop.exec();
-}
-
-} // namespace
 
 void registerDevtoolsOpeners(TfmMain &main)
 {
@@ -71,7 +53,7 @@ void batchScript(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     w->edDir->setText(cmd.p2AsWritten.isEmpty() ? cmd.p2 : cmd.p2AsWritten);
     w->p_auto = true;
     main.currentScript = cmd.p1;
-    runModal(w);
+    runToolModal(w);
     if (main.pExecuteScriptNapaka) {
         state.failed = true;
         state.failure = QStringLiteral("SCRIPT ") + cmd.p1;
@@ -88,7 +70,7 @@ void batchGrant(TfmMain &, const BatchCommand &cmd, BatchRunState &)
     w->edOwner->setText(cmd.p1);
     w->edUporabnik->setText(cmd.p2);
     w->pAuto = true;
-    runModal(w);
+    runToolModal(w);
 }
 
 void batchErrors(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
@@ -119,7 +101,7 @@ void batchVersion(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     w->pObjects = cmd.p3.isEmpty() ? QStringLiteral("ALL") : cmd.p3;
     w->pAuto = true;
     const QString file = w->pFile;
-    runModal(w);
+    runToolModal(w);
     if (main.VersionOK) {
         const QString from = resolvePath(file);
         const QString to = imeCOPVerzije(from);

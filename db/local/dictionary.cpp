@@ -507,7 +507,7 @@ private:
                     rows.push_back({c.owner, c.name, c.table, c.columns[i],
                                     c.type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
         } else if (base == QLatin1String("INDEXES") || base == QLatin1String("IND_COLUMNS")) {
-            indexes(base == QLatin1String("INDEXES"), rows);
+            indexes(base == QLatin1String("INDEXES") ? IndexRows::Heads : IndexRows::Columns, rows);
         } else if (base == QLatin1String("TRIGGERS")) {
             for (const Obj &o : catalogObjects())
                 if (o.type == QLatin1String("TRIGGER"))
@@ -571,14 +571,24 @@ private:
                                 fromDays(q.real(6)), fromDays(q.real(7)), interval(q.real(8) / 86400.0), 1,
                                 QString::number(q.integer(9)), QVariant(), QVariant(), q.null(10) ? QVariant() : QVariant(q.text(10))});
         } else if (base == QLatin1String("SEGMENTS")) {
-            for (const Obj &o : sqliteObjects())
-                if (o.type == QLatin1String("TABLE") || o.type == QLatin1String("INDEX"))
-                    rows.push_back({o.owner, o.name, o.type, QStringLiteral("USERS"), 65536, 8, 1});
+            indexes(IndexRows::Segments, rows);
         }
         return rows;
     }
 
-    void indexes(bool heads, Rows &rows) {
+    enum class IndexRows { Heads, Columns, Segments };
+
+    // A segment's size from the pages of its b-tree (Oracle's blocks are 8 KB).
+    static Row segment(sqlite3 *db, const QString &owner, const QString &tree, const QString &name, const char *type) {
+        Stmt q(db, QStringLiteral("select coalesce(sum(pgsize), 0) from dbstat('main') where name=?"));
+        q.bind(1, tree);
+        q.step();
+        const qlonglong bytes = q.integer(0);
+        return {owner, name, QLatin1String(type), QStringLiteral("USERS"), bytes, (bytes + 8191) / 8192, 1};
+    }
+
+    void indexes(IndexRows what, Rows &rows) {
+        const bool heads = what == IndexRows::Heads;
         auto cons = constraints();
         eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
             Stmt t(db, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' "
@@ -587,6 +597,8 @@ private:
             while (t.step())
                 tables << t.text(0);
             for (const QString &table : tables) {
+                if (what == IndexRows::Segments)
+                    rows.push_back(segment(db, owner, table, table.toUpper(), "TABLE"));
                 Stmt il(db, QStringLiteral("select name, \"unique\", origin from pragma_index_list(?) order by seq desc"));
                 il.bind(1, table);
                 int uk = 0;
@@ -604,6 +616,10 @@ private:
                                 name = c.name;
                                 break;
                             }
+                    }
+                    if (what == IndexRows::Segments) {
+                        rows.push_back(segment(db, owner, il.text(0), name, "INDEX"));
+                        continue;
                     }
                     if (heads) {
                         rows.push_back({owner, name, QStringLiteral("NORMAL"), owner, table.toUpper(), QStringLiteral("TABLE"),
@@ -755,6 +771,18 @@ private:
                     rows.push_back({f.absoluteFilePath(), ++id, QStringLiteral("USERS"), f.size(), f.size() / 8192,
                                     QStringLiteral("AVAILABLE"), QStringLiteral("YES"), qlonglong(34359721984)});
             }
+        } else if (view == QLatin1String("DBA_FREE_SPACE")) {
+            // the free pages of each schema file, numbered as DBA_DATA_FILES numbers the files
+            int id = 0;
+            eachSchema([&](const QString &, sqlite3 *db, const QString &) {
+                Stmt q(db, QStringLiteral("select (select freelist_count from pragma_freelist_count), "
+                                          "(select page_size from pragma_page_size)"));
+                q.step();
+                const qlonglong bytes = q.integer(0) * q.integer(1);
+                ++id;
+                if (bytes > 0)
+                    rows.push_back({QStringLiteral("USERS"), id, 1, bytes, (bytes + 8191) / 8192});
+            });
         } else if (view == QLatin1String("DBA_TABLESPACES")) {
             rows.push_back({QStringLiteral("USERS"), 8192, QStringLiteral("ONLINE"), QStringLiteral("PERMANENT")});
             rows.push_back({QStringLiteral("TEMP"), 8192, QStringLiteral("ONLINE"), QStringLiteral("TEMPORARY")});

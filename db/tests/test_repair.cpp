@@ -108,3 +108,21 @@ TEST_F(Repair, ADamagedIndexIsACrossReferenceFailure) {
     EXPECT_EQ(errorCode(*adm, QStringLiteral("analyze table app.parts list chained rows")), 3001);
     run(*adm, QStringLiteral("analyze table app.parts compute statistics"));
 }
+
+TEST_F(Repair, SegmentsAndFilesHaveTheSizesOfTheirPages) {
+    auto app = logon("app");
+    const qlonglong table = count(*app, QStringLiteral("select bytes from user_segments where segment_name = 'PARTS'"));
+    EXPECT_GT(table, kRows * 150);
+    EXPECT_LT(table, kRows * 150 * 2);
+    EXPECT_EQ(count(*app, QStringLiteral("select blocks from user_segments where segment_name = 'PARTS'")), (table + 8191) / 8192);
+    EXPECT_GT(count(*app, QStringLiteral("select bytes from user_segments where segment_name = 'PARTS_NAME' "
+                                         "and segment_type = 'INDEX'")), kRows * 150 / 2);
+    // the key's index is listed under the name ALL_INDEXES gives it
+    EXPECT_EQ(count(*app, QStringLiteral("select count(*) from user_segments s, user_indexes i where s.segment_name = i.index_name "
+                                         "and i.table_name = 'PARTS'")), 2);
+    run(*app, QStringLiteral("delete from parts"));
+    app->Commit();
+    auto adm = logon("adm");
+    EXPECT_GT(count(*adm, QStringLiteral("select sum(f.bytes) from dba_free_space f, dba_data_files d where f.file_id = d.file_id "
+                                         "and d.file_name like '%APP.db'")), 0);
+}

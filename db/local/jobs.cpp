@@ -167,6 +167,7 @@ private:
         LocalConnection *conn = nullptr;
         bool stopRequested = false;
         bool done = false;
+        int waiters = 0;  // stop() and shutdown() waiting for its end: it stays in the list meanwhile
     };
 
     Run *find(const QString &key) {
@@ -179,17 +180,19 @@ private:
     // Kills the run's session until the run has ended (a kill between two calls
     // of the job would otherwise be lost).
     void endRun(std::unique_lock<std::mutex> &l, Run &run) {
+        ++run.waiters;
         while (!run.done) {
             if (run.conn)
                 run.conn->kill();
             cv_.wait_for(l, std::chrono::milliseconds(10));
         }
+        --run.waiters;
     }
 
     // Joins finished runs (all of them when closing).
     void reap(std::unique_lock<std::mutex> &l, bool all) {
         for (auto it = runs_.begin(); it != runs_.end();) {
-            if (!it->done && !all) {
+            if ((!it->done || it->waiters > 0) && !all) {
                 ++it;
                 continue;
             }

@@ -8,6 +8,11 @@ namespace vesk {
 QString fromAnsi(const QByteArray &bytes);
 QByteArray toAnsi(const QString &text);
 
+// A text file as the Windows programs' peers write it: UTF-8 when the bytes are
+// valid UTF-8 (a byte-order mark dropped), else the ANSI code page. `utf8` says
+// whether the file is UTF-8 proper (non-ASCII text or a mark).
+QString decodeTextFile(const QByteArray &bytes, bool *utf8 = nullptr);
+
 // `currLanguage` is "SLO" for Slovene; any other value means English.
 inline bool isSlovene(const QString &currLanguage) { return currLanguage == QLatin1String("SLO"); }
 

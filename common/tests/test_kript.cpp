@@ -4,6 +4,7 @@
 #include "common/qtext.h"
 
 #include <QFile>
+#include <array>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <nettle/des.h>
@@ -128,6 +129,33 @@ TEST(KriptScrambler, EveryStoredCharacterRoundTrips)
         const QString s = TKript::kriptiraj("orcl", user, plain);
         EXPECT_EQ(s.size(), 15);
         EXPECT_EQ(TKript::deKriptiraj("ORCL", user.toLower(), s), plain);
+    }
+}
+
+// Known answers worked out by hand from the rules: K is the mix of user and
+// instance repeated (e.g. "scott"/"orcl": t+r, t+o, o+l, c+c, s+r -> "TRTOOLCCSR",
+// so K = "TRTOOLCCSRTRTOO"); each character is (V[i] + T[(i mod 15) + 1]) xor
+// (K[i] xor M[i]). First character of the first case: ('T' - 3) xor ('T' xor '*')
+// = 0x51 xor 0x7E = 0x2F.
+TEST(KriptScrambler, KnownAnswers)
+{
+    struct Case {
+        const char *instance, *user, *plain, *back;
+        std::array<char16_t, 15> codes;
+    } const cases[] = {
+        {"orcl", "scott", "tiger", "TIGER",
+         {0x2F, 0x49, 0x3B, 0x56, 0x36, 0x3B, 0x69, 0x37, 0x76, 0x2D, 0x01, 0x0F, 0x2E, 0x28, 0x60}},
+        // K = "LRIPTDUO_RKPSDE": a user longer than the instance name
+        {"PROD", "VESK_UTIL", "Geslo#1", "GESLO#1",
+         {0x22, 0x55, 0x32, 0x50, 0x28, 0x3C, 0x40, 0x3B, 0x7A, 0x2D, 0x1E, 0x0D, 0x29, 0x23, 0x6A}},
+        // K = "BDABBDABBDABBDA"; only the first 15 characters are kept
+        {"db", "ab", "123456789012345678", "123456789012345",
+         {0x46, 0x36, 0x5A, 0x2A, 0x58, 0x29, 0x52, 0x2E, 0x4E, 0x2B, 0x03, 0x31, 0x2B, 0x37, 0x53}},
+    };
+    for (const Case &c : cases) {
+        const QString expected = QString::fromUtf16(c.codes.data(), 15);
+        EXPECT_EQ(TKript::kriptiraj(c.instance, c.user, c.plain), expected) << c.plain;
+        EXPECT_EQ(TKript::deKriptiraj(c.instance, c.user, expected), c.back) << c.plain;
     }
 }
 

@@ -766,7 +766,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
 }
 
 void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
-    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers
+    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     std::vector<Token> tokens = allTokens;

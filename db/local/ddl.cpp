@@ -396,7 +396,14 @@ void Ddl::create() {
     QString owner, obj;
     if (at(k).word("TABLE")) {
         name(k + 1, owner, obj);
-        runTokens(primaryKeysNotNull(tableDdlTokens(all)));
+        std::vector<Token> toks = primaryKeysNotNull(tableDdlTokens(all));
+        QString text;
+        for (const Token &t : toks)
+            text += t.text;
+        const QString kept = crossKeysAside(owner, obj.toUpper(), text);
+        if (kept != text)
+            toks = tokenize(kept);
+        runTokens(toks);
         record(owner, obj, QStringLiteral("TABLE"));
         return;
     }
@@ -717,7 +724,7 @@ void Ddl::alterTable(size_t k) {
             QString def = sqliteText(textFrom(p + 1, sig.size()));
             rebuild(owner, table, [&](const QString &sql) {
                 int close = int(sql.lastIndexOf(QLatin1Char(')')));
-                return sql.left(close) + QStringLiteral(", ") + def + sql.mid(close);
+                return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
             });
             return;
         }

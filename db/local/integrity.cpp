@@ -2,6 +2,7 @@
 // switched off and on by editing that text, named in Oracle's errors.
 #include "db/local/integrity.h"
 
+#include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/lexer.h"
 #include "db/local/sqlite.h"
@@ -275,6 +276,56 @@ std::vector<ConstraintDef> allConstraints(LocalConnection &c) {
 
 } // namespace
 
+QString crossKeysAside(const QString &owner, const QString &table, const QString &sql) {
+    QString out = sql;
+    for (;;) {
+        const ConstraintDef *x = nullptr;
+        const auto all = tableConstraints(owner, table, out);
+        for (const ConstraintDef &k : all)
+            if (k.type == QLatin1String("R") && !k.comment && k.rOwner != owner)
+                x = &k;
+        if (!x)
+            return out;
+        out = cut(out, *x);
+        const int close = int(out.lastIndexOf(QLatin1Char(')')));
+        out = out.left(close) + QStringLiteral(" %1XREF: %2*/").arg(kMark, definition(*x)) + out.mid(close);
+    }
+}
+
+std::vector<ConstraintDef> crossSchemaKeys(LocalConnection &c) {
+    std::vector<ConstraintDef> keys;
+    Stmt u(c.catalog(), QStringLiteral("select username from users"));
+    QStringList owners;
+    while (u.step())
+        owners << u.text(0);
+    u.reset();
+    for (const QString &owner : owners) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(schemaFile(c.folder(), owner).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            continue;
+        }
+        DbCloser closer{db};
+        sqlite3_busy_timeout(db, 5000);
+        try {
+            Stmt q(db, QStringLiteral("select name, sql from sqlite_master where type='table' and sql like '%/*vesk:XREF%'"));
+            while (q.step())
+                for (ConstraintDef &k : tableConstraints(owner, q.text(0).toUpper(), q.text(1)))
+                    if (k.comment && k.enabled && k.type == QLatin1String("R"))
+                        keys.push_back(k);
+        } catch (const EOracleError &) {
+        }
+    }
+    for (ConstraintDef &k : keys) {  // the parent's key columns when the reference names none
+        if (!k.rColumns.isEmpty())
+            continue;
+        for (const ConstraintDef &p : tableConstraints(k.rOwner, k.rTable, tableSql(c, k.rOwner, k.rTable)))
+            if (p.type == QLatin1String("P"))
+                k.rColumns = p.columns;
+    }
+    return keys;
+}
+
 std::vector<ConstraintDef> tableConstraints(const QString &owner, const QString &table, const QString &sql) {
     std::vector<ConstraintDef> out;
     const int open = int(sql.indexOf(QLatin1Char('('))), close = int(sql.lastIndexOf(QLatin1Char(')')));
@@ -405,6 +456,9 @@ void switchConstraint(LocalConnection &c, const QString &owner, const QString &t
     exec(c.db(), QStringLiteral("pragma ignore_check_constraints=%1").arg(validate ? 0 : 1));
     try {
         edit([&](const QString &sql, const ConstraintDef &x) {
+            if (x.rOwner != x.owner && x.type == QLatin1String("R"))
+                return beforeClose(cut(sql, x), QStringLiteral(" %1XREF%2: %3*/")
+                                                    .arg(kMark, validate ? QString() : QStringLiteral(" NOVALIDATE"), definition(x)));
             return beforeClose(cut(sql, x), QStringLiteral(", %1%2").arg(markers(!validate, x.generated), definition(x)));
         });
     } catch (...) {

@@ -34,6 +34,12 @@ struct ConstraintDef {
 std::vector<ConstraintDef> tableConstraints(const QString &owner, const QString &table, const QString &createSql);
 void resolveReferences(std::vector<ConstraintDef> &all);
 
+// Foreign keys to another schema are beyond SQLite: they stay in the text as
+// "/*vesk:XREF: CONSTRAINT ...*/" and the driver enforces them.
+QString crossKeysAside(const QString &owner, const QString &table, const QString &sql);
+// The enabled foreign keys between schemas, references resolved.
+std::vector<ConstraintDef> crossSchemaKeys(LocalConnection &c);
+
 // The CREATE TABLE text without the constraint.
 QString withoutConstraint(const QString &sql, const ConstraintDef &c);
 

@@ -6,15 +6,14 @@
 
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/integrity.h"
+#include "db/local/plsql.h"
 #include "db/local/rewriter.h"
 #include "db/local/sqlite.h"
 
 #include <QHash>
 
 namespace vesk::db::local {
-
-void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
-              std::vector<driver::Bind> &binds);
 
 // What the session knows of the database's triggers; reloaded when another
 // session changed the catalog or this one ran DDL.
@@ -25,6 +24,8 @@ struct RowRules {
     int ddlCount = -1;
     QHash<QString, std::vector<TriggerDef>> byTable;  // "OWNER.TABLE", creation order
     QHash<QString, QString> invalid;                   // "OWNER.TABLE" -> an invalid trigger on it
+    // foreign keys between schemas, by their child and by their parent table
+    QHash<QString, std::vector<ConstraintDef>> asChild, asParent;
 };
 
 namespace {
@@ -50,6 +51,12 @@ RowRules &rules(LocalConnection &c) {
     r.ddlCount = c.ddlCount;
     r.byTable.clear();
     r.invalid.clear();
+    r.asChild.clear();
+    r.asParent.clear();
+    for (ConstraintDef &k : crossSchemaKeys(c)) {
+        r.asParent[key(k.rOwner, k.rTable)].push_back(k);
+        r.asChild[key(k.owner, k.table)].push_back(std::move(k));
+    }
     Stmt q(c.catalog(), QStringLiteral("select o.owner, o.object_name, o.status, s.text from objects o "
                                        "join source s on s.owner=o.owner and s.name=o.object_name and s.type='TRIGGER' "
                                        "where o.object_type='TRIGGER' and o.enabled='ENABLED' "
@@ -231,8 +238,10 @@ TOracleType bindTypeOf(const QVariant &v) {
 class RowStatement {
 public:
     RowStatement(LocalConnection &c, const std::vector<Token> &sig, std::vector<driver::Bind> &binds,
-                 std::vector<TriggerDef> triggers)
-        : c_(c), sig_(sig), binds_(binds), triggers_(std::move(triggers)) {}
+                 std::vector<TriggerDef> triggers, std::vector<ConstraintDef> childKeys,
+                 std::vector<ConstraintDef> parentKeys)
+        : c_(c), sig_(sig), binds_(binds), triggers_(std::move(triggers)), childKeys_(std::move(childKeys)),
+          parentKeys_(std::move(parentKeys)) {}
 
     // Parses the statement; false when it is no form this runner knows.
     bool parse();
@@ -249,6 +258,7 @@ private:
     const std::vector<Token> &sig_;
     std::vector<driver::Bind> &binds_;
     std::vector<TriggerDef> triggers_;
+    std::vector<ConstraintDef> childKeys_, parentKeys_;  // keys to other schemas the driver enforces
     Event ev_ = Event::Insert;
     Table t_;
     QString qualified_;        // [owner.]table as written
@@ -321,13 +331,78 @@ private:
                                                              std::vector<QVariantList> *extras = nullptr);
     void fire(bool before, bool row, Event ev, const QVariantList *oldRow, QVariantList *newRow);
     bool fires(const TriggerDef &t, bool before, bool row, Event ev) const;
-    bool whenHolds(const TriggerDef &t, Event ev, const QVariantList *oldRow, const QVariantList *newRow);
-    void runBody(const TriggerDef &t, Event ev, const QVariantList *oldRow, QVariantList *newRow);
-    QString rowText(const TriggerDef &t, const QString &text, bool bind, Event ev, std::vector<driver::Bind> &binds,
-                    const QVariantList *oldRow, const QVariantList *newRow);
     qlonglong write(Event ev, qlonglong rowid, const QVariantList *oldRow, const QVariantList &newRow);
     void returnValues(qlonglong rowid);
+    void checkParents(const QVariantList &row, const QVariantList *old);
+    void handleChildren(const QVariantList &old, const QVariantList *newRow);
+    // "c1 = :K0 and c2 = :K1" over the values of cols in row; false when one is null.
+    bool keyMatch(const QStringList &cols, const QStringList &valueCols, const QVariantList &row, QString &where,
+                  std::vector<driver::Bind> &b) const;
 };
+
+bool RowStatement::keyMatch(const QStringList &cols, const QStringList &valueCols, const QVariantList &row, QString &where,
+                            std::vector<driver::Bind> &b) const {
+    QStringList parts;
+    for (int i = 0; i < cols.size(); ++i) {
+        const QVariant v = row.value(t_.index(valueCols.value(i)));
+        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+            return false;
+        b.push_back({QStringLiteral("K%1").arg(i), bindTypeOf(v), v, {}});
+        parts << QStringLiteral("%1 = :K%2").arg(cols[i]).arg(i);
+    }
+    where = parts.join(QStringLiteral(" and "));
+    return true;
+}
+
+void RowStatement::checkParents(const QVariantList &row, const QVariantList *old) {
+    for (const ConstraintDef &k : childKeys_) {
+        QString where;
+        std::vector<driver::Bind> b;
+        if (!keyMatch(k.rColumns, k.columns, row, where, b))
+            continue;
+        if (old) {
+            bool same = true;
+            for (const QString &col : k.columns)
+                same &= old->value(t_.index(col)) == row.value(t_.index(col));
+            if (same)
+                continue;
+        }
+        int rows = 0;
+        auto cur = c_.run(QStringLiteral("select count(*) from %1.%2 where %3").arg(k.rOwner, k.rTable, where), b, rows, -1);
+        if (!cur || !cur->next() || cur->intValue(0) == 0)
+            c_.fail(2291, QStringLiteral("integrity constraint (%1.%2) violated - parent key not found").arg(k.owner, k.name));
+    }
+}
+
+void RowStatement::handleChildren(const QVariantList &old, const QVariantList *newRow) {
+    for (const ConstraintDef &k : parentKeys_) {
+        QString where;
+        std::vector<driver::Bind> b;
+        if (!keyMatch(k.columns, k.rColumns, old, where, b))
+            continue;
+        const QString child = QStringLiteral("%1.%2").arg(k.owner, k.table);
+        int rows = 0;
+        if (newRow) {
+            bool same = true;
+            for (const QString &col : k.rColumns)
+                same &= old.value(t_.index(col)) == newRow->value(t_.index(col));
+            if (same)
+                continue;
+        } else if (k.deleteRule == QLatin1String("CASCADE")) {
+            c_.run(QStringLiteral("delete from %1 where %2").arg(child, where), b, rows, -1);
+            continue;
+        } else if (k.deleteRule == QLatin1String("SET NULL")) {
+            QStringList sets;
+            for (const QString &col : k.columns)
+                sets << col + QStringLiteral(" = null");
+            c_.run(QStringLiteral("update %1 set %2 where %3").arg(child, sets.join(QStringLiteral(", ")), where), b, rows, -1);
+            continue;
+        }
+        auto cur = c_.run(QStringLiteral("select count(*) from %1 where %2").arg(child, where), b, rows, -1);
+        if (cur && cur->next() && cur->intValue(0) > 0)
+            c_.fail(2292, QStringLiteral("integrity constraint (%1.%2) violated - child record found").arg(k.owner, k.name));
+    }
+}
 
 bool RowStatement::target(LocalConnection &c, const std::vector<Token> &sig, Event &ev, QString &owner,
                           QString &table, size_t &after) {
@@ -565,111 +640,125 @@ bool RowStatement::fires(const TriggerDef &t, bool before, bool row, Event ev) c
     return false;
 }
 
-// The text of a trigger's body or WHEN condition with :NEW.col / :OLD.col (or
-// NEW.col in WHEN) as binds, and INSERTING / UPDATING / DELETING as truth values.
-QString RowStatement::rowText(const TriggerDef &t, const QString &text, bool bind, Event ev,
-                              std::vector<driver::Bind> &binds, const QVariantList *oldRow,
-                              const QVariantList *newRow) {
-    const std::vector<Token> toks = tokenize(text);
-    QString out;
-    auto next = [&](size_t i) {  // index of the next significant token after i
-        for (++i; i < toks.size() && toks[i].blank(); ++i) {
-        }
-        return i;
-    };
-    // the body is PL/SQL, the WHEN condition SQL
-    auto truth = [bind](bool b) {
-        return bind ? (b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) : (b ? QStringLiteral("(1=1)") : QStringLiteral("(1=0)"));
-    };
-    for (size_t i = 0; i < toks.size(); ++i) {
-        const Token &x = toks[i];
-        QString which;
-        if (bind && x.is(Token::Bind))
-            which = x.text.mid(1).toUpper();
-        else if (!bind && x.is(Token::Ident) && (i == 0 || !toks[i - 1].op(".")))
-            which = x.upper();
-        const bool isNew = !which.isEmpty() && which == t.newName, isOld = !which.isEmpty() && which == t.oldName;
-        const size_t dot = next(i), col = next(dot);
-        if ((isNew || isOld) && dot < toks.size() && toks[dot].op(".") && col < toks.size() &&
-            (toks[col].is(Token::Ident) || toks[col].is(Token::Quoted))) {
-            const int idx = t_.index(toks[col].name());
-            if (idx < 0)
-                throw EOracleError(4082, EOracleError::format(4082, QStringLiteral("NEW or OLD references not allowed in table level triggers")));
-            const QString name = QStringLiteral("TRG_%1_%2").arg(isNew ? QStringLiteral("NEW") : QStringLiteral("OLD")).arg(idx);
-            bool have = false;
-            for (const auto &b : binds)
-                have |= b.name == name;
-            if (!have) {
-                const QVariantList *row = isNew ? newRow : oldRow;
-                binds.push_back({name, t_.types[size_t(idx)], row ? row->value(idx) : QVariant(), {}});
+// Until the interpreter runs trigger bodies itself (runTriggerBody), the body
+// runs as an anonymous block with :NEW.col / :OLD.col turned into binds.
+struct BodyAdapter {
+    const TriggerCall &call;
+    const std::vector<TOracleType> &types;  // of the row's columns
+    const QString &newName, &oldName;       // REFERENCING names
+
+    // The text with :NEW.col / :OLD.col (NEW.col in SQL) as binds and INSERTING /
+    // UPDATING / DELETING as truth values.
+    QString text(const QString &src, bool plsql, std::vector<driver::Bind> &binds) const {
+        const std::vector<Token> toks = tokenize(src);
+        QString out;
+        auto next = [&](size_t i) {
+            for (++i; i < toks.size() && toks[i].blank(); ++i) {
             }
-            out += QLatin1Char(':') + name;
-            i = col;
-            continue;
-        }
-        if (x.is(Token::Ident) && (i == 0 || !toks[i - 1].op("."))) {
-            if (x.word("INSERTING") || x.word("DELETING")) {
-                out += truth(x.word("INSERTING") ? ev == Event::Insert : ev == Event::Delete);
+            return i;
+        };
+        auto truth = [plsql](bool b) {
+            return plsql ? (b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) : (b ? QStringLiteral("(1=1)") : QStringLiteral("(1=0)"));
+        };
+        for (size_t i = 0; i < toks.size(); ++i) {
+            const Token &x = toks[i];
+            QString which;
+            if (plsql && x.is(Token::Bind))
+                which = x.text.mid(1).toUpper();
+            else if (!plsql && x.is(Token::Ident) && (i == 0 || !toks[i - 1].op(".")))
+                which = x.upper();
+            const bool isNew = !which.isEmpty() && which == newName, isOld = !which.isEmpty() && which == oldName;
+            const size_t dot = next(i), col = next(dot);
+            if ((isNew || isOld) && dot < toks.size() && toks[dot].op(".") && col < toks.size() &&
+                (toks[col].is(Token::Ident) || toks[col].is(Token::Quoted))) {
+                const TriggerRow *row = isNew ? call.newRow : call.oldRow;
+                const TriggerRow *any = call.newRow ? call.newRow : call.oldRow;
+                const int idx = any ? int(any->columns.indexOf(toks[col].name().toUpper())) : -1;
+                if (idx < 0)
+                    throw EOracleError(4082, EOracleError::format(4082, QStringLiteral("NEW or OLD references not allowed in table level triggers")));
+                const QString name = QStringLiteral("TRG_%1_%2").arg(isNew ? QStringLiteral("NEW") : QStringLiteral("OLD")).arg(idx);
+                bool have = false;
+                for (const auto &b : binds)
+                    have |= b.name == name;
+                if (!have)
+                    binds.push_back({name, types[size_t(idx)], row ? row->values.value(idx) : QVariant(), {}});
+                out += QLatin1Char(':') + name;
+                i = col;
                 continue;
             }
-            if (x.word("UPDATING")) {
-                const size_t open = next(i), arg = next(open), close = next(arg);
-                if (open < toks.size() && toks[open].op("(") && arg < toks.size() && toks[arg].is(Token::String) &&
-                    close < toks.size() && toks[close].op(")")) {
-                    const QString c = toks[arg].text.mid(1, toks[arg].text.size() - 2).toUpper();
-                    out += truth(ev == Event::Update && setCols_.contains(c));
-                    i = close;
-                } else {
-                    out += truth(ev == Event::Update);
+            if (x.is(Token::Ident) && (i == 0 || !toks[i - 1].op("."))) {
+                if (x.word("INSERTING") || x.word("DELETING")) {
+                    out += truth(x.word("INSERTING") ? call.event == TriggerEvent::Inserting : call.event == TriggerEvent::Deleting);
+                    continue;
                 }
-                continue;
+                if (x.word("UPDATING")) {
+                    const size_t open = next(i), arg = next(open), close = next(arg);
+                    if (open < toks.size() && toks[open].op("(") && arg < toks.size() && toks[arg].is(Token::String) &&
+                        close < toks.size() && toks[close].op(")")) {
+                        const QString c = toks[arg].text.mid(1, toks[arg].text.size() - 2).toUpper();
+                        out += truth(call.event == TriggerEvent::Updating && call.updatedColumns.contains(c));
+                        i = close;
+                    } else {
+                        out += truth(call.event == TriggerEvent::Updating);
+                    }
+                    continue;
+                }
             }
+            out += x.text;
         }
-        out += x.text;
+        return out;
     }
-    return out;
-}
 
-bool RowStatement::whenHolds(const TriggerDef &t, Event ev, const QVariantList *oldRow, const QVariantList *newRow) {
-    if (t.when.isEmpty())
-        return true;
-    std::vector<driver::Bind> binds;
-    const QString sql = QStringLiteral("select case when ") + rowText(t, t.when, false, ev, binds, oldRow, newRow) +
-                        QStringLiteral(" then 1 else 0 end from dual");
-    int rows = 0;
-    auto cur = c_.run(sql, binds, rows, -1);
-    return cur && cur->next() && cur->value(0).toInt() == 1;
-}
-
-// The body runs in the PL/SQL interpreter with :NEW and :OLD as binds; a BEFORE
-// trigger's changes of :NEW come back into the row.
-void RowStatement::runBody(const TriggerDef &t, Event ev, const QVariantList *oldRow, QVariantList *newRow) {
-    std::vector<driver::Bind> binds;
-    const QString body = rowText(t, t.body, true, ev, binds, oldRow, newRow);
-    try {
-        runPlsql(c_, body, tokenize(body), binds);
-    } catch (const EOracleError &e) {
-        QString msg = e.Message();
-        if (e.ErrorLine() > 0)
-            msg += QStringLiteral("\nORA-06512: at \"%1.%2\", line %3").arg(t.owner, t.name).arg(e.ErrorLine());
-        msg += QLatin1Char('\n') + EOracleError::format(4088, QStringLiteral("error during execution of trigger '%1.%2'")
-                                                                  .arg(t.owner, t.name));
-        throw EOracleError(e.ErrorCode(), msg);
+    void run(LocalConnection &c) const {
+        std::vector<driver::Bind> binds;
+        const QString body = text(call.body, true, binds);
+        runPlsql(c, body, tokenize(body), binds);
+        if (call.newRow)
+            for (const auto &b : binds)
+                if (b.name.startsWith(QLatin1String("TRG_NEW_")))
+                    call.newRow->values[b.name.mid(8).toInt()] = b.value;
     }
-    if (!newRow || !t.before)
-        return;
-    for (const auto &b : binds)
-        if (b.name.startsWith(QLatin1String("TRG_NEW_")))
-            (*newRow)[b.name.mid(8).toInt()] = b.value;
-}
+
+    bool holds(LocalConnection &c, const QString &condition) const {
+        std::vector<driver::Bind> binds;
+        const QString sql = QStringLiteral("select case when ") + text(condition, false, binds) +
+                            QStringLiteral(" then 1 else 0 end from dual");
+        int rows = 0;
+        auto cur = c.run(sql, binds, rows, -1);
+        return cur && cur->next() && cur->value(0).toInt() == 1;
+    }
+};
 
 void RowStatement::fire(bool before, bool row, Event ev, const QVariantList *oldRow, QVariantList *newRow) {
     for (const TriggerDef &t : triggers_) {
         if (!fires(t, before, row, ev))
             continue;
-        if (row && !whenHolds(t, ev, oldRow, newRow))
+        TriggerRow oldValues{t_.columns, oldRow ? *oldRow : QVariantList()};
+        TriggerRow newValues{t_.columns, newRow ? *newRow : QVariantList()};
+        TriggerCall call;
+        call.owner = t.owner;
+        call.name = t.name;
+        call.body = t.body;
+        call.event = ev == Event::Insert ? TriggerEvent::Inserting : ev == Event::Update ? TriggerEvent::Updating
+                                                                                         : TriggerEvent::Deleting;
+        call.updatedColumns = setCols_;
+        call.newRow = row && newRow ? &newValues : nullptr;
+        call.oldRow = row && oldRow ? &oldValues : nullptr;
+        const BodyAdapter body{call, t_.types, t.newName, t.oldName};
+        if (row && !t.when.isEmpty() && !body.holds(c_, t.when))
             continue;
-        runBody(t, ev, row ? oldRow : nullptr, row ? newRow : nullptr);
+        try {
+            body.run(c_);
+        } catch (const EOracleError &e) {
+            QString msg = e.Message();
+            if (e.ErrorLine() > 0)
+                msg += QStringLiteral("\nORA-06512: at \"%1.%2\", line %3").arg(t.owner, t.name).arg(e.ErrorLine());
+            msg += QLatin1Char('\n') + EOracleError::format(4088, QStringLiteral("error during execution of trigger '%1.%2'")
+                                                                      .arg(t.owner, t.name));
+            throw EOracleError(e.ErrorCode(), msg);
+        }
+        if (newRow && t.before)  // a BEFORE trigger's changes of :NEW
+            *newRow = newValues.values;
     }
 }
 
@@ -744,6 +833,7 @@ int RowStatement::run() {
                 }
             }
             fire(true, true, ev_, nullptr, &row);
+            checkParents(row, nullptr);
             last = write(ev_, 0, nullptr, row);
             fire(false, true, ev_, nullptr, &row);
             ++count;
@@ -762,6 +852,7 @@ int RowStatement::run() {
             QVariantList &old = rows[r].second;
             if (ev_ == Event::Delete) {
                 fire(true, true, ev_, &old, nullptr);
+                handleChildren(old, nullptr);
                 if (!into_.empty())
                     returnValues(rowid);
                 write(ev_, rowid, &old, old);
@@ -773,6 +864,8 @@ int RowStatement::run() {
                     row[idx] = extras[r].value(i);
                 }
                 fire(true, true, ev_, &old, &row);
+                checkParents(row, &old);
+                handleChildren(old, &row);
                 write(ev_, rowid, &old, row);
                 fire(false, true, ev_, &old, &row);
             }
@@ -808,11 +901,15 @@ bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<dr
     if (auto bad = r.invalid.constFind(k); bad != r.invalid.constEnd())
         c.fail(4098, QStringLiteral("trigger '%1' is invalid and failed re-validation").arg(*bad));
     auto found = r.byTable.constFind(k);
-    if (found == r.byTable.constEnd())
+    auto child = r.asChild.constFind(k), parent = r.asParent.constFind(k);
+    if (found == r.byTable.constEnd() && child == r.asChild.constEnd() && parent == r.asParent.constEnd())
         return false;
-    RowStatement st(c, sig, binds, *found);
+    RowStatement st(c, sig, binds, found == r.byTable.constEnd() ? std::vector<TriggerDef>() : *found,
+                    child == r.asChild.constEnd() ? std::vector<ConstraintDef>() : *child,
+                    parent == r.asParent.constEnd() ? std::vector<ConstraintDef>() : *parent);
     if (!st.parse())
-        c.fail(3001, QStringLiteral("unimplemented feature: this form of DML on a table with triggers is not supported by the local database"),
+        c.fail(3001, QStringLiteral("unimplemented feature: this form of DML on a table with triggers or keys to other schemas "
+                                    "is not supported by the local database"),
                sig[0].pos);
     // the statement is undone alone when a row or a trigger fails
     const bool began = !c.inTransaction();

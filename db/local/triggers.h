@@ -1,6 +1,7 @@
 #pragma once
 // Row triggers of the local database. INSERT, UPDATE and DELETE on a table with
-// an enabled trigger run row by row here, so that BEFORE triggers see and change
+// an enabled trigger (or a foreign key to or from another schema, which SQLite
+// cannot check) run row by row here, so that BEFORE triggers see and change
 // :NEW before the row is written; every other table keeps SQLite's one statement.
 #include "db/driver.h"
 #include "db/local/lexer.h"
@@ -26,7 +27,7 @@ struct TriggerDef {
 // Parses the stored source of a trigger ("TRIGGER [owner.]name BEFORE ...").
 TriggerDef parseTrigger(const QString &owner, const QString &name, const QString &source);
 
-// Runs a DML statement row by row when its table has enabled triggers; false
+// Runs a DML statement row by row when its table needs it; false
 // when the statement is left to SQLite.
 bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
 

@@ -56,3 +56,49 @@ TEST_F(Triggers, ExpressionsOverNewAndOldAndTheEventWords) {
     run(*s, QStringLiteral("delete t"));
     EXPECT_EQ(rows(QStringLiteral("select line from log")), QStringLiteral("A#APP#a#I#;A#APP#b#U#;A#APP#b#D#"));
 }
+
+TEST_F(Triggers, KeysToAnotherSchemaAreEnforcedByTheDriver) {
+    auto o = logon("other");
+    run(*o, QStringLiteral("create table par (id number(6) primary key, name varchar2(10))"));
+    run(*o, QStringLiteral("insert into par values (1, 'one')"));
+    run(*o, QStringLiteral("insert into par values (2, 'two')"));
+    o->Commit();
+    run(*s, QStringLiteral("create table chi (id number(6), par number(6), "
+                           "constraint chi_fk foreign key (par) references other.par (id) on delete cascade)"));
+    run(*s, QStringLiteral("create table nul (id number(6), par number(6), "
+                           "constraint nul_fk foreign key (par) references other.par on delete set null)"));
+    EXPECT_EQ(rows(QStringLiteral("select constraint_name, r_owner, r_constraint_name, delete_rule, status from user_constraints "
+                                  "where constraint_type = 'R' order by 1")),
+              QStringLiteral("CHI_FK|OTHER|%1|CASCADE|ENABLED;NUL_FK|OTHER|%1|SET NULL|ENABLED")
+                  .arg(rows(QStringLiteral("select constraint_name from all_constraints where owner = 'OTHER' and table_name = 'PAR' "
+                                  "and constraint_type = 'P'"))));
+    run(*s, QStringLiteral("insert into chi values (10, 1)"));
+    run(*s, QStringLiteral("insert into chi values (20, 2)"));
+    run(*s, QStringLiteral("insert into chi values (30, null)"));
+    run(*s, QStringLiteral("insert into nul values (10, 1)"));
+    EXPECT_EQ(error(QStringLiteral("insert into chi values (40, 9)")),
+              QStringLiteral("ORA-02291: integrity constraint (APP.CHI_FK) violated - parent key not found"));
+    EXPECT_EQ(error(QStringLiteral("update chi set par = 9 where id = 10")),
+              QStringLiteral("ORA-02291: integrity constraint (APP.CHI_FK) violated - parent key not found"));
+    s->Commit();
+    // the parent's side: a key in use cannot change, a delete cascades or sets null
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from app.chi"), o.get()), QStringLiteral("3"));
+    try {
+        run(*o, QStringLiteral("update par set id = 5 where id = 1"));
+        ADD_FAILURE() << "the key of a parent row in use changed";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("ORA-02292: integrity constraint (APP.CHI_FK) violated - child record found"));
+    }
+    run(*o, QStringLiteral("delete from par where id = 1"));
+    o->Commit();
+    EXPECT_EQ(rows(QStringLiteral("select id, par from chi order by id")), QStringLiteral("20|2;30|"));
+    EXPECT_EQ(rows(QStringLiteral("select id, par from nul order by id")), QStringLiteral("10|"));
+    // switched off, it lets orphans in; switched on, it finds them
+    run(*s, QStringLiteral("alter table chi disable constraint chi_fk"));
+    run(*s, QStringLiteral("insert into chi values (40, 9)"));
+    EXPECT_TRUE(error(QStringLiteral("alter table chi enable constraint chi_fk")).startsWith(QLatin1String("ORA-02298: cannot validate (APP.CHI_FK)")));
+    run(*s, QStringLiteral("delete from chi where id = 40"));
+    run(*s, QStringLiteral("alter table chi enable constraint chi_fk"));
+    EXPECT_EQ(error(QStringLiteral("insert into chi values (40, 9)")),
+              QStringLiteral("ORA-02291: integrity constraint (APP.CHI_FK) violated - parent key not found"));
+}

@@ -157,6 +157,13 @@ void stevci(Stran &s, QGridLayout *g, const QStringList &columns, const QList<QP
     (void)s;
 }
 
+// "Shrani inicializacijo": a file that cannot be written is reported, never kept quiet.
+void shraniInit(QmtContext &c, const QString &file, const QPlainTextEdit *init)
+{
+    if (!saveTextLines(file, init->toPlainText().split(QLatin1Char('\n'))))
+        c.ui.inform(QStringLiteral("Napaka pri pisanju v: ") + file);
+}
+
 void namestiStrani(TfmQMT &okno)
 {
     QmtContext &c = okno.context();
@@ -380,7 +387,7 @@ void namestiStrani(TfmQMT &okno)
             varno(c, [&] { pripraviPalete(c, init->toPlainText().split(QLatin1Char('\n'))); });
         });
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            saveTextLines(paleteInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            shraniInit(c, paleteInitFile(c), init);
         });
         naMeni(okno, "mmPrPalete", [&okno, &c, init, w = p.w] {
             init->setPlainText(preberi(paleteInitFile(c)).join(QLatin1Char('\n')));
@@ -388,7 +395,6 @@ void namestiStrani(TfmQMT &okno)
         });
 
         Stran o(okno, "tabOsvPal", QString());
-        stevci(o, o.mreza(), {QStringLiteral("vseh              novih     popravljenih      napak")}, {});
         QGridLayout *g = o.mreza();
         stevci(o, g, {QStringLiteral("vseh"), QStringLiteral("novih"), QStringLiteral("popravljenih"), QStringLiteral("napak")},
                {{QStringLiteral("PALETE"), QStringLiteral("edPalVseh,edPalN,edPalPopr,edPalNap")},
@@ -415,7 +421,7 @@ void namestiStrani(TfmQMT &okno)
             varno(c, [&] { pripraviGrupe(c, init->toPlainText().split(QLatin1Char('\n'))); });
         });
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            saveTextLines(grupeInitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            shraniInit(c, grupeInitFile(c), init);
         });
         naMeni(okno, "mmGrupeaktivnosti", [&okno, &c, init, w = p.w] {
             if (QFileInfo::exists(grupeInitFile(c)))
@@ -458,7 +464,7 @@ void namestiStrani(TfmQMT &okno)
         });
         // The page's own list file, never the groups init text.
         QObject::connect(shr, &QPushButton::clicked, &okno, [&c, init] {
-            saveTextLines(grupe023InitFile(c), init->toPlainText().split(QLatin1Char('\n')));
+            shraniInit(c, grupe023InitFile(c), init);
         });
         naMeni(okno, "mmpriprGrupe0231", [&okno, &c, init, w = p.w] {
             init->setPlainText(preberi(grupe023InitFile(c)).join(QLatin1Char('\n')));

@@ -128,6 +128,13 @@ TfmStructureEditor::TfmStructureEditor(QmtContext &c, EditorKind kind, QWidget *
     auto *l = new QVBoxLayout(this);
     l->addWidget(pcNastavi);
 
+    // Enter in a field (the user or table combo) finishes that field; it must not
+    // press "Pripravi" or "Shrani" for a half-filled structure.
+    for (QPushButton *b : {btPripravi, btIzhod1, btShrani, btIzhod}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+
     connect(spOpenFile, &QToolButton::clicked, this, &TfmStructureEditor::spOpenFileClick);
     connect(cbUpor->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         cbUporExit();
@@ -358,6 +365,11 @@ void TfmStructureEditor::btPripraviClick()
 {
     QVector<StructureRow> r = rows();
     const QString owner = cbUpor->currentText(), table = cbTabele->currentText();
+    if (table.trimmed().isEmpty()) {
+        // "TABELA=OWNER." describes nothing the transfers could read.
+        c_.ui.inform(QStringLiteral("Izberi tabelo!"));
+        return;
+    }
     try {
         if (kind_ == EditorKind::MasterDetail) {
             meStr->setPlainText(buildMstText(owner, table, r, prAStr).join(QLatin1Char('\n')));

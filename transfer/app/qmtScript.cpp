@@ -355,13 +355,12 @@ void TQmtScript::cmdPrepare(const ScriptLineParts &p, const QString &line)
         }
     }
     for (const QString &item : items) {
+        // Only the families with a prepare of their own; any other name is a structure file.
         const QmtFamily *f = findQmtFamily(item);
         if (f && f->prepare) {
             f->prepare(c_, QmtFamilyRun{p.arg2, true});
             continue;
         }
-        if (f)
-            continue;
         GeneralPrepareOptions o;
         QString name;
         razcleniFilter(item, name, o.filter);

@@ -1,5 +1,6 @@
 #include "shell/CThemedDBGrid.h"
 
+#include <QAbstractItemModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -213,6 +214,65 @@ TThemedDBGrid *TThemedDBGrid::Create(QWidget *parent)
     g->FAllowTitleClick = true;
     g->FOurIndicators = true;
     return g;
+}
+
+void TThemedDBGrid::setModel(QAbstractItemModel *m)
+{
+    for (auto *c : {&m_reset, &m_columns, &m_rows})
+        disconnect(*c);
+    QTableView::setModel(m);
+    m_sizedWithRows = false;
+    if (m) {
+        m_reset = connect(m, &QAbstractItemModel::modelReset, this, [this] {
+            m_sizedWithRows = false;
+            sizeColumns();
+        });
+        m_columns = connect(m, &QAbstractItemModel::columnsInserted, this, &TThemedDBGrid::sizeColumns);
+        m_rows = connect(m, &QAbstractItemModel::rowsInserted, this, [this] {
+            if (!m_sizedWithRows)
+                sizeColumns();
+        });
+    }
+    sizeColumns();
+}
+
+void TThemedDBGrid::showEvent(QShowEvent *e)
+{
+    QTableView::showEvent(e);
+    // Sized before the grid had its real width: bound the columns again.
+    if (!m_sizedWithRows)
+        sizeColumns();
+}
+
+int TThemedDBGrid::displayWidthPixels(int column) const
+{
+    const QAbstractItemModel *m = model();
+    const QFontMetrics fm = fontMetrics();
+    const QVariant chars = m->headerData(column, Qt::Horizontal, DisplayWidthRole);
+    if (chars.isValid() && chars.toInt() > 0)
+        return chars.toInt() * fm.averageCharWidth();
+    int widest = 0;
+    const int rows = std::min(m->rowCount(), 100);
+    for (int r = 0; r < rows; ++r)
+        widest = std::max(widest, fm.horizontalAdvance(m->data(m->index(r, column), Qt::DisplayRole).toString()));
+    return widest;
+}
+
+void TThemedDBGrid::sizeColumns()
+{
+    QAbstractItemModel *m = model();
+    if (!m)
+        return;
+    // A grid not laid out yet has no width of its own: a screenful is the bound then.
+    const int visible = viewport()->width();
+    const int bound = std::max(120, (isVisible() && visible > 150 ? visible : 800) / 2);
+    const QFontMetrics titleFont(horizontalHeader()->font());
+    for (int c = 0; c < m->columnCount(); ++c) {
+        const int title = titleFont.horizontalAdvance(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+        const int content = displayWidthPixels(c) + 10;   // the cell's margins
+        setColumnWidth(c, std::min(std::max(title, content), bound));
+    }
+    m_sizedWithRows = m->rowCount() > 0 && isVisible();
 }
 
 int TThemedDBGrid::visibleRowCount() const

@@ -11,6 +11,11 @@
 namespace vesk {
 
 constexpr int RowStateRole = Qt::UserRole + 0x4D0;
+// The horizontal header may answer DisplayWidthRole with a column's display
+// width in characters (the field's size); without it the grid measures the
+// first rows. Columns take that width or their title's, whichever is wider,
+// bounded by the visible area; the user resizes them as before.
+constexpr int DisplayWidthRole = Qt::UserRole + 0x4D2;
 enum TDataSetState { dsBrowse = 0, dsEdit = 1, dsInsert = 2 };
 
 struct TPaintInfo {
@@ -70,12 +75,20 @@ public:
 
     int visibleRowCount() const;
     int rowState() const;
+    void setModel(QAbstractItemModel *model) override;
+    // Sizes every column from its display width and title (done by itself when
+    // a model is set or reset, its columns change, or its first rows arrive).
+    void sizeColumns();
 
 protected:
     void wheelEvent(QWheelEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     bool moveBy(int rows);
+    int displayWidthPixels(int column) const;
+    bool m_sizedWithRows = false;   // the columns were sized with rows to measure
+    QMetaObject::Connection m_reset, m_columns, m_rows;
 };
 
 } // namespace vesk

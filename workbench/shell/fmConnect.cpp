@@ -8,6 +8,7 @@
 #include "db/oci/logon_names.h"
 #include "shell/fmMain.h"
 #include "shell/mainDb.h"
+#include "shell/windowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,6 +113,7 @@ void TfmConnect::FormCreate()
 void TfmConnect::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
+    centreOnScreen(this);
     if (!m_activated) {
         m_activated = true;
         FormActivate();

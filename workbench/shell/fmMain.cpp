@@ -12,6 +12,7 @@
 #include "shell/mainDb.h"
 #include "shell/services.h"
 #include "shell/startup.h"
+#include "shell/windowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,6 +155,8 @@ TfmMain::TfmMain(const QStringList &args, QWidget *parent)
     tiCloseForm->setInterval(1000);
     connect(tiCloseForm, &QTimer::timeout, this, &TfmMain::tiCloseFormTimer);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfmMain::takeLargeRBOffline);
+    // Tool windows are placed as they first show, wherever they are opened from.
+    qApp->installEventFilter(this);
     buildUi();
     FormCreate(args);
 }
@@ -296,6 +299,10 @@ void TfmMain::buildUi()
     lay->addStretch();
     setCentralWidget(paMain);
     statusBar()->setSizeGripEnabled(false);
+    // The bar carries start-up notices only: an empty one is not shown.
+    statusBar()->hide();
+    connect(statusBar(), &QStatusBar::messageChanged, statusBar(),
+            [bar = statusBar()](const QString &m) { bar->setVisible(!m.isEmpty()); });
 
     popMain = new QMenu(this);
     popMain->setObjectName(QStringLiteral("popMain"));
@@ -454,6 +461,32 @@ void TfmMain::omogociOrodja(bool enabled)
 
 // --- events ---
 
+void TfmMain::fitCaption()
+{
+    // The caption carries the login and the Oracle version: wide enough to show it whole.
+    const int need = fontMetrics().horizontalAdvance(windowTitle()) + 160;
+    const int room = screen() ? screen()->availableGeometry().width() : need;
+    if (width() < need)
+        resize(std::min(need, room), height());
+}
+
+bool TfmMain::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::Show && o != this && o->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(o);
+        // Tool windows only: dialogs and message boxes centre themselves, and a
+        // window that chose its own place (or was placed once) keeps it.
+        if (w->isWindow() && w->windowType() == Qt::Window && !w->inherits("QDialog") &&
+            !w->testAttribute(Qt::WA_Moved) && !w->property("vesk_placed").toBool()) {
+            w->setProperty("vesk_placed", true);
+            QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+            if (s)
+                w->setGeometry(cascadedToolWindow(s->availableGeometry(), frameGeometry(), w->size(), m_placed++));
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
 bool TfmMain::event(QEvent *e)
 {
     if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !m_activatePending && !m_inActivate
@@ -492,6 +525,7 @@ void TfmMain::FormActivate()
         action(QStringLiteral("mmMoreInstalationsCrtica"))->setVisible(m_multiUser);
     }
     setWindowTitle(mainCaption(*this, m_multiUser));
+    fitCaption();
     if (!runParamType.isEmpty() && prvicNaFormi && osOracle->Connected()) {
         // Cleared before the run: windows the batch opens reactivate the main window.
         prvicNaFormi = false;

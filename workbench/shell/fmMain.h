@@ -123,6 +123,7 @@ public slots:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
 
@@ -138,6 +139,7 @@ private:
     void novoOkno();
     void updateItemVisibility();
     void updatePicture();
+    void fitCaption();
     QAction *addItem(QMenu *menu, const QString &name, const QString &text);
 
     QHash<QString, ToolOpener> m_openers;
@@ -159,6 +161,7 @@ private:
     bool m_terminating = false;
     bool m_inActivate = false;
     bool m_activatePending = false;
+    int m_placed = 0;   // tool windows placed so far (the cascade step)
 };
 
 } // namespace vesk

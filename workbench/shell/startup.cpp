@@ -204,6 +204,8 @@ void nastaviGesloUkaza(MainState &st, QString pass, const PrescanServices &svc)
                 st.connPassword = fixed;
                 st.connPasswordUtil = fixed;
             } else if (pass == QLatin1String("Y")) {
+                // The utility password stored for the line's database, not the settings' server.
+                st.connPasswordUtil = stored(QStringLiteral("VESK_UTIL"));
                 st.connPassword = st.connPasswordUtil;
             }
         }

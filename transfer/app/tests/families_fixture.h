@@ -91,10 +91,13 @@ protected:
         qmttest::exec(s, text);
         s.Commit();
     }
-    // First column of the first row as text ("" when no row).
+    // First column of the first row as text ("" when no row), read through a
+    // second session of the same user: what `s` committed, not what it holds.
     static QString val(db::TOracleSession &s, const QString &text)
     {
-        db::TOracleQuery q(&s);
+        db::TOracleSession other;
+        qmttest::logOn(other, s.LogonUsername, s.LogonPassword, s.LogonDatabase);
+        db::TOracleQuery q(&other);
         q.SQL = text;
         q.Execute();
         return q.Eof() ? QString() : q.FieldAsString(0);

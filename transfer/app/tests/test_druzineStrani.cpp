@@ -5,6 +5,7 @@
 #include "transfer/app/qmtScript.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -82,4 +83,24 @@ TEST_F(DruzineStrani, PagesAndTheListOfGroups023)
     w.findChild<QPushButton *>("btOsveziSKS")->click();
     EXPECT_TRUE(boxes.texts.contains("NE MOREM ODPRETI tabele: KA000HED"));
     EXPECT_TRUE(w.findChild<QPushButton *>("btOsveziSKS")->isEnabled());
+}
+
+TEST_F(DruzineStrani, PalletCountersHaveOneHeaderAndFailedSavesAreReported)
+{
+    TfmQMT w({});
+    QWidget *page = w.findChild<QWidget *>("tabOsvPal");
+    ASSERT_NE(page, nullptr);
+    int headers = 0;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        headers += l->text().contains("vseh");
+    EXPECT_EQ(headers, 1);
+
+    // A folder that cannot be written: each init text's "Shrani" says so.
+    w.st.currSaveDir = st.currSaveDir + "missing/folder/";
+    boxes.texts.clear();
+    for (const char *button : {"btPrPalShr", "btShrGrupeInit", "btShrInit023"})
+        w.findChild<QPushButton *>(button)->click();
+    ASSERT_EQ(boxes.texts.size(), 3) << boxes.texts.join("|").toStdString();
+    for (const QString &t : boxes.texts)
+        EXPECT_TRUE(t.startsWith("Napaka pri pisanju v: ")) << t.toStdString();
 }

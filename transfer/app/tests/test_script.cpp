@@ -128,6 +128,15 @@ TEST_F(Script, FamiliesRunInListOrderAndTaggedLinesPassTheirFolder)
     EXPECT_TRUE(st.pAutomatika);
 }
 
+TEST_F(Script, PrepareOfAFamilyWithoutAPrepareReadsItsStructureFile)
+{
+    // OBR refreshes here but has no prepare: the name is a structure-described table.
+    TQmtScript s(c);
+    s.runLines({QStringLiteral("PREPARE OBR")});
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("NE MOREM ODPRETI datoteke: ") + st.currSaveDir + "OBR.str"}));
+}
+
 TEST_F(Script, SqlRunsTheQuotedStatementAndReportsErrors)
 {
     const QString folder = path(QStringLiteral("db"));

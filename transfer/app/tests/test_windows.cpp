@@ -13,8 +13,10 @@
 #include "transfer/dbf/xbase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -194,6 +196,31 @@ TEST_F(Windows, DbfViewerShowsAndEditsRecords)
 }
 
 } // namespace
+
+TEST_F(Windows, StructureEditorEnterInAComboPressesNothingAndATableIsRequired)
+{
+    TfmQMT w({});
+    connectWindow(w);
+    TfmNastavi ed(w.context(), &w);
+    ed.show();
+    ed.cbUpor->setEditText(QStringLiteral("tlvr"));
+    ed.cbUpor->setFocus();
+    for (int type : {int(QEvent::KeyPress), int(QEvent::KeyRelease)}) {
+        QKeyEvent enter(QEvent::Type(type), Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(ed.cbUpor->lineEdit(), &enter);
+    }
+    EXPECT_EQ(ed.pcNastavi->currentWidget(), ed.tabNastavi);
+    EXPECT_TRUE(ed.meStr->toPlainText().isEmpty());
+    EXPECT_GE(ed.cbTabele->findText(QStringLiteral("KA100X")), 0);   // the user's tables were listed
+
+    // "Pripravi" without a table writes nothing.
+    boxes.texts.clear();
+    ed.cbTabele->setEditText(QString());
+    ed.btPripraviClick();
+    EXPECT_EQ(boxes.texts, QStringList({QStringLiteral("Izberi tabelo!")}));
+    EXPECT_EQ(ed.pcNastavi->currentWidget(), ed.tabNastavi);
+    EXPECT_TRUE(ed.meStr->toPlainText().isEmpty());
+}
 
 namespace {
 

@@ -104,15 +104,18 @@ void TfmCheckVersion::setLanguage()
 {
     const QString lg = lang();
     const bool eng = lg == QLatin1String("ANG"), slo = isSlovene(lg);
-    if (!eng && !slo)
-        return;
     auto t = [&](const char *e, const char *s) { return QString::fromUtf8(slo ? s : e); };
+    // Messages and cells are never empty: another language takes the English ones.
     nizPrep = t("File is Prepared", "Datoteka je pripravljena");
     nizPreparing = t("PREPARING", "PRIPRAVLJAM");
     nizNeObstaja = t("not EXIST", "ne OBSTAJA");
     nizCreating = t("CREATING", "KREIRAM");
     MessCre = t("Creating New Version File. Are You Sure?", "Kreiranje nove verzije. Ali si prepričan?");
     nizEnaka = t("Object Versions are Equal", "Verzije objektov so enake!");
+    nizNoOwner = t("No Owner is given.", "Lastnik ni vpisan.");
+    nizNoFile = t("No Version File is given.", "Datoteka verzij ni vpisana.");
+    if (!eng && !slo)
+        return;
     sgRes->setHorizontalHeaderLabels({t("Object Type", "Tip objekta"), t("Object Name", "Ime Objekta"),
                                       t("Expected Version", "Pričakovana verzija"), slo ? t("", "Verzija") : QString()});
     if (slo)
@@ -159,6 +162,11 @@ bool TfmCheckVersion::preberiVerzije()
 {
     if (!fmMain)
         return false;
+    if (edOwner->text().trimmed().isEmpty()) {
+        laStat->clear();
+        ShowMsgBox(nizNoOwner, mtInformation, msgButtons({mbOK}), 0, lang());
+        return false;
+    }
     try {
         aVerzije = devtools::preberiVerzije(*fmMain->osOracle, edOwner->text().toUpper(), edType->text().toUpper());
         return true;
@@ -186,6 +194,10 @@ void TfmCheckVersion::btStartClick()
     sgRes->setRowCount(1);
     sgRes->clearContents();
     sgRes->hide();
+    if (edVerFile->text().trimmed().isEmpty()) {
+        ShowMsgBox(nizNoFile, mtInformation, msgButtons({mbOK}), 0, lang());
+        return;
+    }
     laStat->setText(nizPreparing);
     QApplication::processEvents();
     if (!preberiVerzije())
@@ -215,6 +227,10 @@ void TfmCheckVersion::btStartClick()
 
 void TfmCheckVersion::btCrVerFileClick()
 {
+    if (edVerFile->text().trimmed().isEmpty()) {
+        ShowMsgBox(nizNoFile, mtInformation, msgButtons({mbOK}), 0, lang());
+        return;
+    }
     if (ShowMsgBox(MessCre, mtInformation, msgButtons({mbYes, mbNo}), 0, lang()) == mrNo)
         return;
     laStat->setText(nizCreating);

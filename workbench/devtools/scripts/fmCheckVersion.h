@@ -30,7 +30,7 @@ public:
     bool pAuto = false;
     QString pFile, pUser, pObjects;
     QVector<devtools::VerEntry> aVerzije;
-    QString nizPrep, nizPreparing, nizNeObstaja, nizCreating, MessCre, nizEnaka;
+    QString nizPrep, nizPreparing, nizNeObstaja, nizCreating, MessCre, nizEnaka, nizNoOwner, nizNoFile;
 
     void FormActivate();
 

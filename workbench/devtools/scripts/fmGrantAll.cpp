@@ -61,6 +61,9 @@ TfmGrantAll::TfmGrantAll(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     connect(tiAuto, &QTimer::timeout, this, &TfmGrantAll::tiAutoTimer);
 
+    // The type list shows whole, however wide the font draws it.
+    edTip->setMinimumWidth(edTip->fontMetrics().horizontalAdvance(edTip->text() + QStringLiteral("  ")) + 8);
+
     // FormCreate
     laAction->clear();
     resize(460, 252);

@@ -140,9 +140,12 @@ void TfmScript::buildUi()
     btRefresh->hide();
     gl->addWidget(laSkripta);
     gl->addWidget(cbAllScripts);
-    gl->addWidget(new QLabel(QStringLiteral("Filt./Error:"), paGlava));
+    laFltErr = new QLabel(paGlava);
+    LabelType = new QLabel(paGlava);
+    gl->addWidget(laFltErr);
     gl->addWidget(edFilter);
     gl->addWidget(edNapaka);
+    gl->addWidget(LabelType);
     gl->addWidget(cbStat);
     gl->addWidget(spFltScript);
     paGlava->hide();
@@ -170,7 +173,8 @@ void TfmScript::buildUi()
         l->addWidget(new QLabel(QStringLiteral("Dir:")), 0, 0);
         l->addWidget(edDir, 0, 1);
         l->addWidget(btOpenFile, 0, 2);
-        l->addWidget(new QLabel(QStringLiteral("Script:")), 1, 0);
+        laSkriptName = new QLabel;
+        l->addWidget(laSkriptName, 1, 0);
         l->addWidget(edSkripta, 1, 1);
         l->addWidget(laLargeRBStat, 1, 2);
         l->addWidget(meVse, 2, 0, 1, 3);
@@ -200,14 +204,20 @@ void TfmScript::buildUi()
         dbmError->setReadOnly(true);
         dbmError->setMaximumHeight(90);
         paStat = new QWidget;
-        auto *ps = new QVBoxLayout(paStat);
+        auto *ps = new QGridLayout(paStat);
         laStevec = new QLabel;
         laCurrent = new QLabel;
         laSkriptNumber = new QLabel;
         laErrors = new QLabel;
-        for (QLabel *x : {laStevec, laCurrent, laSkriptNumber, laErrors})
-            ps->addWidget(x);
-        ps->addStretch();
+        laError = new QLabel;
+        Label1 = new QLabel;
+        ps->addWidget(laStevec, 0, 0, 1, 2);
+        ps->addWidget(laCurrent, 1, 0, 1, 2);
+        ps->addWidget(Label1, 2, 0);
+        ps->addWidget(laSkriptNumber, 2, 1);
+        ps->addWidget(laError, 3, 0);
+        ps->addWidget(laErrors, 3, 1);
+        ps->setRowStretch(4, 1);
         paStat->hide();
         paStat->setMaximumWidth(200);
         meTekocaSkripta = new QPlainTextEdit;
@@ -221,9 +231,11 @@ void TfmScript::buildUi()
         auto *b = new QHBoxLayout;
         spExecAllScript = new QPushButton;
         spExecOne = new QPushButton;
-        spDelete = new QPushButton(QStringLiteral("D"));
-        spDeleteAll = new QPushButton(QStringLiteral("Del"));
-        sbNeizvedeno = new QPushButton(QStringLiteral("N"));
+        // Icon buttons, told apart by their hints.
+        spDelete = new QPushButton(style()->standardIcon(QStyle::SP_DialogDiscardButton), QString());
+        spDeleteAll = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString());
+        sbNeizvedeno = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString());
+        Label5 = new QLabel;
         btCommit = new QPushButton;
         btRollback = new QPushButton;
         btStop = new QPushButton;
@@ -238,8 +250,8 @@ void TfmScript::buildUi()
         cbMess = new QCheckBox;
         cbMess->setChecked(true);
         for (QWidget *w : std::initializer_list<QWidget *>{spExecAllScript, spExecOne, spDelete, spDeleteAll, sbNeizvedeno,
-                                                           btCommit, btRollback, btStop, cbShowType, cbStopOnError,
-                                                           cbThread, cbMess})
+                                                           btCommit, btRollback, btStop, Label5, cbShowType,
+                                                           cbStopOnError, cbThread, cbMess})
             b->addWidget(w);
         b->addStretch();
         l->addLayout(b, 2, 0, 1, 2);
@@ -299,7 +311,8 @@ void TfmScript::buildUi()
         btStatRefresh = new QPushButton;
         btShowScript = new QPushButton;
         auto *f = new QHBoxLayout;
-        f->addWidget(new QLabel(QStringLiteral("Script filter :")));
+        Label12 = new QLabel;
+        f->addWidget(Label12);
         for (QWidget *w : std::initializer_list<QWidget *>{edStatScript, cbN, cbE, cbD, btStatRefresh, btShowScript})
             f->addWidget(w);
         l->addLayout(f, 0, 0);
@@ -416,6 +429,14 @@ void TfmScript::setLanguage()
     tbDeleteMore->setToolTip(t("Delete scripts", "Brisanje skript"));
     laSkripta->setText(t("ACTIVE SCRIPT:", "Aktivna skripta:"));
     laLastVersion->setText(t("Last version:", "Zadnja verzija:"));
+    laFltErr->setText(t("Filt./Error:", "Flt/Napaka"));
+    laSkriptName->setText(t("Script:", "Skripta:"));
+    Label5->setText(t("Type:", " Tip:"));
+    LabelType->setText(t("Type: ", " Tip:"));
+    laCurrent->setText(t("", "Trenutna"));
+    laError->setText(t("Errors:", "Napaka"));
+    Label1->setText(t("Script number:", "Številka skripte:"));
+    Label12->setText(t("Script filter :", "Filter za ime skripte:"));
     spFltScript->setText(t("Refresh", "Osveži"));
     btScriptPut->setText(t("&Put into Table", "Shrani v tabelo"));
     btSaveScript->setText(t("&Save Script", "Shrani skripto"));
@@ -478,7 +499,7 @@ devtools::ScriptStore &TfmScript::store()
 
 QString TfmScript::showTypeLetter() const
 {
-    return cbShowType->currentText().trimmed().left(1).toUpper();
+    return devtools::statusCode(cbShowType->currentText());
 }
 
 int TfmScript::currentRow() const
@@ -815,6 +836,7 @@ void TfmScript::btRefreshClick()
     try {
         quSkripte = store().list(fmMain->currentScript, showTypeLetter(), edNapaka->text().toUpper(), edFilter->text());
         quSkripteOpen = true;
+        m_listedScript = fmMain->currentScript;
     } catch (const db::EOracleError &e) {
         quSkripte.clear();
         quSkripteOpen = false;
@@ -873,7 +895,7 @@ void TfmScript::spFltScriptClick()
     QStringList names;
     try {
         names = store().filterScripts(cbAllScripts->currentText().toUpper() + QLatin1Char('%'),
-                                      cbStat->currentText().trimmed().left(1).toUpper(), edNapaka->text().toUpper(),
+                                      devtools::statusCode(cbStat->currentText()), edNapaka->text().toUpper(),
                                       edFilter->text());
     } catch (const db::EOracleError &e) {
         showMessagePoSQL(e.Message());
@@ -938,20 +960,21 @@ void TfmScript::spExecAllScriptClick()
     btStop->setEnabled(true);
     cbShowType->setCurrentIndex(0);
 
-    const QString name = cbAllScripts->currentText().toUpper();
+    // The statements of the script listed last; the total counts the chooser's script.
+    const QString name = m_listedScript;
     devtools::ScriptExecutor ex = executor();
     ex.processEvents = [] { QApplication::processEvents(); };
     devtools::RunHooks hooks;
     hooks.breakOnError = cbStopOnError->isChecked();
-    int errors = 0;
+    hooks.countedScript = cbAllScripts->currentText().toUpper();
     hooks.stopRequested = [this] { return konec; };
     hooks.onTotal = [this](int total) { laStevec->setText(QString::number(total)); };
     hooks.onStatement = [&](int running, const devtools::ExsRow &row, const QString &text) {
         meTekocaSkripta->setPlainText(text);
         laCurrent->setText(QString::number(running));
         laSkriptNumber->setText(QString::number(row.counter));
-        laErrors->setText(QString::number(errors));
     };
+    hooks.onError = [this](int errors) { laErrors->setText(QString::number(errors)); };
     hooks.onBreak = [&](const devtools::ExsRow &, const QString &text) {
         konec = true;
         if (cbMess->isChecked())
@@ -970,8 +993,6 @@ void TfmScript::spExecAllScriptClick()
     }
     laErrors->setText(QString::number(res.errors));
     restoreListView();
-    if (fmMain->currentScript.isEmpty())
-        fmMain->currentScript = name;
     btRefreshClick();
     if (res.broke) {
         p_napaka = true;
@@ -1061,7 +1082,7 @@ void TfmScript::sbNeizvedenoClick()
     if (ShowMsgBox(nizChange, mtConfirmation, msgButtons({mbYes, mbNo}), 0, lang()) == mrNo)
         return;
     try {
-        store().resetToNotExecuted(cbAllScripts->currentText());
+        store().resetToNotExecuted(cbAllScripts->currentText().toUpper());
     } catch (const db::EOracleError &e) {
         showMessagePoSQL(e.Message());
         return;
@@ -1166,7 +1187,7 @@ void TfmScript::tbSearchClick()
 void TfmScript::btFindClick()
 {
     try {
-        quFind = store().search(edFindScript->text().toUpper(), cbFIndStat->currentText().trimmed().left(1).toUpper(),
+        quFind = store().search(edFindScript->text().toUpper(), devtools::statusCode(cbFIndStat->currentText()),
                                 edFindErr->text(), edFindFlt->text());
     } catch (const db::EOracleError &e) {
         showMessagePoSQL(e.Message());

@@ -45,7 +45,7 @@ public:
     QLineEdit *edFilter, *edNapaka;
     QPushButton *spFltScript, *btRefresh;
     QToolButton *tbOpenF, *tbRun, *tbSearch, *tbStat, *tbLargeRB, *ToolButton2, *tbDeleteMore, *tbExit;
-    QLabel *laVerzija, *laLargeRBStat, *laSkripta, *laLastVersion;
+    QLabel *laVerzija, *laLargeRBStat, *laSkripta, *laLastVersion, *laFltErr, *LabelType, *laSkriptName;
     // load and store
     QLineEdit *edDir, *edSkripta;
     QPushButton *btOpenFile, *btSaveScript, *btScriptPut;
@@ -57,7 +57,7 @@ public:
     QPushButton *spExecAllScript, *spExecOne, *spDelete, *spDeleteAll, *sbNeizvedeno, *btCommit, *btRollback, *btStop;
     QCheckBox *cbStopOnError, *cbThread, *cbMess;
     QWidget *paStat;
-    QLabel *laStevec, *laCurrent, *laSkriptNumber, *laErrors;
+    QLabel *laStevec, *laCurrent, *laSkriptNumber, *laErrors, *laError, *Label1, *Label5;
     // maintenance pages
     QListWidget *lbSkripte;
     QPushButton *btDelete;
@@ -68,6 +68,7 @@ public:
     QTableWidget *sgStat;
     QLineEdit *edStatScript;
     QCheckBox *cbN, *cbE, *cbD;
+    QLabel *Label12;
     QPushButton *btStatRefresh, *btShowScript;
     QTimer *tiClose;
 
@@ -166,7 +167,8 @@ private:
     bool m_activatePending = false;
     bool m_inActivate = false;
     bool m_jobStarted = false;
-    bool m_fileUtf8 = false;   // the loaded file was UTF-8 (saved back the same way)
+    bool m_fileUtf8 = false;
+    QString m_listedScript;    // the script btRefreshClick listed last ("Execute All" runs it)   // the loaded file was UTF-8 (saved back the same way)
 };
 
 // The script window created last (the batch interpreter and the hosting

@@ -10,15 +10,36 @@
 #include "shell/queryBind.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace vesk {
+
+namespace {
+
+// The lists put three tabs between a table name (at most 30 characters) and its
+// value: in a fixed-pitch font with stops just past the longest name every value
+// starts in the same column.
+void tableListMemo(QPlainTextEdit *memo)
+{
+    memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const qreal w = QFontMetricsF(memo->font()).horizontalAdvance(QLatin1Char('0'));
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setTabArray({31 * w, 32 * w, 33 * w});
+    memo->document()->setDefaultTextOption(option);
+}
+
+} // namespace
 
 void TfmtableUtil::ShraniLastVer(const QString &version)
 {
@@ -48,6 +69,7 @@ TfmtableUtil::TfmtableUtil(QWidget *parent) : QWidget(parent, Qt::Window)
     tabReccounts = new QWidget;
     meReccounts = new QPlainTextEdit;
     meReccounts->setReadOnly(true);
+    tableListMemo(meReccounts);
     edRecc = new QLineEdit(QStringLiteral("0"));
     btVseh = new QPushButton(QStringLiteral("Vseh vrstic"));
     auto *rl = new QGridLayout(tabReccounts);
@@ -58,6 +80,7 @@ TfmtableUtil::TfmtableUtil(QWidget *parent) : QWidget(parent, Qt::Window)
     tabLastUpdates = new QWidget;
     meLastUpdates = new QPlainTextEdit;
     meLastUpdates->setReadOnly(true);
+    tableListMemo(meLastUpdates);
     (new QVBoxLayout(tabLastUpdates))->addWidget(meLastUpdates);
     pcTabUtil->addTab(tabReccounts, QStringLiteral("Reccounts"));
     pcTabUtil->addTab(tabLastUpdates, QStringLiteral("Last Updates"));

@@ -533,11 +533,20 @@ bool execRow(ScriptStore &store, ScriptExecutor &exec, ExsRow &row, const QStrin
     return out.ok;
 }
 
+QString statusCode(const QString &choice)
+{
+    const QString t = choice.trimmed().toUpper();
+    if (t == QLatin1String("ALL") || t == QLatin1String("VSI") || t.isEmpty())
+        return QStringLiteral("A");
+    return t.left(1);
+}
+
 RunResult runAll(ScriptStore &store, ScriptExecutor &exec, const QString &name, const QString &napaka,
                  const QString &filter, const RunHooks &hooks)
 {
     RunResult res;
-    res.total = store.countStatements(name, QStringLiteral("N"), napaka, filter);
+    const QString counted = hooks.countedScript.isEmpty() ? name : hooks.countedScript;
+    res.total = store.countStatements(counted, QStringLiteral("N"), napaka, filter);
     if (hooks.onTotal)
         hooks.onTotal(res.total);
     QVector<ExsRow> rows = store.list(name, QStringLiteral("N"), napaka, filter);
@@ -557,6 +566,8 @@ RunResult runAll(ScriptStore &store, ScriptExecutor &exec, const QString &name, 
         ++res.executed;
         if (!execRow(store, exec, row, &text)) {
             ++res.errors;
+            if (hooks.onError)
+                hooks.onError(res.errors);
             if (hooks.breakOnError) {
                 res.broke = true;
                 if (hooks.onBreak)

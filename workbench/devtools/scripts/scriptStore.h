@@ -148,12 +148,20 @@ struct RunResult {
     bool stopped = false;
 };
 
+// The status code of a status choice ("E - ERRORS" -> "E"); "ALL", "VSI" and
+// the "A - " item give "A" (all), whatever the language.
+QString statusCode(const QString &choice);
+
 struct RunHooks {
     bool breakOnError = true;
     std::function<bool()> stopRequested;
+    // The script counted for the total (the chooser's text); empty: the run's script.
+    QString countedScript;
     // The number of statements to run, once counted.
     std::function<void(int total)> onTotal;
     std::function<void(int running, const ExsRow &row, const QString &text)> onStatement;
+    // A statement failed; `errors` is the count so far.
+    std::function<void(int errors)> onError;
     // The run breaks at this row (the window's message).
     std::function<void(const ExsRow &row, const QString &text)> onBreak;
 };

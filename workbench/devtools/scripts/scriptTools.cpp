@@ -11,7 +11,9 @@
 #include "shell/fmMain.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -104,10 +106,13 @@ void batchVersion(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     runToolModal(w);
     if (main.VersionOK) {
         const QString from = resolvePath(file);
-        const QString to = imeCOPVerzije(from);
-        if (QFile::exists(to))
-            QFile::remove(to);
-        QFile::rename(from, to);
+        const QFileInfo to(imeCOPVerzije(from));
+        // Windows names have no case: an older copy in any case is the file being replaced.
+        QDir folder = to.absoluteDir();
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+            if (name.compare(to.fileName(), Qt::CaseInsensitive) == 0)
+                folder.remove(name);
+        QFile::rename(from, to.filePath());
     } else if (!state.hosting) {
         state.linesRan = false;
     }

@@ -121,7 +121,7 @@ QVector<VerRow> compareVersions(const QStringList &fileLines, QVector<VerEntry> 
             }
             e->flag = QLatin1Char('B');
         } else if (version != blank && version != QLatin1String("V00.00")) {
-            rows << VerRow{type, name, version, notExist};
+            rows << VerRow{type, name, version, QStringLiteral("not EXIST")};
         }
     }
     for (const VerEntry &e : entries)

@@ -50,7 +50,8 @@ QString versionOnLine(const QString &text);
 QVector<VerEntry> preberiVerzije(db::TOracleSession &session, const QString &owner, const QString &typeList);
 
 // Compares file lines with the entries (flags are set on `entries`);
-// `notExist` is the text of the found column for listed objects missing from the file.
+// `notExist` is the text of the expected column for versioned objects missing from
+// the file; objects of the file that are not installed are "not EXIST" in any language.
 QVector<VerRow> compareVersions(const QStringList &fileLines, QVector<VerEntry> &entries,
                                 const QString &typeList, bool compareTimestamp, const QString &notExist);
 

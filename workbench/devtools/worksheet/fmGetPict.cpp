@@ -1,6 +1,7 @@
 #include "devtools/worksheet/fmGetPict.h"
 
 #include "common/IDialogs.h"
+#include "common/qtext.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -106,7 +107,8 @@ bool TfmGetPict::loadFile(const QString &file)
         if (!m_model->setData(m_cell, bytes, Qt::EditRole))
             return false;
     } else {
-        QString text = QString::fromUtf8(bytes);
+        // Read as the worksheet opens files: UTF-8 when valid, else the ANSI code page.
+        QString text = decodeTextFile(bytes);
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (!m_model->setData(m_cell, text, Qt::EditRole))
             return false;

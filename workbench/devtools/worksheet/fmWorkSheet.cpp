@@ -1001,6 +1001,7 @@ void TfmWorkSheet::spClearMemoClick()
 {
     meWork->clear();
     currentFile.clear();
+    m_fileUtf8 = m_fileBom = false;
     nastaviNapisDatoteke();
 }
 
@@ -1098,10 +1099,9 @@ void TfmWorkSheet::spExplainClick()
             quTmp.SQL = sql;
             quTmp.Execute();
         } catch (const db::EOracleError &e) {
-            // The plan page says why there is no plan (the local database has no optimizer plans).
-            const QString text = nizErrOn + QLatin1Char('\n') + sql + QStringLiteral("\n\n") + e.Message();
-            meExplain->setPlainText(text);
-            ShowMsgBox(text, mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+            // The plan pane keeps the last plan; the message says why there is no new one.
+            ShowMsgBox(nizErrOn + QLatin1Char('\n') + sql + QStringLiteral("\n\n") + e.Message(), mtError,
+                       msgButtons({mbOK}), 0, fm.currLanguage);
             return;
         }
     }
@@ -1326,17 +1326,14 @@ void TfmWorkSheet::naloziDatoteko(const QString &file)
         return;
     }
     currentFile = file;
-    QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.readAll();
     // Scripts of the Windows programs are in the ANSI code page; UTF-8 files are read as such.
-    QStringDecoder dec(QStringDecoder::Utf8);
-    QString text = dec.decode(bytes);
-    if (dec.hasError())
-        text = fromAnsi(bytes);
-    setEditorText(text);
+    setEditorText(decodeTextFile(bytes, &m_fileUtf8));
+    m_fileBom = bytes.startsWith("\xEF\xBB\xBF");
     nastaviNapisDatoteke();
 }
 
-void TfmWorkSheet::shraniDatoteko(const QString &file)
+void TfmWorkSheet::shraniDatoteko(const QString &file, bool unicodeOutput)
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -1346,15 +1343,19 @@ void TfmWorkSheet::shraniDatoteko(const QString &file)
     const bool output = meRespSQL->hasFocus();
     QString text = output ? meRespSQL->toPlainText() : editorLines().join(QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    if (output && fm.currUnicode) {
+    if (output && unicodeOutput) {
         QByteArray b(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         f.write(b);
-    } else {
-        // ANSI as the Windows programs write it, unless the text holds characters it cannot.
-        text += QStringLiteral("\r\n");
-        const QByteArray ansi = toAnsi(text);
-        f.write(fromAnsi(ansi) == text ? ansi : text.toUtf8());
+        return;
     }
+    text += QStringLiteral("\r\n");
+    // The file keeps the encoding it was read in; a new file is ANSI as the Windows
+    // programs write it, unless the text holds characters the code page lacks.
+    const QByteArray ansi = m_fileUtf8 ? QByteArray() : toAnsi(text);
+    if (!m_fileUtf8 && fromAnsi(ansi) == text)
+        f.write(ansi);
+    else
+        f.write((m_fileBom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8());
 }
 
 void TfmWorkSheet::Save2Click()
@@ -1369,8 +1370,9 @@ void TfmWorkSheet::Save2Click()
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".sql");
     currentFile = file;
+    m_fileUtf8 = m_fileBom = false;
     nastaviNapisDatoteke();
-    shraniDatoteko(file);
+    shraniDatoteko(file, fm.currUnicode);
 }
 
 void TfmWorkSheet::SaveAs1Click()

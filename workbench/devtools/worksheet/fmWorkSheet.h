@@ -108,7 +108,8 @@ public:
     void vstaviPredlogo(bool newLine, const QString &templ);
     // The file commands without their dialogs.
     void naloziDatoteko(const QString &file);
-    void shraniDatoteko(const QString &file);
+    // Output pane text goes out as UTF-16 only with `unicodeOutput` (a file just chosen).
+    void shraniDatoteko(const QString &file, bool unicodeOutput = false);
 
 public slots:
     void spExeClick();
@@ -173,6 +174,8 @@ private:
     bool m_describe = false;
     bool m_breaking = false;
     QElapsedTimer m_clock;
+    bool m_fileUtf8 = false;   // the open file was read as UTF-8 and is saved so
+    bool m_fileBom = false;
 };
 
 } // namespace vesk::devtools

@@ -52,11 +52,12 @@ std::optional<DescribeQuery> describeQuery(const QString &prepared)
 {
     if (prepared.left(4).compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
-    // The keyword (DESC or DESCRIBE), then the object up to a blank, line break or ";".
+    // The keyword (DESC or DESCRIBE), then the object, also on the next line, up
+    // to a blank, line break or ";".
     qsizetype i = 0;
     while (i < prepared.size() && prepared[i].isLetter())
         ++i;
-    while (i < prepared.size() && (prepared[i] == QLatin1Char(' ') || prepared[i] == QLatin1Char('\t')))
+    while (i < prepared.size() && prepared[i].isSpace())
         ++i;
     qsizetype j = i;
     while (j < prepared.size() && !prepared[j].isSpace() && prepared[j] != QLatin1Char(';'))

@@ -118,4 +118,50 @@ TEST(GridTitles, HotAndPressedTitleCells)
     }
 }
 
+namespace {
+// A result model that knows its fields' display widths (in characters), as the
+// worksheet's does; -1 leaves a column to be measured.
+class WidthModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QList<int> chars;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == DisplayWidthRole && section < chars.size() && chars[section] >= 0)
+            return chars[section];
+        return QStandardItemModel::headerData(section, o, role);
+    }
+};
+} // namespace
+
+TEST(GridColumns, SizedByDisplayWidthAndTitleWithinTheView)
+{
+    QApplication app(argc, argv);
+    TThemedDBGrid grid;
+    grid.resize(800, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    WidthModel model(0, 5);
+    model.setHorizontalHeaderLabels({"SCRIPT_COUNTER", "S", "OBJECT_TYPE", "NOTE", "SCRIPT_CONT"});
+    model.chars = {10, 1, 19, -1, 4000};
+    model.appendRow({new QStandardItem("1"), new QStandardItem("N"), new QStandardItem("PACKAGE BODY"),
+                     new QStandardItem("a note of some forty characters, or so .."), new QStandardItem("x")});
+    grid.setModel(&model);
+    const QFontMetrics cell = grid.fontMetrics(), title = grid.horizontalHeader()->fontMetrics();
+    auto whole = [&](int column, const QString &text, const QFontMetrics &fm) {
+        return grid.columnWidth(column) >= fm.horizontalAdvance(text);
+    };
+    EXPECT_TRUE(whole(0, "SCRIPT_COUNTER", title));                 // the title is wider than the field
+    EXPECT_TRUE(whole(2, "PACKAGE BODY", cell));                   // the field's width
+    EXPECT_GE(grid.columnWidth(2), 19 * cell.averageCharWidth());
+    EXPECT_TRUE(whole(3, "a note of some forty characters, or so ..", cell));   // measured
+    EXPECT_LT(grid.columnWidth(1), grid.columnWidth(0));
+    EXPECT_LE(grid.columnWidth(4), grid.viewport()->width());      // a long field stays within the view
+
+    // The user's width stays until the model is reset.
+    grid.setColumnWidth(2, 33);
+    model.appendRow(new QStandardItem("2"));
+    EXPECT_EQ(grid.columnWidth(2), 33);
+}
+
 #include "test_grid.moc"

@@ -255,6 +255,16 @@ TEST(Prescan, CodeTakesStoredPasswordElseFixedOne)
     Prescan x;
     x.run({"TLVR", "X", "PROD"});
     EXPECT_TRUE(x.st.connPassword.isEmpty());
+
+    // "Y": the utility password stored for the line's database, not for the settings' server.
+    Prescan y;
+    y.st.connServer = "SETTINGS";
+    y.st.connPasswordUtil = "settings-util";
+    y.stored["PROD/VESK_UTIL"] = "PRODUTIL";
+    y.run({"TLVR", "Y", "PROD"});
+    EXPECT_EQ(y.st.connServer, "PROD");
+    EXPECT_EQ(y.st.connPassword, "PRODUTIL");
+    EXPECT_EQ(y.st.connPasswordUtil, "PRODUTIL");
 }
 
 TEST(Prescan, AuditPasswordWords)

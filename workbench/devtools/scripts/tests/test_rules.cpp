@@ -64,11 +64,12 @@ TEST(VersionFile, Comparison)
         "VIEW#V_IGNORED#V01.00#x#",
     };
     QVector<VerEntry> plain = db;
-    const QVector<VerRow> rows = compareVersions(file, plain, kDefaultVerTypes, false, "not EXIST");
+    // Slovene: only the installed object missing from the file takes the window's text.
+    const QVector<VerRow> rows = compareVersions(file, plain, kDefaultVerTypes, false, "ne OBSTAJA");
     const QVector<VerRow> expected = {
         {"PACKAGE BODY", "PCK_A", "V01.02", "V01.01"},
         {"FUNCTION", "F_MISSING", "V01.00", "not EXIST"},
-        {"FUNCTION", "F_EXTRA", "not EXIST", "V03.00"},
+        {"FUNCTION", "F_EXTRA", "ne OBSTAJA", "V03.00"},
     };
     EXPECT_EQ(rows, expected);
 

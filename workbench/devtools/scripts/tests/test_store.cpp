@@ -353,6 +353,48 @@ TEST_F(Store, GrantsAreRecordedInTheCatalog)
     EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "ACTION IS GRANT OR REVOKE!");
 }
 
+TEST_F(Store, GrantsStopAfterFiftyFailures)
+{
+    db::TOracleQuery q(session.get());
+    for (int i = 1; i <= 55; ++i) {
+        q.SQL = QStringLiteral("create table gl_%1 (id number)").arg(i, 2, 10, QLatin1Char('0'));
+        q.Execute();
+    }
+    GrantRequest req;
+    req.owner = QStringLiteral("TLVR");
+    req.grantee = QStringLiteral("NOBODY");
+    req.filter = QStringLiteral("GL_%");
+    req.types = QStringLiteral("TABLE");
+    db::local::testing::countExecutions(QStringLiteral("to NOBODY"));
+    const QStringList lines = runGrants(*session, QStringLiteral("TLVR"), req).split(QStringLiteral("\r\n"));
+    // 51 failed objects, the note, and the empty rest after the last line break.
+    ASSERT_EQ(lines.size(), 53);
+    EXPECT_EQ(lines[50].startsWith("GL_"), true);
+    EXPECT_EQ(lines[51], QString::fromUtf8(" VEČ KOT 50 NAPAK"));
+    EXPECT_EQ(db::local::testing::executions(QStringLiteral("to NOBODY")), 51);
+}
+
+TEST_F(Store, GetSequenceIsListedFirstForARecompile)
+{
+    db::TOracleQuery q(session.get());
+    for (const char *sql : {"create or replace package gs_pck is procedure x(; end;",
+                            "create or replace function getsequence(t varchar2) return number is begin return 1",
+                            "create or replace procedure gs_bad is begin null;"}) {
+        q.SQL = QString::fromLatin1(sql);
+        EXPECT_THROW(q.Execute(), db::EOracleError) << sql;   // stored with errors
+    }
+    QStringList order;
+    for (const ObjectRow &r : listObjects(*session, QStringLiteral("TLVR"), QStringLiteral("INVALID"), QStringLiteral("%"),
+                                          ObjectOrder::Invalid))
+        if (r.name == "GETSEQUENCE" || r.name.startsWith("GS_"))
+            order << r.poz + ":" + r.name;
+    EXPECT_EQ(order, QStringList({"@:GETSEQUENCE", "A:GS_PCK", "C:GS_BAD"}));
+    for (const char *sql : {"drop package gs_pck", "drop function getsequence", "drop procedure gs_bad"}) {
+        q.SQL = QString::fromLatin1(sql);
+        q.Execute();
+    }
+}
+
 TEST_F(Store, ObjectStatusListsAndRecompiles)
 {
     db::TOracleQuery q(session.get());

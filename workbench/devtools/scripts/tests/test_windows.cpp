@@ -11,6 +11,7 @@
 #include "devtools/scripts/fmScript.h"
 #include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
+#include "shell/CThemedDBGrid.h"
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -86,9 +88,12 @@ public:
         return f.fileName();
     }
 
+    // The statuses another session sees: what was committed.
     QStringList statuses(const QString &name)
     {
-        db::TOracleQuery q(fm->osOracle);
+        const auto other = logOn(dir->filePath(QStringLiteral("dbroot/DEMO")), QStringLiteral("TLVR"),
+                                 QString::fromLatin1(server::kTlvrPassword));
+        db::TOracleQuery q(other.get());
         q.SQL = QStringLiteral("select script_stat from vesk_util.vesk_exs where script_name=:n order by script_counter");
         q.DeclareVariable(QStringLiteral("n"), db::otString);
         q.SetVariable(QStringLiteral("n"), name);
@@ -190,6 +195,147 @@ TEST_F(Windows, RunWithoutBreakReportsTheFailure)
     EXPECT_EQ(messages, QStringList({"NI IZBRANEGA"}));
     EXPECT_EQ(statuses("WIN_GOON").size(), 2);
     w->close();
+}
+
+TEST_F(Windows, StatusTogglesAndResetsAreCommittedWhenThePartSaysSo)
+{
+    auto *w = new TfmScript;
+    w->show();
+    w->edSkripta->setText("WIN_TOGGLE");
+    w->meVse->setPlainText("select 1 from dual\n/\nselect 2 from dual\n/\n");
+    fm->currentScript = "WIN_TOGGLE";
+    w->btScriptPutClick();
+    ASSERT_EQ(w->quSkripte.size(), 2);
+
+    // A double click marks the row deleted, a second one makes it "N" again; each is committed.
+    const QModelIndex first = w->skripteModel->index(0, 0);
+    w->dbgSkripte->setCurrentIndex(first);
+    emit w->dbgSkripte->doubleClicked(first);
+    EXPECT_EQ(statuses("WIN_TOGGLE"), QStringList({"D", "N"}));
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    emit w->dbgSkripte->doubleClicked(first);
+    EXPECT_EQ(statuses("WIN_TOGGLE"), QStringList({"N", "N"}));
+
+    // The reset to "N" takes the chooser's text in capitals and waits for the next commit.
+    w->spExecOneClick();
+    EXPECT_EQ(statuses("WIN_TOGGLE"), QStringList({"X", "N"}));
+    w->cbAllScripts->setEditText("win_toggle");
+    w->sbNeizvedenoClick();
+    EXPECT_EQ(statuses("WIN_TOGGLE"), QStringList({"X", "N"}));
+    w->btCommitClick();
+    EXPECT_EQ(statuses("WIN_TOGGLE"), QStringList({"N", "N"}));
+    w->close();
+}
+
+TEST_F(Windows, ExecuteAllRunsTheListedScriptAndCountsErrorsAsItGoes)
+{
+    auto *w = new TfmScript;
+    w->show();
+    for (const char *name : {"WIN_LISTED", "WIN_OTHER"}) {
+        w->edSkripta->setText(name);
+        w->meVse->setPlainText(QString::fromLatin1(QByteArray(kFailing).replace("w_", QByteArray(name).toLower() + "_")));
+        fm->currentScript = name;
+        w->btScriptPutClick();
+    }
+    // The chooser names another script than the list shows: the listed one runs.
+    w->cbAllScripts->setEditText("WIN_LISTED");
+    w->cbStopOnError->setChecked(true);
+    QString errorsAtBreak;
+    setMsgBoxResponder([&](const MsgBoxRequest &r) {
+        messages << r.text;
+        errorsAtBreak = w->laErrors->text();
+        return int(mrYes);
+    });
+    w->spExecAllScriptClick();
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    EXPECT_EQ(errorsAtBreak, "1");
+    EXPECT_EQ(w->laStevec->text(), "3");
+    EXPECT_EQ(statuses("WIN_OTHER"), QStringList({"X", "E", "N"}));
+    EXPECT_EQ(statuses("WIN_LISTED"), QStringList({"N", "N", "N"}));
+    w->close();
+}
+
+TEST_F(Windows, SloveneTextsAndStatusFilterOfAllStatuses)
+{
+    fm->currLanguage = "SLO";
+    auto *w = new TfmScript;
+    w->show();
+    EXPECT_EQ(w->windowTitle(), "IZVAJANJE SKRIPT  (TLVR@DEMO)");
+    const std::pair<QLabel *, const char *> labels[] = {
+        {w->laFltErr, "Flt/Napaka"},    {w->laSkriptName, "Skripta:"},           {w->Label12, "Filter za ime skripte:"},
+        {w->Label5, " Tip:"},           {w->LabelType, " Tip:"},                 {w->laError, "Napaka"},
+        {w->Label1, "Številka skripte:"}, {w->laSkripta, "Aktivna skripta:"}, {w->laCurrent, "Trenutna"},
+    };
+    for (const auto &[label, text] : labels)
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << label->objectName().toStdString();
+    EXPECT_EQ(w->sbNeizvedeno->toolTip(), "Postavi status neizvedeno na vseh izbranih skriptah");
+    EXPECT_EQ(w->spDelete->toolTip(), "Postavi status brisan na trenutni skripti");
+    EXPECT_EQ(w->spDeleteAll->toolTip(), "Postavi status brisan na vse izbranih skriptah");
+    EXPECT_EQ(w->cbStat->currentText(), "VSI");
+
+    w->edSkripta->setText("WIN_SLO");
+    w->meVse->setPlainText("select 1 from dual\n/\nselect 2 from dual\n/\n");
+    fm->currentScript = "WIN_SLO";
+    w->btScriptPutClick();
+
+    // "VSI" is every status: the chooser, the list and "Show Script" find the script.
+    w->cbAllScripts->setEditText("WIN_SL");
+    w->spFltScriptClick();
+    EXPECT_EQ(w->cbAllScripts->currentText(), "WIN_SLO");
+    EXPECT_EQ(w->quSkripte.size(), 2);
+    w->edStatScript->setText("WIN_SLO");
+    w->btStatRefreshClick();
+    w->sgStat->setCurrentCell(0, 0);
+    w->quSkripte.clear();
+    w->btShowScriptClick();
+    EXPECT_EQ(w->quSkripte.size(), 2);
+    w->close();
+}
+
+TEST_F(Windows, FailedInsertKeepsNothingAndRunsNothing)
+{
+    const QString before = ProfileFile(appDir() + "/ZOVAROD.INI").readString("PL/SQL", "VER_LAST");
+    auto *w = new TfmScript;
+    w->show();
+    w->edSkripta->setText("WIN_HALF");
+    w->meVse->setPlainText("create table wh_t (id number)\n/\nselect 2 from dual\n/\nselect 3 from dual\n/\n");
+    fm->currentScript = "WIN_HALF";
+    db::local::testing::failAfter("insert into vesk_util.vesk_exs", 1, 1401, "inserted value too large for column");
+    w->btScriptPutClick();
+    db::local::testing::clear();
+    EXPECT_TRUE(w->p_napaka);
+    EXPECT_TRUE(messages.last().startsWith("ERROR ON ADDING SCRIPT   Number:2")) << messages.last().toStdString();
+    EXPECT_EQ(statuses("WIN_HALF"), QStringList());
+    EXPECT_NE(w->pcExec->currentWidget(), w->tabExec);
+    EXPECT_EQ(ProfileFile(appDir() + "/ZOVAROD.INI").readString("PL/SQL", "VER_LAST"), before);
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "select count(*) from user_tables where table_name='WH_T'";
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 0);
+    w->close();
+
+    // Unattended: the job fails and its window stays open for the user.
+    scriptFile("BATCH_HALF", "select 1 from dual\r\n/\r\nselect 2 from dual\r\n/\r\n");
+    BatchRunState st;
+    st.linesRan = true;
+    bool openAfterJob = false;
+    auto *t = new QTimer(app);
+    QObject::connect(t, &QTimer::timeout, t, [&] {
+        if (fmScript && fmScript->jobDone) {
+            QApplication::processEvents();
+            openAfterJob = fmScript && fmScript->isVisible() && !fmScript->tiClose->isActive();
+            fmScript->close();
+            t->deleteLater();
+        }
+    });
+    t->start(20);
+    db::local::testing::failAfter("insert into vesk_util.vesk_exs", 1, 1401, "inserted value too large for column");
+    batchScript(*fm, command("SCRIPT", "BATCH_HALF", dir->filePath("scripts"), ""), st);
+    db::local::testing::clear();
+    EXPECT_TRUE(openAfterJob);
+    EXPECT_TRUE(st.failed);
+    EXPECT_TRUE(fm->pExecuteScriptNapaka);
+    EXPECT_EQ(statuses("BATCH_HALF"), QStringList());
 }
 
 TEST_F(Windows, StatisticsAddRowsOfOneScriptStoredAtDifferentMoments)
@@ -318,6 +464,11 @@ TEST_F(Windows, VersionKeywordRenamesAPassedFile)
         w->close();
     }
     ASSERT_TRUE(QFile::exists(base + ".VER"));
+    {
+        QFile old(dir->filePath("osn.cop"));   // an older copy whose name differs in case
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
     BatchRunState st;
     st.linesRan = true;
     batchVersion(*fm, command("VERSION", base, "TLVR", ""), st);
@@ -325,6 +476,7 @@ TEST_F(Windows, VersionKeywordRenamesAPassedFile)
     EXPECT_TRUE(st.linesRan);
     EXPECT_FALSE(QFile::exists(base + ".VER"));
     EXPECT_TRUE(QFile::exists(base + ".COP"));
+    EXPECT_FALSE(QFile::exists(dir->filePath("osn.cop")));
 
     // A file expecting another version keeps the window and the program open.
     QFile f(base + "2.VER");
@@ -349,6 +501,62 @@ TEST_F(Windows, VersionKeywordRenamesAPassedFile)
     EXPECT_EQ(grid, QStringList({"PROCEDURE", "WIN_VER", "V02.02", "V02.01"}));
     EXPECT_TRUE(QFile::exists(base + "2.VER"));
     q.SQL = "drop procedure win_ver";
+    q.Execute();
+}
+
+TEST_F(Windows, VersionCheckCellsAndMissingFields)
+{
+    db::TOracleQuery q(fm->osOracle);
+    q.SQL = "create or replace procedure win_vx is\n  -- VESK_VERSION 'V01.00'\nbegin null; end;";
+    q.Execute();
+    const QString file = dir->filePath("VX.VER");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PROCEDURE#WIN_VX_GONE#V01.00#x#\r\n");
+    }
+    struct Case {
+        const char *language, *fileOnly, *installedOnly;
+    } const cases[] = {
+        {"SLO", "not EXIST", "ne OBSTAJA"},
+        {"DEU", "not EXIST", "not EXIST"},   // another language: the cells are not left empty
+    };
+    for (const Case &c : cases) {
+        fm->currLanguage = c.language;
+        auto *w = new TfmCheckVersion;
+        w->pUser = "TLVR";
+        w->pFile = file;
+        w->pObjects = "PROCEDURE";
+        w->show();
+        w->FormActivate();
+        w->btStartClick();
+        QStringList fileOnly, installedOnly;
+        for (int r = 0; r < w->sgRes->rowCount(); ++r) {
+            if (w->sgRes->item(r, 1)->text() == "WIN_VX_GONE")
+                fileOnly << w->sgRes->item(r, 3)->text();
+            if (w->sgRes->item(r, 1)->text() == "WIN_VX")
+                installedOnly << w->sgRes->item(r, 2)->text();
+        }
+        EXPECT_EQ(fileOnly, QStringList({c.fileOnly})) << c.language;
+        EXPECT_EQ(installedOnly, QStringList({c.installedOnly})) << c.language;
+        w->close();
+    }
+
+    // An empty owner or file is named, not listed as an empty result.
+    fm->currLanguage = "ANG";
+    auto *w = new TfmCheckVersion;
+    w->show();
+    w->FormActivate();
+    w->edOwner->clear();
+    w->edVerFile->clear();
+    messages.clear();
+    w->brShowVersionClick();
+    w->edOwner->setText("TLVR");
+    w->btStartClick();
+    EXPECT_EQ(messages, QStringList({"No Owner is given.", "No Version File is given."}));
+    EXPECT_FALSE(w->sgRes->isVisible());
+    w->close();
+    q.SQL = "drop procedure win_vx";
     q.Execute();
 }
 

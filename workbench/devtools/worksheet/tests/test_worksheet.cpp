@@ -340,13 +340,15 @@ TEST_F(WorkSheet, ExplainPlanOfAQuery)
     EXPECT_TRUE(plan[1].endsWith(" T_EMP")) << plan[1].toStdString();
     EXPECT_FALSE(fm->osOracle->InTransaction());  // committed
 
-    // A trailing ";" fails, and the page says so.
+    // A trailing ";" fails: the message says so and the pane keeps the last plan.
+    const QString lastPlan = w->meExplain->toPlainText();
     w->setEditorText("select * from t_emp;");
     w->spExplainClick();
-    const QString pane = w->meExplain->toPlainText();
-    EXPECT_TRUE(pane.startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp;")) << pane.toStdString();
-    EXPECT_TRUE(pane.contains("ORA-00911")) << pane.toStdString();
-    EXPECT_EQ(messages, QStringList({pane}));
+    EXPECT_EQ(w->meExplain->toPlainText(), lastPlan);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("ERROR ON:\nEXPLAIN PLAN INTO VESK_UTIL.VESK_PLAN_TABLE FOR \n select * from t_emp;"))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("ORA-00911")) << messages[0].toStdString();
 }
 
 TEST_F(WorkSheet, BlobViewerRefusesALoadWithoutRowid)
@@ -391,12 +393,12 @@ TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("line one\r\nline two\r\n");
+        f.write("line \x9A\x9E\xE8\r\nline two\r\n");  // "šžč" in windows-1250
     }
     auto *v = new TfmGetPict(w);
     v->bind(w->dsDynWork, w->dsDynWork->index(0, 2), false, w->quDynWork->CachedUpdates);
     EXPECT_TRUE(v->loadFile(file));
-    EXPECT_EQ(v->DBMemo->toPlainText(), "line one\nline two\n");
+    EXPECT_EQ(v->DBMemo->toPlainText(), QString::fromUtf8("line šžč\nline two\n"));
     delete v;
 
     w->btCommitClick();
@@ -407,7 +409,7 @@ TEST_F(WorkSheet, RowidResultIsEditedAndCommitted)
     db::TOracleQuery q(&other);
     q.SQL = "select name, note from t_emp where id in (1, 2) order by id";
     q.Execute();
-    EXPECT_EQ(q.FieldAsString(1), "line one\nline two\n");
+    EXPECT_EQ(q.FieldAsString(1), QString::fromUtf8("line šžč\nline two\n"));
     q.Next();
     EXPECT_EQ(q.FieldAsString(0), "renamed");
 
@@ -509,6 +511,47 @@ TEST_F(WorkSheet, FilesInTheAnsiCodePage)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("select '\x9e'\r\nfrom dual\r\n"));
+}
+
+TEST_F(WorkSheet, SaveKeepsTheEncodingOfTheOpenFile)
+{
+    TfmWorkSheet *w = open();
+    struct Case {
+        const char *why;
+        QByteArray before, after;
+    } const cases[] = {
+        {"UTF-8 stays UTF-8", "select '\xC4\x8D' from dual\r\n", "select '\xC5\xBE'\r\n"},
+        {"with its byte-order mark", "\xEF\xBB\xBFselect '\xC4\x8D'\r\n", "\xEF\xBB\xBFselect '\xC5\xBE'\r\n"},
+        {"ANSI stays ANSI", "select '\xE8' from dual\r\n", "select '\x9E'\r\n"},
+    };
+    const QString file = dir->filePath("coded.sql");
+    for (const Case &c : cases) {
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        w->naloziDatoteko(file);
+        w->setEditorText(QString::fromUtf8("select 'ž'"));
+        w->Save2Click();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.after) << c.why;
+    }
+
+    // The output pane of a file already set is saved as lines, also with "Unicode" on.
+    fm->currUnicode = true;
+    w->meRespSQL->setPlainText(QString::fromUtf8("izpis č"));
+    w->activateWindow();
+    w->meRespSQL->setFocus();
+    QApplication::processEvents();
+    if (w->meRespSQL->hasFocus()) {
+        w->Save2Click();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("izpis \xE8\r\n"));
+    }
+    fm->currUnicode = false;
 }
 
 TEST_F(WorkSheet, HistoryTableRingOf100)

@@ -55,6 +55,8 @@ TEST(Describe, TakesTheObjectAfterTheKeyword)
         {"DESCRIBE Emp", "", "EMP"},
         {"describe scott.emp;\nselect", "SCOTT", "EMP"},
         {"DESC  tlvr.t_user", "TLVR", "T_USER"},
+        {"DESC\nemp", "", "EMP"},                 // the name on the next line
+        {"desc\r\n  tlvr.emp\r\n", "TLVR", "EMP"},
     };
     for (const Case &c : cases) {
         const auto d = describeQuery(QString::fromUtf8(c.in));

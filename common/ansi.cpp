@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace vesk {
 namespace {
@@ -86,6 +87,27 @@ struct Reverse {
     }
 };
 
+// UTF-8 of every upper-half byte, so decoding a byte is one table copy.
+struct Forward {
+    char utf8[128][4] = {};
+    unsigned char len[128] = {};
+    explicit Forward(CodePage cp)
+    {
+        for (int k = 0; k < 128; ++k) {
+            std::string s;
+            appendUtf8(s, upperHalf(cp, static_cast<unsigned char>(k + 0x80)));
+            len[k] = static_cast<unsigned char>(s.size());
+            s.copy(utf8[k], s.size());
+        }
+    }
+};
+
+const Forward &forwardFor(CodePage cp)
+{
+    static const Forward f1250(CodePage::Windows1250), f1252(CodePage::Windows1252), fLatin(CodePage::Latin1);
+    return cp == CodePage::Windows1250 ? f1250 : cp == CodePage::Windows1252 ? f1252 : fLatin;
+}
+
 const Reverse &reverseFor(CodePage cp)
 {
     static const Reverse r1250(CodePage::Windows1250), r1252(CodePage::Windows1252), rLatin(CodePage::Latin1);
@@ -134,13 +156,19 @@ std::string ansiToUtf8(std::string_view bytes, CodePage cp)
 {
     if (cp == CodePage::Utf8)
         return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
+    const Forward &fwd = forwardFor(cp);
+    std::string out(bytes.size() * 3 + 1, '\0'); // room for the last 4-byte copy
+    char *o = out.data();
     for (char ch : bytes) {
         unsigned char b = static_cast<unsigned char>(ch);
-        if (b < 0x80) out += ch;
-        else appendUtf8(out, upperHalf(cp, b));
+        if (b < 0x80) {
+            *o++ = ch;
+        } else {
+            std::memcpy(o, fwd.utf8[b - 0x80], 4);
+            o += fwd.len[b - 0x80];
+        }
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
 

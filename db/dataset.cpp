@@ -1,13 +1,139 @@
 #include "db/dataset.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 namespace vesk::db {
 
 namespace {
 
 [[noreturn]] void fail(const QString &text) { throw EOracleError(0, text); }
+
+// ---- packed rows: per value a tag, then its bytes
+
+enum Tag : char { tNull, tLong, tInt, tDouble, tText, tBytes, tLocalTime, tOther };
+
+void putVarint(std::string &out, quint64 v) {
+    while (v >= 0x80) {
+        out += char(v | 0x80);
+        v >>= 7;
+    }
+    out += char(v);
+}
+
+quint64 getVarint(const char *&p) {
+    quint64 v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*p++);
+        v |= quint64(b & 0x7F) << shift;
+        if (b < 0x80)
+            return v;
+    }
+}
+
+quint64 zigzag(qint64 v) { return (quint64(v) << 1) ^ quint64(v >> 63); }
+qint64 unzigzag(quint64 v) { return qint64(v >> 1) ^ -qint64(v & 1); }
+
+void putBytes(std::string &out, Tag tag, const char *data, qsizetype size) {
+    out += tag;
+    putVarint(out, quint64(size));
+    out.append(data, size_t(size));
+}
+
+void pack(std::string &out, const QVariant &v) {
+    if (!v.isValid()) {
+        out += tNull;
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        out += tLong;
+        putVarint(out, zigzag(v.toLongLong()));
+        return;
+    case QMetaType::Int:
+        out += tInt;
+        putVarint(out, zigzag(v.toInt()));
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        out += tDouble;
+        out.append(reinterpret_cast<const char *>(&d), sizeof d);
+        return;
+    }
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (!text.isValidUtf16())
+            break;  // kept whole below: UTF-8 would replace a lone surrogate
+        const QByteArray u = text.toUtf8();
+        putBytes(out, tText, u.constData(), u.size());
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+        putBytes(out, tBytes, b.constData(), b.size());
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+            break;
+        const qint64 ms = dt.toMSecsSinceEpoch();
+        out += tLocalTime;
+        out.append(reinterpret_cast<const char *>(&ms), sizeof ms);
+        return;
+    }
+    }
+    QByteArray b;
+    QDataStream ds(&b, QIODevice::WriteOnly);
+    ds << v;
+    putBytes(out, tOther, b.constData(), b.size());
+}
+
+void skip(const char *&p) {
+    switch (*p++) {
+    case tNull: return;
+    case tLong:
+    case tInt: getVarint(p); return;
+    case tDouble:
+    case tLocalTime: p += 8; return;
+    default: p += getVarint(p); return;
+    }
+}
+
+QVariant unpack(const char *&p) {
+    const char tag = *p++;
+    switch (tag) {
+    case tNull: return {};
+    case tLong: return QVariant(qlonglong(unzigzag(getVarint(p))));
+    case tInt: return QVariant(int(unzigzag(getVarint(p))));
+    case tDouble: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        p += sizeof d;
+        return QVariant(d);
+    }
+    case tLocalTime: {
+        qint64 ms;
+        std::memcpy(&ms, p, sizeof ms);
+        p += sizeof ms;
+        return QVariant(QDateTime::fromMSecsSinceEpoch(ms));
+    }
+    }
+    const auto size = qsizetype(getVarint(p));
+    const char *data = p;
+    p += size;
+    if (tag == tText)
+        return QVariant(QString::fromUtf8(data, size));
+    if (tag == tBytes)
+        return QVariant(QByteArray(data, size));
+    QVariant v;
+    QDataStream ds(QByteArray::fromRawData(data, size));
+    ds >> v;
+    return v;
+}
 
 // Names in the SQL we write: plain upper-case names as they are, others quoted.
 QString sqlName(const QString &name) {
@@ -266,30 +392,63 @@ void TOracleDataSet::ExecSQL() {
     query_.Close();
 }
 
+// ---------------------------------------------------------------- rows
+
+std::vector<QVariant> TOracleDataSet::Row::values() const {
+    std::vector<QVariant> out;
+    for (const char *p = packed.get(), *end = p + size; p < end;)
+        out.push_back(unpack(p));
+    return out;
+}
+
+QVariant TOracleDataSet::Row::value(int column) const {
+    const char *p = packed.get(), *end = p + size;
+    for (int i = 0; i < column && p < end; ++i)
+        skip(p);
+    return p < end ? unpack(p) : QVariant();
+}
+
+void TOracleDataSet::Row::setValues(const std::vector<QVariant> &values) {
+    thread_local std::string buf;
+    buf.clear();
+    for (const QVariant &v : values)
+        pack(buf, v);
+    packed.reset(new char[buf.size()]);
+    std::memcpy(packed.get(), buf.data(), buf.size());
+    size = quint32(buf.size());
+}
+
+void TOracleDataSet::Row::setValue(int column, const QVariant &value) {
+    std::vector<QVariant> v = values();
+    if (column >= 0 && size_t(column) < v.size()) {
+        v[size_t(column)] = value;
+        setValues(v);
+    }
+}
+
 // ---------------------------------------------------------------- fetch
 
 bool TOracleDataSet::fetchOne(std::vector<Row> &into) {
     const int n = int(columns_.size());
     const int rid = log_.empty() ? -1 : rowidField();
+    std::vector<QVariant> values(static_cast<size_t>(n));
     while (!query_.Eof()) {
-        Row r;
-        r.values.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            r.values.push_back(query_.Field(i));
+            values[size_t(i)] = query_.Field(i);
         query_.Next();
-        r.id = nextRowId_++;
+        qint64 id = nextRowId_++;
         if (rid >= 0) {
             // a row changed in the cache before a re-open shows its cached state
-            auto it = logByRowid_.constFind(r.values[size_t(rid)].toString());
+            auto it = logByRowid_.constFind(values[size_t(rid)].toString());
             if (it != logByRowid_.constEnd()) {
                 Change &c = log_[*it];
                 if (c.kind == Change::Delete)
                     continue;
-                r.values = c.values;
-                r.id = c.rowId;
+                values = c.values;
+                id = c.rowId;
             }
         }
-        into.push_back(std::move(r));
+        into.emplace_back(values, id);
         return true;
     }
     allFetched_ = true;
@@ -435,7 +594,7 @@ int TOracleDataSet::fieldByName(const QString &name) const {
 QVariant TOracleDataSet::Value(int row, int column) const {
     if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= FieldCount())
         return {};
-    return rows_[size_t(row)].values[size_t(column)];
+    return rows_[size_t(row)].value(column);
 }
 
 QVariant TOracleDataSet::Field(int index) const {
@@ -486,7 +645,7 @@ void TOracleDataSet::Edit() {
         return;
     if (cur_ < 0)
         fail(QStringLiteral("Cannot edit: the dataset has no rows"));
-    editOriginal_ = rows_[size_t(cur_)].values;
+    editOriginal_ = rows_[size_t(cur_)].values();
     state_ = dsEdit;
     notify(TDataSetEvent::StateChanged, cur_, cur_);
 }
@@ -495,20 +654,18 @@ void TOracleDataSet::Insert() {
     requireModify();
     Post();
     int at = std::max(cur_, 0);
-    Row r;
-    r.values.resize(columns_.size());
-    r.id = nextRowId_++;
+    std::vector<QVariant> values(columns_.size());
     if (master_ && master_->cur_ >= 0) {
         const QStringList mf = MasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         const QStringList df = DetailFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (int i = 0; i < mf.size() && i < df.size(); ++i) {
             int m = master_->FieldIndex(mf[i].trimmed()), d = FieldIndex(df[i].trimmed());
             if (m >= 0 && d >= 0)
-                r.values[size_t(d)] = master_->Field(m);
+                values[size_t(d)] = master_->Field(m);
         }
     }
     notify(TDataSetEvent::AboutToInsert, at, at);
-    rows_.insert(rows_.begin() + at, std::move(r));
+    rows_.insert(rows_.begin() + at, Row(values, nextRowId_++));
     notify(TDataSetEvent::Inserted, at, at);
     cur_ = at;
     editOriginal_.clear();
@@ -535,7 +692,7 @@ void TOracleDataSet::SetField(int index, const QVariant &value) {
     QVariant v = value;
     if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
         v = QVariant();
-    rows_[size_t(cur_)].values[size_t(index)] = convertTo(v, columns_[size_t(index)].type);
+    rows_[size_t(cur_)].setValue(index, convertTo(v, columns_[size_t(index)].type));
     notify(TDataSetEvent::Changed, cur_, cur_);
 }
 
@@ -573,7 +730,7 @@ void TOracleDataSet::Post() {
         return;
     Row &row = rows_[size_t(cur_)];
     Change c{state_ == dsInsert ? Change::Insert : Change::Update, row.id, 0, generation_, tableName(), editOriginal_,
-             row.values};
+             row.values()};
     // An edit that changed nothing writes nothing.
     if (c.kind == Change::Insert || c.values != c.original) {
         record(std::move(c));
@@ -599,7 +756,7 @@ void TOracleDataSet::Post() {
 
 void TOracleDataSet::Cancel() {
     if (state_ == dsEdit) {
-        rows_[size_t(cur_)].values = editOriginal_;
+        rows_[size_t(cur_)].setValues(editOriginal_);
         notify(TDataSetEvent::Changed, cur_, cur_);
     } else if (state_ == dsInsert) {
         notify(TDataSetEvent::AboutToRemove, cur_, cur_);
@@ -626,11 +783,11 @@ void TOracleDataSet::Delete() {
     if (state_ == dsEdit)
         Cancel();
     const int at = cur_;
-    Row removed = rows_[size_t(at)];
-    auto prior = std::find_if(log_.begin(), log_.end(), [&](const Change &c) { return c.rowId == removed.id; });
+    const qint64 removedId = rows_[size_t(at)].id;
+    auto prior = std::find_if(log_.begin(), log_.end(), [&](const Change &c) { return c.rowId == removedId; });
     std::vector<QVariant> original = prior != log_.end() && prior->kind == Change::Update ? prior->original
-                                                                                           : removed.values;
-    Change c{Change::Delete, removed.id, at, generation_, tableName(), original, {}};
+                                                                                           : rows_[size_t(at)].values();
+    Change c{Change::Delete, removedId, at, generation_, tableName(), original, {}};
     const auto savedLog = log_;
     record(std::move(c));
     if (!CachedUpdates) {
@@ -668,7 +825,7 @@ void TOracleDataSet::CancelUpdates() {
             break;
         case Change::Update:
             if (row >= 0) {
-                rows_[size_t(row)].values = it->original;
+                rows_[size_t(row)].setValues(it->original);
                 notify(TDataSetEvent::Changed, row, row);
             }
             break;
@@ -681,7 +838,7 @@ void TOracleDataSet::CancelUpdates() {
             }
             int at = std::min(it->position, int(rows_.size()));
             notify(TDataSetEvent::AboutToInsert, at, at);
-            rows_.insert(rows_.begin() + at, Row{it->original, it->rowId});
+            rows_.insert(rows_.begin() + at, Row(it->original, it->rowId));
             notify(TDataSetEvent::Inserted, at, at);
             break;
         }
@@ -753,7 +910,7 @@ void TOracleDataSet::writeChange(Change &c) {
         QVariant newRowid = q.GetVariable(QStringLiteral("ROWID__"));
         c.values[size_t(rid)] = newRowid;
         if (int row = findRow(c.rowId); row >= 0) {
-            rows_[size_t(row)].values[size_t(rid)] = newRowid;
+            rows_[size_t(row)].setValue(rid, newRowid);
             refreshRow(row);
         }
         break;
@@ -790,7 +947,9 @@ void TOracleDataSet::readRow(const QString &table, const QVariant &rowid, std::v
 
 void TOracleDataSet::refreshRow(int row) {
     try {
-        readRow(tableName(), rows_[size_t(row)].values[size_t(rowidField())], rows_[size_t(row)].values);
+        std::vector<QVariant> values = rows_[size_t(row)].values();
+        readRow(tableName(), values[size_t(rowidField())], values);
+        rows_[size_t(row)].setValues(values);
     } catch (const EOracleError &) {
         return;  // written but not readable (a trigger moved it): keep what was written
     }
@@ -810,7 +969,9 @@ void TOracleDataSet::RefreshRecord() {
     if (rowidField() < 0)
         fail(QStringLiteral("Cannot refresh the record: its query does not select the ROWID"));
     Cancel();
-    readRow(tableName(), rows_[size_t(cur_)].values[size_t(rowidField())], rows_[size_t(cur_)].values);
+    std::vector<QVariant> values = rows_[size_t(cur_)].values();
+    readRow(tableName(), values[size_t(rowidField())], values);
+    rows_[size_t(cur_)].setValues(values);
     notify(TDataSetEvent::Changed, cur_, cur_);
 }
 

@@ -154,8 +154,19 @@ public:
 
 private:
     friend class TOracleSession;
+    // A buffered row: its values packed into one block of bytes (a tag and the
+    // value's bytes each), decoded when asked for, so a large result costs
+    // about its own size rather than a QVariant per cell.
     struct Row {
-        std::vector<QVariant> values;
+        Row() = default;
+        Row(const std::vector<QVariant> &values, qint64 id) : id(id) { setValues(values); }
+        std::vector<QVariant> values() const;
+        QVariant value(int column) const;
+        void setValues(const std::vector<QVariant> &values);
+        void setValue(int column, const QVariant &value);
+
+        std::unique_ptr<char[]> packed;
+        quint32 size = 0;
         qint64 id = 0;
     };
     struct Change {

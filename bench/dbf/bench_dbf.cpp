@@ -1,14 +1,25 @@
 // Writes, then reads every field of every record of a table of 20 mixed fields,
-// with TXBase and with shapelib's DBF functions; prints records per second.
-// Usage: bench_dbf [records] [directory]
+// with TXBase and with shapelib's DBF functions (dates written into date
+// fields, so both files hold the same records); reads are also set against a
+// plain read of the file. Prints records per second, the ratios, and whether
+// the two files hold the same records.
+// Usage: bench_dbf [records] [directory]      everything in one process
+//        bench_dbf write txbase|shapelib RECORDS FILE
+//        bench_dbf read txbase|shapelib|raw FILE
+//        bench_dbf same FILE1 FILE2           exit 0 when the records agree
+// (one side per process, for timing the pairs from outside)
 #include "transfer/dbf/xbase.h"
 
 #include <shapefil.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -62,117 +73,234 @@ double seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-struct Result {
-    double write, read;
-    unsigned long long check;
-};
+// Sum of the bytes of a field text without its surrounding blanks, the same
+// whichever reader trims what.
+unsigned long long textSum(const char *p, std::size_t n)
+{
+    while (n && static_cast<unsigned char>(*p) <= ' ')
+        ++p, --n;
+    while (n && static_cast<unsigned char>(p[n - 1]) <= ' ')
+        --n;
+    unsigned long long s = n;
+    for (std::size_t i = 0; i < n; ++i)
+        s += static_cast<unsigned char>(p[i]);
+    return s;
+}
 
-Result runTXBase(const std::string &file, long records, const Values &v)
+void writeTXBase(const std::string &file, long records, const Values &v)
 {
     std::vector<std::string> defs;
     for (const Def &d : kFields) {
         char t = d.kind == Char ? 'C' : d.kind == Date ? 'D' : d.kind == Logic ? 'L' : 'N';
         defs.push_back(std::string(d.name) + "=" + t + std::to_string(d.size) + "," + std::to_string(d.decimals));
     }
-    Result r{};
-    auto t0 = std::chrono::steady_clock::now();
-    {
-        vesk::TXBase t;
-        if (!t.DBFCreate(file, defs))
-            std::exit(1);
-        t.SetFilename(file);
-        t.Open();
-        for (long i = 0; i < records; ++i) {
-            int p = int(i % kPool);
-            t.AppendBlank();
-            for (int f = 0; f < 20; ++f) {
-                const Def &d = kFields[f];
-                if (d.kind == Int)
-                    t.UpdFieldInt(d.name, v.ints[f][p]);
-                else if (d.kind == Num)
-                    t.UpdFieldNum(d.name, v.nums[f][p]);
-                else
-                    t.PutFieldByNumber(f + 1, v.text[f][p]);
-            }
-            t.Post();
+    vesk::TXBase t;
+    if (!t.DBFCreate(file, defs))
+        std::exit(1);
+    t.SetFilename(file);
+    t.Open();
+    for (long i = 0; i < records; ++i) {
+        int p = int(i % kPool);
+        t.AppendBlank();
+        for (int f = 0; f < 20; ++f) {
+            const Def &d = kFields[f];
+            if (d.kind == Int)
+                t.UpdFieldInt(d.name, v.ints[f][p]);
+            else if (d.kind == Num)
+                t.UpdFieldNum(d.name, v.nums[f][p]);
+            else
+                t.PutFieldByName(d.name, v.text[f][p]);
         }
-        t.Close();
+        t.Post();
     }
-    r.write = seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    {
-        vesk::TXBase t;
-        t.SetFilename(file);
-        t.Open();
-        for (t.GotoBOF(); !t.Eof(); t.GotoNext())
-            for (int f = 1; f <= 20; ++f)
-                r.check += t.GetFieldByNumber(f).size();
-        t.Close();
-    }
-    r.read = seconds(t0);
-    return r;
+    t.Close();
 }
 
-Result runShapelib(const std::string &file, long records, const Values &v)
+unsigned long long readTXBase(const std::string &file)
 {
-    Result r{};
-    auto t0 = std::chrono::steady_clock::now();
-    {
-        DBFHandle h = DBFCreate(file.c_str());
-        if (!h)
-            std::exit(1);
-        for (const Def &d : kFields) {
-            DBFFieldType t = d.kind == Char ? FTString : d.kind == Date ? FTDate : d.kind == Logic ? FTLogical
-                             : d.decimals ? FTDouble : FTInteger;
-            DBFAddField(h, d.name, t, d.size, d.decimals);
+    unsigned long long check = 0;
+    vesk::TXBase t;
+    t.SetFilename(file);
+    t.Open();
+    for (t.GotoBOF(); !t.Eof(); t.GotoNext())
+        for (int f = 0; f < 20; ++f) {
+            std::string s = t.GetFieldByName(kFields[f].name);
+            check += textSum(s.data(), s.size());
         }
-        for (long i = 0; i < records; ++i) {
-            int p = int(i % kPool);
-            for (int f = 0; f < 20; ++f) {
-                const Def &d = kFields[f];
-                if (d.kind == Int)
-                    DBFWriteIntegerAttribute(h, int(i), f, int(v.ints[f][p]));
-                else if (d.kind == Num)
-                    DBFWriteDoubleAttribute(h, int(i), f, v.nums[f][p]);
-                else if (d.kind == Logic)
-                    DBFWriteLogicalAttribute(h, int(i), f, v.text[f][p][0]);
-                else
-                    DBFWriteStringAttribute(h, int(i), f, v.text[f][p].c_str());
-            }
+    t.Close();
+    return check;
+}
+
+void writeShapelib(const std::string &file, long records, const Values &v)
+{
+    DBFHandle h = DBFCreate(file.c_str());
+    if (!h)
+        std::exit(1);
+    for (const Def &d : kFields) {
+        DBFFieldType t = d.kind == Char ? FTString : d.kind == Date ? FTDate : d.kind == Logic ? FTLogical
+                         : d.decimals ? FTDouble : FTInteger;
+        DBFAddField(h, d.name, t, d.size, d.decimals);
+    }
+    for (long i = 0; i < records; ++i) {
+        int p = int(i % kPool);
+        for (int f = 0; f < 20; ++f) {
+            const Def &d = kFields[f];
+            if (d.kind == Int)
+                DBFWriteIntegerAttribute(h, int(i), f, int(v.ints[f][p]));
+            else if (d.kind == Num)
+                DBFWriteDoubleAttribute(h, int(i), f, v.nums[f][p]);
+            else if (d.kind == Logic)
+                DBFWriteLogicalAttribute(h, int(i), f, v.text[f][p][0]);
+            else if (d.kind == Date) // the 1.5 library has no date writer; 1.6's does just this
+                DBFWriteAttributeDirectly(h, int(i), f, const_cast<char *>(v.text[f][p].c_str()));
+            else
+                DBFWriteStringAttribute(h, int(i), f, v.text[f][p].c_str());
         }
-        DBFClose(h);
     }
-    r.write = seconds(t0);
-    t0 = std::chrono::steady_clock::now();
-    {
-        DBFHandle h = DBFOpen(file.c_str(), "rb");
-        int n = DBFGetRecordCount(h);
-        for (int i = 0; i < n; ++i)
-            for (int f = 0; f < 20; ++f)
-                r.check += std::strlen(DBFReadStringAttribute(h, i, f));
-        DBFClose(h);
+    DBFClose(h);
+}
+
+unsigned long long readShapelib(const std::string &file)
+{
+    unsigned long long check = 0;
+    DBFHandle h = DBFOpen(file.c_str(), "rb");
+    if (!h)
+        std::exit(1);
+    int n = DBFGetRecordCount(h);
+    for (int i = 0; i < n; ++i)
+        for (int f = 0; f < 20; ++f) {
+            const char *s = DBFReadStringAttribute(h, i, f);
+            check += textSum(s, std::strlen(s));
+        }
+    DBFClose(h);
+    return check;
+}
+
+// The floor of any reader: the file's bytes from the page cache.
+unsigned long long readRaw(const std::string &file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        std::exit(1);
+    std::vector<char> buf(1 << 20);
+    unsigned long long total = 0;
+    for (ssize_t r; (r = ::read(fd, buf.data(), buf.size())) > 0;)
+        total += std::uint64_t(r);
+    ::close(fd);
+    return total;
+}
+
+std::vector<unsigned char> slurp(const std::string &file)
+{
+    std::vector<unsigned char> b;
+    if (FILE *f = std::fopen(file.c_str(), "rb")) {
+        unsigned char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            b.insert(b.end(), buf, buf + n);
+        std::fclose(f);
     }
-    r.read = seconds(t0);
-    return r;
+    return b;
+}
+
+// Same fields (name, type, size, decimals), same count, same record bytes.
+bool sameRecords(const std::string &a, const std::string &b, std::string &why)
+{
+    auto x = slurp(a), y = slurp(b);
+    if (x.size() < 32 || y.size() < 32)
+        return why = "a file is missing", false;
+    auto u16 = [](const std::vector<unsigned char> &v, int at) { return unsigned(v[at] | v[at + 1] << 8); };
+    auto u32 = [](const std::vector<unsigned char> &v, int at) {
+        return unsigned(v[at] | v[at + 1] << 8 | v[at + 2] << 16 | unsigned(v[at + 3]) << 24);
+    };
+    unsigned hx = u16(x, 8), hy = u16(y, 8), rl = u16(x, 10), n = u32(x, 4);
+    if (hx != hy || rl != u16(y, 10) || n != u32(y, 4))
+        return why = "header lengths or record counts differ", false;
+    for (unsigned i = 32; i + 32 <= hx; i += 32)
+        if (std::memcmp(&x[i], &y[i], 12) || x[i + 16] != y[i + 16] || x[i + 17] != y[i + 17])
+            return why = "field " + std::to_string(i / 32) + " differs", false;
+    std::size_t end = hx + std::size_t(rl) * n;
+    if (x.size() < end || y.size() < end)
+        return why = "records missing", false;
+    for (std::size_t i = hx; i < end; i += rl)
+        if (std::memcmp(&x[i], &y[i], rl))
+            return why = "record " + std::to_string((i - hx) / rl + 1) + " differs", false;
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_dbf [records] [dir] | write txbase|shapelib N FILE | "
+                         "read txbase|shapelib|raw FILE | same FILE1 FILE2\n");
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "write" && argc == 5) {
+        Values v;
+        std::string who = argv[2];
+        if (who == "txbase")
+            writeTXBase(argv[4], std::atol(argv[3]), v);
+        else if (who == "shapelib")
+            writeShapelib(argv[4], std::atol(argv[3]), v);
+        else
+            return usage();
+        return 0;
+    }
+    if (mode == "read" && argc == 4) {
+        std::string who = argv[2];
+        unsigned long long c = who == "txbase" ? readTXBase(argv[3]) : who == "shapelib" ? readShapelib(argv[3])
+                               : who == "raw" ? readRaw(argv[3]) : (std::exit(usage()), 0ull);
+        std::printf("%llu\n", c);
+        return 0;
+    }
+    if (mode == "same" && argc == 4) {
+        std::string why;
+        bool same = sameRecords(argv[2], argv[3], why);
+        std::printf("%s\n", same ? "same records" : ("DIFFERENT: " + why).c_str());
+        return same ? 0 : 1;
+    }
+    if (argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0])))
+        return usage();
+
     long records = argc > 1 ? std::atol(argv[1]) : 1000000;
     std::string dir = argc > 2 ? argv[2] : "/tmp";
     Values v;
     std::string ours = dir + "/bench_txbase.dbf", theirs = dir + "/bench_shapelib.dbf";
-    Result a = runTXBase(ours, records, v);
-    Result b = runShapelib(theirs, records, v);
+    auto t0 = std::chrono::steady_clock::now();
+    writeTXBase(ours, records, v);
+    double wOurs = seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    writeShapelib(theirs, records, v);
+    double wTheirs = seconds(t0);
+    std::string why;
+    bool same = sameRecords(ours, theirs, why);
+    t0 = std::chrono::steady_clock::now();
+    unsigned long long cOurs = readTXBase(ours);
+    double rOurs = seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    unsigned long long cTheirs = readShapelib(theirs);
+    double rTheirs = seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    unsigned long long bytes = readRaw(ours);
+    double rRaw = seconds(t0);
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
-    std::printf("%ld records of 20 fields\n", records);
-    std::printf("%-10s %15s %15s\n", "", "write rec/s", "read rec/s");
-    std::printf("%-10s %15.0f %15.0f\n", "TXBase", records / a.write, records / a.read);
-    std::printf("%-10s %15.0f %15.0f\n", "shapelib", records / b.write, records / b.read);
-    std::printf("%-10s %15.2f %15.2f\n", "ratio", b.write / a.write, b.read / a.read);
-    std::printf("(text bytes read: %llu TXBase, %llu shapelib)\n", a.check, b.check);
-    return 0;
+
+    std::printf("%ld records of 20 fields (%llu bytes)\n", records, bytes);
+    std::printf("%-22s %12s %12s\n", "", "seconds", "rec/s");
+    std::printf("%-22s %12.3f %12.0f\n", "write TXBase", wOurs, records / wOurs);
+    std::printf("%-22s %12.3f %12.0f\n", "write shapelib", wTheirs, records / wTheirs);
+    std::printf("%-22s %12.3f %12.0f\n", "read TXBase", rOurs, records / rOurs);
+    std::printf("%-22s %12.3f %12.0f\n", "read shapelib", rTheirs, records / rTheirs);
+    std::printf("%-22s %12.3f %12.0f\n", "read raw (page cache)", rRaw, records / rRaw);
+    std::printf("ratio write TXBase/shapelib %.2f, read TXBase/raw %.2f, read TXBase/shapelib %.2f\n",
+                wOurs / wTheirs, rOurs / rRaw, rOurs / rTheirs);
+    std::printf("files: %s; field text checksums: %llu TXBase, %llu shapelib (%s)\n",
+                same ? "same records" : ("DIFFERENT, " + why).c_str(), cOurs, cTheirs,
+                cOurs == cTheirs ? "agree" : "DIFFER");
+    return same && cOurs == cTheirs ? 0 : 1;
 }

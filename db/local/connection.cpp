@@ -627,23 +627,12 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
     {
         TextScope scope(*this, text_, baseOffset_ + from);
         const std::vector<Token> tokens = tokenize(text_.mid(from));
-        Rewritten rw = rewriteSql(tokens, env());
         std::vector<driver::Bind> nulls;
-        for (const QString &b : rw.binds)
-            nulls.push_back({b, otString, QVariant(), {}});
-        Rewritten plan = rw;
-        plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
-        for (auto &m : plan.map)
-            m.first += 19;
-        sqlite3_stmt *st = prepare(plan, nulls);
-        if (!st) {
-            rw = rewriteSql(tokens, env());
-            plan = rw;
-            plan.sql = QStringLiteral("EXPLAIN QUERY PLAN ") + rw.sql;
-            st = prepare(plan, nulls);
-            if (!st)
-                fail(942, QStringLiteral("table or view does not exist"));
-        }
+        for (const Token &t : tokens)
+            if (t.is(Token::Bind))
+                nulls.push_back({t.text.mid(1).toUpper(), otString, QVariant(), {}});
+        Rewritten plan;
+        sqlite3_stmt *st = prepareTokens(tokens, plan, nulls, QStringLiteral("EXPLAIN QUERY PLAN "));
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             steps.emplace_back(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1),
@@ -687,6 +676,21 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
         }
         add(ids.value(id), qlonglong(ids.value(parent, 0)), op, options, object, ++position);
     }
+}
+
+sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
+                                             std::vector<driver::Bind> &binds, const QString &prefix) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        rw = rewriteSql(tokens, env());
+        if (!prefix.isEmpty()) {
+            for (auto &m : rw.map)
+                m.first += int(prefix.size());
+            rw.sql.prepend(prefix);
+        }
+        if (sqlite3_stmt *st = prepare(rw, binds))
+            return st;
+    }
+    fail(942, QStringLiteral("table or view does not exist"));
 }
 
 sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds) {
@@ -751,15 +755,15 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
 
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &tokens,
                                                        std::vector<driver::Bind> &binds) {
-    Rewritten rw = rewriteSql(tokens, env());
-    if (rw.forUpdate)
-        beginIfNeeded();
-    sqlite3_stmt *st = prepare(rw, binds);
-    if (!st) {
-        rw = rewriteSql(tokens, env());
-        st = prepare(rw, binds);
-        if (!st)
-            fail(942, QStringLiteral("table or view does not exist"));
+    Rewritten rw;
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
+    if (rw.forUpdate) {
+        try {
+            beginIfNeeded();
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
     }
     checkBreak();
     return std::make_unique<LocalCursor>(*this, st, rw);
@@ -820,14 +824,8 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
         }
         break;
     }
-    Rewritten rw = rewriteSql(tokens, env());
-    sqlite3_stmt *st = prepare(rw, binds);
-    if (!st) {
-        rw = rewriteSql(tokens, env());
-        st = prepare(rw, binds);
-        if (!st)
-            fail(942, QStringLiteral("table or view does not exist"));
-    }
+    Rewritten rw;
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
     bool began = !inTransaction();
     if (began)
         exec(db_, QStringLiteral("begin"));
@@ -875,12 +873,22 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
             t->value = QVariant();
 }
 
+void LocalConnection::runTokens(const std::vector<Token> &tokens, const QString &prefix,
+                                std::vector<driver::Bind> &binds, int &rows) {
+    Rewritten rw;
+    step(prepareTokens(tokens, rw, binds, prefix), rw, rows);
+}
+
 void LocalConnection::runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows) {
     sqlite3_stmt *st = prepare(rw, binds);
-    if (!st)
+    if (!st) // the schemas were read again: attach what turned up
         st = prepare(rw, binds);
     if (!st)
         fail(942, QStringLiteral("table or view does not exist"));
+    step(st, rw, rows);
+}
+
+void LocalConnection::step(sqlite3_stmt *st, const Rewritten &rw, int &rows) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }

@@ -64,7 +64,11 @@ public:
     std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                         int baseOffset = 0);
 
-    // Prepares and runs a rewritten statement to its end (errors with positions).
+    // Rewrites and runs a statement to its end (errors with positions); `prefix`
+    // stands before the rewritten text.
+    void runTokens(const std::vector<Token> &tokens, const QString &prefix, std::vector<driver::Bind> &binds,
+                   int &rows);
+    // Runs SQLite text built here (no Oracle syntax left to rewrite) to its end.
     void runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows);
     void attachSchema(const QString &owner) {
         if (owner != user_)
@@ -94,6 +98,13 @@ private:
     void explainPlan(const std::vector<Token> &sig);
     void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds);
+    // Steps a prepared statement to its end and finalizes it; errors with positions.
+    void step(sqlite3_stmt *st, const Rewritten &rw, int &rows);
+    // Rewrites `tokens` into `rw` (with `prefix` before it) and prepares it; when
+    // a schema created by another session since logon turns up, rewrites and
+    // prepares once more, then gives ORA-00942.
+    sqlite3_stmt *prepareTokens(const std::vector<Token> &tokens, Rewritten &rw, std::vector<driver::Bind> &binds,
+                                const QString &prefix = {});
     [[noreturn]] void sqliteFailure(const Rewritten *rw, int rc);
     void attach(const QSet<QString> &schemas);
     void beginIfNeeded();

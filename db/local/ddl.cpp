@@ -364,20 +364,10 @@ void Ddl::failure(const Rewritten *) {
 }
 
 void Ddl::runTokens(const std::vector<Token> &toks, const QString &prefix, size_t) {
-    RewriteEnv env;
-    env.user = c.user();
-    env.isSchema = [this](const QString &n) { return c.isSchema(n); };
-    env.function = [](const QString &n) { return sqliteFunctionName(n); };
-    Rewritten rw = rewriteSql(toks, env);
-    if (!prefix.isEmpty()) {
-        for (auto &m : rw.map)
-            m.first += int(prefix.size());
-        rw.sql.prepend(prefix);
-    }
     std::vector<driver::Bind> none;
     int rows = 0;
     // the normal path maps errors with positions
-    c.runPrepared(rw, none, rows);
+    c.runTokens(toks, prefix, none, rows);
 }
 
 void Ddl::create() {

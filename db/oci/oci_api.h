@@ -52,6 +52,7 @@ constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub4 OCI_DESCRIBE_ONLY = 0x10;
 constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;
 constexpr ub2 OCI_FETCH_NEXT = 0x02;
+constexpr ub4 OCI_STRLS_CACHE_DELETE = 0x0010;
 
 // Handle and descriptor types.
 constexpr ub4 OCI_HTYPE_ENV = 1;
@@ -81,6 +82,7 @@ constexpr ub4 OCI_ATTR_USERNAME = 22;
 constexpr ub4 OCI_ATTR_PASSWORD = 23;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
 constexpr ub4 OCI_ATTR_PARSE_ERROR_OFFSET = 129;
+constexpr ub4 OCI_ATTR_STMTCACHESIZE = 176;
 constexpr ub4 OCI_ATTR_ROWS_FETCHED = 197;
 constexpr ub4 OCI_ATTR_TRANSACTION_IN_PROGRESS = 484;
 

@@ -16,6 +16,7 @@ constexpr ub4 fetchRows = 100;
 constexpr ub4 fetchRowsWithLong = 4;
 constexpr ub4 longWidth = 1024 * 1024;
 constexpr ub4 plsqlStringWidth = 32767;
+constexpr ub4 kStatementCacheSize = 64; // statements kept parsed per session
 
 EOracleError notConnected()
 {
@@ -119,9 +120,10 @@ QByteArray readLob(Env &env, OCILobLocator *loc, bool clob)
 
 class OciCursor : public driver::Cursor {
 public:
-    // `owned`: a handle of our own (cursor variable), freed rather than released.
-    OciCursor(std::shared_ptr<Env> env, OCIStmt *stmt, bool owned)
-        : env_(std::move(env)), stmt_(stmt), owned_(owned)
+    // `owned`: a handle of our own (cursor variable), freed rather than
+    // released; else `key` is the text it is cached under.
+    OciCursor(std::shared_ptr<Env> env, OCIStmt *stmt, bool owned, QByteArray key = {})
+        : env_(std::move(env)), stmt_(stmt), owned_(owned), key_(std::move(key))
     {
         describe();
     }
@@ -135,7 +137,8 @@ public:
         if (owned_)
             env_->api->HandleFree(stmt_, OCI_HTYPE_STMT);
         else
-            env_->api->StmtRelease(stmt_, env_->err, nullptr, 0, OCI_DEFAULT);
+            env_->api->StmtRelease(stmt_, env_->err, reinterpret_cast<const OraText *>(key_.constData()),
+                                   ub4(key_.size()), OCI_DEFAULT);
     }
 
     const std::vector<driver::Column> &columns() const override { return columns_; }
@@ -371,6 +374,7 @@ private:
     std::shared_ptr<Env> env_;
     OCIStmt *stmt_;
     bool owned_;
+    QByteArray key_;
     std::vector<driver::Column> columns_;
     std::vector<Def> defs_;
     ub4 rows_ = fetchRows;
@@ -404,14 +408,18 @@ public:
         e.requireSession();
         rowsProcessed = 0;
         const QByteArray text = sql.toUtf8();
+        const auto *key = reinterpret_cast<const OraText *>(text.constData());
+        // Keyed by the text: the client's statement cache hands back the
+        // statement parsed before, so a loop over one text parses once.
         OCIStmt *stmt = nullptr;
-        e.check(api.StmtPrepare2(e.svc, &stmt, e.err, reinterpret_cast<const OraText *>(text.constData()),
-                                 ub4(text.size()), nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT));
+        e.check(api.StmtPrepare2(e.svc, &stmt, e.err, key, ub4(text.size()), key, ub4(text.size()),
+                                 OCI_NTV_SYNTAX, OCI_DEFAULT));
         bool keepStmt = false;
         std::vector<std::unique_ptr<Slot>> vars;
         struct Cleanup {
             Env &e;
             OCIStmt *&stmt;
+            const QByteArray &text;
             bool &keep;
             std::vector<std::unique_ptr<Slot>> &vars;
             ~Cleanup()
@@ -426,9 +434,10 @@ public:
                         e.api->HandleFree(s->cursor, OCI_HTYPE_STMT);
                 }
                 if (!keep)
-                    e.api->StmtRelease(stmt, e.err, nullptr, 0, OCI_DEFAULT);
+                    e.api->StmtRelease(stmt, e.err, reinterpret_cast<const OraText *>(text.constData()),
+                                       ub4(text.size()), OCI_DEFAULT);
             }
-        } cleanup{e, stmt, keepStmt, vars};
+        } cleanup{e, stmt, text, keepStmt, vars};
 
         const ub2 type = e.attr<ub2>(stmt, OCI_HTYPE_STMT, OCI_ATTR_STMT_TYPE);
         // DML with RETURNING ... INTO fills its variables like a PL/SQL block does.
@@ -451,7 +460,7 @@ public:
             throw failure(rc, stmt, text);
         if (type == OCI_STMT_SELECT) {
             keepStmt = true;
-            return std::make_unique<OciCursor>(env_, stmt, false);
+            return std::make_unique<OciCursor>(env_, stmt, false, text);
         }
         rowsProcessed = int(e.attr<ub4>(stmt, OCI_HTYPE_STMT, OCI_ATTR_ROW_COUNT));
         e.changed = true;
@@ -733,6 +742,8 @@ std::unique_ptr<driver::Connection> OciDriver::logon(const QString &user, const 
                                  mode == driver::ConnectMode::SysDBA ? OCI_SYSDBA : OCI_DEFAULT));
     env->begun = true;
     env->check(api->AttrSet(env->svc, OCI_HTYPE_SVCCTX, env->ses, 0, OCI_ATTR_SESSION, env->err));
+    ub4 cacheSize = kStatementCacheSize;
+    env->check(api->AttrSet(env->svc, OCI_HTYPE_SVCCTX, &cacheSize, 0, OCI_ATTR_STMTCACHESIZE, env->err));
     return std::make_unique<OciConnection>(std::move(env));
 }
 

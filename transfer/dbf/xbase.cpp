@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,10 +56,17 @@ const char *errorText(int code)
 
 bool isAscii(std::string_view s)
 {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    const char *p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t any = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        any |= w;
+    }
+    for (; n; ++p, --n)
+        any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 // Field bytes -> UTF-8; plain ASCII needs no table walk.
@@ -180,6 +188,27 @@ std::size_t codePointOffset(std::string_view s, std::size_t k)
     return s.size();
 }
 
+// Read and write when allowed; a read-only file or medium still opens for reading.
+int openReadWrite(const std::string &name)
+{
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+constexpr std::uint32_t kNameHashBasis = 2166136261u;
+std::uint32_t nameHashStep(std::uint32_t h, std::uint8_t c) { return (h ^ c) * 16777619u; }
+std::uint32_t nameHashEnd(std::uint32_t h) { return h ^ (h >> 8) ^ (h >> 16); }
+
+std::uint32_t nameHash(const std::uint8_t *name, std::size_t len)
+{
+    std::uint32_t h = kNameHashBasis;
+    for (std::size_t i = 0; i < len; ++i)
+        h = nameHashStep(h, name[i]);
+    return nameHashEnd(h);
+}
+
 std::string memoName(const std::string &table)
 {
     std::size_t start = lastComponentStart(table);
@@ -194,11 +223,7 @@ TXBase::TXBase() : RecordBuffer(MaxRecordLen, ' ') {}
 
 TXBase::~TXBase()
 {
-    try {
-        if (FActive && !FBroken)
-            flushWindow();
-    } catch (...) {
-    }
+    unmapHeader();
     if (DBFile >= 0)
         ::close(DBFile);
     if (MemoFile >= 0)
@@ -274,7 +299,7 @@ void TXBase::openTable()
         ReportError(60);
         return;
     }
-    int fd = ::open(FFileName.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = openReadWrite(FFileName);
     if (fd < 0)
         ioError("Cannot open", FFileName);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -288,7 +313,6 @@ void TXBase::openTable()
     FDBFUpdated = false;
     FBroken = false;
     FModified = false;
-    headerDirty_ = false;
     dropWindow();
 
     bool ok = false;
@@ -301,10 +325,15 @@ void TXBase::openTable()
     } catch (const EXBaseException &) {
         ok = false;
     }
+    if (ok && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
+        void *m = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, DBFile, 0);
+        headerMap_ = m == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(m);
+    }
     if (!ok) {
         // The table stays open for the caller to close; nothing else may use it.
         FBroken = true;
         NumFields = 0;
+        std::memset(nameSlots_, 0, sizeof nameSlots_);
         FCurrentRecord = 0;
         ReportError(51, 32);
         return;
@@ -312,11 +341,9 @@ void TXBase::openTable()
 
     if (Header[0] == 0x83 || Header[0] == 0x84) {
         std::string name = memoName(FFileName);
-        int mfd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-        if (mfd < 0) {
-            std::string lower = name.substr(0, name.size() - 4) + ".dbt";
-            mfd = ::open(lower.c_str(), O_RDWR | O_CLOEXEC);
-        }
+        int mfd = openReadWrite(name);
+        if (mfd < 0 && errno == ENOENT)
+            mfd = openReadWrite(name.substr(0, name.size() - 4) + ".dbt");
         if (mfd < 0) {
             int err = errno;
             ::close(DBFile);
@@ -339,6 +366,7 @@ void TXBase::openTable()
 bool TXBase::readHeaderInfo()
 {
     std::memset(Header, 0, sizeof Header);
+    std::memset(nameSlots_, 0, sizeof nameSlots_);
     FieldStruct.clear();
     NumFields = 0;
     if (preadAll(DBFile, Header, 32, 0) != 32)
@@ -383,7 +411,21 @@ bool TXBase::readHeaderInfo()
             return false;
     }
     NumFields = n;
+    indexNames();
     return true;
+}
+
+void TXBase::indexNames()
+{
+    std::memset(nameSlots_, 0, sizeof nameSlots_);
+    // In field order, so a name held twice finds its first field as a linear walk would.
+    for (int i = 0; i < NumFields; ++i) {
+        const Field &f = FieldStruct[std::size_t(i)];
+        std::uint32_t h = nameHash(f.raw, f.nameLen);
+        while (nameSlots_[h & 0xFF])
+            ++h;
+        nameSlots_[h & 0xFF] = std::uint8_t(i + 1);
+    }
 }
 
 void TXBase::closeTable()
@@ -393,6 +435,7 @@ void TXBase::closeTable()
         return;
     }
     auto release = [this] {
+        unmapHeader();
         if (DBFile >= 0)
             ::close(DBFile);
         if (MemoFile >= 0)
@@ -400,13 +443,11 @@ void TXBase::closeTable()
         DBFile = MemoFile = -1;
         FActive = false;
         dropWindow();
-        headerDirty_ = false;
     };
     try {
         if (!FBroken) {
             if (FAutoUpdate && FModified)
                 writeCurrent();
-            flushWindow();
             if (FDBFUpdated) {
                 stampDate();
                 writeHeaderNow();
@@ -423,9 +464,24 @@ void TXBase::stampDate() { DBFSetDateAMJ(Header + 1); }
 
 void TXBase::writeHeaderNow()
 {
-    if (!pwriteAll(DBFile, Header, 32, 0))
+    if (!putHeader())
         ioError("Cannot write the header of", FFileName);
-    headerDirty_ = false;
+}
+
+bool TXBase::putHeader()
+{
+    if (headerMap_) {
+        std::memcpy(headerMap_, Header, 32);
+        return true;
+    }
+    return pwriteAll(DBFile, Header, 32, 0);
+}
+
+void TXBase::unmapHeader()
+{
+    if (headerMap_)
+        ::munmap(headerMap_, 32);
+    headerMap_ = nullptr;
 }
 
 bool TXBase::requireOpen() const
@@ -448,11 +504,7 @@ std::uint64_t TXBase::recordOffset(std::uint32_t n) const
     return hdrLen_ + std::uint64_t(recLen_) * std::uint32_t(n - 1);
 }
 
-void TXBase::dropWindow()
-{
-    winCount_ = 0;
-    dirtyLo_ = dirtyHi_ = 0;
-}
+void TXBase::dropWindow() { winCount_ = 0; }
 
 bool TXBase::loadRecord(std::uint32_t n, char *dst)
 {
@@ -460,7 +512,6 @@ bool TXBase::loadRecord(std::uint32_t n, char *dst)
         std::memcpy(dst, win_.data() + std::size_t(n - winFirst_) * recLen_, recLen_);
         return true;
     }
-    flushWindow();
     std::uint32_t first = n;
     // Walking backwards: keep the records before n in the window.
     if (winCount_ && n < winFirst_ && winFirst_ - n < winCap_)
@@ -483,49 +534,26 @@ bool TXBase::loadRecord(std::uint32_t n, char *dst)
     return false;
 }
 
+// One write per record; on failure the file is cut back to where it ended,
+// so no part of the record is left behind it.
 bool TXBase::storeRecord(std::uint32_t n, const char *src)
 {
     std::uint64_t off = recordOffset(n);
-    std::uint32_t idx;
-    if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_) {
-        idx = n - winFirst_;
-    } else if (winCount_ && n == winFirst_ + winCount_ && winCount_ < winCap_) {
-        idx = winCount_++;
-    } else {
-        flushWindow();
-        // Never leave a hole: a record starts at the latest at the end of the file.
-        if (off > fileSize_)
-            return false;
-        win_.resize(std::size_t(winCap_) * recLen_);
-        winFirst_ = n;
-        winCount_ = 1;
-        idx = 0;
-    }
-    std::memcpy(win_.data() + std::size_t(idx) * recLen_, src, recLen_);
-    if (dirtyHi_ == dirtyLo_) {
-        dirtyLo_ = idx;
-        dirtyHi_ = idx + 1;
-    } else {
-        dirtyLo_ = std::min(dirtyLo_, idx);
-        dirtyHi_ = std::max(dirtyHi_, idx + 1);
+    // Never leave a hole: a record starts at the latest at the end of the file.
+    if (off > fileSize_)
+        return false;
+    if (!pwriteAll(DBFile, src, recLen_, off)) {
+        int err = errno;
+        if (off + recLen_ > fileSize_ && ::ftruncate(DBFile, off_t(fileSize_)) != 0) {
+            // Cutting back failed too: the record count still ends before these bytes.
+        }
+        errno = err;
+        return false;
     }
     fileSize_ = std::max(fileSize_, off + recLen_);
+    if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_)
+        std::memcpy(win_.data() + std::size_t(n - winFirst_) * recLen_, src, recLen_);
     return true;
-}
-
-void TXBase::flushWindow()
-{
-    if (dirtyHi_ > dirtyLo_) {
-        std::uint32_t lo = dirtyLo_, hi = dirtyHi_;
-        dirtyLo_ = dirtyHi_ = 0;
-        if (!pwriteAll(DBFile, win_.data() + std::size_t(lo) * recLen_, std::uint64_t(hi - lo) * recLen_,
-                       recordOffset(winFirst_ + lo))) {
-            dropWindow();
-            ReportError(54, winFirst_ + lo);
-        }
-    }
-    if (headerDirty_)
-        writeHeaderNow();
 }
 
 void TXBase::readCurrent()
@@ -631,20 +659,34 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
     if (name.empty())
         return 0;
     std::string scratch;
-    std::string_view bytes = toAnsi(name, scratch);
-    std::size_t blank = bytes.find(' ', 1);
-    if (blank != std::string_view::npos)
-        bytes = bytes.substr(0, blank);
-    if (bytes.size() <= 10) {
-        char buf[10];
-        bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            buf[i] = upper && bytes[i] >= 'a' && bytes[i] <= 'z' ? char(bytes[i] - 32) : bytes[i];
-        std::string_view key(buf, bytes.size());
-        for (int i = 0; i < NumFields; ++i) {
-            const Field &f = FieldStruct[std::size_t(i)];
-            if (f.nameLen == key.size() && std::memcmp(f.raw, key.data(), key.size()) == 0)
-                return i + 1;
+    std::string_view bytes = isAscii(name) ? name : toAnsi(name, scratch);
+    // One pass: the name ends at a blank after its first character; a name
+    // that starts in lower case is looked up in upper case.
+    bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
+    char buf[10];
+    std::size_t len = 0;
+    std::uint32_t h = kNameHashBasis;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == ' ' && i > 0)
+            break;
+        if (len == sizeof buf) {
+            len = 0; // longer than any field name
+            break;
+        }
+        if (upper && c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        buf[len++] = c;
+        h = nameHashStep(h, static_cast<std::uint8_t>(c));
+    }
+    if (len) {
+        for (h = nameHashEnd(h);; ++h) {
+            int no = nameSlots_[h & 0xFF];
+            if (no == 0)
+                break;
+            const Field &f = FieldStruct[std::size_t(no - 1)];
+            if (f.nameLen == len && std::memcmp(f.raw, buf, len) == 0)
+                return no;
         }
     }
     if (FDebugErr)
@@ -833,9 +875,15 @@ void TXBase::updNum(std::string_view name, double data, int decimals)
     char buf[64];
     int n = -1;
     decimals = std::clamp(decimals, 0, 18);
-    if (std::isfinite(data))
-        n = std::fabs(data) >= 1e18 ? std::snprintf(buf, sizeof buf, "%.17E", data)
-                                    : std::snprintf(buf, sizeof buf, "%.*f", decimals, data);
+    if (std::isfinite(data)) {
+        if (std::fabs(data) >= 1e18) {
+            n = std::snprintf(buf, sizeof buf, "%.17E", data);
+        } else {
+            // Rounds as printf does, without its cost.
+            auto r = std::to_chars(buf, buf + sizeof buf, data, std::chars_format::fixed, decimals);
+            n = r.ec == std::errc() ? int(r.ptr - buf) : -1;
+        }
+    }
     std::string_view text(buf, n > 0 ? std::size_t(n) : 0);
     if (n <= 0 || n > 23)
         text = decimals == 5 ? "0.00000" : "0.00";
@@ -877,8 +925,14 @@ void TXBase::UpdFieldDat(std::string_view name, std::string_view data)
     d = std::clamp<std::int64_t>(d, 1, 31);
     m = std::clamp<std::int64_t>(m, 1, 12);
     y = std::clamp<std::int64_t>(y, 0, 9999);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", int(y), int(m), int(d));
+    char buf[8];
+    auto digits = [&buf](int at, std::int64_t v, int width) {
+        for (int i = at + width - 1; i >= at; --i, v /= 10)
+            buf[i] = char('0' + v % 10);
+    };
+    digits(0, y, 4);
+    digits(4, m, 2);
+    digits(6, d, 2);
     PutFieldByName(name, std::string_view(buf, 8));
 }
 
@@ -889,14 +943,16 @@ void TXBase::AppendBlank()
     if (!requireOpen())
         return;
     std::uint32_t n = RecordCount();
+    std::uint64_t sizeBefore = fileSize_;
     setRecordCount(n + 1);
     FCurrentRecord = n + 1;
     std::memset(RecordBuffer.data(), ' ', recLen_);
     FModified = true;
-    bool ok = storeRecord(n + 1, RecordBuffer.data());
+    // The record goes to disk before the count that claims it.
+    bool ok = storeRecord(n + 1, RecordBuffer.data()) && putHeader();
+    bool counted = ok;
     if (ok) {
         FModified = false;
-        headerDirty_ = true;
         FDBFUpdated = true;
         try {
             if (OnAppended)
@@ -907,7 +963,11 @@ void TXBase::AppendBlank()
     }
     if (!ok) {
         setRecordCount(n);
-        headerDirty_ = true;
+        FModified = false;
+        if (counted)
+            putHeader();
+        if (fileSize_ > sizeBefore && ::ftruncate(DBFile, off_t(sizeBefore)) == 0)
+            fileSize_ = sizeBefore;
         ReportError(55, std::int64_t(n) + 1);
     }
 }
@@ -997,7 +1057,6 @@ bool TXBase::DBFZap(std::int64_t CPTREC)
     std::uint64_t keep = hdrLen_;
     if (CPTREC > 0)
         keep += std::uint64_t(std::min<std::int64_t>(CPTREC, 0xFFFFFFFFll)) * recLen_;
-    flushWindow();
     dropWindow();
     setRecordCount(0);
     stampDate();
@@ -1017,7 +1076,6 @@ std::uint32_t TXBase::DBFPack(int)
     if (!requireOpen())
         return 0;
     PostChanges();
-    flushWindow();
     std::uint32_t count = RecordCount();
     std::uint32_t read = 0, next = 1;
     bool removed = false;
@@ -1071,7 +1129,6 @@ bool TXBase::DBFCopyFile(std::string_view DBFName, std::int64_t CPTREC, bool Cop
         return false;
     std::uint32_t count = RecordCount();
     std::uint64_t toCopy = CPTREC < 1 ? count : std::min<std::uint64_t>(std::uint64_t(CPTREC), count);
-    flushWindow();
     std::string name(DBFName);
     struct stat src{}, dst{};
     if (::fstat(DBFile, &src) == 0 && ::stat(name.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
@@ -1080,9 +1137,13 @@ bool TXBase::DBFCopyFile(std::string_view DBFName, std::int64_t CPTREC, bool Cop
     std::vector<char> head(hdrLen_);
     if (preadAll(DBFile, head.data(), hdrLen_, 0) != (long long)hdrLen_)
         ioError("Cannot read", FFileName);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written under a temporary name and renamed when complete: a failed copy
+    // leaves no half file, and a file of that name stays as it was.
+    std::string temp = name + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
     if (fd < 0)
         ioError("Cannot create", name);
+    ::fchmod(fd, 0644);
     std::vector<char> out(head.begin(), head.end());
     std::vector<char> rec(recLen_);
     std::uint64_t written = 0, outAt = 0;
@@ -1107,8 +1168,13 @@ bool TXBase::DBFCopyFile(std::string_view DBFName, std::int64_t CPTREC, bool Cop
     putU32(countBytes, std::uint32_t(written));
     ok = ok && pwriteAll(fd, out.data(), out.size(), outAt) && pwriteAll(fd, countBytes, 4, 4);
     int err = errno;
-    ::close(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), name.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
     if (!ok) {
+        ::unlink(temp.c_str());
         errno = err;
         ioError("Cannot copy to", name);
     }

@@ -28,7 +28,7 @@ public:
     static constexpr int MaxRecordLen = 4800;
 
     TXBase();
-    // Writes records already posted, never a pending change of the buffer.
+    // Never writes a pending change of the buffer (posted records are on disk).
     ~TXBase();
     TXBase(const TXBase &) = delete;
     TXBase &operator=(const TXBase &) = delete;
@@ -153,13 +153,16 @@ private:
     void setRecordCount(std::uint32_t n);
     void stampDate();
     void writeHeaderNow();
+    bool putHeader();
+    void unmapHeader();
 
-    // Buffered record I/O: a window of consecutive records of the file.
+    // Records are read through a window of consecutive records and written
+    // through at once, so the file always holds what was posted.
     std::uint64_t recordOffset(std::uint32_t n) const;
     bool loadRecord(std::uint32_t n, char *dst);
     bool storeRecord(std::uint32_t n, const char *src);
-    void flushWindow();
     void dropWindow();
+    void indexNames();
 
     std::string FFileName;
     std::uint32_t FCurrentRecord = 0;
@@ -183,8 +186,11 @@ private:
 
     std::vector<char> win_;
     std::uint32_t winFirst_ = 0, winCount_ = 0, winCap_ = 0;
-    std::uint32_t dirtyLo_ = 0, dirtyHi_ = 0; // dirty records [lo, hi) within the window
-    bool headerDirty_ = false;
+    // Open-addressed name -> field number (0 = empty slot), built at open.
+    std::uint8_t nameSlots_[256] = {};
+    // The file's first bytes mapped shared: the count of an append is stored
+    // there, in the page cache at once, without a system call per record.
+    std::uint8_t *headerMap_ = nullptr;
 };
 
 } // namespace vesk

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +28,8 @@ struct StubEnv;
 // see that the driver gives back what it takes.
 struct Live {
     std::atomic<int> stmts{0}, lobs{0}, params{0};
+    std::atomic<int> idle{0};                 // statements resting in a statement cache
+    std::atomic<long> prepares{0}, executes{0}; // statements parsed, statements run
 } live;
 template <std::atomic<int> Live::*counter>
 struct Counted {
@@ -56,10 +59,13 @@ struct StubSes : Handle {
     QString user, password;
     StubSvc *svc = nullptr;
 };
+struct StubStmt;
 struct StubSvc : Handle {
     StubSrv *srv = nullptr;
     StubSes *ses = nullptr;
     std::unique_ptr<driver::Connection> conn;
+    ub4 cacheSize = 0;            // OCI_ATTR_STMTCACHESIZE; 0: no statement cache
+    std::list<StubStmt *> cached; // released statements, the latest first
 };
 struct BindRec {
     QString name;
@@ -79,6 +85,7 @@ struct DefRec {
 };
 struct StubStmt : Handle, Counted<&Live::stmts> {
     QString sql;
+    QByteArray key;
     ub2 stype = 0;
     StubSvc *svc = nullptr;
     std::vector<BindRec> binds;
@@ -278,7 +285,13 @@ extern "C" {
 // Not part of OCI: live statements (0), LOB locators (1) and parameter descriptors (2).
 __attribute__((visibility("default"))) int ociStubLive(int kind)
 {
-    return kind == 0 ? live.stmts.load() : kind == 1 ? live.lobs.load() : live.params.load();
+    return kind == 0 ? live.stmts.load() - live.idle.load() : kind == 1 ? live.lobs.load() : live.params.load();
+}
+
+// Not part of OCI: statements parsed (0) and executed (1) since the library was loaded.
+__attribute__((visibility("default"))) long ociStubCount(int kind)
+{
+    return kind == 0 ? live.prepares.load() : live.executes.load();
 }
 
 __attribute__((visibility("default"))) sword OCIEnvNlsCreate(OCIEnv **envp, ub4, void *, OCIMallocFp, OCIReallocFp,
@@ -355,7 +368,9 @@ __attribute__((visibility("default"))) sword OCIAttrSet(void *hndl, ub4 htype, v
     else if (htype == OCI_HTYPE_SVCCTX && attrtype == OCI_ATTR_SESSION) {
         static_cast<StubSvc *>(hndl)->ses = static_cast<StubSes *>(attr);
         static_cast<StubSes *>(attr)->svc = static_cast<StubSvc *>(hndl);
-    } else if (htype == OCI_HTYPE_SESSION && attrtype == OCI_ATTR_USERNAME)
+    } else if (htype == OCI_HTYPE_SVCCTX && attrtype == OCI_ATTR_STMTCACHESIZE)
+        static_cast<StubSvc *>(hndl)->cacheSize = *static_cast<ub4 *>(attr);
+    else if (htype == OCI_HTYPE_SESSION && attrtype == OCI_ATTR_USERNAME)
         static_cast<StubSes *>(hndl)->user = QString::fromUtf8(static_cast<const char *>(attr), size);
     else if (htype == OCI_HTYPE_SESSION && attrtype == OCI_ATTR_PASSWORD)
         static_cast<StubSes *>(hndl)->password = QString::fromUtf8(static_cast<const char *>(attr), size);
@@ -455,26 +470,65 @@ __attribute__((visibility("default"))) sword OCISessionBegin(OCISvcCtx *svc, OCI
 
 __attribute__((visibility("default"))) sword OCISessionEnd(OCISvcCtx *svc, OCIError *, OCISession *, ub4)
 {
-    svcOf(svc)->conn.reset();
+    StubSvc *c = svcOf(svc);
+    for (StubStmt *s : c->cached) {
+        --live.idle;
+        OCIHandleFree(s, OCI_HTYPE_STMT);
+    }
+    c->cached.clear();
+    c->conn.reset();
     return OCI_SUCCESS;
 }
 
+// With a statement cache, a statement released under a key is found again by
+// that key (or by its text when no key is given) and is not parsed again.
 __attribute__((visibility("default"))) sword OCIStmtPrepare2(OCISvcCtx *svc, OCIStmt **stmt, OCIError *,
-                                                             const OraText *text, ub4 len, const OraText *, ub4, ub4,
-                                                             ub4)
+                                                             const OraText *text, ub4 len, const OraText *key,
+                                                             ub4 keyLen, ub4, ub4)
 {
+    StubSvc *c = svcOf(svc);
+    const QByteArray wanted = key ? QByteArray(reinterpret_cast<const char *>(key), keyLen)
+                                  : QByteArray(reinterpret_cast<const char *>(text), len);
+    for (auto it = c->cached.begin(); it != c->cached.end(); ++it)
+        if ((*it)->key == wanted) {
+            StubStmt *s = *it;
+            c->cached.erase(it);
+            --live.idle;
+            *stmt = reinterpret_cast<OCIStmt *>(s);
+            return OCI_SUCCESS;
+        }
     void *h = nullptr;
-    OCIHandleAlloc(svcOf(svc)->env, &h, OCI_HTYPE_STMT, 0, nullptr);
+    OCIHandleAlloc(c->env, &h, OCI_HTYPE_STMT, 0, nullptr);
     auto *s = static_cast<StubStmt *>(static_cast<Handle *>(h));
-    s->sql = QString::fromUtf8(reinterpret_cast<const char *>(text), len);
+    s->sql = QString::fromUtf8(len ? reinterpret_cast<const char *>(text) : wanted.constData(),
+                               len ? qsizetype(len) : wanted.size());
     s->stype = statementType(s->sql);
+    s->svc = c;
+    ++live.prepares;
     *stmt = reinterpret_cast<OCIStmt *>(s);
     return OCI_SUCCESS;
 }
 
-__attribute__((visibility("default"))) sword OCIStmtRelease(OCIStmt *stmt, OCIError *, const OraText *, ub4, ub4)
+__attribute__((visibility("default"))) sword OCIStmtRelease(OCIStmt *stmt, OCIError *, const OraText *key, ub4 keyLen,
+                                                            ub4 mode)
 {
-    return OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    auto *s = reinterpret_cast<StubStmt *>(stmt);
+    StubSvc *c = s->svc;
+    if (!c || c->cacheSize == 0 || (mode & OCI_STRLS_CACHE_DELETE))
+        return OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    // Back in the cache: its cursor closed, its binds and defines forgotten.
+    s->key = key ? QByteArray(reinterpret_cast<const char *>(key), keyLen) : s->sql.toUtf8();
+    s->cursor.reset();
+    s->binds.clear();
+    s->defs.clear();
+    c->cached.push_front(s);
+    ++live.idle;
+    while (c->cached.size() > c->cacheSize) {
+        --live.idle;
+        OCIHandleFree(c->cached.back(), OCI_HTYPE_STMT);
+        c->cached.pop_back();
+    }
+    return OCI_SUCCESS;
 }
 
 __attribute__((visibility("default"))) sword OCIBindByName2(OCIStmt *stmt, OCIBind **bind, OCIError *,
@@ -507,6 +561,7 @@ __attribute__((visibility("default"))) sword OCIStmtExecute(OCISvcCtx *svc, OCIS
     auto *c = svcOf(svc);
     if (!c->conn)
         return fail(err, 3114, QStringLiteral("not connected to ORACLE"));
+    ++live.executes;
     std::vector<driver::Bind> binds;
     for (const auto &b : s->binds) {
         driver::Bind d;

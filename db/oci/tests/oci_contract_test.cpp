@@ -153,6 +153,58 @@ TEST(OciOverStandIn, HandlesAndDescriptorsAreGivenBack)
     dlclose(lib);
 }
 
+// The client's statement cache: one text executed again and again is parsed
+// once; two open queries of one text each get their own statement.
+TEST(OciOverStandIn, OneTextIsParsedOnce)
+{
+    TOracleSession s;
+    target()->configure(s);
+    s.LogOn();
+    void *lib = dlopen(STUB, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(lib);
+    const auto count = reinterpret_cast<long (*)(int)>(dlsym(lib, "ociStubCount"));
+    const auto live = reinterpret_cast<int (*)(int)>(dlsym(lib, "ociStubLive"));
+    ASSERT_TRUE(count && live);
+    auto run = [&s](const QString &sql) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+    };
+    try {
+        run(QStringLiteral("drop table ct_cache"));
+    } catch (const EOracleError &) {
+    }
+    run(QStringLiteral("create table ct_cache (k number(5))"));
+    const int statements = live(0);
+    const long prepares = count(0), executes = count(1);
+    TOracleQuery ins(&s);
+    ins.SQL = QStringLiteral("insert into ct_cache values (:k)");
+    ins.DeclareVariable(QStringLiteral("k"), otInteger);
+    for (int k = 1; k <= 1000; ++k) {
+        ins.SetVariable(QStringLiteral("k"), k);
+        ins.Execute();
+    }
+    EXPECT_EQ(count(0) - prepares, 1);
+    EXPECT_EQ(count(1) - executes, 1000);
+
+    const QString text = QStringLiteral("select k from ct_cache where k <= 2 order by k");
+    TOracleQuery a(&s), b(&s);
+    a.SQL = b.SQL = text;
+    a.Execute();
+    b.Execute();
+    EXPECT_EQ(a.FieldAsInteger(0), 1);
+    a.Next();
+    EXPECT_EQ(a.FieldAsInteger(0), 2);
+    EXPECT_EQ(b.FieldAsInteger(0), 1);
+    a.Close();
+    b.Close();
+    EXPECT_EQ(count(0) - prepares, 3);
+    EXPECT_EQ(live(0), statements);
+    run(QStringLiteral("drop table ct_cache"));
+    s.LogOff();
+    dlclose(lib);
+}
+
 TEST(OciOverStandIn, SysdbaLogonReachesTheServer)
 {
     TOracleSession s;

@@ -167,3 +167,43 @@ TEST_F(Model, ADetailFollowsItsMasterUnderTheModel) {
     EXPECT_EQ(m.rowCount(), 0);
     detail.SetMaster(nullptr);
 }
+
+// Buffered rows are held packed: every value comes back as the query gave it.
+TEST_F(Model, BufferedValuesKeepTheirTypes) {
+    run("create table v (i number(12), f number(10,3), c varchar2(300), d date, b blob)");
+    auto insert = [this](const char *values, const QVariant &blob) {
+        TOracleQuery q(&s);
+        q.SQL = QStringLiteral("insert into v values (%1, :b)").arg(QString::fromUtf8(values));
+        q.DeclareVariable(QStringLiteral("b"), otBLOB);
+        q.SetVariable(QStringLiteral("b"), blob);
+        q.Execute();
+    };
+    insert("-1234567890, 2.125, 'čšž ' || rpad('x', 200, 'y'), "
+           "to_date('2024-03-05 13:14:15', 'YYYY-MM-DD HH24:MI:SS')",
+           QByteArray("\0\xff\x7f", 3));
+    insert("null, null, null, null", QVariant());
+    insert("0, -0.5, 'a', to_date('1900-01-01', 'YYYY-MM-DD')", QByteArray("\x01", 1));
+    const char *sql = "select i, f, c, d, b, rowid from v order by i nulls last";
+    TOracleQuery q(&s);
+    q.SQL = QString::fromUtf8(sql);
+    q.Execute();
+    TOracleDataSet ds(&s);
+    ds.SQL = q.SQL;
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 3);
+    for (int row = 0; !q.Eof(); ++row, q.Next())
+        for (int c = 0; c < q.FieldCount(); ++c) {
+            const QVariant want = q.Field(c), got = ds.Value(row, c);
+            EXPECT_EQ(got.typeId(), want.typeId()) << row << "," << c;
+            EXPECT_EQ(got, want) << row << "," << c;
+        }
+    // An edit repacks the row; the other values stay.
+    DataSetModel m;
+    m.setDataSet(&ds);
+    ASSERT_TRUE(m.setData(m.index(0, 2), QStringLiteral("ň")));
+    EXPECT_EQ(m.data(m.index(0, 2)).toString(), QStringLiteral("ň"));
+    EXPECT_EQ(ds.Value(0, 0).toLongLong(), -1234567890);
+    EXPECT_EQ(ds.Value(0, 3).toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(13, 14, 15)));
+    m.Cancel();
+    EXPECT_TRUE(ds.Value(0, 2).toString().startsWith(QStringLiteral("čšž ")));
+}

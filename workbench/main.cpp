@@ -1,35 +1,18 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
-#include "common/IDialogs.h"
+#include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/worksheet/worksheetTools.h"
+#include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "shell/settings/settingsTools.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
-
-namespace {
-
-// VESK_MSGBOX_LOG=<file>: every message box is answered with its default button
-// (OK when it has none) and its text appended to the file instead of waiting for
-// a user. Meant for tests and supervised unattended runs.
-void answerBoxesInto(const QString &file)
-{
-    vesk::setMsgBoxResponder([file](const vesk::MsgBoxRequest &r) {
-        QFile f(file);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-            f.write(r.text.toUtf8() + '\n');
-        return r.defaultButton >= 0 ? vesk::msgButtonInfo(vesk::TMsgDlgBtn(r.defaultButton)).modalResult
-                                    : int(vesk::mrOk);
-    });
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -40,8 +23,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vesk_sql"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     QApplication::setQuitOnLastWindowClosed(false);
-    if (qEnvironmentVariableIsSet("VESK_MSGBOX_LOG"))
-        answerBoxesInto(qEnvironmentVariable("VESK_MSGBOX_LOG"));
+    // VESK_MSGBOX_LOG=<file>: a supervised run that never waits for a user.
+    vesk::installSupervisedRun();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
@@ -49,6 +32,7 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
@@ -56,7 +40,7 @@ int main(int argc, char *argv[])
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))
         QTimer::singleShot(0, &w, &QWidget::close);
-    const int rc = app.exec();
+    const int rc = vesk::supervisedExitCode(app.exec());
     // Tool windows read through the main session: they go before the main window and its session.
     for (QWidget *tool : QApplication::topLevelWidgets())
         if (tool != &w && tool->parent() == &w)

@@ -10,7 +10,7 @@ QString schemaFile(const QString &folder, const QString &user);
 QString passwordHash(const QString &salt, const QString &password);
 sqlite3 *openCatalog(const QString &folder);
 // Brings a catalog made by an earlier version up to date (cheap when it is).
-void ensureCatalog(sqlite3 *cat);
+void upgradeCatalog(sqlite3 *catalog);
 
 // Dates are stored as REAL days: the Julian day number of the date plus the
 // fraction of the day, so that midnight is a whole number, dates compare and

@@ -5,9 +5,11 @@
 #include "db/local/hooks.h"
 #include "db/local/integrity.h"
 #include "db/local/jobs.h"
+#include "db/local/links.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
 #include "db/local/triggers.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <algorithm>
 #include <cmath>
 #include <pwd.h>
 #include <thread>
@@ -31,7 +34,7 @@ namespace {
 
 int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
-    if (c->broken() || count > 3000)
+    if (c->broken() || c->nowait || count > 3000)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
@@ -66,6 +69,17 @@ TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *
         decl.startsWith(QLatin1String("DOUBLE")))
         return otFloat;
     return otString;
+}
+
+// The statement with the tables it names behind links read into temporary
+// tables (links.h); the statement itself when it names none.
+const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector<Token> &statement,
+                                           std::vector<Token> &localized) {
+    if (std::none_of(statement.begin(), statement.end(), [](const Token &t) { return t.op("@"); }))
+        return statement;
+    localized = statement;
+    fetchRemoteTables(c, localizeRemoteTables(localized));
+    return localized;
 }
 
 } // namespace
@@ -307,7 +321,7 @@ QString osUser() {
 
 void LocalConnection::open() {
     ensureStandardBuiltins();
-    ensureCatalog(cat_);
+    upgradeCatalog(cat_);
     db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
@@ -411,20 +425,31 @@ void LocalConnection::breakExecution() {
     }
 }
 
-bool LocalConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool LocalConnection::inTransaction() const {
+    if (sqlite3_get_autocommit(db_) == 0)
+        return true;
+    for (const auto &[name, remote] : linkSessions)
+        if (remote->inTransaction())
+            return true;
+    return false;
+}
 
 void LocalConnection::commit() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->commit();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("commit"));
 }
 
 void LocalConnection::rollback() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->rollback();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("rollback"));
 }
 
 void LocalConnection::beginIfNeeded() {
-    if (!inTransaction())
+    if (sqlite3_get_autocommit(db_) != 0)
         exec(db_, QStringLiteral("begin"));
 }
 
@@ -560,14 +585,41 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("SET") && sig.size() > 1 && (sig[1].word("TRANSACTION") || sig[1].word("ROLE")))
         return nullptr;  // no rollback segments or roles to switch in the local database
+    if (f.word("ALTER") && sig.size() > 5 && sig[1].word("SESSION") && sig[2].word("CLOSE") && sig[3].word("DATABASE")) {
+        closeLink(*this, sig);
+        return nullptr;
+    }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SYSTEM")) {
         alterSystem(*this, sig);
         return nullptr;
     }
-    if (f.word("LOCK") && sig.size() > 1 && sig[1].word("TABLE")) {
+    if (f.word("LOCK") && sig.size() > 2 && sig[1].word("TABLE")) {
+        // The table's file takes this session's write lock until the transaction
+        // ends: another session that holds it (a lock or a change) makes this
+        // wait, or with NOWAIT fail at once.
+        size_t end = 3;
+        QString table = sig[2].text;
+        if (sig.size() > 4 && sig[3].op(".")) {
+            table += QLatin1Char('.') + sig[4].text;
+            end = 5;
+        }
+        bool noWait = false;
+        for (size_t i = end; i < sig.size(); ++i)
+            noWait |= sig[i].word("NOWAIT");
         beginIfNeeded();
+        struct NoWait {
+            LocalConnection &c;
+            bool was;
+            ~NoWait() { c.nowait = was; }
+        } restore{*this, std::exchange(nowait, noWait)};
+        const int at = sig[2].pos;
+        std::vector<Token> probe = tokenize(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE 1=0"));
+        for (Token &t : probe)
+            t.pos = at;
+        dml(probe, binds, rows);
+        rows = 0;
         return nullptr;
     }
     if (f.word("CREATE") || f.word("DROP") || f.word("ALTER") || f.word("TRUNCATE") || f.word("RENAME") ||
@@ -753,8 +805,11 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
-std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &tokens,
+std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
+    std::vector<Token> localized;
+    const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(tokens));
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
     if (rw.forUpdate) {
@@ -769,7 +824,12 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows) {
+    if (runRemoteDml(*this, statement, binds, rows))
+        return;
+    std::vector<Token> localized;
+    const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(allTokens));
     if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
@@ -861,7 +921,7 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
             sqliteFailure(&rw, rc);
         } catch (...) {
             sqlite3_finalize(st);
-            if (began && inTransaction())
+            if (began && sqlite3_get_autocommit(db_) == 0)
                 sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
             throw;
         }

@@ -65,6 +65,24 @@ void registerAll() {
     registerFileBuiltins();
     registerRepairBuiltins();
     registerJobBuiltins();
+
+    // DBMS_ASSERT: names checked before they go into dynamic SQL
+    registerFunction(QStringLiteral("DBMS_ASSERT.SIMPLE_SQL_NAME"), 1, 1, [](Session &, Args &a) -> QVariant {
+        static const QRegularExpression simple(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_$#]*|\"[^\"]+\")\\s*$"));
+        if (!simple.match(a[0].toString()).hasMatch())
+            Session::raise(44003, QStringLiteral("invalid SQL name"));
+        return a[0].toString().trimmed();
+    });
+    registerFunction(QStringLiteral("DBMS_ASSERT.ENQUOTE_NAME"), 1, 2, [](Session &, Args &a) -> QVariant {
+        QString n = a[0].toString();
+        if (n.startsWith(QLatin1Char('"')))
+            return n;
+        bool upper = a.size() < 2 || a[1].isNull() || a[1].toBool();
+        return QLatin1Char('"') + (upper ? n.toUpper() : n).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    });
+    registerFunction(QStringLiteral("DBMS_ASSERT.ENQUOTE_LITERAL"), 1, 1, [](Session &, Args &a) -> QVariant {
+        return QLatin1Char('\'') + a[0].toString() + QLatin1Char('\'');
+    });
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "db/local/connection.h"
 #include "db/local/integrity.h"
 #include "db/local/local.h"
+#include "db/local/links.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/triggers.h"
 
@@ -17,8 +19,6 @@ namespace vesk::db::local {
 void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QString &text);
 void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
 void compileUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
-void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig);
-void userDdl(LocalConnection &c, const std::vector<Token> &sig);
 
 bool isPlsqlUnit(const std::vector<Token> &sig) {
     size_t k = 1;
@@ -293,8 +293,13 @@ struct Ddl {
         Q_UNUSED(rows);
         sqlite3_stmt *st = nullptr;
         QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v2(c.db(), u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK ||
-            sqlite3_step(st) == SQLITE_ERROR) {
+        // a broken constraint counts too: a rebuild goes on only over a full copy
+        // (a table still read by an open cursor of the session stays as before)
+        int rc = sqlite3_prepare_v2(c.db(), u.constData(), int(u.size()), &st, nullptr);
+        if (rc == SQLITE_OK)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_LOCKED) {
             sqlite3_finalize(st);
             failure(nullptr);
         }
@@ -336,6 +341,7 @@ struct Ddl {
 
     void create();
     void drop();
+    void tablespace();
     void alter();
     void alterTable(size_t k);
     void rebuild(const QString &owner, const QString &table, const std::function<QString(const QString &)> &edit);
@@ -712,10 +718,32 @@ void Ddl::alterTable(size_t k) {
         if (at(p + 1).word("CONSTRAINT") || at(p + 1).word("PRIMARY") || at(p + 1).word("UNIQUE") ||
             at(p + 1).word("FOREIGN") || at(p + 1).word("CHECK")) {
             QString def = sqliteText(textFrom(p + 1, sig.size()));
-            rebuild(owner, table, [&](const QString &sql) {
-                int close = int(sql.lastIndexOf(QLatin1Char(')')));
-                return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
-            });
+            bool disable = false, novalidate = false;
+            for (size_t j = p + 1; j < sig.size(); ++j) {
+                disable |= at(j).word("DISABLE");
+                novalidate |= at(j).word("NOVALIDATE");
+            }
+            // an enabled key holds for the rows already there
+            const QString added = addedConstraint(c, owner, table.toUpper(), def, !disable, !novalidate);
+            if (novalidate && !disable)
+                def.prepend(QStringLiteral("/*vesk:NOVALIDATE*/ "));
+            // rows that break a CHECK added without validation stay
+            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=%1").arg(novalidate ? 1 : 0));
+            try {
+                rebuild(owner, table, [&](const QString &sql) {
+                    int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                    return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
+                });
+            } catch (...) {
+                exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+                throw;
+            }
+            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+            if (disable && !added.isEmpty())
+                switchConstraint(c, owner, table, added, false, false, false,
+                                 [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
+                                     rebuild(o, t, edit);
+                                 });
             return;
         }
         const QStringList defs = columnDefs();
@@ -951,9 +979,50 @@ void Ddl::comment() {
     q.run();
 }
 
+// "[SHARED] [PUBLIC] DATABASE LINK" / "[BIGFILE|TEMPORARY|UNDO] TABLESPACE" after CREATE or DROP:
+// the keyword that tells which, else an empty token.
+static const Token &objectAfterModifiers(const std::vector<Token> &sig) {
+    static const Token none{Token::Space, 0, QString()};
+    size_t k = 1;
+    while (k < sig.size() && (sig[k].word("SHARED") || sig[k].word("PUBLIC") || sig[k].word("BIGFILE") ||
+                              sig[k].word("SMALLFILE") || sig[k].word("TEMPORARY") || sig[k].word("UNDO")))
+        ++k;
+    return k < sig.size() ? sig[k] : none;
+}
+
+// Tablespaces are names only: every schema file lives in the database folder.
+void Ddl::tablespace() {
+    size_t k = 1;
+    while (!at(k).word("TABLESPACE"))
+        ++k;
+    const QString name = at(k + 1).name().toUpper();
+    if (name.isEmpty())
+        missing(k + 1, 2216, "tablespace name expected");
+    if (at(0).word("CREATE")) {
+        requirePrivilege(c, QStringLiteral("CREATE TABLESPACE"), at(0).pos);
+        Stmt q(c.catalog(), QStringLiteral("insert or ignore into tablespaces(name, contents) values(?, ?)"));
+        q.bind(1, name).bind(2, at(1).word("TEMPORARY") ? QStringLiteral("TEMPORARY") : QStringLiteral("PERMANENT"));
+        q.run();
+        if (sqlite3_changes(c.catalog()) == 0)
+            c.fail(1543, QStringLiteral("tablespace '%1' already exists").arg(name), at(k + 1).pos);
+        return;
+    }
+    requirePrivilege(c, QStringLiteral("DROP TABLESPACE"), at(0).pos);
+    Stmt q(c.catalog(), QStringLiteral("delete from tablespaces where name=?"));
+    q.bind(1, name);
+    q.run();
+    if (sqlite3_changes(c.catalog()) == 0)
+        c.fail(959, QStringLiteral("tablespace '%1' does not exist").arg(name), at(k + 1).pos);
+}
+
 void Ddl::execute() {
     const Token &f = at(0);
-    if (f.word("CREATE"))
+    const Token &object = objectAfterModifiers(sig);
+    if ((f.word("CREATE") || f.word("DROP")) && object.word("DATABASE"))
+        linkDdl(c, sig);
+    else if ((f.word("CREATE") || f.word("DROP")) && object.word("TABLESPACE"))
+        tablespace();
+    else if (f.word("CREATE"))
         create();
     else if (f.word("DROP"))
         drop();

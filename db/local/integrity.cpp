@@ -203,6 +203,7 @@ QString tableSql(LocalConnection &c, const QString &owner, const QString &table)
 }
 
 qlonglong count(LocalConnection &c, const QString &sql) {
+    LocalConnection::RightsExempt exempt(c);  // validating a key reads the parent without rights on it
     std::vector<driver::Bind> none;
     int rows = 0;
     auto cur = c.run(sql, none, rows, -1);
@@ -466,6 +467,21 @@ void switchConstraint(LocalConnection &c, const QString &owner, const QString &t
         throw;
     }
     exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+}
+
+QString addedConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &def,
+                        bool enable, bool validate) {
+    auto parsed = tableConstraints(owner, table, QStringLiteral("x (") + def + QLatin1Char(')'));
+    if (parsed.empty())
+        return QString();
+    ConstraintDef k = parsed.front();
+    if (k.type == QLatin1String("R") && k.rColumns.isEmpty())
+        for (const ConstraintDef &p : tableConstraints(k.rOwner, k.rTable, tableSql(c, k.rOwner, k.rTable)))
+            if (p.type == QLatin1String("P"))
+                k.rColumns = p.columns;
+    if (enable)
+        check(c, k, validate);
+    return k.name;
 }
 
 namespace {

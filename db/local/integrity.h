@@ -51,6 +51,12 @@ using Rebuild = std::function<void(const QString &owner, const QString &table,
 void switchConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &name, bool enable,
                       bool validate, bool cascade, const Rebuild &rebuild);
 
+// A table constraint about to be added (its definition as SQLite takes it):
+// when it is to be enabled, the rows already there are checked (fully unless
+// NOVALIDATE). Returns its name.
+QString addedConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &definition,
+                        bool enable, bool validate);
+
 // Oracle's error for SQLite's failed foreign key on the statement st of c (it
 // is run again with the check deferred, to see which key and which side failed).
 [[noreturn]] void failForeignKey(LocalConnection &c, sqlite3_stmt *st);

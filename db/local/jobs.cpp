@@ -6,6 +6,7 @@
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
 
@@ -579,7 +580,7 @@ std::pair<QString, QString> jobName(Session &s, const QVariant &v) {
     std::pair<QString, QString> name = n.contains(QLatin1Char('.'))
                                            ? std::pair{n.section(QLatin1Char('.'), 0, 0), n.section(QLatin1Char('.'), 1)}
                                            : std::pair{s.user(), n};
-    if (name.first != s.user() && !hasSystemPrivilege(s.connection(), QStringLiteral("CREATE ANY JOB")))
+    if (name.first != s.user() && !hasSysPrivilege(s.connection(), QStringLiteral("CREATE ANY JOB")))
         Session::raise(27486, QStringLiteral("insufficient privileges"));
     return name;
 }

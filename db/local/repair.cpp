@@ -6,6 +6,7 @@
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
 
@@ -160,7 +161,7 @@ Target target(Session &s, const QVariant &schemaArg, const QVariant &objectArg) 
 }
 
 void needRepairRights(Session &s) {
-    if (!hasSystemPrivilege(s.connection(), QStringLiteral("EXECUTE ANY PROCEDURE")))
+    if (!hasSysPrivilege(s.connection(), QStringLiteral("EXECUTE ANY PROCEDURE")))
         Session::raise(1031, QStringLiteral("insufficient privileges"));
 }
 

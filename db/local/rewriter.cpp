@@ -145,6 +145,16 @@ struct Rewriter {
                 ed(k).out = QLatin1Char(':') + n;
                 if (!r.binds.contains(n))
                     r.binds << n;
+            } else if (!afterDot && at(k + 1).op(".") && env.isSchema &&
+                       ((x.is(Token::Quoted) && isName(at(k + 2)) && env.isSchema(x.name())) ||
+                        (x.is(Token::Ident) && at(k + 2).is(Token::Quoted) && env.isSchema(x.upper())))) {
+                // A quoted owner or table name, as the tools write names read from the dictionary.
+                const QString u = x.is(Token::Quoted) ? x.name() : x.upper();
+                if (u == env.user.toUpper())
+                    ed(k).out = QStringLiteral("main");
+                else
+                    r.schemas.insert(u);
+                k += 2;
             } else if (x.is(Token::Ident) && !afterDot) {
                 QString u = x.upper();
                 bool dotNext = at(k + 1).op(".");

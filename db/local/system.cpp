@@ -2,6 +2,7 @@
 #include "db/local/system.h"
 
 #include "db/local/connection.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QFileInfo>
@@ -185,20 +186,9 @@ QString parameter(sqlite3 *cat, const QString &folder, const QString &name) {
     return d ? defaultValue(*d, folder) : QString();
 }
 
-bool hasSystemPrivilege(LocalConnection &c, const QString &privilege) {
-    if (c.user() == QLatin1String("SYS"))
-        return true;
-    Stmt q(c.catalog(), QStringLiteral(
-        "select 1 from users where username=?1 and is_dba<>0 "
-        "union all select 1 from role_privs where grantee=?1 and granted_role='DBA' "
-        "union all select 1 from sys_privs where grantee in (?1, 'PUBLIC') and privilege=?2"));
-    q.bind(1, c.user()).bind(2, privilege);
-    return q.step();
-}
-
 void alterSystem(LocalConnection &c, const std::vector<Token> &sig) {
     const Token &verb = sig.size() > 2 ? sig[2] : sig.back();
-    if (!hasSystemPrivilege(c, QStringLiteral("ALTER SYSTEM")))
+    if (!hasSysPrivilege(c, QStringLiteral("ALTER SYSTEM")))
         refuse(c, 1031, QStringLiteral("insufficient privileges"), sig[0]);
     if (verb.word("SET")) {
         setParameter(c, sig);

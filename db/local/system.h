@@ -28,9 +28,6 @@ QString parameter(sqlite3 *cat, const QString &folder, const QString &name);
 // ALTER SYSTEM SET name = value ... / ALTER SYSTEM KILL SESSION 'sid,serial#'.
 void alterSystem(LocalConnection &c, const std::vector<Token> &sig);
 
-// Whether the session's user holds a system privilege, directly, through
-// PUBLIC or as a DBA.
-bool hasSystemPrivilege(LocalConnection &c, const QString &privilege);
 
 // The sessions of this process, so that a kill or a stop reaches them.
 void registerSession(LocalConnection *c);

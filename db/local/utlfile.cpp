@@ -8,6 +8,7 @@
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"
 
@@ -62,7 +63,7 @@ Directory directory(Session &s, const QString &location, bool write) {
     if (q.step()) {
         const QString path = q.text(0);
         q.reset();
-        if (!hasSystemPrivilege(c, write ? QStringLiteral("WRITE ANY DIRECTORY") : QStringLiteral("READ ANY DIRECTORY"))) {
+        if (!hasSysPrivilege(c, write ? QStringLiteral("WRITE ANY DIRECTORY") : QStringLiteral("READ ANY DIRECTORY"))) {
             Stmt g(c.catalog(), QStringLiteral("select 1 from tab_privs where owner='SYS' and table_name=? and privilege=? "
                                                "and grantee in (?, 'PUBLIC')"));
             g.bind(1, location).bind(2, write ? QStringLiteral("WRITE") : QStringLiteral("READ")).bind(3, c.user());
@@ -160,7 +161,7 @@ void registerFiles() {
     registerFunction(QStringLiteral("UTL_FILE.IS_OPEN"), 1, 1, [](Session &s, Args &a) -> QVariant {
         bool ok = false;
         const int id = a[0].toInt(&ok);
-        return ok && files(s).open.count(id) ? 1 : 0;
+        return QVariant(ok && files(s).open.count(id) > 0);  // a BOOLEAN in PL/SQL
     }, otInteger);
     registerProcedure(QStringLiteral("UTL_FILE.GET_LINE"), 2, 3, [](Session &s, Args &a) {
         OpenFile &f = handle(s, a[0]);
@@ -217,7 +218,7 @@ void directoryDdl(LocalConnection &c, const std::vector<Token> &sig) {
     if (k >= sig.size() || !(sig[k].is(Token::Ident) || sig[k].is(Token::Quoted)))
         c.fail(22929, QStringLiteral("invalid or missing directory name"), k < sig.size() ? sig[k].pos : sig.back().pos);
     const QString name = sig[k].name();
-    if (!hasSystemPrivilege(c, create ? QStringLiteral("CREATE ANY DIRECTORY") : QStringLiteral("DROP ANY DIRECTORY")))
+    if (!hasSysPrivilege(c, create ? QStringLiteral("CREATE ANY DIRECTORY") : QStringLiteral("DROP ANY DIRECTORY")))
         c.fail(1031, QStringLiteral("insufficient privileges"), sig[0].pos);
     if (!create) {
         if (k + 1 < sig.size())

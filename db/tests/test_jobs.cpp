@@ -96,7 +96,7 @@ TEST_F(Jobs, JobQueueProcessesGovernsTheQueue) {
     EXPECT_EQ(errorCode(*adm, QStringLiteral("alter system set no_such_parameter = 1")), 2065);
 
     run(*adm, QStringLiteral("alter system set job_queue_processes = 0 scope = both"));
-    EXPECT_EQ(value(*app, QStringLiteral("select value from v$parameter where upper(name) = 'JOB_QUEUE_PROCESSES'")).toString(),
+    EXPECT_EQ(value(*adm, QStringLiteral("select value from v$parameter where upper(name) = 'JOB_QUEUE_PROCESSES'")).toString(),
               QStringLiteral("0"));
     submit(*app, QStringLiteral("insert into done values (1);"));
     // nothing runs while there are no job queue processes

@@ -54,6 +54,11 @@ ContractTargetPtr localTarget() {
         }();
         return name;
     };
+    t->configureOther = [](TOracleSession &s) {
+        s.LogonUsername = QStringLiteral("OTHER");
+        s.LogonPassword = QStringLiteral("other");
+        s.LogonDatabase = sharedFolder();
+    };
     return t;
 }
 }
@@ -224,6 +229,8 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
         q.SQL = QStringLiteral("create table data (n number(5))");
         q.Execute();
         q.SQL = QStringLiteral("insert into data values (%1)").arg(i);
+        q.Execute();
+        q.SQL = QStringLiteral("grant select on data to u0");
         q.Execute();
         s.Commit();
     }

@@ -18,7 +18,10 @@ protected:
     QString folder = dir.path() + QStringLiteral("/PP");
     void SetUp() override {
         local::createDatabase(folder, {{QStringLiteral("APP"), QStringLiteral("app"), false},
-                                       {QStringLiteral("OTHER"), QStringLiteral("other"), false}});
+                                       {QStringLiteral("OTHER"), QStringLiteral("other"), false},
+                                       {QStringLiteral("ADM"), QStringLiteral("adm"), true}});
+        // V$DB_PIPES needs the right, as on a server
+        run(*logon("adm"), QStringLiteral("grant select any dictionary to app"));
     }
     std::unique_ptr<TOracleSession> logon(const char *user) {
         auto s = std::make_unique<TOracleSession>();

@@ -21,6 +21,8 @@ protected:
         local::createDatabase(folder, {{QStringLiteral("APP"), QStringLiteral("app"), false},
                                        {QStringLiteral("UTIL"), QStringLiteral("util"), false},
                                        {QStringLiteral("ADM"), QStringLiteral("adm"), true}});
+        // they read DBA_ and V$ views, which need the right as on Oracle
+        run(*logon("adm", "adm"), QStringLiteral("grant select any dictionary to app, util"));
     }
     std::unique_ptr<TOracleSession> logon(const char *user = "app", const char *password = "app") {
         auto s = std::make_unique<TOracleSession>();
@@ -142,8 +144,10 @@ TEST_F(Plsql, StoredUnitsKeepSourceStatusAndErrors) {
               QStringLiteral("BAD_ONE"));
     EXPECT_EQ(errorCode(*s, QStringLiteral("alter function bad_one compile")), 24344);
     run(*s, QStringLiteral("alter procedure good_one compile"));
-    EXPECT_EQ(errorCode(*s, QStringLiteral("begin good_one(1); end;")), 3001)
-        << "stored PL/SQL cannot run locally, and says so";
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin good_one(1); end;")), 0) << "a valid unit runs when called";
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin :x := bad_one; end;")), 1008);
+    EXPECT_EQ(errorCode(*s, QStringLiteral("declare x number; begin x := bad_one; end;")), 6550)
+        << "an invalid unit that does not recompile fails the call";
     run(*s, QStringLiteral("drop function bad_one"));
     EXPECT_EQ(value(*s, QStringLiteral("select count(*) from user_errors")).toLongLong(), 0);
     EXPECT_EQ(errorCode(*s, QStringLiteral("drop procedure nothing_here")), 4043);
@@ -236,4 +240,167 @@ TEST_F(Plsql, JobsAreQueuedListedAndRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(value(*s, QStringLiteral("select state from user_scheduler_jobs")).toString(), QStringLiteral("SUCCEEDED"));
     EXPECT_EQ(value(*s, QStringLiteral("select count(*) from notes where t = 'scheduled'")).toLongLong(), 1);
+}
+
+namespace {
+// One block and what it leaves in :r, or the error it fails with.
+struct BlockCase {
+    const char *block;
+    const char *result;  // :r as text
+    int error = 0;
+};
+}
+
+TEST_F(Plsql, InterpreterRules) {
+    auto s = logon();
+    run(*s, QStringLiteral("create table items (id number(10) primary key, name varchar2(20), qty number)"));
+    run(*s, QStringLiteral("insert into items values (1, 'one', 10)"));
+    run(*s, QStringLiteral("insert into items values (2, 'two', null)"));
+    run(*s, QStringLiteral("insert into items values (3, 'three', 30)"));
+    s->Commit();
+    const BlockCase cases[] = {
+        {"declare t integer := 0; begin for i in reverse 1..3 loop t := t * 10 + i; end loop; :r := t; end;", "321"},
+        {"declare n integer := 0; begin loop n := n + 1; exit when n = 4; end loop; while n < 9 loop n := n + 2; end loop; :r := n; end;", "10"},
+        {"declare n integer := 0; begin <<outer>> for i in 1..5 loop for j in 1..5 loop n := n + 1; exit outer when j = 2 and i = 2; "
+         "continue when j > 1; end loop; end loop; :r := n; end;", "7"},
+        {"begin if null = null then :r := 'eq'; elsif null is null then :r := 'null'; else :r := 'ne'; end if; end;", "null"},
+        {"begin :r := 'a' || null || 'b' || 1.5; end;", "ab1.5"},
+        {"declare x varchar2(5) := 'b'; begin :r := case x when 'a' then 'A' when 'b' then 'B' end; end;", "B"},
+        {"declare x integer := 3; begin case when x < 2 then :r := 'small'; end case; end;", "", 6592},
+        {"declare cursor c(lo number) is select name from items where id >= lo order by id; v varchar2(20); "
+         "begin open c(2); loop fetch c into v; exit when c%notfound; :r := :r || v; end loop; "
+         ":r := :r || c%rowcount; close c; if not c%isopen then :r := :r || '.'; end if; end;", "twothree2."},
+        {"begin for r in (select id, qty from items order by id) loop :r := :r || r.id || '=' || nvl(r.qty, -1) || ';'; end loop; end;",
+         "1=10;2=-1;3=30;"},
+        {"declare r items%rowtype; begin select * into r from items where id = 3; :r := r.name || r.qty; end;", "three30"},
+        {"declare v items.name%type; begin select name into v from items where id = 9; exception when no_data_found then :r := 'none'; end;", "none"},
+        {"declare v number; begin select id into v from items; end;", "", 1422},
+        {"begin update items set qty = qty where id > 1; :r := sql%rowcount; if sql%found then :r := :r || 'f'; end if; rollback; end;", "2f"},
+        {"declare e exception; pragma exception_init(e, -20005); begin raise_application_error(-20005, 'mine'); "
+         "exception when e then :r := sqlcode || ' ' || sqlerrm; end;", "-20005 ORA-20005: mine"},
+        {"declare e exception; begin raise e; exception when others then :r := sqlcode; end;", "1"},
+        {"begin raise_application_error(-20001, 'stop'); end;", "", 20001},
+        {"declare v varchar2(20); begin execute immediate 'select name from items where id = :1' into v using 2; :r := v; end;", "two"},
+        {"declare v varchar2(3); begin v := 'toolong'; end;", "", 6502},
+        {"declare x number; begin x := 1 / 0; end;", "", 1476},
+        {"declare x number; begin x := 'abc'; exception when value_error then :r := 'bad'; end;", "bad"},
+        {"declare function f(n integer) return integer is begin if n <= 1 then return 1; end if; return n * f(n - 1); end; "
+         "begin :r := f(5); end;", "120"},
+        {"declare type t is table of varchar2(10) index by binary_integer; a t; i integer; begin a(3) := 'c'; a(1) := 'a'; "
+         "i := a.first; while i is not null loop :r := :r || a(i); i := a.next(i); end loop; :r := :r || a.count; end;", "ac2"},
+        {"declare procedure p(a in integer, b out integer, c in out varchar2) is begin b := a * 2; c := c || '!'; end; "
+         "x integer; y varchar2(5) := 'y'; begin p(c => y, a => 4, b => x); :r := x || y; end;", "8y!"},
+        {"begin begin raise no_data_found; exception when too_many_rows then :r := 'wrong'; end; "
+         "exception when no_data_found then :r := 'outer'; end;", "outer"},
+        {"declare cursor c is select id from items where id = 1 for update; begin for r in c loop "
+         "update items set qty = 99 where current of c; end loop; select qty into :r from items where id = 1; rollback; end;", "99"},
+    };
+    for (const BlockCase &c : cases) {
+        TOracleQuery q(s.get());
+        q.SQL = QString::fromUtf8(c.block);
+        q.DeclareVariable(QStringLiteral("r"), otString);
+        int code = 0;
+        try {
+            q.Execute();
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+            EXPECT_EQ(code, c.error) << c.block << "\n" << e.Message().toStdString();
+        }
+        EXPECT_EQ(code, c.error) << c.block;
+        if (!c.error) {
+            EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QString::fromUtf8(c.result)) << c.block;
+        }
+    }
+}
+
+TEST_F(Plsql, UnknownConstructsAreCompileErrorsWithTheirPlace) {
+    auto s = logon();
+    struct Case {
+        const char *block;
+        int line, column;
+        const char *pls;
+    };
+    const Case cases[] = {
+        {"begin\n  nul;\nend;", 2, 3, "PLS-00201"},
+        {"begin\n  for i in 1..2 loop\n    goto x;\n  end loop;\nend;", 3, 5, "PLS-00999"},
+        {"declare\n  x number;\nbegin\n  if x = 1 then\n    null;\n  end;\nend;", 6, 6, "PLS-00103"},
+        {"declare\n  x number;\nbegin\n  x := y + 1;\nend;", 4, 8, "PLS-00201"},
+        {"begin\n  forall i in 1..2 delete from t;\nend;", 2, 3, "PLS-00999"},
+    };
+    for (const Case &c : cases) {
+        try {
+            run(*s, QString::fromUtf8(c.block));
+            ADD_FAILURE() << "no error: " << c.block;
+        } catch (const EOracleError &e) {
+            EXPECT_EQ(e.ErrorCode(), 6550) << c.block;
+            EXPECT_EQ(e.ErrorLine(), c.line) << c.block << "\n" << e.Message().toStdString();
+            EXPECT_EQ(e.ErrorPosition(), c.column) << c.block << "\n" << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.pls))) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST_F(Plsql, StoredUnitsCallEachOtherAndKeepPackageStatePerSession) {
+    auto a = logon();
+    auto b = logon();
+    run(*a, QStringLiteral("create or replace function twice(n number) return number is begin return n * 2; end;"));
+    run(*a, QStringLiteral("create or replace package counter is\n  total integer := 0;\n  procedure add(n integer default 1);\n"
+                           "  function get return integer;\nend counter;"));
+    run(*a, QStringLiteral("create or replace package body counter is\n  procedure add(n integer default 1) is\n  begin\n"
+                           "    total := total + twice(n);\n  end;\n  function get return integer is begin return total; end;\nend counter;"));
+    run(*a, QStringLiteral("begin counter.add; counter.add(n => 5); end;"));
+    EXPECT_EQ(value(*a, QStringLiteral("select 1 from dual")).toInt(), 1);
+    TOracleQuery q(a.get());
+    q.SQL = QStringLiteral("begin :r := app.counter.get; end;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toInt(), 12);
+    TOracleQuery other(b.get());
+    other.SQL = QStringLiteral("begin :r := counter.get; end;");
+    other.DeclareVariable(QStringLiteral("r"), otInteger);
+    other.Execute();
+    EXPECT_EQ(other.GetVariable(QStringLiteral("r")).toInt(), 0) << "package state belongs to the session";
+
+    // a dropped dependency makes the caller INVALID; it recompiles when called again once the dependency is back
+    run(*a, QStringLiteral("drop function twice"));
+    EXPECT_EQ(value(*a, QStringLiteral("select status from user_objects where object_name = 'COUNTER' "
+                                       "and object_type = 'PACKAGE BODY'")).toString(), QStringLiteral("INVALID"));
+    EXPECT_EQ(errorCode(*a, QStringLiteral("begin counter.add; end;")), 6550);
+    EXPECT_TRUE(value(*a, QStringLiteral("select text from user_errors where name = 'COUNTER'")).toString()
+                    .contains(QLatin1String("TWICE")));
+    run(*a, QStringLiteral("create or replace function twice(n number) return number is begin return n + n; end;"));
+    EXPECT_EQ(errorCode(*a, QStringLiteral("begin counter.add(2); end;")), 0);
+    EXPECT_EQ(value(*a, QStringLiteral("select status from user_objects where object_name = 'COUNTER' "
+                                       "and object_type = 'PACKAGE BODY'")).toString(), QStringLiteral("VALID"));
+    run(*a, QStringLiteral("alter package counter compile"));
+}
+
+TEST_F(Plsql, ARunawayLoopStopsOnBreak) {
+    auto s = logon();
+    std::atomic<int> code{0};
+    std::thread t([&] {
+        try {
+            run(*s, QStringLiteral("declare n integer := 0; begin loop n := n + 1; end loop; end;"));
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
+        s->BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    t.join();
+    EXPECT_EQ(code, 1013);
+}
+
+TEST_F(Plsql, LockTableNowaitFailsWhileAnotherSessionHoldsIt) {
+    auto a = logon();
+    auto b = logon();
+    run(*a, QStringLiteral("create table locked (x number)"));
+    run(*a, QStringLiteral("lock table locked in exclusive mode nowait"));
+    EXPECT_EQ(errorCode(*b, QStringLiteral("begin lock table app.locked in exclusive mode nowait; end;")), 54);
+    a->Rollback();
+    EXPECT_EQ(errorCode(*b, QStringLiteral("lock table locked in exclusive mode nowait")), 0);
+    b->Rollback();
 }

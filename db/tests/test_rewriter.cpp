@@ -29,7 +29,8 @@ protected:
         for (const char *sql : {
                  "create table veskSemaphor (conn_sem number(10), user_sem varchar2(30))",
                  "insert into veskSemaphor values (1, 'A')",
-                 "insert into veskSemaphor values (2, 'B')"})
+                 "insert into veskSemaphor values (2, 'B')",
+                 "grant select, update on veskSemaphor to rw"})
             run(t, sql);
         t.Commit();
         TOracleSession s;
@@ -207,6 +208,14 @@ TEST_F(Rewriter, SequencesServeInsertsAndRowidFindsTheRow) {
 }
 
 namespace {
+
+TEST_F(Rewriter, QuotedOwnerAndTableNamesAreResolved) {
+    TOracleSession s;
+    logon(s, "rw");
+    for (const char *sql : {"select count(*) from \"RW\".\"NAMES_A\"", "select count(*) from rw.\"NAMES_A\"",
+                            "select count(*) from \"RW\".names_a"})
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QStringLiteral("3")) << sql;
+}
 
 TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
     TOracleSession s;

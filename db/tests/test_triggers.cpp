@@ -62,9 +62,11 @@ TEST_F(Triggers, KeysToAnotherSchemaAreEnforcedByTheDriver) {
     run(*o, QStringLiteral("create table par (id number(6) primary key, name varchar2(10))"));
     run(*o, QStringLiteral("insert into par values (1, 'one')"));
     run(*o, QStringLiteral("insert into par values (2, 'two')"));
+    run(*o, QStringLiteral("grant references on par to app"));
     o->Commit();
     run(*s, QStringLiteral("create table chi (id number(6), par number(6), "
                            "constraint chi_fk foreign key (par) references other.par (id) on delete cascade)"));
+    run(*s, QStringLiteral("grant select on chi to other"));
     run(*s, QStringLiteral("create table nul (id number(6), par number(6), "
                            "constraint nul_fk foreign key (par) references other.par on delete set null)"));
     EXPECT_EQ(rows(QStringLiteral("select constraint_name, r_owner, r_constraint_name, delete_rule, status from user_constraints "
@@ -101,4 +103,33 @@ TEST_F(Triggers, KeysToAnotherSchemaAreEnforcedByTheDriver) {
     run(*s, QStringLiteral("alter table chi enable constraint chi_fk"));
     EXPECT_EQ(error(QStringLiteral("insert into chi values (40, 9)")),
               QStringLiteral("ORA-02291: integrity constraint (APP.CHI_FK) violated - parent key not found"));
+}
+
+TEST_F(Triggers, AddedConstraintsHoldForTheRowsAlreadyThere) {
+    run(*s, QStringLiteral("create table p (id number(6) primary key)"));
+    run(*s, QStringLiteral("create table c (id number(6), p number(6), amount number(6))"));
+    run(*s, QStringLiteral("insert into p values (1)"));
+    run(*s, QStringLiteral("insert into c values (1, 1, 5)"));
+    run(*s, QStringLiteral("insert into c values (2, 7, -5)"));
+    run(*s, QStringLiteral("insert into c values (2, null, 0)"));
+    struct Case {
+        const char *ddl;
+        const char *result;  // error text start, or the constraint's status
+    } cases[] = {
+        {"alter table c add constraint c_fk foreign key (p) references p", "ORA-02298: cannot validate (APP.C_FK) - parent keys not found"},
+        {"alter table c add constraint c_pk primary key (id)", "ORA-02437: cannot validate (APP.C_PK) - primary key violated"},
+        {"alter table c add constraint c_uk unique (id)", "ORA-02299: cannot validate (APP.C_UK) - duplicate keys found"},
+        {"alter table c add constraint c_ck check (amount >= 0)", "ORA-02293: cannot validate (APP.C_CK) - check constraint violated"},
+        {"alter table c add constraint c_fk foreign key (p) references p disable", "DISABLED|NOT VALIDATED"},
+        {"alter table c add constraint c_ck check (amount >= 0) enable novalidate", "ENABLED|NOT VALIDATED"},
+    };
+    for (const Case &k : cases) {
+        const QString e = error(QString::fromLatin1(k.ddl));
+        const QString name = QString::fromLatin1(k.ddl).section(QLatin1Char(' '), 5, 5).toUpper();
+        const QString got = e == QLatin1String("no error")
+                                ? rows(QStringLiteral("select status, validated from user_constraints where constraint_name = '%1'").arg(name))
+                                : e;
+        EXPECT_TRUE(got.startsWith(QLatin1String(k.result))) << k.ddl << " -> " << got.toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from c")), QStringLiteral("3")) << "a refused key loses no row";
 }

@@ -4,6 +4,7 @@
 #include "common/iKript.h"
 #include "common/paths.h"
 #include "common/qtext.h"
+#include "common/supervised.h"
 #include "db/oracle.h"
 #include "shell/queryBind.h"
 #include "shell/startup.h"
@@ -214,8 +215,12 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
             if (m.osOracle->Connected() && commandLine) {
                 QString missing;
                 const QStringList lines = ukaziZagona(m, &missing);
-                if (!missing.isEmpty())
+                if (!missing.isEmpty()) {
                     note(QStringLiteral("command file not found: ") + missing + QStringLiteral("; nothing is run"));
+                    endSupervisedRun(kExitNoCommands, QStringLiteral("command file not found: ") + missing);
+                    if (supervisedRunEnded())
+                        return;
+                }
                 run.linesRan = !lines.isEmpty();
                 if (izvediVrstice(m, lines, run) == Outcome::Terminated)
                     return;
@@ -235,17 +240,21 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
         m.takeLargeRBOffline();
         note(*failure);
         m.sporociloNapaka(*failure);
+        endSupervisedRun(kExitStepFailed, *failure);
         return;
     }
-    if (allClean)
+    if (allClean) {
         m.tiCloseForm->start(1000);
-    else
+    } else {
         note(QStringLiteral("the command lines did not all succeed; the program stays open"));
+        endSupervisedRun(kExitStepFailed, QStringLiteral("the command lines did not all succeed; the program would stay open"));
+    }
 }
 
 TBatchCommands::Outcome TBatchCommands::izvediVrstice(TfmMain &m, const QStringList &lines, BatchRunState &run)
 {
-    for (int i = 0; i < lines.size() && !run.stop; ++i) {
+    // A supervised run that ended (a window would have waited) runs no more lines.
+    for (int i = 0; i < lines.size() && !run.stop && !supervisedRunEnded(); ++i) {
         const QString line = run.hosting ? m.zamenjave(lines[i], QStringLiteral("UKAZ")) : lines[i];
         if (izvediUkaz(m, ukazIzVrstice(line, i + 1), run) == Outcome::Terminated)
             return Outcome::Terminated;
@@ -535,6 +544,7 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
         const QString text = QStringLiteral("File not found: ") + missing;
         note(text);
         m.sporociloNapaka(text);
+        endSupervisedRun(kExitNoCommands, text);
         return;
     }
 
@@ -616,9 +626,12 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
         if (failure) {
             note(*failure);
             m.sporociloNapaka(*failure);
+            endSupervisedRun(kExitStepFailed, *failure);
             return;
         }
     }
+    // Hosting mode stays open after its run; a supervised run ends.
+    endSupervisedRun(kExitOk, QStringLiteral("the hosted installations have run"));
 }
 
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "shell/fmConnect.h"
 
 #include "common/IDialogs.h"
+#include "common/supervised.h"
 #include "common/iKript.h"
 #include "common/paths.h"
 #include "common/profile.h"
@@ -86,6 +87,8 @@ TfmConnect::TfmConnect(QWidget *parent)
     lay->addWidget(buttons);
     lay->setSizeConstraint(QLayout::SetFixedSize);
 
+    // A supervised run never leaves it waiting (showEvent, btConnectClick).
+    setProperty("veskAnswersItself", true);
     tiAuto = new QTimer(this);
     tiAuto->setInterval(1000);
     tiAuto->setSingleShot(true);
@@ -117,6 +120,12 @@ void TfmConnect::showEvent(QShowEvent *e)
     if (!m_activated) {
         m_activated = true;
         FormActivate();
+        // Without an automatic login the dialog would wait for a user.
+        if (supervisedRun() && !tiAuto->isActive()) {
+            endSupervisedRun(kExitNoLogin, QStringLiteral("Connect: no automatic login for ") + edUser->text() +
+                                               QStringLiteral(", the dialog would wait for a user"));
+            QTimer::singleShot(0, this, &QDialog::reject);
+        }
     }
 }
 
@@ -147,13 +156,23 @@ void TfmConnect::tiAutoTimer()
 
 void TfmConnect::btConnectClick()
 {
+    // A supervised run has no user to try again.
+    if (!tryConnect() && supervisedRun()) {
+        endSupervisedRun(kExitNoLogin, QStringLiteral("Connect: the login of ") + edUser->text() + QLatin1Char('@') +
+                                           cbDatabases->currentText() + QStringLiteral(" failed"));
+        reject();
+    }
+}
+
+bool TfmConnect::tryConnect()
+{
     const QString lang = fmMain ? fmMain->currLanguage : QString();
     const QString user = edUser->text();
     const QString password = edPassword->text();
     const QString alias = cbDatabases->currentIndex() >= 0 ? cbDatabases->currentText() : QString();
     if (password.isEmpty() || alias.isEmpty()) {
         ShowMsgBox(QStringLiteral("Prazno geslo ali baza!"), mtError, msgButtons({mbOK}), 0, lang);
-        return;
+        return false;
     }
     const QString aliasDir = fmMain ? fmMain->currTALVOREDir : withTrailingSlash(appDir());
     const QString database = logonDatabase(aliasDir + QStringLiteral("TNSNAMES.INI"), alias);
@@ -169,7 +188,7 @@ void TfmConnect::btConnectClick()
         s.LogOn();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(napakaConn + brk + e.Message(), mtError, msgButtons({mbOK}), 0, lang);
-        return;
+        return false;
     }
 
     if (fmMain && !jePrivilegiranUporabnik(s.LogonUsername, fmMain->privilegedExtra)) {
@@ -179,7 +198,7 @@ void TfmConnect::btConnectClick()
                            + QStringLiteral(" nima pravice za dostop."),
                        mtError, msgButtons({mbOK}), 0, lang);
             s.LogOff();
-            return;
+            return false;
         }
         if (check.result == AdminCheck::QueryFailed)
             ShowMsgBox(napakaConn + brk + check.error, mtError, msgButtons({mbOK}), 0, lang);
@@ -218,6 +237,7 @@ void TfmConnect::btConnectClick()
         }
     }
     accept();
+    return true;
 }
 
 void TfmConnect::btExitClick()

@@ -54,6 +54,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // One press of Connect; false when no login came of it.
+    bool tryConnect();
     void FormCreate();
     void FormActivate();
     bool m_activated = false;

@@ -1,5 +1,7 @@
 #include "shell/services.h"
 
+#include "shell/macroFile.h"
+
 namespace vesk {
 
 namespace {
@@ -135,46 +137,18 @@ bool parseMacros(MainState &st)
 {
     if (!st.mcKeys.isEmpty() || st.nrMacros != 0)
         return true;
-    enum { None, Shortcut, Popup, Dropped } cur = None;
-    bool first = true;
-    bool fits = true;
-    QString text = st.currMacros;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (const QString &line : lines) {
-        if (line.startsWith(QLatin1Char('#'))) {
-            if (st.mcUkaz >= 50) {
-                fits = false;
-                cur = Dropped;
-                continue;
-            }
-            st.mcKeys += line.size() > 1 ? line[1] : QChar(' ');
-            st.mcMacro << QString();
-            ++st.mcUkaz;
-            cur = Shortcut;
-            first = true;
-        } else if (line.startsWith(QLatin1Char('/'))) {
-            if (st.nrMacros >= 25) {
-                fits = false;
-                cur = Dropped;
-                continue;
-            }
-            st.mcMacroHeader << line.mid(1, 50);
-            st.stMacro << QString();
-            ++st.nrMacros;
-            cur = Popup;
-            first = true;
-        } else if (cur == Shortcut || cur == Popup) {
-            QString &body = cur == Shortcut ? st.mcMacro.last() : st.stMacro.last();
-            if (!first)
-                body += QLatin1String("\r\n");
-            body += line;
-            first = false;
-        }
+    const MacroFile f = readMacroFile(st.currMacros);
+    for (const Macro &m : f.shortcuts.mid(0, kMaxShortcutMacros)) {
+        st.mcKeys += m.head;
+        st.mcMacro << m.body();
+        ++st.mcUkaz;
     }
-    return fits;
+    for (const Macro &m : f.popups.mid(0, kMaxPopupMacros)) {
+        st.mcMacroHeader << m.head;
+        st.stMacro << m.body();
+        ++st.nrMacros;
+    }
+    return f.shortcuts.size() <= kMaxShortcutMacros && f.popups.size() <= kMaxPopupMacros;
 }
 
 QString NajdiLastnika(const MainState &st, const QString &name)

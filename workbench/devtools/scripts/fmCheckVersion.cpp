@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/paths.h"
 #include "common/qtext.h"
+#include "common/supervised.h"
 #include "db/oracle.h"
 #include "devtools/scripts/scriptCutter.h"
 #include "shell/fmMain.h"
@@ -153,8 +154,14 @@ void TfmCheckVersion::FormActivate()
     if (pAuto) {
         vseOK = false;
         btStartClick();
-        if (vseOK)
+        if (vseOK) {
             tiEnd->start();
+        } else if (supervisedRun()) {
+            // The differences stay on the screen for a user; a supervised run has none.
+            superviseLog(QStringLiteral("VERSION ") + pFile + QStringLiteral(": the objects differ from the version file, "
+                                                                            "or it cannot be read; the window is closed"));
+            tiEnd->start();
+        }
     }
 }
 

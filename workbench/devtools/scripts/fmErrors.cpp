@@ -2,6 +2,7 @@
 
 #include "common/IDialogs.h"
 #include "common/qtext.h"
+#include "db/ident.h"
 #include "db/oracle.h"
 #include "shell/toolWidgets.h"
 #include "shell/CThemedDBGrid.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QThread>
@@ -314,9 +316,18 @@ void TfmErrors::btDropObjectClick()
     const QString owner = edOwner->text().toUpper();
     const QString type = quInvalid[r].type.trimmed();
     const QString name = quInvalid[r].name;
+    // Only an object type made of the dictionary's words, and quoted names:
+    // nothing read from the dictionary can change the statement.
+    static const QRegularExpression typeWords(QStringLiteral("^[A-Z]+( [A-Z]+)*$"));
+    if (!typeWords.match(type).hasMatch()) {
+        ShowMsgBox(nizErrDrop + QLatin1Char(' ') + owner + QLatin1Char('.') + name + QLatin1Char(' ') + type, mtError,
+                   msgButtons({mbOK}), 0, lang());
+        return;
+    }
     try {
         db::TOracleQuery quDyn(fmMain->osOracle);
-        quDyn.SQL = QStringLiteral("DROP ") + type + QLatin1Char(' ') + owner + QLatin1Char('.') + name;
+        quDyn.SQL = QStringLiteral("DROP ") + type + QLatin1Char(' ') + db::quoteIdentifier(owner) + QLatin1Char('.') +
+                    db::quoteIdentifier(name);
         quDyn.Execute();
         ShowMsgBox(owner + QLatin1Char('.') + name + QLatin1Char(' ') + type + QStringLiteral("  ") + nizDroped,
                    mtInformation, msgButtons({mbOK}), 0, lang());

@@ -1,6 +1,7 @@
 #include "devtools/scripts/fmGrantAll.h"
 
 #include "common/qtext.h"
+#include "common/supervised.h"
 #include "devtools/scripts/grantAll.h"
 #include "shell/fmMain.h"
 
@@ -102,9 +103,15 @@ void TfmGrantAll::tiAutoTimer()
 {
     tiAuto->stop();
     btGranteeClick();
-    // An unattended run that met errors stays open with their list, as other jobs do.
-    if (laAction->text() == QLatin1String("OK"))
+    // An unattended run that met errors stays open with their list, as other
+    // jobs do; a supervised run writes the list to its log and goes on.
+    if (laAction->text() == QLatin1String("OK")) {
         close();
+    } else if (supervisedRun()) {
+        superviseLog(QStringLiteral("GRANT ") + edOwner->text() + QLatin1Char(' ') + edUporabnik->text() +
+                     QStringLiteral(" failed:\n") + meError->toPlainText());
+        close();
+    }
 }
 
 void TfmGrantAll::btGranteeClick()

@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/paths.h"
 #include "common/qtext.h"
+#include "common/supervised.h"
 #include "db/oracle.h"
 #include "devtools/scripts/fmErrors.h"
 #include "devtools/scripts/fmtableUtil.h"
@@ -554,6 +555,12 @@ void TfmScript::FormActivate()
         m_jobStarted = true;
         runJob();
         jobDone = true;
+        // A supervised run never leaves the window waiting for a user.
+        if (supervisedRun() && !tiClose->isActive()) {
+            endSupervisedRun(kExitStepFailed, QStringLiteral("SCRIPT ") + fmMain->currentScript +
+                                                  QStringLiteral(": not run through; the window would stay open"));
+            tiClose->start();
+        }
     }
     napolniSkriptoIzTabele();
     m_inActivate = false;
@@ -636,6 +643,7 @@ void TfmScript::odpriSkripto()
             return;
         }
     }
+    superviseLog(QStringLiteral("SCRIPT: file not found: ") + resolvePath(currFile + QStringLiteral(".sql")));
     const QString chosen = chooseFile ? chooseFile(this, edDir->text())
                                       : QFileDialog::getOpenFileName(this, QString(), resolvePath(edDir->text()),
                                                                      QStringLiteral("SQL (*.sql);;* (*)"));

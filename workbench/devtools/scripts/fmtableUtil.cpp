@@ -4,6 +4,7 @@
 #include "common/iKript.h"
 #include "common/profile.h"
 #include "common/qtext.h"
+#include "db/ident.h"
 #include "db/oracle.h"
 #include "devtools/scripts/lastVer.h"
 #include "shell/fmMain.h"
@@ -163,7 +164,9 @@ void TfmtableUtil::btRefreshClick()
             const QString name = quTmp.FieldAsString(0);
             try {
                 db::TOracleQuery quTmp1(fmMain->osOracle);
-                quTmp1.SQL = QStringLiteral("select count(*) stevec from ") + owner + QLatin1Char('.') + name;
+                // Names from the dictionary are quoted: no table name can change the statement.
+                quTmp1.SQL = QStringLiteral("select count(*) stevec from ") + db::quoteIdentifier(owner) +
+                             QLatin1Char('.') + db::quoteIdentifier(name);
                 quTmp1.Execute();
                 const qlonglong n = quTmp1.FieldAsInteger(0);
                 if (n >= minimum)
@@ -203,7 +206,8 @@ void TfmtableUtil::btVsehClick()
             ++tables;
             try {
                 db::TOracleQuery c(fmMain->osOracle);
-                c.SQL = QStringLiteral("select count(*) from ") + q.FieldAsString(0) + QLatin1Char('.') + q.FieldAsString(1);
+                c.SQL = QStringLiteral("select count(*) from ") + db::quoteIdentifier(q.FieldAsString(0)) +
+                        QLatin1Char('.') + db::quoteIdentifier(q.FieldAsString(1));
                 c.Execute();
                 sum += c.FieldIsNull(0) ? 1 : c.FieldAsInteger(0) + 1;
             } catch (const db::EOracleError &) {

@@ -8,6 +8,7 @@
 #include "devtools/worksheet/selectThread.h"
 #include "shell/toolWidgets.h"
 #include "devtools/worksheet/worksheetHistory.h"
+#include "devtools/worksheet/worksheetGenerators.h"
 #include "devtools/worksheet/worksheetModel.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmConnect.h"
@@ -173,6 +174,8 @@ void TfmWorkSheet::buildUi()
         if (QAction *a = fm.action(QStringLiteral("mmActivateLargeRB")))
             mmLargeRB->setChecked(a->isChecked());
     });
+    QMenu *mUtilities = menuBar()->addMenu(QStringLiteral("&Utilities"));
+    mUtilities->setObjectName(QStringLiteral("mmUtilities"));
     mmHistory = menuBar()->addAction(QStringLiteral("&History "), this, &TfmWorkSheet::mmHistoryClick);
     mmHelp = menuBar()->addAction(QStringLiteral("&Help "), this, [this] { pokaziStran(TabHelp); });
     mmExit = menuBar()->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
@@ -260,6 +263,9 @@ void TfmWorkSheet::buildUi()
             const QString n = QLatin1String(name);
             connect(*button, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
         }
+        spConvertToAscii = toolButton(oNavigator, QStringLiteral("spConvertToAscii"), QStringLiteral("Text"));
+        spConvertToAscii->setToolTip(QStringLiteral("Convert select results into string"));
+        nav->addWidget(spConvertToAscii);
         nav->addStretch();
         l->addWidget(oNavigator);
         dbgSelect = TThemedDBGrid::Create(TabRespGrid);
@@ -399,6 +405,8 @@ void TfmWorkSheet::buildUi()
     }
     for (QWidget *p : {TabRespGrid, TabRespSQL, TabRespError, tabExplain, tabSesStat, tabHist, TabHelp})
         pcResp->addWidget(p);
+    generators = new TWorksheetGenerators(*this, mUtilities);
+    connect(spConvertToAscii, &QToolButton::clicked, generators, &TWorksheetGenerators::spConvertToAsciiClick);
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 

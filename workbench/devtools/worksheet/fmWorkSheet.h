@@ -38,6 +38,7 @@ class TThemedDBGrid;
 namespace vesk::devtools {
 
 class TWorksheetModel;
+class TWorksheetGenerators;
 
 class TfmWorkSheet : public QMainWindow, public TTransactionWindow {
     Q_OBJECT
@@ -70,6 +71,8 @@ public:
     QTableView *dbgHist;
     QPushButton *spRefreshHist, *spUpdateHist, *spDeleteHist;
     QPlainTextEdit *meHelp;
+    QToolButton *spConvertToAscii;
+    TWorksheetGenerators *generators;
 
     // --- state
     TfmMain &fm;
@@ -145,6 +148,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    friend class TWorksheetGenerators;
     void buildUi();
     void FormActivate();
     void medIzvajanjem(bool running);

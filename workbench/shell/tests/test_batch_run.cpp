@@ -82,25 +82,43 @@ TEST_F(UnattendedRun, CleanRunClosesTheProgram)
     EXPECT_EQ(read(path("boxes.txt")), "") << output();
 }
 
-TEST_F(UnattendedRun, FailingLoaderKeepsTheProgramOpen)
+TEST_F(UnattendedRun, FailingLoaderEndsASupervisedRunThatWouldStayOpen)
 {
     start("CONNECT TLVR TLVR DEMO\r\nIMPORT 1\r\nOWNER ZENTOR\r\n");
-    QElapsedTimer t;
-    t.start();
-    while (read(path("boxes.txt")).isEmpty() && t.elapsed() < 20000 && proc.state() == QProcess::Running)
-        QThread::msleep(50);
-    EXPECT_EQ(read(path("boxes.txt")), "NAPAČEN LOAD UKAZ: " + loader + " 1\n") << output();
-    // Longer than the close timer of a clean run.
-    EXPECT_FALSE(proc.waitForFinished(2500)) << output();
-    EXPECT_EQ(proc.state(), QProcess::Running);
+    // Unsupervised the program stays open; a supervised run says so and ends.
+    ASSERT_TRUE(proc.waitForFinished(20000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).startsWith("NAPAČEN LOAD UKAZ: " + loader + " 1\n")) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("the program would stay open\nRun ended, exit code 1\n")) << output();
     EXPECT_EQ(read(path("loader.log")), "1\n");
 }
 
-TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysOpen)
+TEST_F(UnattendedRun, SupervisedRunThatCannotLogOnEnds)
+{
+    struct Case {
+        const char *name;
+        QByteArray commands;
+        const char *logText;
+    } cases[] = {
+        {"wrong password", "CONNECT TLVR WRONG DEMO\r\nOWNER ZENTOR\r\n", "ORA-01017"},
+        {"no password", "OWNER ZENTOR\r\n", "the dialog would wait for a user"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(path("boxes.txt"));
+        start(k.commands);
+        ASSERT_TRUE(proc.waitForFinished(20000)) << "the supervised run waits: " << output();
+        EXPECT_EQ(proc.exitCode(), 2) << output();
+        EXPECT_TRUE(read(path("boxes.txt")).contains(QString::fromUtf8(k.logText))) << output();
+    }
+}
+
+TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndEnds)
 {
     vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
-    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
-                                                          {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
+    // installations' owners hold DBA, as the installation tool grants it
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
+                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
     DemoSession demoQuery;
     demoQuery("delete from VESK_INSTALATIONS");
     for (int i : {1, 2})
@@ -125,7 +143,8 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndStaysO
     EXPECT_EQ(demoQuery(query), "X X") << output();
     EXPECT_EQ(demoQuery("select count(*) from VESK_INSTALATIONS where LASTSCRIPTDATE is not null"), "2");
     EXPECT_EQ(read(path("loader.log")), "ZOZU7\nZOZU8\n");
-    // No close timer in hosting mode.
-    EXPECT_FALSE(proc.waitForFinished(1200)) << output();
-    EXPECT_EQ(read(path("boxes.txt")), "") << output();
+    // No close timer in hosting mode: a supervised run ends instead.
+    ASSERT_TRUE(proc.waitForFinished(20000)) << output();
+    EXPECT_EQ(proc.exitCode(), 0) << output();
+    EXPECT_EQ(read(path("boxes.txt")), "the hosted installations have run\nRun ended, exit code 0\n") << output();
 }

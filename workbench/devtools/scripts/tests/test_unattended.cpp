@@ -48,17 +48,35 @@ TEST_F(UnattendedScript, CleanScriptIsStoredRunAndTheProgramCloses)
     EXPECT_EQ(read(path("boxes.txt")), "") << output();
 }
 
-TEST_F(UnattendedScript, ScriptThatBreaksOnAnErrorKeepsItsWindowOpen)
+TEST_F(UnattendedScript, ScriptThatBreaksOnAnErrorEndsASupervisedRunThatWouldStayOpen)
 {
     write(path("Scripts/UPG_BAD.sql"),
           "create table ub_t (id number)\r\n/\r\ninsert into ub_missing values (1)\r\n/\r\ninsert into ub_t values (2)\r\n/\r\n");
     start("CONNECT TLVR TLVR DEMO\r\nSCRIPT UPG_BAD " + path("Scripts").toUtf8() + "\r\n");
-    QElapsedTimer t;
-    t.start();
-    while (!read(path("boxes.txt")).contains("ub_missing") && t.elapsed() < 20000 && proc.state() == QProcess::Running)
-        QThread::msleep(50);
+    ASSERT_TRUE(proc.waitForFinished(20000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
     EXPECT_TRUE(read(path("boxes.txt")).contains("insert into ub_missing values (1)")) << output();
-    // Longer than the window's and the program's close timers.
-    EXPECT_FALSE(proc.waitForFinished(2500)) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("SCRIPT UPG_BAD: not run through")) << output();
     EXPECT_EQ(statuses("UPG_BAD"), "X E N");
+}
+
+TEST_F(UnattendedScript, MissingScriptFileAndFailedGrantAreInTheLogOfASupervisedRun)
+{
+    // The file dialog that a missing script opens is closed; the grant of a
+    // table to a user that does not exist fails.
+    {
+        vesk::db::TOracleSession s;
+        vesk::wbtest::logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), path("dbroot/DEMO"));
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("create table ug_t (id number)");
+        q.Execute();
+    }
+    start("CONNECT TLVR TLVR DEMO\r\nGRANT TLVR NOBODY_AT_ALL\r\nSCRIPT UPG_NONE " + path("Scripts").toUtf8() +
+          "\r\n");
+    ASSERT_TRUE(proc.waitForFinished(20000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    const QString log = read(path("boxes.txt"));
+    EXPECT_TRUE(log.contains("SCRIPT: file not found: ") && log.contains("UPG_NONE.sql")) << output();
+    EXPECT_TRUE(log.contains("QFileDialog")) << output();
+    EXPECT_TRUE(log.contains("GRANT TLVR NOBODY_AT_ALL failed:")) << output();
 }

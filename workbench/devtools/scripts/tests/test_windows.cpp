@@ -603,6 +603,16 @@ TEST_F(Windows, TableUtilityCountsAndRefusesABadMinimum)
     w.edRecc->setText("1");
     w.btRefreshClick();
     EXPECT_EQ(w.meReccounts->toPlainText(), "TU_FULL\t\t\t         1");
+    // A table's name is a name, never a part of the statement that counts it.
+    q.SQL = "create table \"TU_Q WHERE 1=0 UNION SELECT 99 FROM DUAL\" (id number)";
+    q.Execute();
+    q.SQL = "insert into \"TU_Q WHERE 1=0 UNION SELECT 99 FROM DUAL\" values (1)";
+    q.Execute();
+    fm->osOracle->Commit();
+    w.edTable->setText("TU_Q");
+    w.btRefreshClick();
+    EXPECT_EQ(w.meReccounts->toPlainText(), "TU_Q WHERE 1=0 UNION SELECT 99 FROM DUAL\t\t\t         1");
+    w.edTable->setText("TU_");
     w.edRecc->setText("abc");
     w.btRefreshClick();
     EXPECT_EQ(messages.last(), "Number is incorrect");

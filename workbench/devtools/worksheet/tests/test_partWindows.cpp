@@ -1,6 +1,8 @@
 // The multi-statement worksheet and the master-detail browser on a demo database.
 #include "devtools/worksheet/fmMasterDetail.h"
 #include "devtools/worksheet/fmSQLPart.h"
+#include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/worksheet/worksheetGenerators.h"
 
 #include "common/IDialogs.h"
 #include "db/dataset.h"
@@ -10,6 +12,7 @@
 #include "workbench/tests/testDb.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
@@ -169,4 +173,30 @@ TEST_F(PartWindows, AQueryFileRestoresEveryLevelInANewWindow)
     EXPECT_EQ(w->quD[1]->RecordCount(), 2);
     EXPECT_EQ(w->pcGlavni->currentWidget(), w->tabGrid);
     EXPECT_EQ(w->aQuerry[1].master, QStringLiteral("MD_M"));
+}
+
+TEST_F(PartWindows, QueryBuilderWritesTheSelectIntoTheWorksheet)
+{
+    auto *w = new TfmWorkSheet(*fm, fm.get());
+    window = w;
+    w->show();
+    TWorksheetGenerators &g = *w->generators;
+    g.PrepareSelectStatement1Click();
+    EXPECT_EQ(w->pcResp->currentWidget(), g.tabTabela);
+    g.edUserTabela->setText(QStringLiteral("TLVR"));
+    g.edFilterTabela->setText(QStringLiteral("MD_"));
+    g.cbTabelaEnter();
+    ASSERT_GE(g.cbTabela->findText(QStringLiteral("MD_M")), 0);
+    g.cbTabela->setCurrentText(QStringLiteral("MD_M"));
+    ASSERT_EQ(g.sgColumns->rowCount(), 2);
+    g.sgColumns->item(1, 0)->setText(QStringLiteral("+"));
+    g.sgColumns->item(1, 8)->setText(QStringLiteral("o%"));
+    g.cbLive->setChecked(false);
+    g.btStavekClick();
+    EXPECT_EQ(w->editorText(), QStringLiteral("select \nname\n from TLVR.MD_M\nwhere NAME like 'o%'"));
+
+    w->setEditorText(QStringLiteral("select 1 from dual"));
+    messages.clear();
+    g.CovertDelphiString1Click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("String is not DELPHI Query like string")});
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Compiling stored PL/SQL units and keeping their status, for the DDL of the
+// local database.
+#include "db/local/plsql_parse.h"
+
+#include <tuple>
+
+namespace vesk::db::local::pl {
+
+// Errors of a unit's source as ALL_ERRORS keeps them: (line, position, text).
+std::vector<std::tuple<int, int, QString>> compileErrors(LocalConnection &c, const QString &owner, const QString &name,
+                                                         const QString &type, const QString &source);
+// Compiles a stored unit from its source: errors and status recorded; false when
+// there is no such unit; ORA-24344 when it compiled with errors.
+bool compileStored(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
+// Marks the valid units that name an object as INVALID (it was dropped or changed).
+void invalidateDependents(LocalConnection &c, const QString &owner, const QString &name);
+// Stored units changed: every session reloads them before the next call.
+void unitsChanged();
+
+} // namespace vesk::db::local::pl

@@ -1,0 +1,121 @@
+#include "shell/settings/fmAbout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+namespace {
+
+// A node and its children; texts as they stand.
+struct Node {
+    const char *text;
+    std::initializer_list<const char *> children;
+};
+
+QTreeWidget *tree(QWidget *owner, const char *name, std::initializer_list<Node> nodes)
+{
+    auto *t = new QTreeWidget(owner);
+    t->setObjectName(QLatin1String(name));
+    t->setHeaderHidden(true);
+    for (const Node &n : nodes) {
+        auto *top = new QTreeWidgetItem(t, {QString::fromUtf8(n.text)});
+        for (const char *c : n.children)
+            new QTreeWidgetItem(top, {QString::fromUtf8(c)});
+    }
+    t->expandAll();
+    return t;
+}
+
+} // namespace
+
+TfmAbout::TfmAbout(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmAbout"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("About PL-SQL Editor"));
+    resize(720, 560);
+    auto *v = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("imLogo"));
+    logo->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    auto *maker = new QLabel(QStringLiteral("KVT Talvore"), this);
+    maker->setObjectName(QStringLiteral("laMaker"));
+    QFont f = maker->font();
+    f.setPointSize(f.pointSize() * 2);
+    f.setBold(true);
+    maker->setFont(f);
+    btExit = new QPushButton(QStringLiteral("&Exit"), this);
+    btExit->setObjectName(QStringLiteral("btExit"));
+    top->addWidget(logo);
+    top->addWidget(maker, 1);
+    top->addWidget(btExit);
+    v->addLayout(top);
+    connect(btExit, &QPushButton::clicked, this, &TfmAbout::btExitClick);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TreeView1 = tree(this, "TreeView1", {
+        {"Version 3", {"Local database on SQLite for work without an Oracle client",
+                       "Settings, macros, comments, installation register and system parameters",
+                       "Unattended runs answer their message boxes into a log file"}},
+        {"Version 2", {"Batch runs per hosted installation", "Script store and executor",
+                       "Structure comparison and validation"}},
+        {"Version 1", {"SQL worksheet with history and explain plan", "PL/SQL editor", "Lock and audit consoles"}},
+    });
+    twDesc = tree(this, "twDesc", {
+        {"Utility tables (schema VESK_UTIL)",
+         {"TALVORESYS - system values of the installation (OracleVersion, ...)",
+          "VESK_EXS - statements of executed scripts", "VESK_INST - register of customer installations",
+          "VESK_HIST - statement history of the worksheets", "SISTEMSKI_PARAMETRI - system parameters per partner"}},
+        {"Procedures and functions", {"pckLogParam - log parameters of the session", "GetParam107 - application parameters"}},
+        {"Rights", {"VESK_UTIL grants select, insert, update and delete on its tables to the users of the workbench"}},
+        {"Installation script", {"server/oracle: the utility schema's tables, packages and grants"}},
+        {"Files",
+         {"Zovarod.ini - settings (sections PL/SQL, ZOVAROD, ALIAS) in the program's folder",
+          "VESK_SQL.MCR - keyboard macros: #key then body lines, /title then body lines"}},
+        {"Calling syntax", {"vesk_sql [user password-code database]", "vesk_sql @commandfile"}},
+    });
+    twStart = tree(this, "twStart", {
+        {"vesk_sql user password-code database", {"logs on by itself"}},
+        {"vesk_sql @file", {"runs the command lines of the file, one command per line"}},
+        {"CONNECT user password database", {}},
+        {"SAVELOGINDATA / USELOGINDATA / CLEARLOGINDATA", {}},
+        {"LANGUAGE SLO|ANG", {}},
+        {"OWNER owner", {}},
+        {"LARGERB ON|OFF [segment]", {}},
+        {"RESTRICTEDLOGIN ENABLE|DISABLE [STOP]", {}},
+        {"SCRIPT name folder", {}},
+        {"GRANT owner user", {}},
+        {"COMPARE structurefile owner [resultfile]", {}},
+        {"CHECK_TABLES [user] [tablefilter] [CASCADE]", {}},
+        {"SISTEM [reportfile]", {}},
+        {"IZVEDISQL file", {}},
+        {"REFRESH scriptfile", {}},
+        {"LASTVERSIONCHECK versions", {}},
+        {"IMPORT parameters", {}},
+        {"VERSION file user [objects]", {}},
+        {"ERRORS [owner]", {}},
+        {"SHOWLOG kind", {}},
+    });
+    PageControl1->addTab(TreeView1, QStringLiteral("Version"));
+    PageControl1->addTab(twDesc, QStringLiteral("Instalation Hints"));
+    PageControl1->addTab(twStart, QStringLiteral("Start Parameters"));
+    v->addWidget(PageControl1, 1);
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TfmAbout::btExitClick()
+{
+    close();
+}
+
+} // namespace vesk

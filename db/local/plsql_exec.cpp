@@ -1675,6 +1675,17 @@ bool triggerTable(const QString &source, QString &owner, QString &table) {
     return false;
 }
 
+// The line of a trigger's DECLARE or BEGIN; 0 when it has neither.
+int triggerBodyLine(const QString &source) {
+    for (const Token &t : significant(source))
+        if (t.word("DECLARE") || t.word("BEGIN")) {
+            int line, col;
+            lineAndColumn(source, t.pos, line, col);
+            return line;
+        }
+    return 0;
+}
+
 QStringList tableColumns(LocalConnection &c, const QString &owner, const QString &table) {
     std::vector<driver::Bind> none;
     int rows = 0;
@@ -1744,6 +1755,12 @@ std::vector<std::tuple<int, int, QString>> compileErrors(LocalConnection &c, con
     } catch (const EOracleError &e) {
         errors.push_back({std::max(1, e.ErrorLine()), std::max(1, e.ErrorPosition()), e.Message()});
     }
+    // Oracle counts a trigger's error lines from its body, the line of its DECLARE or BEGIN.
+    if (type == QLatin1String("TRIGGER"))
+        if (const int body = triggerBodyLine(source); body > 1)
+            for (auto &[line, col, text] : errors)
+                if (line >= body)
+                    line -= body - 1;
     return errors;
 }
 

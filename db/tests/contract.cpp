@@ -316,6 +316,23 @@ TEST_P(DriverContract, CompileErrorsLandInUserErrorsAndTheUnitIsInvalid) {
     run(*s, QStringLiteral("drop procedure ct_bad"));
 }
 
+TEST_P(DriverContract, TriggerCompileErrorsCountFromTheBody) {
+    auto s = logon();
+    run(*s, QStringLiteral("create table ct_trg_t (id number(6))"));
+    int code = 0;
+    errorOf([&] {
+        run(*s, QStringLiteral("create or replace trigger ct_trg\nbefore insert on ct_trg_t\nfor each row\n"
+                               "begin\n  :new.id := ct_no_such_thing;\nend;"));
+    }, &code);
+    EXPECT_EQ(code, 24344) << "success with compilation error";
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select line from user_errors where name = 'CT_TRG' order by sequence");
+    q.Execute();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Field(0).toInt(), 2) << "line 1 is the trigger's BEGIN";
+    run(*s, QStringLiteral("drop table ct_trg_t"));
+}
+
 TEST_P(DriverContract, PlsqlCursorLoopsAndExceptions) {
     auto s = logon();
     TOracleQuery q(s.get());

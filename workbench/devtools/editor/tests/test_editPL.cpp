@@ -293,3 +293,22 @@ TEST_F(EditPL, BlockBrowserHandsACompilableSourceToTheEditor)
     ed->AutoCompile = false;
     delete ed.data();
 }
+
+TEST_F(EditPL, TriggerErrorsLandOnTheirBodyLine)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->setEditorText(QStringLiteral("create or replace trigger tlvr.ed_trg\n"  // 1
+                                     "before insert on ed_parent\n"             // 2
+                                     "\n"                                       // 3
+                                     "for each row\n"                           // 4
+                                     "begin\n"                                  // 5
+                                     "  :new.id := no_such_thing;\n"            // 6
+                                     "end;\n/\n"));
+    ed->show();
+    ed->spCompileClick();
+    ASSERT_EQ(ed->stNapak, 1) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ed->laError->text(), QStringLiteral("ED_TRG"));
+    EXPECT_TRUE(ed->meError->text().startsWith(QStringLiteral("6/"))) << ed->meError->text().toStdString();
+    EXPECT_EQ(status("ED_TRG"), QStringLiteral("INVALID"));
+}

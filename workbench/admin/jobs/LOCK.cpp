@@ -3,6 +3,7 @@
 #include "admin/jobs/dmUser.h"
 #include "admin/jobs/iVeskSQLUtils.h"
 #include "admin/jobs/jobPanel.h"
+#include "admin/jobs/jobWidgets.h"
 #include "admin/jobs/lockLog.h"
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
@@ -33,28 +34,14 @@ namespace vesk {
 
 namespace {
 
+using jobs::checkBox;
+using jobs::dataGrid;
+using jobs::pushButton;
+using jobs::radioButton;
+
 QLineEdit *edit(QWidget *parent, const char *name, const QString &text = QString(), int width = 0)
 {
-    auto *e = new QLineEdit(text, parent);
-    e->setObjectName(QLatin1String(name));
-    if (width)
-        e->setMaximumWidth(width);
-    return e;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-QRadioButton *radio(QWidget *parent, const char *name, const QString &caption, bool checked)
-{
-    auto *r = new QRadioButton(caption, parent);
-    r->setObjectName(QLatin1String(name));
-    r->setChecked(checked);
-    return r;
+    return jobs::lineEdit(parent, name, text, width);
 }
 
 QLabel *caption(QWidget *parent, const char *name, const QString &text)
@@ -62,16 +49,6 @@ QLabel *caption(QWidget *parent, const char *name, const QString &text)
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     return l;
-}
-
-TThemedDBGrid *grid(QWidget *parent, const char *name, db::DataSetModel *&model, db::TOracleDataSet *ds)
-{
-    auto *g = new TThemedDBGrid(parent);
-    g->setObjectName(QLatin1String(name));
-    model = new db::DataSetModel(g);
-    model->setDataSet(ds);
-    g->setModel(model);
-    return g;
 }
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
@@ -155,22 +132,22 @@ QWidget *TfmLock::buildListPage()
     top->addWidget(edContent);
     v->addLayout(top);
     auto *row = new QHBoxLayout;
-    rbSemaphor = radio(page, "rbSemaphor", QStringLiteral("Semaphor"), true);
-    rbAlarm = radio(page, "rbAlarm", QStringLiteral("Alarm"), false);
-    btRefresh = button(page, "btRefresh", QStringLiteral("&Prepare"));
-    btList = button(page, "btList", QStringLiteral("&List"));
+    rbSemaphor = radioButton(page, "rbSemaphor", QStringLiteral("Semaphor"), true);
+    rbAlarm = radioButton(page, "rbAlarm", QStringLiteral("Alarm"), false);
+    btRefresh = pushButton(page, "btRefresh", QStringLiteral("&Prepare"));
+    btList = pushButton(page, "btList", QStringLiteral("&List"));
     btList->setDefault(true);
-    btExit = button(page, "btExit", QStringLiteral("Exit"));
+    btExit = pushButton(page, "btExit", QStringLiteral("Exit"));
     for (QWidget *w : std::initializer_list<QWidget *>{rbSemaphor, rbAlarm, btRefresh, btList, btExit})
         row->addWidget(w);
     row->addStretch();
     v->addLayout(row);
-    dbgList = grid(page, "dbgList", mdList, quList.get());
+    dbgList = dataGrid(page, "dbgList", mdList, quList.get());
     v->addWidget(dbgList, 1);
     auto *bottom = new QHBoxLayout;
     laVseh = caption(page, "laVseh", QString());
-    btCloseConn = button(page, "btCloseConn", QStringLiteral("&Erase current connection"));
-    btCheckResults = button(page, "btCheckResults", QStringLiteral("Check summary"));
+    btCloseConn = pushButton(page, "btCloseConn", QStringLiteral("&Erase current connection"));
+    btCheckResults = pushButton(page, "btCheckResults", QStringLiteral("Check summary"));
     bottom->addWidget(caption(page, "laStAlarmov", QStringLiteral("All : ")));
     bottom->addWidget(laVseh);
     bottom->addStretch();
@@ -217,18 +194,18 @@ QWidget *TfmLock::buildHistoryPage()
     add("lalTraja", QStringLiteral("Duration>="), edLTraja);
     v->addLayout(top);
     auto *row = new QHBoxLayout;
-    rbLSemaphor = radio(page, "rbLSemaphor", QStringLiteral("Semaphor"), true);
-    rbLAlarm = radio(page, "rbLAlarm", QStringLiteral("Alarm"), false);
-    btLRefresh = button(page, "btLRefresh", QStringLiteral("&Refresh"));
+    rbLSemaphor = radioButton(page, "rbLSemaphor", QStringLiteral("Semaphor"), true);
+    rbLAlarm = radioButton(page, "rbLAlarm", QStringLiteral("Alarm"), false);
+    btLRefresh = pushButton(page, "btLRefresh", QStringLiteral("&Refresh"));
     btLRefresh->setDefault(true);
-    spPrint = button(page, "spPrint", QStringLiteral("Prepare"));
+    spPrint = pushButton(page, "spPrint", QStringLiteral("Prepare"));
     spPrint->setToolTip(QStringLiteral("Prepare fro print"));
     for (QWidget *w : std::initializer_list<QWidget *>{rbLSemaphor, rbLAlarm, btLRefresh, spPrint})
         row->addWidget(w);
     row->addWidget(caption(page, "laLTrajaUnit", QStringLiteral("s")));
     row->addStretch();
     v->addLayout(row);
-    dbgLog = grid(page, "dbgLog", mdLog, quLog.get());
+    dbgLog = dataGrid(page, "dbgLog", mdLog, quLog.get());
     dbgLog->setToolTip(QStringLiteral("Double click - take value"));
     dbgLog->setVisible(false);
     v->addWidget(dbgLog, 1);
@@ -254,9 +231,9 @@ QWidget *TfmLock::buildHistoryPage()
     v->addWidget(pcCB);
     auto *del = new QHBoxLayout;
     edDateDelete = edit(page, "edDateDelete", QString(), 100);
-    btLogDelete = button(page, "btLogDelete", QStringLiteral("Delete"));
-    btTruncateTable = button(page, "btTruncateTable", QStringLiteral("&Delete complete Log"));
-    btListOpen = button(page, "btListOpen", QStringLiteral("&List all open Locks"));
+    btLogDelete = pushButton(page, "btLogDelete", QStringLiteral("Delete"));
+    btTruncateTable = pushButton(page, "btTruncateTable", QStringLiteral("&Delete complete Log"));
+    btListOpen = pushButton(page, "btListOpen", QStringLiteral("&List all open Locks"));
     del->addWidget(caption(page, "laDeleteLog", QStringLiteral("Delete log <")));
     del->addWidget(edDateDelete);
     del->addWidget(btLogDelete);
@@ -271,8 +248,8 @@ QWidget *TfmLock::buildHistoryPage()
     edDoUra = edit(page, "edDoUra", QStringLiteral("16"), 36);
     edDoMin = edit(page, "edDoMin", QStringLiteral("00"), 36);
     edNr = edit(page, "edNr", QStringLiteral("0"), 60);
-    rbVecje = radio(page, "rbVecje", QStringLiteral(">="), true);
-    rbManjse = radio(page, "rbManjse", QStringLiteral("<="), false);
+    rbVecje = radioButton(page, "rbVecje", QStringLiteral(">="), true);
+    rbManjse = radioButton(page, "rbManjse", QStringLiteral("<="), false);
     auto *kind = new QWidget(page);  // its own radio group, apart from the kind of codes above
     auto *kl = new QHBoxLayout(kind);
     kl->setContentsMargins(0, 0, 0, 0);
@@ -286,7 +263,7 @@ QWidget *TfmLock::buildHistoryPage()
     cbSemaphor = new QCheckBox(QStringLiteral("Semaphor"), page);
     cbSemaphor->setObjectName(QStringLiteral("cbSemaphor"));
     cbSemaphor->setChecked(true);
-    btDetStat = button(page, "btDetStat", QStringLiteral("&Detailed statistic"));
+    btDetStat = pushButton(page, "btDetStat", QStringLiteral("&Detailed statistic"));
     stat->addWidget(new QLabel(QStringLiteral("Date:"), page));
     stat->addWidget(edDatum);
     stat->addWidget(new QLabel(QStringLiteral("From:"), page));
@@ -344,14 +321,14 @@ QWidget *TfmLock::buildParamPage()
     form->addRow(QStringLiteral("Cleaning period, minutes"), edCleaningPeriod);
     form->addRow(QStringLiteral("Preserve locks, minutes"), edPreserveLocks);
     v->addLayout(form);
-    btSaveParam = button(page, "btSaveParam", QStringLiteral("&Save"));
-    dbgLocking = grid(page, "dbgLocking", mdLocking, quLocking.get());
+    btSaveParam = pushButton(page, "btSaveParam", QStringLiteral("&Save"));
+    dbgLocking = dataGrid(page, "dbgLocking", mdLocking, quLocking.get());
     v->addWidget(dbgLocking, 1);
     auto *row = new QHBoxLayout;
     row->addWidget(btSaveParam);
     row->addStretch();
     edJob = edit(page, "edJob", QString(), 60);
-    btChangeJob = button(page, "btChangeJob", QStringLiteral("Save (Change)"));
+    btChangeJob = pushButton(page, "btChangeJob", QStringLiteral("Save (Change)"));
     row->addWidget(new QLabel(QStringLiteral("job_queue_processes:"), page));
     row->addWidget(edJob);
     row->addWidget(btChangeJob);
@@ -371,7 +348,7 @@ QWidget *TfmLock::buildMemoPage()
     meTmp->setObjectName(QStringLiteral("meTmp"));
     meTmp->setLineWrapMode(QPlainTextEdit::NoWrap);
     meTmp->setFont(QFont(QStringLiteral("Monospace")));
-    btNazaj = button(page, "btNazaj", QStringLiteral("Back"));
+    btNazaj = pushButton(page, "btNazaj", QStringLiteral("Back"));
     v->addWidget(meTmp, 1);
     v->addWidget(btNazaj, 0, Qt::AlignLeft);
     connect(btNazaj, &QPushButton::clicked, this, &TfmLock::btNazajClick);

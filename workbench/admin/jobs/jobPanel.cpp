@@ -73,6 +73,14 @@ void JobPanel::fill(const db::TOracleQuery &row)
     }
 }
 
+QString JobPanel::value(const QString &name) const
+{
+    for (const Field &f : m_fields)
+        if (f.edit->objectName() == name)
+            return f.edit->text();
+    return QString();
+}
+
 void JobPanel::clear()
 {
     for (const Field &f : m_fields)

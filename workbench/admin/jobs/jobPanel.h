@@ -30,6 +30,8 @@ public:
     QPushButton *addButton(const char *name, const QString &caption);
     void setColumn(QLineEdit *edit, const QString &column);
     void fill(const db::TOracleQuery &row);
+    // The text of the edit `name`; empty when there is none.
+    QString value(const QString &name) const;
     void clear();
 
     QLabel *laJobFailure;

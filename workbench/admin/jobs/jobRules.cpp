@@ -179,3 +179,98 @@ QString nextFiveMinuteBoundary(const QDateTime &now)
 }
 
 } // namespace vesk::jobs
+
+namespace vesk::jobs {
+
+namespace {
+// A value typed into a filter stays one literal.
+QString literal(const QString &text) { return QString(text).replace(QLatin1Char('\''), QStringLiteral("''")); }
+} // namespace
+
+CubeProcessView cubeProcessView(const QString &status, const QString &delnoIzvedeno, const QString &ustaviProces)
+{
+    CubeProcessView v;
+    const QString prefix = delnoIzvedeno == QLatin1String("P") || delnoIzvedeno == QLatin1String("U") ? QStringLiteral("DELNO ") : QString();
+    if (status == QLatin1String("I")) {
+        v.statusText = QStringLiteral("V IZVAJANJU");
+        v.running = true;
+        v.stopButton = ustaviProces != QLatin1String("D");
+        v.autoRefresh = CubeProcessView::Tick;
+    } else if (status == QLatin1String("O")) {
+        v.statusText = prefix + QStringLiteral("IZVEDENO");
+    } else if (status == QLatin1String("N")) {
+        v.statusText = prefix + QStringLiteral("IZVEDENO Z NAPAKAMI");
+    }
+    if (status == QLatin1String("U") || status == QLatin1String("P") || status == QLatin1String("O") || status == QLatin1String("N"))
+        v.autoRefresh = CubeProcessView::Untick;
+    return v;
+}
+
+QString monitorWarningFilter(const QString &type, bool withDeleted, const QString &fromDate)
+{
+    QStringList conditions;
+    if (type != QLatin1String("*"))
+        conditions << QStringLiteral("messType='") + literal(type) + QLatin1Char('\'');
+    if (!withDeleted)
+        conditions << QStringLiteral("deleted='N'");
+    if (!fromDate.isEmpty())
+        conditions << QStringLiteral("writeDate>='") + literal(fromDate) + QLatin1Char('\'');
+    return conditions.isEmpty() ? QString() : QStringLiteral("where ") + conditions.join(QStringLiteral(" and "));
+}
+
+QString longQueryCondition(const QString &pattern)
+{
+    return QStringLiteral("where upper(qu) like '") + literal(pattern.toUpper()) + QLatin1Char('\'');
+}
+
+QString longQueryOrder(const QString &button)
+{
+    if (button == QLatin1String("rbExecutions"))
+        return QStringLiteral("order by executions desc");
+    if (button == QLatin1String("rbRowsperexec"))
+        return QStringLiteral("order by rowsPerExec desc");
+    if (button == QLatin1String("rbBufferGets"))
+        return QStringLiteral("order by BufferGets desc");
+    if (button == QLatin1String("rbRowsProcessed"))
+        return QStringLiteral("order by RowsProcessed desc");
+    return QStringLiteral("order by QU");
+}
+
+QString tableSizeJobSql()
+{
+    return QStringLiteral("select job,log_user,last_date,next_date,broken,what,failures,total_time from all_jobs "
+                          "where upper(what) like '%VESK_DT%'");
+}
+
+QString monitorJobSql()
+{
+    // The job is submitted as VESK_UTIL.VESK_ZOVAROD: that is what its row holds.
+    return QStringLiteral("select job,log_user,last_date,next_date,broken,what,failures,total_time from all_jobs "
+                          "where upper(what) like '%VESK_ZOVAROD%'");
+}
+
+QString analyzeJobSql()
+{
+    return QStringLiteral("select job,log_user,last_date,next_date,broken,what,failures,total_time from dba_jobs "
+                          "where upper(what) like '%VESK_ANALYZE%'");
+}
+
+QString analyzeStartBlock()
+{
+    return QStringLiteral(
+        "declare\n"
+        "  n number;\n"
+        "  job binary_integer;\n"
+        "begin\n"
+        "  select count(*) into n from all_jobs where upper(what) like '%VESK_ANALYZE%';\n"
+        "  if n > 0 then\n"
+        "    :rez := 'NOK';\n"
+        "  else\n"
+        "    dbms_job.submit(job, 'begin VESK_UTIL.VESK_ANALYZE; end;', sysdate, 'trunc(sysdate)+1+2/24');\n"
+        "    commit;\n"
+        "    :rez := 'OK';\n"
+        "  end if;\n"
+        "end;");
+}
+
+} // namespace vesk::jobs

@@ -61,3 +61,30 @@ bool validLockDuration(const QString &text);
 QString nextFiveMinuteBoundary(const QDateTime &now);
 
 } // namespace vesk::jobs
+
+namespace vesk::jobs {
+
+// The last cube process as the cube console shows it.
+struct CubeProcessView {
+    QString statusText;
+    bool running = false;     // the current state and the counter are shown
+    bool stopButton = false;
+    // Whether automatic refresh is ticked (running) or unticked (ended); unchanged otherwise.
+    enum { Keep, Tick, Untick } autoRefresh = Keep;
+};
+CubeProcessView cubeProcessView(const QString &status, const QString &delnoIzvedeno, const QString &ustaviProces);
+
+// The monitor's filter of warnings: empty, or "where ..." with the conditions joined.
+QString monitorWarningFilter(const QString &type, bool withDeleted, const QString &fromDate);
+// The monitor's long-query lines: the condition and the order of the chosen button.
+QString longQueryCondition(const QString &pattern);
+QString longQueryOrder(const QString &button);
+
+// The table-size and monitor job rows.
+QString tableSizeJobSql();
+QString monitorJobSql();
+// The analyze job: its row, and the block that submits it once.
+QString analyzeJobSql();
+QString analyzeStartBlock();
+
+} // namespace vesk::jobs

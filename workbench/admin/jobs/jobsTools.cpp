@@ -1,7 +1,11 @@
 #include "admin/jobs/jobsTools.h"
 
+#include "admin/jobs/Kocka.h"
 #include "admin/jobs/LOCK.h"
+#include "admin/jobs/VESK_ANALYZE.h"
 #include "admin/jobs/audit.h"
+#include "admin/jobs/fmDT.h"
+#include "admin/jobs/fmVeskMon.h"
 #include "admin/jobs/jobRules.h"
 #include "shell/fmMain.h"
 
@@ -20,6 +24,11 @@ void registerJobsOpeners(TfmMain &main)
             return new TfmAuditOra19(&m);
         return new TfmAudit(&m);
     });
+    // The other consoles come anew on each request.
+    main.setOpener(QStringLiteral("mmKocka"), [](TfmMain &m) -> QWidget * { return new TfmKocka(&m); });
+    main.setOpener(QStringLiteral("mmAnalyzeTable"), [](TfmMain &m) -> QWidget * { return new TfmAly(&m); });
+    main.setOpener(QStringLiteral("mmTableLength"), [](TfmMain &m) -> QWidget * { return new TFmDolTabel(&m); });
+    main.setOpener(QStringLiteral("mmZovarod"), [](TfmMain &m) -> QWidget * { return new TfmVeskZovarod(&m); });
 }
 
 } // namespace vesk

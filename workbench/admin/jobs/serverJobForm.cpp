@@ -3,7 +3,6 @@
 #include "admin/jobs/dConfirm.h"
 #include "admin/jobs/dmUser.h"
 #include "admin/jobs/jobPanel.h"
-#include "common/IDialogs.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
 
@@ -15,9 +14,8 @@
 namespace vesk {
 
 TServerJobForm::TServerJobForm(const jobs::ServerJobDef &job, bool scheduler, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_job(job), m_scheduler(scheduler)
+    : TJobWindow(parent), m_job(job), m_scheduler(scheduler)
 {
-    paJob = new JobPanel(this);
     dbeJob = paJob->addField("dbeJob", QStringLiteral("JOB : "), scheduler ? QStringLiteral("JOB_NAME") : QStringLiteral("JOB"));
     dbeStart = paJob->addField("dbeStart", QStringLiteral("Start Date: "),
                                scheduler ? QStringLiteral("LAST_START_DATE") : QStringLiteral("NEXT_DATE"));
@@ -40,16 +38,6 @@ TServerJobForm::TServerJobForm(const jobs::ServerJobDef &job, bool scheduler, QW
     connect(tiRefreshJobs, &QTimer::timeout, this, &TServerJobForm::tiRefreshJobsTimer);
 }
 
-db::TOracleSession *TServerJobForm::session() const
-{
-    return fmMain->osOracle;
-}
-
-bool TServerJobForm::slovene() const
-{
-    return fmMain->currLanguage == QLatin1String("SLO");
-}
-
 void TServerJobForm::setPanelCaptions()
 {
     if (!slovene())
@@ -60,48 +48,6 @@ void TServerJobForm::setPanelCaptions()
         paJob->label(dbeBroken)->setText(QStringLiteral("Ukinjen :"));
     btJobRefresh->setText(QStringLiteral("Osveži"));
     btStopJob->setText(QStringLiteral("Nasilno ustavi"));
-}
-
-void TServerJobForm::showError(const QString &text)
-{
-    ShowMsgBox(text, mtError, msgButtons({mbOK}), 0, fmMain->currLanguage);
-}
-
-void TServerJobForm::obvesti(const QString &text)
-{
-    ShowMsgBox(text, mtInformation, msgButtons({mbOK}), 0, fmMain->currLanguage);
-}
-
-bool TServerJobForm::potrdiSporocilo(const QString &text)
-{
-    return ShowMsgBox(text, mtConfirmation, msgButtons({mbYes, mbNo}), 0, fmMain->currLanguage) == mrYes;
-}
-
-bool TServerJobForm::startAllowed()
-{
-    if (!jobs::needsGrantCheck(fmMain->connUser))
-        return true;
-    try {
-        db::TOracleQuery quGrant(session());
-        quGrant.SQL = jobs::grantCountSql();
-        quGrant.DeclareVariable(QStringLiteral("upor"), db::otString);
-        quGrant.SetVariable(QStringLiteral("upor"), fmMain->connUser);
-        quGrant.Execute();
-        if (!quGrant.Eof() && quGrant.FieldAsInteger(0) > 0)
-            return true;
-    } catch (const db::EOracleError &e) {
-        showError(e.Message());
-        return false;
-    }
-    showError(nizStartGrant);
-    return false;
-}
-
-void TServerJobForm::execDyn(const QString &sql)
-{
-    db::TOracleQuery quDyn(session());
-    quDyn.SQL = sql;
-    quDyn.Execute();
 }
 
 void TServerJobForm::logAction(const QString &action, const QString &actor, const QString &reason)
@@ -125,7 +71,7 @@ void TServerJobForm::logAction(const QString &action, const QString &actor, cons
 
 void TServerJobForm::btStartClick()
 {
-    if (!startAllowed())
+    if (!startAllowed(nizStartGrant))
         return;
     const TConfirmOutput c = TdlgConfirm::GetConfirmation(false);
     if (!c.Confirm)
@@ -208,15 +154,7 @@ void TServerJobForm::RefreshJobs()
     if (FbRefreshingJobs)
         return;
     FbRefreshingJobs = true;
-    try {
-        db::TOracleQuery quJobs(session());
-        quJobs.SQL = jobs::jobRowSql(m_job, m_scheduler);
-        quJobs.Execute();
-        paJob->fill(quJobs);
-    } catch (const db::EOracleError &e) {
-        paJob->clear();
-        paJob->laJobFailure->setText(e.Message());
-    }
+    readJobRow(jobs::jobRowSql(m_job, m_scheduler));
     FbRefreshingJobs = false;
 }
 

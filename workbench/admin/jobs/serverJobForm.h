@@ -5,29 +5,22 @@
 // row of every action, and the job row read again half a second after it.
 // Everything runs on the main session.
 #include "admin/jobs/jobRules.h"
-
-#include <QWidget>
+#include "admin/jobs/jobWindow.h"
 
 class QLineEdit;
 class QPushButton;
 class QTimer;
 
-namespace vesk::db {
-class TOracleSession;
-}
-
 namespace vesk {
 
-class JobPanel;
 class TdmUsers;
 
-class TServerJobForm : public QWidget {
+class TServerJobForm : public TJobWindow {
     Q_OBJECT
 public:
     // Stops the console's database job and records "STOP JOB" with the actor and the reason.
     virtual void StopServerJob(const QString &actor, const QString &reason);
 
-    JobPanel *paJob;
     QLineEdit *dbeJob, *dbeStart, *dbeBroken, *dbeWhat, *dbeUser;
     QPushButton *btStart, *btStop, *btJobRefresh, *btStopJob;
     QTimer *tiRefreshJobs;
@@ -47,18 +40,10 @@ public slots:
 
 protected:
     TServerJobForm(const jobs::ServerJobDef &job, bool scheduler, QWidget *parent);
-    db::TOracleSession *session() const;
-    bool slovene() const;
-    // The right check of a start; false (with the message shown) refuses it.
-    bool startAllowed();
     // The JOB_START_LOG row of an action, committed; a failure only shows its text.
     void logAction(const QString &action, const QString &actor, const QString &reason);
-    void execDyn(const QString &sql);
     // Runs the stop block of the job; the messages and the "STOP JOB" row follow.
     void runStopJob(const QString &block, const QString &actor, const QString &reason);
-    void showError(const QString &text);
-    void obvesti(const QString &text);
-    bool potrdiSporocilo(const QString &text);
     // The lock console re-reads the row also after a cancelled "Stop job".
     bool refreshAfterCancelledStopJob = false;
     void setPanelCaptions();

@@ -1,11 +1,16 @@
 // The lock and audit consoles against a demo database: a server started as a
 // job that really runs, a request through its pipe, the action history, the
 // stop, and the JOB_START_LOG rows read back through a second session.
+#include "admin/jobs/Kocka.h"
 #include "admin/jobs/LOCK.h"
+#include "admin/jobs/VESK_ANALYZE.h"
 #include "admin/jobs/audit.h"
 #include "admin/jobs/dConfirm.h"
 #include "admin/jobs/dmUser.h"
+#include "admin/jobs/fmDT.h"
+#include "admin/jobs/fmVeskMon.h"
 #include "admin/jobs/jobPanel.h"
+#include "admin/jobs/vmonParam.h"
 #include "common/IDialogs.h"
 #include "db/dataset.h"
 #include "db/oracle.h"
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -117,6 +123,8 @@ public:
     void stopServers()
     {
         auto s = tlvr();
+        for (const QString &job : rows(*s, "select job from dba_jobs where what not like '%.server;%'"))
+            wbtest::exec(*s, QStringLiteral("begin dbms_job.remove(%1); end;").arg(job));
         for (const QString &job : rows(*s, "select job_name from all_scheduler_jobs"))
             wbtest::exec(*s, QStringLiteral("begin dbms_scheduler.drop_job('TLVR.%1', true); end;").arg(job));
         for (const QString &what : rows(*s, "select upper(what) from dba_jobs")) {
@@ -237,10 +245,10 @@ TEST_F(Consoles, LockServerAsDbmsJobStoppedThroughItsPackage)
 TEST_F(Consoles, StartNeedsTheRightAndStopJobTheCreator)
 {
     fm->ORACLEVersion = QStringLiteral("18");
-    fm->connUser = QStringLiteral("ZENTOR");
+    fm->connUser = QStringLiteral("VESK_AUDIT");
     auto *w = new TfmLock(fm.get());
     w->btStart->click();
-    EXPECT_EQ(messages, QStringList{"User ZENTOR need EXECUTE ANY PROCEDURE privilegee"});
+    EXPECT_EQ(messages, QStringList{"User VESK_AUDIT need EXECUTE ANY PROCEDURE privilegee"});
     EXPECT_TRUE(confirmations.isEmpty()) << "no dialog without the right";
 
     messages.clear();
@@ -303,6 +311,12 @@ TEST_F(Consoles, LockParametersSaveOnlyWithAUserAndAValidDuration)
     w->edJob->setText(QStringLiteral("4; shutdown"));
     w->btChangeJob->click();
     EXPECT_EQ(messages, QStringList{"The number of job queue processes must be a whole number !"});
+    messages.clear();
+    w->edJob->setText(QStringLiteral("4"));
+    w->btChangeJob->click();
+    // A whole number reaches the server, which answers for itself (the local database has no ALTER SYSTEM).
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("ORA-03001")) << messages[0].toStdString();
     delete w;
 }
 
@@ -343,5 +357,161 @@ TEST_F(Consoles, AuditConsoleParameterAndTriggers)
         return w->dbeJob->text().isEmpty();
     }));
     EXPECT_EQ(jobLog(), (QStringList{"AUDIT_JOB|START|Janez Novak|Preizkus", "AUDIT_JOB|STOP|Janez Novak|Preizkus"}));
+    delete w;
+}
+
+namespace {
+// The job row's what text as another session sees it, for jobs whose what holds `part`.
+QStringList jobsLike(const QString &part)
+{
+    auto s = tlvr();
+    return rows(*s, QStringLiteral("select what from dba_jobs where upper(what) like '%%1%' order by job").arg(part));
+}
+
+void runNow(const QString &part)
+{
+    auto s = tlvr();
+    wbtest::exec(*s, QStringLiteral("begin for j in (select job from dba_jobs where upper(what) like '%%1%') loop "
+                                    "dbms_job.next_date(j.job, sysdate); end loop; commit; end;").arg(part));
+}
+} // namespace
+
+TEST_F(Consoles, AnalyzeJobRunsAndStopsByItsCreatorOnly)
+{
+    auto *w = new TfmAly(fm.get());
+    w->btStart->click();
+    EXPECT_EQ(messages.value(0), "POTRDI ZAGON VESK_ANALYZE !");
+    EXPECT_EQ(jobsLike("VESK_ANALYZE"), QStringList{"begin VESK_UTIL.VESK_ANALYZE; end;"});
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return !w->dbeStart->text().isEmpty();
+    })) << "the job ran: its last date is shown";
+    EXPECT_EQ(w->paJob->value("dbeNext").isEmpty(), false);
+
+    messages.clear();
+    w->btStart->click();
+    EXPECT_EQ(messages.value(1), "Cannot start analyze job !") << "one analyze job at a time";
+    EXPECT_EQ(jobsLike("VESK_ANALYZE").size(), 1);
+
+    messages.clear();
+    fm->connUser = QStringLiteral("ZENTOR");
+    w->btStopJob->click();
+    EXPECT_EQ(messages, QStringList{"JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !"});
+    EXPECT_EQ(jobsLike("VESK_ANALYZE").size(), 1);
+
+    messages.clear();
+    fm->connUser = QStringLiteral("TLVR");
+    w->btStopJob->click();
+    EXPECT_EQ(messages, (QStringList{"STOP THE JOB? ", "JOB STOPPED !"}));
+    EXPECT_TRUE(jobsLike("VESK_ANALYZE").isEmpty());
+    EXPECT_TRUE(w->dbeJob->text().isEmpty());
+    delete w;
+}
+
+TEST_F(Consoles, TableSizeJobCountsAndTheOverviewShowsIt)
+{
+    auto *w = new TFmDolTabel(fm.get());
+    EXPECT_TRUE(w->btStart->isEnabled());
+    EXPECT_FALSE(w->btStop->isEnabled());
+    auto s = tlvr();
+    const int before = rows(*s, "select idxofdt from vesk_util.vesk_dt_main").size();
+    w->onParam->setValue("DT_TIMEFROM", "0");  // today at midnight: due at once
+    w->onParam->btPost->click();
+    EXPECT_EQ(rows(*s, "select dt_timefrom from vesk_util.vmon_param"), QStringList{"0"});
+    w->btStart->click();
+    EXPECT_EQ(messages.value(0), "Starting Job?");
+    EXPECT_FALSE(w->btStart->isEnabled()) << "the job is there";
+    EXPECT_TRUE(w->btStop->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return rows(*s, "select idxofdt from vesk_util.vesk_dt_main").size() > before; }))
+        << rows(*s, "select what, failures from dba_jobs").join("\n").toStdString();
+    w->edTabela->setText(QStringLiteral("*"));
+    w->btOsvezi->click();
+    ASSERT_GT(w->sgRez->rowCount(), 1);
+    EXPECT_EQ(w->sgRez->item(0, 0)->text(), "Tabela");
+    QStringList tables;
+    for (int r = 1; r < w->sgRez->rowCount(); ++r)
+        if (w->sgRez->item(r, 0))
+            tables << w->sgRez->item(r, 0)->text();
+    EXPECT_TRUE(tables.contains("ISEC_USERS")) << tables.join(",").toStdString();
+
+    messages.clear();
+    w->btStop->click();
+    EXPECT_EQ(messages, QStringList{"STOP THE JOB? "});
+    EXPECT_TRUE(jobsLike("VESK_DT").isEmpty());
+    EXPECT_TRUE(w->btStart->isEnabled());
+    delete w;
+}
+
+TEST_F(Consoles, MonitorJobRunsEveryFiveMinutesAndItsWarningsShow)
+{
+    auto *w = new TfmVeskZovarod(fm.get());
+    w->onParam->setValue("TS_MALAMEJA", "999999999");  // any disk is short of that: a warning each run
+    w->onParam->btPost->click();
+    w->btStart->click();
+    ASSERT_EQ(jobsLike("VESK_ZOVAROD"), QStringList{"begin VESK_UTIL.VESK_ZOVAROD; end;"});
+    EXPECT_EQ(w->dbeJob->text().isEmpty(), false) << "the console finds the job it submitted";
+    const QDateTime next = QDateTime::fromString(w->dbeNext->text(), "dd.MM.yyyy HH:mm:ss");
+    EXPECT_EQ(next.time().minute() % 5, 0) << w->dbeNext->text().toStdString();
+    EXPECT_GT(next, QDateTime::currentDateTime().addSecs(-60));
+
+    runNow("VESK_ZOVAROD");
+    auto s = tlvr();
+    ASSERT_TRUE(waitFor([&] {
+        return !rows(*s, "select messtxt from vesk_util.vmon_warning where messtype='TS_FREESPACE' and deleted='N'").isEmpty();
+    })) << rows(*s, "select what, failures from dba_jobs").join("\n").toStdString();
+    w->cbTip->setCurrentText("TS_FREESPACE");
+    w->btRFWarnings->click();
+    ASSERT_GE(w->quWarnings->RecordCount(), 1);
+    EXPECT_EQ(w->quWarnings->FieldAsString("MESSTYPE"), "TS_FREESPACE");
+    w->btJobRefresh->click();
+    EXPECT_FALSE(w->dbeLast->text().isEmpty()) << "the run is on the job row";
+
+    w->btStop->click();
+    EXPECT_TRUE(jobsLike("VESK_ZOVAROD").isEmpty());
+    delete w;
+}
+
+TEST_F(Consoles, CubeConsoleHistoryStartAndAConfirmedStop)
+{
+    fm->currCubeCompany = QStringLiteral("TLV");
+    auto *w = new TfmKocka(fm.get());
+    EXPECT_EQ(w->edPodjetje->text(), "TLV");
+    EXPECT_TRUE(w->edDatum->text().endsWith(" 23:55"));
+    EXPECT_EQ(w->edID->text(), "2");
+    EXPECT_EQ(w->edStatus->text(), "DELNO IZVEDENO Z NAPAKAMI");
+    EXPECT_EQ(w->quZgod->RecordCount(), 2) << "the history over the link";
+    w->cbStatus->setChecked(true);
+    w->btRefreshZgod->click();
+    EXPECT_EQ(w->quZgod->RecordCount(), 1) << "errors only";
+
+    w->btStart->click();
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW"), QStringList{"begin tlvr.FILL_ETL_MDW('TLV', 'TRUE'); end;"});
+    EXPECT_EQ(w->dbeUser->text(), "TLVR");
+    messages.clear();
+    w->btStart->click();
+    EXPECT_EQ(messages.value(1), "NEUPEŠEN ZAGON! KOCKA STREŽNIK JE ŽE V TEKU!");
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW").size(), 1);
+
+    // A process recorded as running keeps its status while the stop is declined.
+    auto warehouse = std::make_unique<db::TOracleSession>();
+    wbtest::logOn(*warehouse, QStringLiteral("DORLIN"), QString::fromLatin1(server::kDorlinPassword),
+                  server::warehouseFolder(demoFolder()));
+    wbtest::exec(*warehouse, "insert into zgodovina_log (proces_id, proces, status, ustaviproces, datumod) "
+                             "values (3, 'KOCKA', 'I', 'N', sysdate)");
+    warehouse->Commit();
+    w->btRZadnji->click();
+    EXPECT_EQ(w->edStatus->text(), "V IZVAJANJU");
+    EXPECT_TRUE(w->cbAutoOsvezi->isChecked());
+    setMsgBoxResponder([](const MsgBoxRequest &r) { return hasButton(r.buttons, mbNo) ? int(mrNo) : int(mrOk); });
+    w->btStopJob->click();
+    EXPECT_EQ(rows(*warehouse, "select status from zgodovina_log where proces_id = 3"), QStringList{"I"});
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW").size(), 1);
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    messages.clear();
+    w->btStopJob->click();
+    EXPECT_EQ(messages, (QStringList{"Zaustavljate proces?", "Uspešno ustavljen proces"}));
+    EXPECT_EQ(rows(*warehouse, "select status, delnoizvedeno from zgodovina_log where proces_id = 3"), QStringList{"N|P"});
+    EXPECT_TRUE(jobsLike("FILL_ETL_MDW").isEmpty());
+    EXPECT_FALSE(w->cbAutoOsvezi->isChecked()) << "the ended process stops the refresh";
     delete w;
 }

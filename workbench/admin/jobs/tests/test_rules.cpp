@@ -1,6 +1,7 @@
 // The rules the job consoles share, on tables of cases.
 #include "admin/jobs/iVeskSQLUtils.h"
 #include "admin/jobs/jobRules.h"
+#include "admin/jobs/tableSize.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,93 @@ TEST(NextFiveMinutes, StrictlyAfterTheCurrentMinute)
         EXPECT_EQ(nextFiveMinuteBoundary(QDateTime::fromString(QLatin1String(c.now), QStringLiteral("dd.MM.yyyy HH:mm:ss"))),
                   QLatin1String(c.expected))
             << c.now;
+}
+
+namespace {
+std::vector<TableCount> counts(std::initializer_list<std::pair<const char *, qlonglong>> rows)
+{
+    std::vector<TableCount> out;
+    for (auto [table, n] : rows)
+        out.push_back({QLatin1String(table), n, QString::number(n)});
+    return out;
+}
+QStringList line(std::initializer_list<const char *> cells)
+{
+    QStringList out;
+    for (const char *c : cells)
+        out << QString::fromUtf8(c);
+    return out;
+}
+} // namespace
+
+TEST(GrowthOverview, DetailAndSummaryOfOneTable)
+{
+    const auto a = counts({{"A", 100}, {"A", 130}, {"A", 190}});
+    EXPECT_EQ(growthOverview(a, GrowthMode::Detail, 0),
+              (QList<QStringList>{line({"A", "130", "1", "30", ""}), line({"", "190", "2", "60", ""}), line({"", "", "", "", ""}),
+                                  line({"A", "190", "3", "90", "30"})}));
+    EXPECT_EQ(growthOverview(a, GrowthMode::Summary, 0), (QList<QStringList>{line({"A", "190", "3", "90", "30"})}));
+    EXPECT_EQ(growthOverview(counts({{"B", 50}}), GrowthMode::Summary, 0), (QList<QStringList>{line({"B", "50", "1", "0", "0"})}))
+        << "a single count: its own rows, one week, no growth";
+    EXPECT_TRUE(growthOverview({}, GrowthMode::Summary, 0).isEmpty());
+}
+
+TEST(GrowthOverview, ThresholdAndTableChanges)
+{
+    const auto two = counts({{"A", 100}, {"A", 190}, {"B", 1000}, {"B", 2600}, {"B", 2500}});
+    EXPECT_EQ(growthOverview(two, GrowthMode::Summary, 1000), (QList<QStringList>{line({"B", "2500", "3", "1500", "500"})}))
+        << "only tables that grew by at least the threshold";
+    EXPECT_EQ(growthOverview(two, GrowthMode::Detail, 1000),
+              (QList<QStringList>{line({"A", "190", "1", "90", ""}), line({"A", "190", "2", "90", ""}),
+                                  line({"B", "2600", "1", "1600", ""}), line({"", "2500", "2", "-100", ""}), line({"", "", "", "", ""}),
+                                  line({"B", "2500", "3", "1500", "500"})}))
+        << "between tables the summary has no average and no threshold; the last one has both";
+    EXPECT_EQ(growthMode(QStringLiteral("*")), GrowthMode::Summary);
+    EXPECT_EQ(growthMode(QStringLiteral("X")), GrowthMode::Summary);
+    EXPECT_EQ(growthMode(QStringLiteral("ISEC_USERS")), GrowthMode::Detail);
+}
+
+TEST(CubeProcess, WhatTheLastProcessShows)
+{
+    struct Case {
+        const char *status, *delno, *stop, *text;
+        bool running, stopButton;
+        int autoRefresh;
+    } cases[] = {
+        {"I", "", "N", "V IZVAJANJU", true, true, CubeProcessView::Tick},
+        {"I", "", "D", "V IZVAJANJU", true, false, CubeProcessView::Tick},  // asked to stop already
+        {"O", "", "N", "IZVEDENO", false, false, CubeProcessView::Untick},
+        {"O", "U", "N", "DELNO IZVEDENO", false, false, CubeProcessView::Untick},
+        {"N", "P", "N", "DELNO IZVEDENO Z NAPAKAMI", false, false, CubeProcessView::Untick},
+        {"U", "", "D", "", false, false, CubeProcessView::Untick},
+        {"P", "", "N", "", false, false, CubeProcessView::Untick},
+        {"X", "", "N", "", false, false, CubeProcessView::Keep},
+    };
+    for (const Case &c : cases) {
+        const CubeProcessView v = cubeProcessView(QLatin1String(c.status), QLatin1String(c.delno), QLatin1String(c.stop));
+        EXPECT_EQ(v.statusText, QString::fromUtf8(c.text)) << c.status << c.delno;
+        EXPECT_EQ(v.running, c.running) << c.status;
+        EXPECT_EQ(v.stopButton, c.stopButton) << c.status << c.stop;
+        EXPECT_EQ(int(v.autoRefresh), c.autoRefresh) << c.status;
+    }
+}
+
+TEST(MonitorFilters, WarningsAndLongQueries)
+{
+    EXPECT_EQ(monitorWarningFilter(QStringLiteral("*"), true, QString()), "") << "no where clause at all";
+    EXPECT_EQ(monitorWarningFilter(QStringLiteral("*"), false, QString()), "where deleted='N'");
+    EXPECT_EQ(monitorWarningFilter(QStringLiteral("TS_FREESPACE"), false, QStringLiteral("01.12.2026")),
+              "where messType='TS_FREESPACE' and deleted='N' and writeDate>='01.12.2026'");
+    EXPECT_EQ(monitorWarningFilter(QStringLiteral("X' or 'a'='a"), true, QString()), "where messType='X'' or ''a''=''a'")
+        << "a typed type stays one literal";
+    EXPECT_EQ(longQueryCondition(QStringLiteral("%select%")), "where upper(qu) like '%SELECT%'");
+    EXPECT_EQ(longQueryCondition(QStringLiteral("it's%")), "where upper(qu) like 'IT''S%'");
+    EXPECT_EQ(longQueryOrder(QStringLiteral("rbQU")), "order by QU");
+    EXPECT_EQ(longQueryOrder(QStringLiteral("rbExecutions")), "order by executions desc");
+    EXPECT_EQ(longQueryOrder(QStringLiteral("rbRowsperexec")), "order by rowsPerExec desc");
+    EXPECT_EQ(longQueryOrder(QStringLiteral("rbBufferGets")), "order by BufferGets desc");
+    EXPECT_EQ(longQueryOrder(QStringLiteral("rbRowsProcessed")), "order by RowsProcessed desc");
+    EXPECT_TRUE(monitorJobSql().contains("like '%VESK_ZOVAROD%'")) << "the row of the job the console submits";
+    EXPECT_TRUE(analyzeStartBlock().contains("'begin VESK_UTIL.VESK_ANALYZE; end;'"));
+    EXPECT_TRUE(analyzeJobSql().contains("'%VESK_ANALYZE%'"));
 }

@@ -90,6 +90,8 @@ void TfmKocka::buildUi()
     edStevec = edit(this, "edStevec");
     for (QLineEdit *e : {edID, edStatus, edAkcija, edStevec})
         e->setReadOnly(true);
+    edID->setMaximumWidth(90);
+    edStatus->setMinimumWidth(250);
     btRZadnji = pushButton(this, "btRZadnji", QStringLiteral("Osveži"));
     btRZadnji->setToolTip(QStringLiteral("Osvežitev zadnjega procesa"));
     btUstaviProces = pushButton(this, "btUstaviProces", QStringLiteral("&Ustavi izvajanje celotne kocke"));

@@ -1,6 +1,8 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "admin/health/healthTools.h"
 #include "admin/jobs/jobsTools.h"
+#include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/worksheet/worksheetTools.h"
@@ -33,11 +35,15 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerHealthOpeners(w);
     vesk::registerJobsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
+    vesk::registerRefreshOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
+    vesk::registerHealthBatchKeywords();
+    vesk::registerRefreshBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

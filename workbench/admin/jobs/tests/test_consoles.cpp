@@ -314,9 +314,8 @@ TEST_F(Consoles, LockParametersSaveOnlyWithAUserAndAValidDuration)
     messages.clear();
     w->edJob->setText(QStringLiteral("4"));
     w->btChangeJob->click();
-    // A whole number reaches the server, which answers for itself (the local database has no ALTER SYSTEM).
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("ORA-03001")) << messages[0].toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(w->edJob->text(), "4") << "read back from v$parameter";
     delete w;
 }
 

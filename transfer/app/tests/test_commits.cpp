@@ -3,9 +3,12 @@
 // run still waits at its question, and never the refused one.
 #include "families_fixture.h"
 
+#include "transfer/app/analize.h"
 #include "transfer/app/grupe023.h"
 #include "transfer/app/obrazci.h"
 #include "transfer/app/palete.h"
+#include "transfer/app/parametri.h"
+#include "transfer/app/skupniSifranti.h"
 
 using namespace vesk;
 using namespace vesk::qmt;
@@ -28,7 +31,8 @@ struct Case {
     const char *name;
     std::function<void()> setUp;    // target lacks rows, the set is prepared
     std::function<void(QmtContext &)> refresh;
-    const char *table;  // gets two new rows; the second is refused
+    const char *table;  // gets new rows; the second is refused
+    int novih = 2;      // new rows of the table in a run without refusal
 };
 
 } // namespace
@@ -69,6 +73,31 @@ TEST_F(RowCommits, LaterRefusedRowLeavesTheEarlierOneCommitted)
              pripraviPalete(cSrc, {"PAL01", "###", "PAL02 STORITVE"});
          },
          [](QmtContext &c) { osveziPalete(c); }, "ka116pal"},
+        {"skupni sifranti",
+         [this] {
+             sql(dst, "delete from kg000ss0 where sifra000='G34'");
+             prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+         },
+         [](QmtContext &c) {
+             c.nastaviLogParam();
+             refreshCommonCodeLists(c, {});
+         },
+         "kg000ss0", 3},
+        {"parametri",
+         [this] {
+             sql(dst, "delete from pr207ext");
+             sql(dst, "delete from pr107par where attr_007 in ('GlavaIzpisa','aiLockingMode')");
+             sql(dst, "delete from ka007par where attr_007 in ('GlavaIzpisa','aiLockingMode')");
+             prepareParameters(cSrc, {});
+         },
+         [](QmtContext &c) { osveziParametre(c, false); }, "ka007par"},
+        {"analize",
+         [this] {
+             sql(dst, "delete from pr908cxr where code_908 in ('POR','BOD')");
+             sql(dst, "delete from i_xml_x03");
+             prepareMedicalAnalyses(cSrc, {});
+         },
+         [](QmtContext &c) { refreshMedicalAnalyses(c, false); }, "pr908cxr"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -89,7 +118,7 @@ TEST_F(RowCommits, LaterRefusedRowLeavesTheEarlierOneCommitted)
         ui.obVprasanju = {};
         ASSERT_EQ(atQuestion.size(), 1);
         EXPECT_EQ(atQuestion[0].toInt(), before + 1);
-        EXPECT_EQ(val(dst, count).toInt(), before + 1);
+        EXPECT_EQ(val(dst, count).toInt(), before + k.novih - 1);
         src.LogOff();
         dst.LogOff();
     }

@@ -4,6 +4,7 @@
 #include "families_fixture.h"
 
 #include "transfer/app/analize.h"
+#include "transfer/app/grupe.h"
 #include "transfer/app/grupe023.h"
 #include "transfer/app/obrazci.h"
 #include "transfer/app/palete.h"
@@ -73,6 +74,23 @@ TEST_F(RowCommits, LaterRefusedRowLeavesTheEarlierOneCommitted)
              pripraviPalete(cSrc, {"PAL01", "###", "PAL02 STORITVE"});
          },
          [](QmtContext &c) { osveziPalete(c); }, "ka116pal"},
+        {"grupe",
+         [this] {
+             const auto polja = grupeDbfPolja();
+             TXBase t;
+             for (int i = 0; i < 10; ++i)
+                 ASSERT_TRUE(t.DBFCreate((st.currSaveDir + kGrupeDatoteke[i]).toStdString(), polja[size_t(i)]));
+             const QStringList init{"###", "K12 STORITVE", "###", "L01"};
+             ASSERT_TRUE(saveTextLines(st.currSaveDir + "xg_grupe.str", init));
+             st.p_autoPrepare = true;
+             sql(dst, "alter trigger BTKA061GRP disable");
+             sql(dst, "delete from po061grp where sifra061=1 or sifra060=2");
+             sql(dst, "delete from po061spg where sifra061=1");
+             sql(dst, "delete from ka061grp where code_061='K12'");
+             sql(dst, "alter trigger BTKA061GRP enable");
+             pripraviGrupe(cSrc, init);
+         },
+         [](QmtContext &c) { osveziGrupe(c); }, "po061grp"},
         {"skupni sifranti",
          [this] {
              sql(dst, "delete from kg000ss0 where sifra000='G34'");

@@ -119,7 +119,13 @@ TEST_F(RowCommits, LaterRefusedRowLeavesTheEarlierOneCommitted)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
+        // each case starts from fresh databases and a fresh state
+        src.LogOff();
+        dst.LogOff();
         TearDown();
+        for (const char *d : {"SRC", "DST", "save", "log"})
+            QDir(tmp.path() + QLatin1Char('/') + QLatin1String(d)).removeRecursively();
+        st.p_autoPrepare = false;
         SetUp();
         k.setUp();
         const QString table = QString::fromLatin1(k.table);
@@ -137,7 +143,5 @@ TEST_F(RowCommits, LaterRefusedRowLeavesTheEarlierOneCommitted)
         ASSERT_EQ(atQuestion.size(), 1);
         EXPECT_EQ(atQuestion[0].toInt(), before + 1);
         EXPECT_EQ(val(dst, count).toInt(), before + k.novih - 1);
-        src.LogOff();
-        dst.LogOff();
     }
 }

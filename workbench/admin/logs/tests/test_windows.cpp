@@ -9,6 +9,7 @@
 #include "admin/logs/veskLog.h"
 #include "common/IDialogs.h"
 #include "db/dataset.h"
+#include "db/qt/DataSetModel.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
@@ -241,4 +242,179 @@ TEST_F(LogWindows, ClosingTheViewerWhileItReadsStopsAndTheNextReadingIsWhole)
     EXPECT_EQ(again->prikazModel->index(0, 1).data().toString(), QStringLiteral("  U39999"));
     EXPECT_LT(again->prikazModel->rowCount(), 40000) << "rows come as the list scrolls";
     again->close();
+}
+
+namespace {
+
+// The login log of the demo and what a test adds to it.
+class LoginWindows : public LogWindows {
+protected:
+    void SetUp() override
+    {
+        LogWindows::SetUp();
+        w = new TfmShowLog;
+        w->edDatum->setText(QDate::currentDate().addDays(-7).toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+        LogWindows::TearDown();
+    }
+    void addLogin(int counter, const QString &user, const QString &osUser, const QString &status, int conn,
+                  const QString &loginFrom, int seconds)
+    {
+        db::TOracleQuery q(fm->osOracle);
+        q.SQL = QStringLiteral(
+            "insert into tlvr.vesk_log (log_counter, log_iplUser, log_osUser, log_station, log_module, log_version, log_conn, "
+            "log_dateFrom, log_dateTo, log_loginfrom, log_terminate, log_time, log_block_gets, log_block_changes, "
+            "log_consistent_gets, log_consistent_changes, log_physical_reads) values (:k, :u, :os, 'AMB9', 'Ambulanta', "
+            "'7.0.1', :conn, sysdate - :ago, sysdate - :ago + :sec / 86400, :lf, :st, :sec, 5, 1, 1, 1, 1)");
+        q.DeclareVariable(QStringLiteral("k"), db::otInteger);
+        q.SetVariable(QStringLiteral("k"), counter);
+        bindAll(q, {{"u", user}, {"os", osUser}, {"lf", loginFrom}, {"st", status}});
+        q.DeclareVariable(QStringLiteral("conn"), db::otInteger);
+        q.SetVariable(QStringLiteral("conn"), conn);
+        q.DeclareVariable(QStringLiteral("ago"), db::otFloat);
+        q.SetVariable(QStringLiteral("ago"), 1.0 + counter / 1000.0);
+        q.DeclareVariable(QStringLiteral("sec"), db::otInteger);
+        q.SetVariable(QStringLiteral("sec"), seconds);
+        q.Execute();
+    }
+    static void bindAll(db::TOracleQuery &q, std::initializer_list<std::pair<const char *, QString>> binds)
+    {
+        for (const auto &[name, value] : binds) {
+            q.DeclareVariable(QLatin1String(name), db::otString);
+            q.SetVariable(QLatin1String(name), value);
+        }
+    }
+    QStringList gridColumn(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < w->sgTerminate->rowCount(); ++r)
+            out << (w->sgTerminate->item(r, c) ? w->sgTerminate->item(r, c)->text() : QString());
+        return out;
+    }
+    // Statuses of the log rows as another session sees them: what was committed.
+    QString committedStatus(const QString &user)
+    {
+        db::TOracleSession other;
+        wbtest::logOn(other, QStringLiteral("TLVR"), QString::fromLatin1(server::kTlvrPassword), database());
+        db::TOracleQuery q(&other);
+        q.SQL = QStringLiteral("select log_terminate from vesk_log where log_iplUser = '%1'").arg(user);
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    }
+    QString status(const QString &user)
+    {
+        db::TOracleQuery q(fm->osOracle);
+        q.SQL = QStringLiteral("select log_terminate from tlvr.vesk_log where log_iplUser = '%1'").arg(user);
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    }
+
+    TfmShowLog *w = nullptr;
+};
+
+} // namespace
+
+TEST_F(LoginWindows, DetailAndSumsPerUserAndWorkstation)
+{
+    w->btShowClick();
+    EXPECT_EQ(gridColumn(logs::lcUser), QStringList({"JNOVAK", "MKOVAC"}));
+    EXPECT_EQ(gridColumn(logs::lcStat), QStringList({"O", "P"}));
+    EXPECT_EQ(w->sgTerminate->horizontalHeaderItem(logs::lcTime)->text(), QStringLiteral("Time"));
+
+    for (int i = 1; i <= 3; ++i)
+        addLogin(900 + i, QStringLiteral("TSUM"), QStringLiteral("tsum"), QStringLiteral("O"), 40 + i, QString(), 100 * i);
+    addLogin(904, QStringLiteral("TSUM"), QStringLiteral("tsum"), QStringLiteral("P"), 44, QString(), 0);
+    w->edIpl->setText(QStringLiteral("TS"));
+    w->cbUser->click();
+    w->btShowClick();
+    EXPECT_EQ(gridColumn(logs::lcCnt), QStringList({"3"}));
+    EXPECT_EQ(gridColumn(logs::lcTime), QStringList({"600"}));
+    EXPECT_EQ(gridColumn(logs::lcBlockGets), QStringList({"15"}));
+
+    w->cbPostaja->click();
+    EXPECT_FALSE(w->cbUser->isChecked()) << "ticking one sum clears the other";
+    w->btShowClick();
+    EXPECT_EQ(gridColumn(logs::lcStation), QStringList({"AMB9"}));
+    EXPECT_EQ(gridColumn(logs::lcUser), QStringList({""}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(LoginWindows, InactiveSinceListsUsersNotSeenSinceThenWhateverTheStatus)
+{
+    w->rbO->setChecked(true);
+    w->edDolgoClick();
+    EXPECT_EQ(w->edDolgo->text(), QDate::currentDate().addDays(-365).toString(QStringLiteral("dd.MM.yyyy")));
+    w->btShowClick();
+    EXPECT_EQ(gridColumn(logs::lcUser), QStringList({"PZUPAN"}));
+    EXPECT_EQ(gridColumn(logs::lcCnt), QStringList({"1"}));
+    EXPECT_EQ(gridColumn(logs::lcStat), QStringList({""})) << "summed per user";
+}
+
+TEST_F(LoginWindows, CheckOnAnEmptyListDoesNothing)
+{
+    w->edIpl->setText(QStringLiteral("NOBODY"));
+    w->btShowClick();
+    EXPECT_EQ(gridColumn(logs::lcUser), QStringList({""}));
+    w->btCheckClick();
+    EXPECT_TRUE(w->rbVsi->isChecked());
+    EXPECT_EQ(status(QStringLiteral("MKOVAC")), QStringLiteral("P"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(LoginWindows, CheckLogsOutVanishedSessionsAndKeepsLiveOnes)
+{
+    // A login of this very session, as the application records it.
+    db::TOracleQuery me(fm->osOracle);
+    me.SQL = QStringLiteral("select sid, osuser, to_char(logon_time, 'DD.MM.YYYY HH24:MI:SS') from v$session where "
+                            "status = 'ACTIVE' and username = 'TLVR'");
+    me.Execute();
+    ASSERT_FALSE(me.Eof());
+    addLogin(950, QStringLiteral("LIVE"), me.FieldAsString(1), QStringLiteral("P"), int(me.FieldAsInteger(0)),
+             me.FieldAsString(2), 0);
+
+    w->btShowClick();
+    w->btCheckClick();
+    EXPECT_TRUE(w->rbP->isChecked());
+    EXPECT_EQ(gridColumn(logs::lcUser), QStringList({"LIVE", "MKOVAC"}));
+    EXPECT_EQ(gridColumn(logs::lcStat), QStringList({"P", "K"}));
+    EXPECT_EQ(status(QStringLiteral("LIVE")), QStringLiteral("P"));
+    EXPECT_EQ(status(QStringLiteral("MKOVAC")), QStringLiteral("K"));
+    EXPECT_EQ(committedStatus(QStringLiteral("MKOVAC")), QStringLiteral("P")) << "the window issues no commit";
+
+    w->sgTerminate->setCurrentCell(1, 0);
+    w->sgTerminateClick();
+    EXPECT_TRUE(messages.isEmpty()) << "the line is K now";
+    w->sgTerminate->item(1, logs::lcStat)->setText(QStringLiteral("P"));
+    w->sgTerminateClick();
+    EXPECT_EQ(messages, QStringList({"CONNECTION CHANGED"}));
+    messages.clear();
+    w->sgTerminate->setCurrentCell(0, 0);
+    w->sgTerminateClick();
+    EXPECT_TRUE(messages.isEmpty()) << "the live session is there";
+}
+
+TEST_F(LogWindows, LongLoginsListSessionsBeforeTheMomentOrSayTheDateIsWrong)
+{
+    auto *w = new TfmLongLogins;
+    w->btRefreshClick();
+    EXPECT_EQ(messages, QStringList({"Incorrect date (DD.MM.YYYY  HH:MI)!"})) << "an empty date";
+    EXPECT_TRUE(w->dbLogini->isHidden());
+    messages.clear();
+    w->edDatum->setText(QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
+    w->btRefreshClick();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(w->dbLogini->isHidden());
+    EXPECT_GE(w->loginiModel->rowCount(), 1);
+    EXPECT_EQ(w->loginiModel->index(0, 0).data().toString(), QStringLiteral("TLVR"));
+    w->edDatum->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("dd.MM.yyyy")));
+    w->btRefreshClick();
+    EXPECT_EQ(w->loginiModel->rowCount(), 0) << "every session logged on later";
+    w->edMin->setText(QStringLiteral("77"));
+    w->btRefreshClick();
+    EXPECT_EQ(messages, QStringList({"Incorrect date (DD.MM.YYYY  HH:MI)!"}));
+    w->close();
 }

@@ -44,6 +44,9 @@ public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
+        // The local database reports the OS user of a session from the environment.
+        if (qEnvironmentVariableIsEmpty("USER"))
+            qputenv("USER", "tester");
         app = wbtest::startApplication(*dir, "admin_logs_window_tests");
         server::createDemoDatabase(database());
         wbtest::answerMessageBoxes(messages, mbYes, mrYes);

@@ -1,6 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
 #include "admin/logs/logsTools.h"
+#include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/worksheet/worksheetTools.h"
@@ -35,10 +36,12 @@ int main(int argc, char *argv[])
     vesk::registerDevtoolsOpeners(w);
     vesk::registerLogsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
+    vesk::registerRefreshOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
     vesk::registerLogsBatchKeywords();
+    vesk::registerRefreshBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

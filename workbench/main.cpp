@@ -1,5 +1,6 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "admin/health/healthTools.h"
 #include "admin/logs/logsTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
@@ -34,12 +35,14 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerHealthOpeners(w);
     vesk::registerLogsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerRefreshOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
+    vesk::registerHealthBatchKeywords();
     vesk::registerLogsBatchKeywords();
     vesk::registerRefreshBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());

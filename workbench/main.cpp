@@ -2,6 +2,7 @@
 // opener table and batch interpreter with the tools of every room.
 #include "admin/health/healthTools.h"
 #include "admin/jobs/jobsTools.h"
+#include "admin/logs/logsTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
@@ -39,12 +40,14 @@ int main(int argc, char *argv[])
     vesk::registerDevtoolsOpeners(w);
     vesk::registerHealthOpeners(w);
     vesk::registerJobsOpeners(w);
+    vesk::registerLogsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerRefreshOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
     vesk::registerHealthBatchKeywords();
+    vesk::registerLogsBatchKeywords();
     vesk::registerRefreshBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();

@@ -61,6 +61,8 @@ public:
                  "create index SU_I2 on SU_T2 (A)",
                  "create index SU_CK on SU_T (C)",
                  "create index SX_I1 on SX_T (A)",
+                 "create table SW_BIG (ID number(8), TXT varchar2(20))",
+                 "begin for i in 1..2000 loop insert into SW_BIG values (i, 'row ' || i); end loop; end;",
              })
             wbtest::exec(*t, s(sql));
         t->Commit();
@@ -217,6 +219,16 @@ TEST_F(StructureWindows, DataPageFiltersAndWritesThroughTheGrid)
     // A title click adds the column to the filter.
     w->dbgDataTitleClick(0);
     EXPECT_EQ(w->edFilter->text(), s("WHERE NAME = 'Smith'  AND K1="));
+}
+
+TEST_F(StructureWindows, RowsOfABigTableAreFetchedAsTheGridNeedsThem)
+{
+    TfmTableStru *w = browser("SW_BIG");
+    w->pcTable->setCurrentWidget(w->tabData);
+    EXPECT_EQ(w->quData->SQL, s("SELECT XX.*,ROWID FROM \"TLVR\".\"SW_BIG\" XX"));
+    ASSERT_TRUE(w->quData->Active());
+    EXPECT_FALSE(w->quData->AllFetched());
+    EXPECT_LT(w->quData->RecordCount(), 2000);
 }
 
 TEST_F(StructureWindows, FavouritesAreSavedAndChosen)

@@ -623,6 +623,7 @@ TEST_P(DriverContract, ForeignKeysNamingTheirOwnSchema) {
     EXPECT_EQ(code, 2291);
     for (const char *t : {"ct_fkc", "ct_fkd", "ct_fkp"})
         run(*a, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}
 
 namespace {
 int codeOf(TOracleSession &s, const QString &sql, QString *message = nullptr) {

@@ -231,6 +231,34 @@ TEST_F(StructureWindows, RowsOfABigTableAreFetchedAsTheGridNeedsThem)
     EXPECT_LT(w->quData->RecordCount(), 2000);
 }
 
+TEST_F(StructureWindows, TablesThroughADatabaseLink)
+{
+    auto *w = new TfmTableStru(nullptr);
+    w->show();
+    ASSERT_GE(w->cbDBLink->findText(s("DORLIN")), 1);
+    w->cbDBLink->setCurrentIndex(w->cbDBLink->findText(s("DORLIN")));
+    // The link's user becomes the owner; the pages that read no link are hidden.
+    EXPECT_EQ(w->cbUser->currentText(), s("DORLIN"));
+    for (QWidget *p : {w->tabConstr, w->tabDep, w->tabEnDis, w->tabRef, w->tabView})
+        EXPECT_FALSE(w->pcTable->isTabVisible(w->pcTable->indexOf(p)));
+    w->edTabela->setText(s("ZGODOVINA_LOG"));
+    w->btStruClick();
+    ASSERT_EQ(w->dsTables->rowCount(), 1);
+    w->dbgTables->setCurrentIndex(w->dsTables->index(0, 1));
+    w->pcTable->setCurrentWidget(w->TabColumns);
+    EXPECT_GT(w->sgColumns->rowCount(), 3);
+    w->pcTable->setCurrentWidget(w->tabData);
+    EXPECT_EQ(w->quData->SQL, s("SELECT * FROM \"DORLIN\".\"ZGODOVINA_LOG\"@DORLIN"));
+    ASSERT_TRUE(w->quData->Active()) << messages.join(s("|")).toStdString();
+    EXPECT_GT(w->dsData->rowCount(), 0);
+    EXPECT_FALSE(w->quData->CanModify()); // no row id through a link
+
+    // Back without a link: the pages return and the owner box is emptied.
+    w->cbDBLink->setCurrentIndex(0);
+    EXPECT_TRUE(w->pcTable->isTabVisible(w->pcTable->indexOf(w->tabConstr)));
+    EXPECT_TRUE(w->cbUser->currentText().isEmpty());
+}
+
 TEST_F(StructureWindows, FavouritesAreSavedAndChosen)
 {
     TfmTableStru *w = browser("SW_PAR");

@@ -263,6 +263,16 @@ TEST_P(DriverContract, PlsqlBlocksSetOutVariables) {
     EXPECT_FALSE(q.GetVariable(QStringLiteral("n")).isValid());
 }
 
+TEST_P(DriverContract, PlsqlWordsThatAreNotReservedNameVariables) {
+    // PIPE begins PIPE ROW, but is no reserved word: blocks name variables so.
+    auto s = logon();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  pipe integer;\nbegin\n  Pipe:=41;\n  :r := pipe + 1;\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toInt(), 42);
+}
+
 TEST_P(DriverContract, PlsqlErrorsAndExceptionHandlers) {
     auto s = logon();
     TOracleQuery q(s.get());

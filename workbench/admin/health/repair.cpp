@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -79,12 +80,15 @@ TfmRepairTable::TfmRepairTable(QWidget *parent) : QWidget(parent, Qt::Window)
     top->addWidget(edTabela, 0, 3);
     top->addWidget(btOsvezi, 0, 4);
     top->addWidget(btKonec, 0, 5);
-    top->addWidget(laTrenutna, 1, 0, 1, 2);
-    top->addWidget(laPK, 1, 2);
-    top->addWidget(laPKKljuc, 1, 3, 1, 3);
-    top->addWidget(laZapisi, 2, 0, 1, 2);
-    top->addWidget(laNapaka, 2, 2, 1, 4);
-    top->addWidget(laStatus, 3, 0, 1, 6);
+    // The table's facts in a grid of their own, so their lengths leave the edits alone.
+    auto *info = new QGridLayout;
+    info->addWidget(laTrenutna, 0, 0);
+    info->addWidget(laPK, 0, 1);
+    info->addWidget(laPKKljuc, 0, 2);
+    info->addWidget(laZapisi, 1, 0);
+    info->addWidget(laNapaka, 1, 1, 1, 2);
+    info->addWidget(laStatus, 2, 0, 1, 3);
+    info->setColumnStretch(2, 1);
 
     TabPrazno = new QWidget;
     tabDBMS = new QWidget;
@@ -115,6 +119,7 @@ TfmRepairTable::TfmRepairTable(QWidget *parent) : QWidget(parent, Qt::Window)
 
     auto *l = new QVBoxLayout(this);
     l->addLayout(top);
+    l->addLayout(info);
     l->addWidget(pcRepair, 1);
 
     connect(btOsvezi, &QPushButton::clicked, this, &TfmRepairTable::btOsveziClick);
@@ -183,6 +188,7 @@ void TfmRepairTable::setMethodTabs(bool visible)
     pcRepair->setTabVisible(pcRepair->indexOf(tabRocno), visible);
     pcRepair->setTabVisible(pcRepair->indexOf(TabPrazno), !visible);
     pcRepair->setCurrentWidget(visible ? tabDBMS : TabPrazno);
+    pcRepair->tabBar()->setVisible(visible);
 }
 
 void TfmRepairTable::status(const QString &text)

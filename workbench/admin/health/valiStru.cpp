@@ -91,6 +91,8 @@ TfmValiStru::TfmValiStru(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *l = new QVBoxLayout(this);
     l->addLayout(top);
     l->addWidget(paValid, 1);
+    // Keeps the owner row at the top while no list is shown.
+    l->addStretch(0);
 
     connect(btRefresh, &QPushButton::clicked, this, &TfmValiStru::btRefreshClick);
     connect(btAnal, &QPushButton::clicked, this, &TfmValiStru::btAnalClick);

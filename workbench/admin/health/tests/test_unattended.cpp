@@ -24,6 +24,15 @@ TEST_F(UnattendedHealth, SystemReportWindowClosesOnceItsFilesAreWrittenAndTheRun
     EXPECT_TRUE(read(path("drives/a/SI.txt")).contains("TLVR.KA000HED")) << output();
 }
 
+TEST_F(UnattendedHealth, SystemReportThatCannotBeWrittenEndsTheSupervisedRunNonZero)
+{
+    // No folder for the report: the error goes to the log and the run fails.
+    start("CONNECT TLVR TLVR DEMO\r\nSISTEM q:\\nowhere\\report.txt\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("NOWHERE")) << output();
+}
+
 TEST_F(UnattendedHealth, CleanValidationLetsTheRunEnd)
 {
     start("CONNECT TLVR TLVR DEMO\r\nCHECK_TABLES TLVR KA0\r\n");

@@ -1,6 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
 #include "admin/health/healthTools.h"
+#include "admin/jobs/jobsTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "admin/structure/structureTools.h"
 #include "common/supervised.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
     vesk::registerDevtoolsOpeners(w);
     vesk::registerStructureOpeners(w);
     vesk::registerHealthOpeners(w);
+    vesk::registerJobsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerRefreshOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);

@@ -4,6 +4,7 @@
 #include "admin/jobs/jobsTools.h"
 #include "admin/logs/logsTools.h"
 #include "admin/refresh/refreshTools.h"
+#include "admin/structure/structureTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/editor/editorTools.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     vesk::registerWorksheetOpeners(w);
     vesk::registerEditorOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerStructureOpeners(w);
     vesk::registerHealthOpeners(w);
     vesk::registerJobsOpeners(w);
     vesk::registerLogsOpeners(w);

@@ -277,8 +277,31 @@ std::vector<ConstraintDef> allConstraints(LocalConnection &c) {
 
 } // namespace
 
-QString crossKeysAside(const QString &owner, const QString &table, const QString &sql) {
+namespace {
+
+// "REFERENCES OWNER.T" naming the table's own owner: SQLite takes no schema
+// there, and an unqualified parent is the table's own schema.
+QString ownReferencesUnqualified(const QString &owner, const QString &sql) {
+    const std::vector<Token> toks = tokenize(sql);
+    std::vector<size_t> sig;
+    for (size_t i = 0; i < toks.size(); ++i)
+        if (!toks[i].blank())
+            sig.push_back(i);
     QString out = sql;
+    for (size_t k = sig.size(); k-- > 0;) {
+        if (k + 3 >= sig.size() || !toks[sig[k]].word("REFERENCES"))
+            continue;
+        const Token &o = toks[sig[k + 1]];
+        if ((o.is(Token::Ident) || o.is(Token::Quoted)) && o.name() == owner && toks[sig[k + 2]].op("."))
+            out.remove(o.pos, toks[sig[k + 3]].pos - o.pos);
+    }
+    return out;
+}
+
+} // namespace
+
+QString crossKeysAside(const QString &owner, const QString &table, const QString &sql) {
+    QString out = ownReferencesUnqualified(owner, sql);
     for (;;) {
         const ConstraintDef *x = nullptr;
         const auto all = tableConstraints(owner, table, out);

@@ -621,6 +621,37 @@ TEST_P(DriverContract, DataSetMasterDetail) {
     run(*s, QStringLiteral("drop table ct_mas"));
 }
 
+TEST_P(DriverContract, ForeignKeysNamingTheirOwnSchema) {
+    auto a = logon();
+    TOracleQuery u(a.get());
+    u.SQL = QStringLiteral("select user from dual");
+    u.Execute();
+    const QString owner = u.FieldAsString(0);
+    for (const char *t : {"ct_fkc", "ct_fkd", "ct_fkp"})
+        tryRun(*a, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    run(*a, QStringLiteral("create table ct_fkp (k1 number(5) not null, k2 number(5) not null, primary key (k1, k2))"));
+    // The parent named with its own schema, plain and quoted, as scripts that re-create keys write it.
+    run(*a, QStringLiteral("create table ct_fkc (id number(5), p1 number(5), p2 number(5), "
+                           "constraint ct_fkc_a foreign key (p1, p2) references %1.ct_fkp)").arg(owner));
+    run(*a, QStringLiteral("create table ct_fkd (id number(5), p1 number(5), p2 number(5), "
+                           "constraint ct_fkd_a foreign key (\"P1\",\"P2\") references \"%1\".\"CT_FKP\" on delete cascade)")
+                .arg(owner));
+    TOracleQuery q(a.get());
+    q.SQL = QStringLiteral("select constraint_name, r_owner, delete_rule from user_constraints "
+                           "where table_name in ('CT_FKC', 'CT_FKD') and constraint_type = 'R' order by constraint_name");
+    q.Execute();
+    QStringList keys;
+    for (; !q.Eof(); q.Next())
+        keys << q.FieldAsString(0) + QLatin1Char(' ') + (q.FieldAsString(1) == owner ? QStringLiteral("own") : q.FieldAsString(1)) +
+                    QLatin1Char(' ') + q.FieldAsString(2);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("CT_FKC_A own NO ACTION"), QStringLiteral("CT_FKD_A own CASCADE")}));
+    int code = 0;
+    errorOf([&] { run(*a, QStringLiteral("insert into ct_fkc values (1, 9, 9)")); }, &code);
+    EXPECT_EQ(code, 2291);
+    for (const char *t : {"ct_fkc", "ct_fkd", "ct_fkp"})
+        run(*a, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}
+
 namespace {
 // Polls a query until its first value satisfies `done` or the deadline passes; its last value.
 QVariant waitForValue(TOracleSession &s, const QString &sql, const std::function<bool(const QVariant &)> &done,

@@ -160,6 +160,11 @@ std::vector<ConstraintInfo> Dictionary::referencingKeys(const QString &owner, co
         {owner, table});
 }
 
+std::vector<ConstraintInfo> Dictionary::constraintNamed(const QString &owner, const QString &name) const
+{
+    return readConstraints(QStringLiteral("c.owner = :p1 and c.constraint_name = :p2"), {owner, name});
+}
+
 std::vector<ConstraintInfo> Dictionary::constraintsOf(const QString &owner, const QString &type,
                                                       const QString &status) const
 {
@@ -196,6 +201,23 @@ std::vector<IndexInfo> Dictionary::indexesOf(const QString &owner, const QString
     return readIndexes(QStringLiteral("i.owner = :p1 and i.index_name like :p2"), {owner, nameLike});
 }
 
+std::vector<IndexInfo> Dictionary::unconstrainedIndexes(const QString &owner, const QString &indexLike,
+                                                        const QString &tableLike) const
+{
+    std::vector<IndexInfo> out;
+    each(session_,
+         QStringLiteral("select owner, index_name, table_owner, table_name, uniqueness from ") +
+             view(QStringLiteral("ALL_INDEXES")) +
+             QStringLiteral(" i where (:p1 is null or owner = :p1) and (:p2 is null or index_name like :p2) "
+                            "and (:p3 is null or table_name like :p3) and not exists (select constraint_name from ") +
+             view(QStringLiteral("ALL_CONSTRAINTS")) +
+             QStringLiteral(" c where c.owner = i.owner and c.constraint_name = i.index_name) "
+                            "order by table_name, index_name"),
+         {owner, indexLike, tableLike},
+         [&](const db::TOracleQuery &q) { out.push_back({str(q, 0), str(q, 1), str(q, 2), str(q, 3), str(q, 4), {}}); });
+    return out;
+}
+
 std::vector<TriggerInfo> Dictionary::readTriggers(const QString &where, const QStringList &binds) const
 {
     std::vector<TriggerInfo> out;
@@ -219,6 +241,25 @@ std::vector<TriggerInfo> Dictionary::triggers(const QString &owner, const QStrin
 std::vector<TriggerInfo> Dictionary::triggersOf(const QString &owner, const QString &status) const
 {
     return readTriggers(QStringLiteral("owner = :p1 and (:p2 is null or status = :p2)"), {owner, status});
+}
+
+std::vector<ViewInfo> Dictionary::views(const QString &ownerLike, const QString &mentioning, bool materialized) const
+{
+    const QString name = materialized ? QStringLiteral("mview_name") : QStringLiteral("view_name");
+    const QString text = materialized ? QStringLiteral("query") : QStringLiteral("text");
+    QString sql = QStringLiteral("select owner, ") + name + QStringLiteral(", ") + text + QStringLiteral(" from ") +
+                  view(materialized ? QStringLiteral("ALL_MVIEWS") : QStringLiteral("ALL_VIEWS")) +
+                  QStringLiteral(" where owner like :p1");
+    QStringList binds{ownerLike};
+    if (!mentioning.isEmpty()) {
+        sql += QStringLiteral(" and (:p2 = '*' or TLVR.pckVeskMemo.instrAllViews(:p1, ") + name +
+               QStringLiteral(", :p2) > 0)");
+        binds << mentioning;
+    }
+    std::vector<ViewInfo> out;
+    each(session_, sql + QStringLiteral(" order by owner, ") + name, binds,
+         [&](const db::TOracleQuery &q) { out.push_back({str(q, 0), str(q, 1), str(q, 2)}); });
+    return out;
 }
 
 } // namespace vesk::admin

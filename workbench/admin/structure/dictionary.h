@@ -53,6 +53,10 @@ struct TriggerInfo {
     QString type, event, status, referencing, whenClause, description, body;
 };
 
+struct ViewInfo {
+    QString owner, name, text;
+};
+
 struct DbLinkInfo {
     QString owner, name, userName, host;
 };
@@ -81,15 +85,26 @@ public:
     // Every foreign key that references a key of owner.table (owner of the key
     // and of the referencing table may differ).
     std::vector<ConstraintInfo> referencingKeys(const QString &owner, const QString &table) const;
+    // The constraint owner.name (none or one).
+    std::vector<ConstraintInfo> constraintNamed(const QString &owner, const QString &name) const;
     // Constraints of an owner by type and status ("" = any).
     std::vector<ConstraintInfo> constraintsOf(const QString &owner, const QString &type,
                                               const QString &status) const;
     std::vector<IndexInfo> indexes(const QString &owner, const QString &table) const;
     // Indexes of an owner whose names are LIKE `nameLike`.
     std::vector<IndexInfo> indexesOf(const QString &owner, const QString &nameLike) const;
+    // Indexes that bear the name of no constraint of their owner, by owner ("" =
+    // every owner) and LIKE patterns of index and table name; table, index order.
+    std::vector<IndexInfo> unconstrainedIndexes(const QString &owner, const QString &indexLike,
+                                                const QString &tableLike) const;
     std::vector<TriggerInfo> triggers(const QString &owner, const QString &table) const;
     // Triggers of an owner by status ("" = any).
     std::vector<TriggerInfo> triggersOf(const QString &owner, const QString &status) const;
+
+    // Views (or materialised views) of the owners LIKE `ownerLike`. With
+    // `mentioning` given, only those whose text mentions it ("*": all), found by
+    // the application's search function TLVR.pckVeskMemo.instrAllViews.
+    std::vector<ViewInfo> views(const QString &ownerLike, const QString &mentioning, bool materialized) const;
 
 private:
     std::vector<ConstraintInfo> readConstraints(const QString &where, const QStringList &binds) const;

@@ -81,7 +81,7 @@ public:
     // Every foreign key that references a key of owner.table (owner of the key
     // and of the referencing table may differ).
     std::vector<ConstraintInfo> referencingKeys(const QString &owner, const QString &table) const;
-    // Constraints of an owner by type and status ("" = any).
+    // Constraints of an owner by type and status ("" = any; an empty owner: every owner).
     std::vector<ConstraintInfo> constraintsOf(const QString &owner, const QString &type,
                                               const QString &status) const;
     std::vector<IndexInfo> indexes(const QString &owner, const QString &table) const;

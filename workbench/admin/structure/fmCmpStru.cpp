@@ -68,6 +68,8 @@ QString displayed(const QString &text)
 
 } // namespace
 
+std::function<QString(QWidget *, bool, const QString &, const QString &)> TfmCmpStru::chooseFile = askFile;
+
 TfmCmpStru::TfmCmpStru(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("fmCmpStru"));
@@ -375,7 +377,7 @@ bool TfmCmpStru::saveScript()
     if (pAuto) {
         file = unattendedFile(edfDest->text());
     } else {
-        file = askFile(this, true, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
+        file = chooseFile(this, true, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
         if (file.isEmpty())
             return false;
         rememberFolder(file);
@@ -402,7 +404,7 @@ bool TfmCmpStru::loadFile(bool source)
     if (pAuto) {
         file = resolvePath(named->text());
     } else {
-        file = askFile(this, false, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
+        file = chooseFile(this, false, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
         if (file.isEmpty())
             return false;
         rememberFolder(file);
@@ -482,7 +484,7 @@ bool TfmCmpStru::saveDifferences()
         file = unattendedFile(pShraniDir);
     } else {
         // Cancelled: the differences stay in the window.
-        file = askFile(this, true, QStringLiteral("DFR (*.dfr)"), QStringLiteral("dfr"));
+        file = chooseFile(this, true, QStringLiteral("DFR (*.dfr)"), QStringLiteral("dfr"));
         if (file.isEmpty())
             return false;
     }

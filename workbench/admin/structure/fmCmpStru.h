@@ -8,6 +8,7 @@
 #include "admin/structure/structureDump.h"
 
 #include <QWidget>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -27,6 +28,10 @@ class TfmCmpStru : public QWidget {
     Q_OBJECT
 public:
     explicit TfmCmpStru(QWidget *parent = nullptr);
+
+    // The file dialogs (save or open, filter, default suffix); empty when
+    // cancelled. Tests replace it.
+    static std::function<QString(QWidget *, bool save, const QString &filter, const QString &suffix)> chooseFile;
 
     // unattended job, set before the window is shown
     bool pAuto = false;

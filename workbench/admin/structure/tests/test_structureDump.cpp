@@ -1,6 +1,7 @@
 // Structure files: the comparison walk and its rules, the limit of 500
 // differences and the difference file.
 #include "admin/structure/structureDump.h"
+#include "server/tests/demoFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -197,4 +198,16 @@ TEST(DifferenceFile, HeaderThenEachDifferenceWithItsLinesIndented)
     EXPECT_EQ(readStructureFile(path), QStringLiteral("Čas\r\nB\r\n"));
     EXPECT_THROW(writeTextLines(dir.filePath(QStringLiteral("no/such/folder.dfr")), {}), std::runtime_error);
     EXPECT_THROW(readStructureFile(dir.filePath(QStringLiteral("missing.sfg"))), std::runtime_error);
+}
+
+namespace {
+class DumpOnDemo : public vesk::servertest::DemoDatabase {};
+}
+
+TEST_F(DumpOnDemo, ASourceLineNullDoesNotEndTheDump)
+{
+    auto s = logon();
+    value(*s, QStringLiteral("create or replace procedure P_NUL is\nbegin\nNULL\n;\nend;"));
+    const QStringList lines = dumpStructure(*s, QStringLiteral("TLVR"), QStringLiteral("P_NUL"), QStringLiteral("PROCEDURE"));
+    EXPECT_EQ(lines, QStringList({"###PROCEDURE#P_NUL#", "procedure P_NUL is", "begin", "NULL ", ";", "end;", "###END##"}));
 }

@@ -1,7 +1,6 @@
 #include "admin/structure/structureDump.h"
 
 #include "common/qtext.h"
-#include "db/oracle.h"
 
 #include <QFile>
 #include <QHash>
@@ -248,20 +247,6 @@ QString readStructureFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()).toStdString());
     return decodeTextFile(f.readAll());
-}
-
-QStringList dumpStructure(db::TOracleSession &session, const QString &user, const QString &namePattern,
-                          const QString &type, const std::function<void()> &preparing)
-{
-    db::TOraclePackage pck(&session);
-    pck.PackageName = QStringLiteral("VESK_UTIL.PCKSTRUKTURE");
-    pck.CallProcedure(QStringLiteral("GETALLSTRUCTURE"), {user, namePattern, type});
-    if (preparing)
-        preparing();
-    QStringList lines;
-    for (QString line; (line = pck.CallStringFunction(QStringLiteral("GETFROMTABLE"))) != QLatin1String("NULL");)
-        lines << line;
-    return lines;
 }
 
 } // namespace vesk::admin

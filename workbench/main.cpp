@@ -1,5 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "admin/health/healthTools.h"
+#include "admin/refresh/refreshTools.h"
 #include "admin/structure/structureDumpTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
@@ -33,11 +35,15 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerHealthOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
+    vesk::registerRefreshOpeners(w);
     vesk::registerCompareOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
+    vesk::registerHealthBatchKeywords();
+    vesk::registerRefreshBatchKeywords();
     vesk::registerCompareBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();

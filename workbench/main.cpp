@@ -1,6 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
 #include "admin/health/healthTools.h"
+#include "admin/jobs/jobsTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "admin/structure/structureDumpTools.h"
 #include "common/supervised.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
     vesk::registerHealthOpeners(w);
+    vesk::registerJobsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerRefreshOpeners(w);
     vesk::registerCompareOpeners(w);

@@ -4,6 +4,7 @@
 #include "admin/jobs/jobsTools.h"
 #include "admin/logs/logsTools.h"
 #include "admin/refresh/refreshTools.h"
+#include "admin/structure/structureDumpTools.h"
 #include "admin/structure/structureTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
@@ -45,12 +46,14 @@ int main(int argc, char *argv[])
     vesk::registerLogsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerRefreshOpeners(w);
+    vesk::registerCompareOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
     vesk::registerHealthBatchKeywords();
     vesk::registerLogsBatchKeywords();
     vesk::registerRefreshBatchKeywords();
+    vesk::registerCompareBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();
     if (qEnvironmentVariableIsSet("VESK_SMOKE_CLOSE"))

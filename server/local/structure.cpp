@@ -120,6 +120,9 @@ Bodies readBodies(Session &s, const QString &owner, const QStringList &types) {
         QString line = r.value(2).toString();
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        // "NULL" ends the text for the caller: a source line of that text gets a blank.
+        if (line == QLatin1String("NULL"))
+            line += QLatin1Char(' ');
         b.body[r.value(0).toString() + QLatin1Char('#') + r.value(1).toString()] << line;
     }
     return b;

@@ -162,9 +162,10 @@ create or replace package body PCKSTRUKTURE is
           add(i.table_name || ' ' || i.uniqueness);
         end loop;
       else
-        for l in (select text from all_source where owner = v_owner and name = o.object_name and type = o.object_type
-                   order by line) loop
-          add(rtrim(l.text, chr(10) || chr(13)));
+        -- 'NULL' ends the text for the caller: a source line of that text gets a blank.
+        for l in (select rtrim(text, chr(10) || chr(13)) text from all_source
+                   where owner = v_owner and name = o.object_name and type = o.object_type order by line) loop
+          add(case when l.text = 'NULL' then 'NULL ' else l.text end);
         end loop;
       end if;
     end loop;

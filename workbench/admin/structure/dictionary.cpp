@@ -168,7 +168,7 @@ std::vector<ConstraintInfo> Dictionary::constraintNamed(const QString &owner, co
 std::vector<ConstraintInfo> Dictionary::constraintsOf(const QString &owner, const QString &type,
                                                       const QString &status) const
 {
-    return readConstraints(QStringLiteral("c.owner = :p1 and (:p2 is null or c.constraint_type = :p2) "
+    return readConstraints(QStringLiteral("(:p1 is null or c.owner = :p1) and (:p2 is null or c.constraint_type = :p2) "
                                           "and (:p3 is null or c.status = :p3)"),
                            {owner, type, status});
 }

@@ -87,7 +87,7 @@ public:
     std::vector<ConstraintInfo> referencingKeys(const QString &owner, const QString &table) const;
     // The constraint owner.name (none or one).
     std::vector<ConstraintInfo> constraintNamed(const QString &owner, const QString &name) const;
-    // Constraints of an owner by type and status ("" = any).
+    // Constraints of an owner by type and status ("" = any; an empty owner: every owner).
     std::vector<ConstraintInfo> constraintsOf(const QString &owner, const QString &type,
                                               const QString &status) const;
     std::vector<IndexInfo> indexes(const QString &owner, const QString &table) const;

@@ -14,6 +14,7 @@
 #include "shell/settings/settingsTools.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 
 int main(int argc, char *argv[])

@@ -210,6 +210,9 @@ void TfmMoreUsers::buildUi()
         dbmSkripta = memo(right, "dbmSkripta");
         dbgSkripte = grid(quSkripte, "dbgSkripte", split);
         dbgSkripte->setVisible(false);
+        split->setStretchFactor(0, 2);
+        split->setStretchFactor(1, 3);
+        split->setStretchFactor(2, 1);
         l->addWidget(split, 1);
         connect(btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);
         connect(rbManjkajoce, &QRadioButton::toggled, this, &TfmMoreUsers::rbManjkajoceClick);
@@ -353,6 +356,8 @@ void TfmMoreUsers::buildUi()
         l->addLayout(bar);
         auto *split = new QSplitter(Qt::Vertical, tabUsers);
         dbUsers = grid(quInstal, "dbUsers", split);
+        // The row identifier is for updates only.
+        connect(quInstal.model, &QAbstractItemModel::modelReset, dbUsers, [this] { dbUsers->setColumnHidden(0, true); });
         auto *form = new QWidget(split);
         auto *g = new QGridLayout(form);
         dbeUserIndex = edit(form, "dbeUserIndex");

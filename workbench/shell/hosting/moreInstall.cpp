@@ -437,7 +437,10 @@ void TfmMoreUsers::buildUi()
         dbgUpor = grid(quInstUpor, "dbgUpor", split);
         l->addWidget(split, 1);
         connect(btRfsUpor, &QPushButton::clicked, this, &TfmMoreUsers::btRfsUporClick);
-        connect(dbgInst, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgInstEnter);
+        connect(dbgInst, &QAbstractItemView::clicked, this, [this] {
+            izberiLastnika();
+            dbgInstEnter();
+        });
         connect(btUporInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Insert);
         connect(edNovUporabnik, &QLineEdit::returnPressed, this, &TfmMoreUsers::DBNavigator2Insert);
         connect(btUporDelete, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Delete);

@@ -67,7 +67,12 @@ QString passwordHash(const QString &salt, const QString &password) {
 // Tables of the catalog. Object and grant tables mirror what the dictionary views show.
 static const char *const catalogDdl = R"(
 create table if not exists users(username text primary key, user_id integer unique, salt text, hash text,
-  is_dba integer default 0, created real, account_status text default 'OPEN');
+  is_dba integer default 0, created real, account_status text default 'OPEN', default_tablespace text default 'USERS',
+  temporary_tablespace text default 'TEMP');
+create table if not exists roles(role text primary key, created real);
+create table if not exists tablespaces(name text primary key, contents text default 'PERMANENT');
+create table if not exists db_links(owner text, db_link text, username text, password text, host text, created real,
+  primary key(owner, db_link));
 create table if not exists sequences(owner text, name text, last_number integer, increment_by integer default 1,
   min_value integer default 1, max_value integer, cycle_flag text default 'N', cache_size integer default 20,
   primary key(owner, name));
@@ -96,12 +101,51 @@ create table if not exists sessions(sid integer primary key autoincrement, usern
 
 sqlite3 *openCatalog(const QString &folder) { return openFile(folder + QStringLiteral("/catalog.db"), false); }
 
+// Catalogs made before roles, tablespaces and links were kept get their tables
+// on first use; a current catalog costs one read here.
+void upgradeCatalog(sqlite3 *db) {
+    {
+        Stmt q(db, QStringLiteral("select 1 from sqlite_master where name='db_links'"));
+        if (q.step())
+            return;
+    }
+    exec(db, QStringLiteral("begin immediate"));
+    try {
+        Stmt again(db, QStringLiteral("select 1 from sqlite_master where name='db_links'"));
+        if (!again.step()) {
+            Stmt cols(db, QStringLiteral("select 1 from pragma_table_info('users') where name='default_tablespace'"));
+            const bool hasUsers = [&] {
+                Stmt t(db, QStringLiteral("select 1 from sqlite_master where name='users'"));
+                return t.step();
+            }();
+            const bool old = hasUsers && !cols.step();
+            if (old)
+                exec(db, QStringLiteral("alter table users add column default_tablespace text default 'USERS';"
+                                        "alter table users add column temporary_tablespace text default 'TEMP'"));
+            exec(db, QString::fromLatin1(catalogDdl));
+            // Before rights were kept every user could do anything: so it stays for the users of an old database.
+            if (old)
+                exec(db, QStringLiteral("insert into role_privs(grantee, granted_role) select username, 'DBA' from users "
+                                        "where username not in (select grantee from role_privs where granted_role='DBA')"));
+            for (const char *r : {"CONNECT", "RESOURCE", "DBA", "SELECT_CATALOG_ROLE"})
+                exec(db, QStringLiteral("insert or ignore into roles(role) values('%1')").arg(QLatin1String(r)));
+            for (const char *t : {"SYSTEM", "SYSAUX", "USERS"})
+                exec(db, QStringLiteral("insert or ignore into tablespaces(name) values('%1')").arg(QLatin1String(t)));
+            exec(db, QStringLiteral("insert or ignore into tablespaces(name, contents) values('TEMP', 'TEMPORARY')"));
+        }
+        exec(db, QStringLiteral("commit"));
+    } catch (...) {
+        sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {
     QDir().mkpath(folder);
     sqlite3 *db = openFile(folder + QStringLiteral("/catalog.db"), true);
     DbCloser closer{db};
     exec(db, QStringLiteral("pragma journal_mode=wal"));
-    exec(db, QString::fromLatin1(catalogDdl));
+    upgradeCatalog(db);
     bool hasSys = false;
     for (auto &u : users)
         hasSys |= u.name.compare(QLatin1String("SYS"), Qt::CaseInsensitive) == 0;
@@ -130,8 +174,9 @@ void createUser(const QString &folder, const UserSpec &user) {
     ins.bind(1, name).bind(2, salt).bind(3, passwordHash(salt, user.password)).bind(4, user.dba ? 1 : 0)
         .bind(5, toDays(QDateTime::currentDateTime()));
     ins.run();
+    // what the CONNECT and RESOURCE roles gave a new user on the Oracle versions the tools grew up with
     for (const char *p : {"CREATE SESSION", "CREATE TABLE", "CREATE VIEW", "CREATE SEQUENCE", "CREATE PROCEDURE",
-                          "CREATE TRIGGER"}) {
+                          "CREATE TRIGGER", "CREATE SYNONYM", "CREATE DATABASE LINK"}) {
         Stmt g(db, QStringLiteral("insert into sys_privs(grantee, privilege) values(?, ?)"));
         g.bind(1, name).bind(2, QString::fromLatin1(p));
         g.run();

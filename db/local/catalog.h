@@ -9,6 +9,8 @@ namespace vesk::db::local {
 QString schemaFile(const QString &folder, const QString &user);
 QString passwordHash(const QString &salt, const QString &password);
 sqlite3 *openCatalog(const QString &folder);
+// Adds the catalog tables an older catalog lacks.
+void upgradeCatalog(sqlite3 *catalog);
 
 // Dates are stored as REAL days: the Julian day number of the date plus the
 // fraction of the day, so that midnight is a whole number, dates compare and

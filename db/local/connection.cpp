@@ -4,15 +4,18 @@
 #include "db/local/ddl.h"
 #include "db/local/hooks.h"
 #include "db/local/integrity.h"
+#include "db/local/links.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/triggers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <utility>
@@ -61,6 +64,17 @@ TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *
         decl.startsWith(QLatin1String("DOUBLE")))
         return otFloat;
     return otString;
+}
+
+// The statement with the tables it names behind links read into temporary
+// tables (links.h); the statement itself when it names none.
+const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector<Token> &statement,
+                                           std::vector<Token> &localized) {
+    if (std::none_of(statement.begin(), statement.end(), [](const Token &t) { return t.op("@"); }))
+        return statement;
+    localized = statement;
+    fetchRemoteTables(c, localizeRemoteTables(localized));
+    return localized;
 }
 
 } // namespace
@@ -295,6 +309,7 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
 
 void LocalConnection::open() {
     ensureStandardBuiltins();
+    upgradeCatalog(cat_);
     db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
@@ -355,20 +370,31 @@ void LocalConnection::breakExecution() {
     }
 }
 
-bool LocalConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool LocalConnection::inTransaction() const {
+    if (sqlite3_get_autocommit(db_) == 0)
+        return true;
+    for (const auto &[name, remote] : linkSessions)
+        if (remote->inTransaction())
+            return true;
+    return false;
+}
 
 void LocalConnection::commit() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->commit();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("commit"));
 }
 
 void LocalConnection::rollback() {
-    if (inTransaction())
+    for (const auto &[name, remote] : linkSessions)
+        remote->rollback();
+    if (sqlite3_get_autocommit(db_) == 0)
         exec(db_, QStringLiteral("rollback"));
 }
 
 void LocalConnection::beginIfNeeded() {
-    if (!inTransaction())
+    if (sqlite3_get_autocommit(db_) != 0)
         exec(db_, QStringLiteral("begin"));
 }
 
@@ -503,6 +529,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("SET") && sig.size() > 1 && (sig[1].word("TRANSACTION") || sig[1].word("ROLE")))
         return nullptr;  // no rollback segments or roles to switch in the local database
+    if (f.word("ALTER") && sig.size() > 5 && sig[1].word("SESSION") && sig[2].word("CLOSE") && sig[3].word("DATABASE")) {
+        closeLink(*this, sig);
+        return nullptr;
+    }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
     if (f.word("LOCK") && sig.size() > 2 && sig[1].word("TABLE")) {
@@ -715,8 +745,11 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
-std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &tokens,
+std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
+    std::vector<Token> localized;
+    const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(tokens));
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
     if (rw.forUpdate) {
@@ -731,7 +764,12 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows) {
+    if (runRemoteDml(*this, statement, binds, rows))
+        return;
+    std::vector<Token> localized;
+    const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
+    checkStatement(*this, significant(allTokens));
     if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
@@ -823,7 +861,7 @@ void LocalConnection::dml(const std::vector<Token> &allTokens, std::vector<drive
             sqliteFailure(&rw, rc);
         } catch (...) {
             sqlite3_finalize(st);
-            if (began && inTransaction())
+            if (began && sqlite3_get_autocommit(db_) == 0)
                 sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
             throw;
         }

@@ -44,6 +44,9 @@ public:
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     QHash<QString, qlonglong> currval;
+    // Sessions behind the database links used (links.h), by link name; they
+    // commit and roll back with this one.
+    std::map<QString, std::unique_ptr<LocalConnection>> linkSessions;
     // What the session knows of triggers (triggers.cpp); DDL run by the session
     // counts up so that it is read again.
     std::shared_ptr<RowRules> rowRules;
@@ -75,6 +78,15 @@ public:
 
     // Throws the EOracleError for a failure at an offset of the current statement text.
     [[noreturn]] void fail(int code, const QString &text, int offset = -1) const;
+
+    // Work the database does for itself (keys between schemas, their cascades)
+    // needs no rights of the session while one of these lives.
+    struct RightsExempt {
+        LocalConnection &c;
+        explicit RightsExempt(LocalConnection &conn) : c(conn) { ++c.rightsExempt_; }
+        ~RightsExempt() { --c.rightsExempt_; }
+    };
+    bool rightsExempt() const { return rightsExempt_ > 0; }
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -117,6 +129,7 @@ private:
     QStringList attached_;  // least recently used first
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
+    int rightsExempt_ = 0;
     QString text_;  // statement being run, for error positions
     int baseOffset_ = 0;
     struct TextScope;

@@ -6,7 +6,9 @@
 #include "db/local/connection.h"
 #include "db/local/integrity.h"
 #include "db/local/local.h"
+#include "db/local/links.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/triggers.h"
 
@@ -17,8 +19,6 @@ namespace vesk::db::local {
 void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QString &text);
 void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
 void compileUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
-void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig);
-void userDdl(LocalConnection &c, const std::vector<Token> &sig);
 
 bool isPlsqlUnit(const std::vector<Token> &sig) {
     size_t k = 1;
@@ -341,6 +341,7 @@ struct Ddl {
 
     void create();
     void drop();
+    void tablespace();
     void alter();
     void alterTable(size_t k);
     void rebuild(const QString &owner, const QString &table, const std::function<QString(const QString &)> &edit);
@@ -970,9 +971,50 @@ void Ddl::comment() {
     q.run();
 }
 
+// "[SHARED] [PUBLIC] DATABASE LINK" / "[BIGFILE|TEMPORARY|UNDO] TABLESPACE" after CREATE or DROP:
+// the keyword that tells which, else an empty token.
+static const Token &objectAfterModifiers(const std::vector<Token> &sig) {
+    static const Token none{Token::Space, 0, QString()};
+    size_t k = 1;
+    while (k < sig.size() && (sig[k].word("SHARED") || sig[k].word("PUBLIC") || sig[k].word("BIGFILE") ||
+                              sig[k].word("SMALLFILE") || sig[k].word("TEMPORARY") || sig[k].word("UNDO")))
+        ++k;
+    return k < sig.size() ? sig[k] : none;
+}
+
+// Tablespaces are names only: every schema file lives in the database folder.
+void Ddl::tablespace() {
+    size_t k = 1;
+    while (!at(k).word("TABLESPACE"))
+        ++k;
+    const QString name = at(k + 1).name().toUpper();
+    if (name.isEmpty())
+        missing(k + 1, 2216, "tablespace name expected");
+    if (at(0).word("CREATE")) {
+        requirePrivilege(c, QStringLiteral("CREATE TABLESPACE"), at(0).pos);
+        Stmt q(c.catalog(), QStringLiteral("insert or ignore into tablespaces(name, contents) values(?, ?)"));
+        q.bind(1, name).bind(2, at(1).word("TEMPORARY") ? QStringLiteral("TEMPORARY") : QStringLiteral("PERMANENT"));
+        q.run();
+        if (sqlite3_changes(c.catalog()) == 0)
+            c.fail(1543, QStringLiteral("tablespace '%1' already exists").arg(name), at(k + 1).pos);
+        return;
+    }
+    requirePrivilege(c, QStringLiteral("DROP TABLESPACE"), at(0).pos);
+    Stmt q(c.catalog(), QStringLiteral("delete from tablespaces where name=?"));
+    q.bind(1, name);
+    q.run();
+    if (sqlite3_changes(c.catalog()) == 0)
+        c.fail(959, QStringLiteral("tablespace '%1' does not exist").arg(name), at(k + 1).pos);
+}
+
 void Ddl::execute() {
     const Token &f = at(0);
-    if (f.word("CREATE"))
+    const Token &object = objectAfterModifiers(sig);
+    if ((f.word("CREATE") || f.word("DROP")) && object.word("DATABASE"))
+        linkDdl(c, sig);
+    else if ((f.word("CREATE") || f.word("DROP")) && object.word("TABLESPACE"))
+        tablespace();
+    else if (f.word("CREATE"))
         create();
     else if (f.word("DROP"))
         drop();

@@ -1,12 +1,14 @@
 // The dictionary views, filled on demand into temporary tables of the session
-// from the SQLite schemas and the catalog. ALL_ and DBA_ views show every
-// schema (the local database does not check object privileges); USER_ views
-// show the session's schema without the owner column.
+// from the SQLite schemas and the catalog. DBA_ views show every schema and
+// need SELECT ANY DICTIONARY, as V$ views do; ALL_ views show what the
+// session may reach; USER_ views show the session's schema without the owner
+// column.
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
 #include "db/local/integrity.h"
 #include "db/local/rewriter.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QDir>
@@ -66,7 +68,8 @@ const Spec specs[] = {
                   "INCREMENT_BY NUMBER, CYCLE_FLAG VARCHAR2(1), ORDER_FLAG VARCHAR2(1), CACHE_SIZE NUMBER, LAST_NUMBER NUMBER",
      "SEQUENCE_OWNER"},
     {"VIEWS", "OWNER VARCHAR2(128), VIEW_NAME VARCHAR2(128), TEXT_LENGTH NUMBER, TEXT LONG", "OWNER"},
-    {"DB_LINKS", "OWNER VARCHAR2(128), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(128), HOST VARCHAR2(2000), CREATED DATE", "OWNER"},
+    {"DB_LINKS", "OWNER VARCHAR2(128), DB_LINK VARCHAR2(128), USERNAME VARCHAR2(128), HOST VARCHAR2(2000), CREATED DATE, "
+                 "PASSWORD VARCHAR2(30)", "OWNER"},
     {"SYNONYMS", "OWNER VARCHAR2(128), SYNONYM_NAME VARCHAR2(128), TABLE_OWNER VARCHAR2(128), TABLE_NAME VARCHAR2(128), "
                  "DB_LINK VARCHAR2(128)", "OWNER"},
     {"TAB_PRIVS", "GRANTOR VARCHAR2(128), GRANTEE VARCHAR2(128), OWNER VARCHAR2(128), TABLE_SCHEMA VARCHAR2(128), "
@@ -157,7 +160,10 @@ public:
         const Spec *spec = prefix.isEmpty() ? find(view, others) : find(base, specs);
         if (!spec)
             c_.fail(942, QStringLiteral("table or view does not exist"));
+        checkDictionary(c_, view);
         Rows rows = prefix.isEmpty() ? other(view) : build(base);
+        if (prefix == QLatin1String("ALL_"))
+            rows = reachable(base, rows, spec->owner);
         QString cols = QString::fromLatin1(spec->columns);
         int ownerIndex = -1;
         bool keepOwner = false;
@@ -226,6 +232,59 @@ private:
             else if (base == QLatin1String("JOBS"))
                 mine = r[2].toString() == me;
             if (mine)
+                out.push_back(r);
+        }
+        return out;
+    }
+
+    // Rows of an ALL_ view: what the session owns, was granted (itself, PUBLIC
+    // or a role of it) or reaches through an ANY privilege.
+    Rows reachable(const QString &base, const Rows &rows, const char *ownerColumn) {
+        const QString me = c_.user();
+        if (base == QLatin1String("USERS"))
+            return rows;
+        const QSet<QString> who = granteesOf(c_.catalog(), me);
+        Rows out;
+        if (base == QLatin1String("TAB_PRIVS")) {
+            for (const Row &r : rows)
+                if (r[0].toString() == me || r[2].toString() == me || who.contains(r[1].toString()))
+                    out.push_back(r);
+            return out;
+        }
+        if (base == QLatin1String("ROLE_PRIVS") || base == QLatin1String("SYS_PRIVS") || base == QLatin1String("JOBS")) {
+            for (const Row &r : rows)
+                if (who.contains(r[base == QLatin1String("JOBS") ? 2 : 0].toString()))
+                    out.push_back(r);
+            return out;
+        }
+        if (!ownerColumn || hasSysPrivilege(c_, QStringLiteral("SELECT ANY DICTIONARY")))
+            return rows;
+        const QString columns = QString::fromLatin1(find(base, specs)->columns);
+        int ownerAt = -1, tableAt = -1, i = 0;
+        for (const QString &def : columns.split(QStringLiteral(", "))) {
+            const QString name = def.section(QLatin1Char(' '), 0, 0);
+            if (name == QLatin1String(ownerColumn))
+                ownerAt = i;
+            else if (name == QLatin1String("TABLE_NAME"))
+                tableAt = i;
+            ++i;
+        }
+        // the object a row is about: its table where the view names one, else the name after the owner
+        const int objectAt = tableAt >= 0 ? tableAt : ownerAt + 1;
+        if (base == QLatin1String("DB_LINKS")) {
+            for (const Row &r : rows)
+                if (r[ownerAt].toString() == me || r[ownerAt].toString() == QLatin1String("PUBLIC"))
+                    out.push_back(r);
+            return out;
+        }
+        QHash<QString, bool> seen;
+        for (const Row &r : rows) {
+            const QString owner = r[ownerAt].toString(), name = r.value(objectAt).toString();
+            const QString key = owner + QLatin1Char('.') + name;
+            auto it = seen.constFind(key);
+            if (it == seen.constEnd())
+                it = seen.insert(key, maySee(c_, owner, name));
+            if (*it)
                 out.push_back(r);
         }
         return out;
@@ -393,10 +452,11 @@ private:
     Rows build(const QString &base) {
         Rows rows;
         if (base == QLatin1String("USERS")) {
-            Stmt q(c_.catalog(), QStringLiteral("select username, user_id, account_status, created from users order by username"));
+            Stmt q(c_.catalog(), QStringLiteral("select username, user_id, account_status, created, default_tablespace, "
+                                                "temporary_tablespace from users order by username"));
             while (q.step())
-                rows.push_back({q.text(0), q.integer(1), QVariant(), q.text(2), QVariant(), QVariant(), QStringLiteral("USERS"),
-                                QStringLiteral("TEMP"), fromDays(q.real(3)), QStringLiteral("DEFAULT")});
+                rows.push_back({q.text(0), q.integer(1), QVariant(), q.text(2), QVariant(), QVariant(), q.text(4),
+                                q.text(5), fromDays(q.real(3)), QStringLiteral("DEFAULT")});
         } else if (base == QLatin1String("TABLES")) {
             for (const Obj &o : sqliteObjects())
                 if (o.type == QLatin1String("TABLE"))
@@ -509,6 +569,10 @@ private:
                         text = o.sql.mid(int(o.sql.indexOf(QLatin1String(" AS "), 0, Qt::CaseInsensitive)) + 4);
                     rows.push_back({o.owner, o.name, text.size(), text});
                 }
+        } else if (base == QLatin1String("DB_LINKS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select owner, db_link, username, host, created from db_links order by owner, db_link"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), fromDays(q.real(4)), QVariant()});
         } else if (base == QLatin1String("TAB_PRIVS")) {
             Stmt q(c_.catalog(), QStringLiteral("select grantor, grantee, owner, table_name, privilege, grantable from tab_privs"));
             while (q.step())
@@ -707,18 +771,25 @@ private:
             rows.push_back({1, c_.folder().section(QLatin1Char('/'), -1).left(9), QVariant(), QStringLiteral("NOARCHIVELOG"),
                             QStringLiteral("READ WRITE")});
         } else if (view == QLatin1String("DBA_ROLES")) {
-            for (const char *r : {"CONNECT", "RESOURCE", "DBA", "SELECT_CATALOG_ROLE"})
-                rows.push_back({QString::fromLatin1(r), QStringLiteral("NO")});
+            Stmt q(c_.catalog(), QStringLiteral("select role from roles order by role"));
+            while (q.step())
+                rows.push_back({q.text(0), QStringLiteral("NO")});
         } else if (view == QLatin1String("SESSION_PRIVS")) {
-            Stmt q(c_.catalog(), QStringLiteral("select distinct privilege from sys_privs where grantee=?"));
-            q.bind(1, c_.user());
+            QSet<QString> who = granteesOf(c_.catalog(), c_.user());
+            QStringList names;
+            for (const QString &w : who)
+                names << QLatin1Char('\'') + QString(w).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            Stmt q(c_.catalog(), QStringLiteral("select distinct privilege from sys_privs where grantee in (%1) order by 1")
+                                     .arg(names.join(QLatin1Char(','))));
             while (q.step())
                 rows.push_back({q.text(0)});
         } else if (view == QLatin1String("SESSION_ROLES")) {
-            Stmt q(c_.catalog(), QStringLiteral("select granted_role from role_privs where grantee=?"));
-            q.bind(1, c_.user());
-            while (q.step())
-                rows.push_back({q.text(0)});
+            QStringList roles = granteesOf(c_.catalog(), c_.user()).values();
+            roles.removeAll(c_.user());
+            roles.removeAll(QStringLiteral("PUBLIC"));
+            roles.sort();
+            for (const QString &r : roles)
+                rows.push_back({r});
         } else if (view == QLatin1String("DBA_DATA_FILES")) {
             int id = 0;
             for (const QString &u : users()) {
@@ -728,8 +799,9 @@ private:
                                     QStringLiteral("AVAILABLE"), QStringLiteral("YES"), qlonglong(34359721984)});
             }
         } else if (view == QLatin1String("DBA_TABLESPACES")) {
-            rows.push_back({QStringLiteral("USERS"), 8192, QStringLiteral("ONLINE"), QStringLiteral("PERMANENT")});
-            rows.push_back({QStringLiteral("TEMP"), 8192, QStringLiteral("ONLINE"), QStringLiteral("TEMPORARY")});
+            Stmt q(c_.catalog(), QStringLiteral("select name, contents from tablespaces order by name"));
+            while (q.step())
+                rows.push_back({q.text(0), 8192, QStringLiteral("ONLINE"), q.text(1)});
         } else if (view == QLatin1String("DBA_JOBS_RUNNING")) {
             Stmt q(c_.catalog(), QStringLiteral("select job, failures, last_date, this_date from jobs where this_date is not null "
                                                 "and job_name is null"));

@@ -54,6 +54,15 @@ void registerFunction(const QString &name, int minArgs, int maxArgs, Function fn
 
 bool isRegistered(const QString &name) { return findBuiltin(key(name)) != nullptr; }
 
+bool isRegisteredPackage(const QString &name) {
+    const QString prefix = key(name) + QLatin1Char('.');
+    std::shared_lock l(regMutex);
+    for (auto it = registry().constBegin(); it != registry().constEnd(); ++it)
+        if (it.key().startsWith(prefix))
+            return true;
+    return false;
+}
+
 std::shared_ptr<const Builtin> findBuiltin(const QString &name) {
     std::shared_lock l(regMutex);
     return registry().value(key(name));

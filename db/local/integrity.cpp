@@ -203,6 +203,7 @@ QString tableSql(LocalConnection &c, const QString &owner, const QString &table)
 }
 
 qlonglong count(LocalConnection &c, const QString &sql) {
+    LocalConnection::RightsExempt exempt(c);  // validating a key reads the parent without rights on it
     std::vector<driver::Bind> none;
     int rows = 0;
     auto cur = c.run(sql, none, rows, -1);

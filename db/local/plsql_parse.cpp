@@ -960,7 +960,8 @@ private:
             expect(";");
             return s;
         }
-        if (x.word("GOTO") || x.word("FORALL") || x.word("PIPE"))
+        // PIPE is no reserved word: "pipe := ..." assigns a variable of that name.
+        if (x.word("GOTO") || x.word("FORALL") || (x.word("PIPE") && at(k_ + 1).word("ROW")))
             unsupported(start, x.upper());
         if (x.is(Token::Ident) || x.is(Token::Quoted) || x.is(Token::Bind))
             return assignOrCall(start);

@@ -87,6 +87,8 @@ void registerProcedure(const QString &name, int minArgs, int maxArgs, Procedure 
 void registerFunction(const QString &name, int minArgs, int maxArgs, Function fn,
                       TOracleType resultType = otString);
 bool isRegistered(const QString &name);
+// Whether some built-in is registered as "NAME.something".
+bool isRegisteredPackage(const QString &name);
 
 struct Builtin {
     QString name;

@@ -355,6 +355,7 @@ bool RowStatement::keyMatch(const QStringList &cols, const QStringList &valueCol
 }
 
 void RowStatement::checkParents(const QVariantList &row, const QVariantList *old) {
+    LocalConnection::RightsExempt exempt(c_);  // keys need no rights on the parent
     for (const ConstraintDef &k : childKeys_) {
         QString where;
         std::vector<driver::Bind> b;
@@ -375,6 +376,7 @@ void RowStatement::checkParents(const QVariantList &row, const QVariantList *old
 }
 
 void RowStatement::handleChildren(const QVariantList &old, const QVariantList *newRow) {
+    LocalConnection::RightsExempt exempt(c_);  // nor on the children they delete or update
     for (const ConstraintDef &k : parentKeys_) {
         QString where;
         std::vector<driver::Bind> b;

@@ -263,6 +263,16 @@ TEST_P(DriverContract, PlsqlBlocksSetOutVariables) {
     EXPECT_FALSE(q.GetVariable(QStringLiteral("n")).isValid());
 }
 
+TEST_P(DriverContract, PlsqlWordsThatAreNotReservedNameVariables) {
+    // PIPE begins PIPE ROW, but is no reserved word: blocks name variables so.
+    auto s = logon();
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  pipe integer;\nbegin\n  Pipe:=41;\n  :r := pipe + 1;\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toInt(), 42);
+}
+
 TEST_P(DriverContract, PlsqlErrorsAndExceptionHandlers) {
     auto s = logon();
     TOracleQuery q(s.get());
@@ -592,4 +602,99 @@ TEST_P(DriverContract, DataSetMasterDetail) {
     detail.SetMaster(nullptr);
     run(*s, QStringLiteral("drop table ct_det"));
     run(*s, QStringLiteral("drop table ct_mas"));
+}
+
+namespace {
+int codeOf(TOracleSession &s, const QString &sql, QString *message = nullptr) {
+    int code = 0;
+    const QString m = errorOf([&] {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+    }, &code);
+    if (message)
+        *message = m;
+    return code;
+}
+qlonglong countOf(TOracleSession &s, const QString &sql) {
+    TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+    return q.FieldAsInteger(0);
+}
+}
+
+TEST_P(DriverContract, ObjectRightsAreEnforcedForAnotherUser) {
+    auto owner = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target names no second user";
+    const QString me = owner->LogonUsername.toUpper();
+    tryRun(*owner, QStringLiteral("drop table ct_rights"));
+    run(*owner, QStringLiteral("create table ct_rights (x number(5))"));
+    run(*owner, QStringLiteral("insert into ct_rights values (1)"));
+    owner->Commit();
+    const QString table = me + QStringLiteral(".ct_rights");
+    EXPECT_EQ(codeOf(*other, QStringLiteral("select count(*) from ") + table), 942) << "no grant: not even seen";
+    run(*owner, QStringLiteral("grant select on ct_rights to ") + other->LogonUsername);
+    EXPECT_EQ(countOf(*other, QStringLiteral("select count(*) from ") + table), 1);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("insert into %1 values (2)").arg(table)), 1031) << "seen, not writable";
+    EXPECT_EQ(codeOf(*other, QStringLiteral("delete from ") + table), 1031);
+    run(*owner, QStringLiteral("grant insert on ct_rights to ") + other->LogonUsername);
+    run(*other, QStringLiteral("insert into %1 values (2)").arg(table));
+    other->Commit();
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from ct_rights")), 2) << "the grantee's commit";
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from user_tab_privs where table_name = 'CT_RIGHTS' "
+                                             "and grantee = '%1'").arg(other->LogonUsername.toUpper())), 2);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("grant select on %1 to public").arg(table)), 1031) << "no GRANT OPTION";
+    run(*owner, QStringLiteral("revoke select on ct_rights from ") + other->LogonUsername);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("select count(*) from ") + table), 1031) << "still sees it by INSERT";
+    run(*owner, QStringLiteral("revoke insert on ct_rights from ") + other->LogonUsername);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("select count(*) from ") + table), 942);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("select count(*) from dba_users")), 942) << "the DBA views need the right";
+    run(*owner, QStringLiteral("drop table ct_rights"));
+}
+
+TEST_P(DriverContract, DatabaseLinksActWithTheirUsersRights) {
+    auto owner = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target names no second user";
+    const QString me = owner->LogonUsername.toUpper();
+    tryRun(*owner, QStringLiteral("drop database link ct_link"));
+    tryRun(*owner, QStringLiteral("drop database link ct_badlink"));
+    tryRun(*owner, QStringLiteral("drop table ct_links"));
+    const QString link = QStringLiteral("create database link %1 connect to %2 identified by \"%3\" using '%4'");
+    if (codeOf(*owner, link.arg(QStringLiteral("ct_link"), other->LogonUsername, other->LogonPassword,
+                                 owner->LogonDatabase)) == 1031)
+        GTEST_SKIP() << "the test user may not create database links";
+    run(*owner, QStringLiteral("create table ct_links (x number(5))"));
+    run(*owner, QStringLiteral("insert into ct_links values (1)"));
+    owner->Commit();
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from user_db_links where db_link like 'CT_LINK%' "
+                                             "and username = '%1'").arg(other->LogonUsername.toUpper())), 1);
+    const QString remote = me + QStringLiteral(".ct_links@ct_link");
+    QString message;
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("select count(*) from ") + remote, &message), 942)
+        << "the link's user holds no right on the table";
+    EXPECT_TRUE(message.contains(QStringLiteral("ORA-02063"))) << message.toStdString();
+    run(*owner, QStringLiteral("grant select, insert on ct_links to ") + other->LogonUsername);
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from %1 r where r.x = 1").arg(remote)), 1);
+    run(*owner, QStringLiteral("insert into %1 values (2)").arg(remote));
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("delete from ") + remote), 1031);
+    owner->Commit();
+    auto reader = logon();
+    EXPECT_EQ(countOf(*reader, QStringLiteral("select count(*) from ct_links")), 2) << "the insert through the link, committed";
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("select * from dual@ct_nolink")), 2019);
+    run(*owner, link.arg(QStringLiteral("ct_badlink"), other->LogonUsername, other->LogonPassword + QStringLiteral("x"),
+                         owner->LogonDatabase));
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("select * from dual@ct_badlink"), &message), 1017);
+    EXPECT_TRUE(message.contains(QStringLiteral("ORA-02063"))) << message.toStdString();
+    owner->Rollback();
+    run(*owner, QStringLiteral("drop database link ct_badlink"));
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("drop database link ct_link")), 2018) << "the session still holds it open";
+    run(*owner, QStringLiteral("alter session close database link ct_link"));
+    run(*owner, QStringLiteral("drop database link ct_link"));
+    EXPECT_EQ(codeOf(*owner, QStringLiteral("select count(*) from ") + remote), 2019);
+    run(*owner, QStringLiteral("drop table ct_links"));
 }

@@ -18,6 +18,9 @@ struct ContractTarget {
     std::function<QString()> slowStatement;
     // When not empty the target is not available here: every case is skipped with this text.
     std::string unavailable;
+    // A second user of the same database who holds no rights on the test
+    // user's objects (rights and links); unset: those cases are skipped.
+    std::function<void(vesk::db::TOracleSession &)> configureOther;
 };
 using ContractTargetPtr = std::shared_ptr<ContractTarget>;
 inline void PrintTo(const ContractTargetPtr &t, std::ostream *os) { *os << t->name; }
@@ -31,6 +34,15 @@ protected:
     std::unique_ptr<vesk::db::TOracleSession> logon() {
         auto s = std::make_unique<vesk::db::TOracleSession>();
         GetParam()->configure(*s);
+        s->LogOn();
+        return s;
+    }
+    // A session of the second user; skips the case when the target has none.
+    std::unique_ptr<vesk::db::TOracleSession> logonOther() {
+        if (!GetParam()->configureOther)
+            return nullptr;
+        auto s = std::make_unique<vesk::db::TOracleSession>();
+        GetParam()->configureOther(*s);
         s->LogOn();
         return s;
     }

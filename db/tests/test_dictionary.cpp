@@ -36,6 +36,10 @@ protected:
                  "create or replace trigger trg_emp before insert on emp for each row begin null; end;",
                  "grant select on emp to other"})
             run(s, sql);
+        // the V$ views need the right as on Oracle
+        TOracleSession dba;
+        logon(dba, "dba1");
+        run(dba, QStringLiteral("grant select any dictionary to app"));
     }
     static void TearDownTestSuite() { delete dir; }
 

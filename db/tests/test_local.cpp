@@ -42,6 +42,11 @@ ContractTargetPtr localTarget() {
         local::testing::blockNext(QStringLiteral("vesk_slow"));
         return QStringLiteral("select 'vesk_slow' from dual");
     };
+    t->configureOther = [](TOracleSession &s) {
+        s.LogonUsername = QStringLiteral("OTHER");
+        s.LogonPassword = QStringLiteral("other");
+        s.LogonDatabase = sharedFolder();
+    };
     return t;
 }
 }
@@ -212,6 +217,8 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
         q.SQL = QStringLiteral("create table data (n number(5))");
         q.Execute();
         q.SQL = QStringLiteral("insert into data values (%1)").arg(i);
+        q.Execute();
+        q.SQL = QStringLiteral("grant select on data to u0");
         q.Execute();
         s.Commit();
     }

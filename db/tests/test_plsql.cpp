@@ -21,6 +21,8 @@ protected:
         local::createDatabase(folder, {{QStringLiteral("APP"), QStringLiteral("app"), false},
                                        {QStringLiteral("UTIL"), QStringLiteral("util"), false},
                                        {QStringLiteral("ADM"), QStringLiteral("adm"), true}});
+        // they read DBA_ and V$ views, which need the right as on Oracle
+        run(*logon("adm", "adm"), QStringLiteral("grant select any dictionary to app, util"));
     }
     std::unique_ptr<TOracleSession> logon(const char *user = "app", const char *password = "app") {
         auto s = std::make_unique<TOracleSession>();

@@ -29,7 +29,8 @@ protected:
         for (const char *sql : {
                  "create table veskSemaphor (conn_sem number(10), user_sem varchar2(30))",
                  "insert into veskSemaphor values (1, 'A')",
-                 "insert into veskSemaphor values (2, 'B')"})
+                 "insert into veskSemaphor values (2, 'B')",
+                 "grant select, update on veskSemaphor to rw"})
             run(t, sql);
         t.Commit();
         TOracleSession s;

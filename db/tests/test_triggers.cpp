@@ -62,9 +62,11 @@ TEST_F(Triggers, KeysToAnotherSchemaAreEnforcedByTheDriver) {
     run(*o, QStringLiteral("create table par (id number(6) primary key, name varchar2(10))"));
     run(*o, QStringLiteral("insert into par values (1, 'one')"));
     run(*o, QStringLiteral("insert into par values (2, 'two')"));
+    run(*o, QStringLiteral("grant references on par to app"));
     o->Commit();
     run(*s, QStringLiteral("create table chi (id number(6), par number(6), "
                            "constraint chi_fk foreign key (par) references other.par (id) on delete cascade)"));
+    run(*s, QStringLiteral("grant select on chi to other"));
     run(*s, QStringLiteral("create table nul (id number(6), par number(6), "
                            "constraint nul_fk foreign key (par) references other.par on delete set null)"));
     EXPECT_EQ(rows(QStringLiteral("select constraint_name, r_owner, r_constraint_name, delete_rule, status from user_constraints "

@@ -89,25 +89,56 @@ void writeServerLog(const QString &folder) {
     f.write(enc(text));
 }
 
-} // namespace
-
-void createDemoDatabase(const QString &folder)
-{
-    registerLocalServerObjects();
-    // Replace only a local database: never wipe a folder that holds anything else.
+// Replace only a local database: never wipe a folder that holds anything else.
+void replaceable(const QString &folder) {
     const QDir dir(folder);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) &&
         !QFileInfo::exists(dir.filePath(QStringLiteral("catalog.db"))))
         throw db::EOracleError(20001, db::EOracleError::format(20001, QStringLiteral(
             "%1 is not empty and holds no local database; the demo database is not created there")
             .arg(QDir::toNativeSeparators(folder))));
+}
+
+// The grants of a script whose other statements the local database has no use
+// for (creating a user that exists, public synonyms).
+void runGrants(db::TOracleSession &s, const QString &text) {
+    QStringList grants;
+    for (const QString &statement : splitScript(text))
+        if (statement.trimmed().startsWith(QLatin1String("grant "), Qt::CaseInsensitive))
+            grants << statement + QStringLiteral(";");
+    runScript(s, grants.join(QLatin1Char('\n')));
+}
+
+// The warehouse the cube console and the structure browser reach through the
+// public link DORLIN: schema DORLIN with the cube load's process tables.
+void createWarehouse(const QString &folder) {
+    db::local::createDatabase(folder, {{QStringLiteral("DORLIN"), QString::fromLatin1(kDorlinPassword), false}});
+    auto dorlin = logon(folder, QStringLiteral("DORLIN"), kDorlinPassword);
+    runScript(*dorlin, script("local/demo_process.sql"));
+    runScript(*dorlin, script("local/demo_dw.sql"));
+}
+
+} // namespace
+
+QString warehouseFolder(const QString &demoFolder) { return QDir(demoFolder).absolutePath() + QStringLiteral("_DW"); }
+
+void createDemoDatabase(const QString &folder)
+{
+    registerLocalServerObjects();
+    const QString warehouse = warehouseFolder(folder);
+    replaceable(folder);
+    replaceable(warehouse);
     QDir(folder).removeRecursively();
+    QDir(warehouse).removeRecursively();
     db::local::createDatabase(folder, {{QStringLiteral("TLVR"), QString::fromLatin1(kTlvrPassword), false},
                                        {QStringLiteral("ZENTOR"), QString::fromLatin1(kZentorPassword), false},
                                        {QStringLiteral("VESK_UTIL"), QString::fromLatin1(kVeskUtilPassword), false},
                                        {QStringLiteral("VESK_AUDIT"), QString::fromLatin1(kVeskAuditPassword), false},
                                        {QStringLiteral("SYSTEM"), QString::fromLatin1(kSystemPassword), true}});
     const QString where = QDir(folder).absolutePath();
+    auto dba = logon(where, QStringLiteral("SYSTEM"), kSystemPassword);
+    runScript(*dba, script("oracle/instance.sql"));
+    runGrants(*dba, script("oracle/vesk_util_user.sql"));
     {
         auto util = logon(where, QStringLiteral("VESK_UTIL"), kVeskUtilPassword);
         runScript(*util, script("oracle/vesk_util_tables.sql"));
@@ -115,9 +146,16 @@ void createDemoDatabase(const QString &folder)
         runScript(*util, script("local/demo_util_rows.sql"));
         util->Commit();
     }
+    runGrants(*dba, script("oracle/vesk_util_grants.sql"));
+    createWarehouse(warehouse);
+    db::TOracleQuery link(dba.get());
+    link.SQL = QStringLiteral("create public database link DORLIN connect to DORLIN identified by %1 using '%2'")
+                   .arg(QLatin1String(kDorlinPassword), warehouse);
+    link.Execute();
     {
         auto tlvr = logon(where, QStringLiteral("TLVR"), kTlvrPassword);
         runScript(*tlvr, script("local/demo_tlvr.sql"));
+        runScript(*tlvr, script("local/demo_process.sql"));
         runScript(*tlvr, script("oracle/tlvr_objects.sql"));
         runScript(*tlvr, script("oracle/dodelipravice.sql"));
         // the rows keep their own stamps and leave nothing for the audit server
@@ -131,6 +169,11 @@ void createDemoDatabase(const QString &folder)
         q.Execute();
         tlvr->Commit();
         writeServerLog(logs);
+        // The audit host's link; the audit parameters stay empty, so the audit
+        // host counts as not set up.
+        q.SQL = QStringLiteral("create database link VESKAUDT connect to VESK_AUDIT identified by %1 using '%2'")
+                    .arg(QLatin1String(kVeskAuditPassword), where);
+        q.Execute();
     }
     {
         auto audit = logon(where, QStringLiteral("VESK_AUDIT"), kVeskAuditPassword);

@@ -2,11 +2,13 @@
 // queries of the programs.
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "server/local/script.h"
 #include "server/tests/demoFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,7 +69,7 @@ TEST_F(Demo, ApplicationTablesAnswerTheProgramsQueries) {
         {"select count(*) from all_triggers where trigger_name like 'AUDIT_%'", "2"},
         {"select count(*) from all_tables where owner='VESK_AUDIT'", "2"},
         {"SELECT SUM(NUM) NUM FROM (SELECT COUNT(*) AS NUM FROM DBA_DB_LINKS WHERE owner = 'TLVR' AND DB_LINK = 'VESKAUDT' "
-         "UNION ALL SELECT COUNT(*) AS NUM FROM tlvr.audit_params WHERE dblink_n IS NOT NULL)", "0"},
+         "UNION ALL SELECT COUNT(*) AS NUM FROM tlvr.audit_params WHERE dblink_n IS NOT NULL)", "1"},  // the link, not its parameters
     };
     for (const Case &c : cases) {
         try {
@@ -131,6 +133,87 @@ TEST_F(Demo, ServerObjectsAreStoredUnitsOfTheirSchemas) {
                                            "and object_type = '%3'").arg(QLatin1String(u.owner), QLatin1String(u.name),
                                                                          QLatin1String(u.type))).toString(),
                   QStringLiteral("VALID")) << u.owner << "." << u.name;
+}
+
+// server/oracle is the one truth: every role, tablespace and grant its scripts
+// make on an instance is in the demo's dictionary.
+TEST_F(Demo, RolesAndGrantsAgreeWithTheOracleScripts) {
+    auto s = logon("SYSTEM", server::kSystemPassword);
+    auto count = [&](const QString &sql, const QStringList &binds) {
+        db::TOracleQuery q(s.get());
+        q.SQL = sql;
+        for (int i = 0; i < binds.size(); ++i) {
+            q.DeclareVariable(QStringLiteral("b%1").arg(i), db::otString);
+            q.SetVariable(QStringLiteral("b%1").arg(i), binds[i]);
+        }
+        q.Execute();
+        return q.FieldAsInteger(0);
+    };
+    static const QRegularExpression grant(
+        QStringLiteral("^grant\\s+(.+?)\\s+(?:on\\s+(\\S+)\\s+)?to\\s+(.+)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression created(QStringLiteral("^create\\s+(role|tablespace)\\s+(\\w+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    int checked = 0;
+    for (const char *name : {"instance.sql", "vesk_util_user.sql", "vesk_util_grants.sql"}) {
+        for (QString statement : server::splitScript(server::scriptText(QStringLiteral(":/server/oracle/") + QLatin1String(name)))) {
+            statement = statement.simplified();
+            if (auto c = created.match(statement); c.hasMatch()) {
+                const bool role = c.captured(1).compare(QLatin1String("role"), Qt::CaseInsensitive) == 0;
+                EXPECT_EQ(count(role ? QStringLiteral("select count(*) from dba_roles where role = :b0")
+                                     : QStringLiteral("select count(*) from dba_tablespaces where tablespace_name = :b0"),
+                                {c.captured(2).toUpper()}), 1) << statement.toStdString();
+                ++checked;
+                continue;
+            }
+            auto g = grant.match(statement);
+            if (!g.hasMatch())
+                continue;
+            const QString object = g.captured(2).toUpper();
+            for (const QString &p : g.captured(1).split(QLatin1Char(',')))
+                for (const QString &to : g.captured(3).split(QLatin1Char(','))) {
+                    const QString privilege = p.trimmed().toUpper(), grantee = to.trimmed().toUpper();
+                    int n;
+                    if (!object.isEmpty())
+                        n = count(QStringLiteral("select count(*) from dba_tab_privs where grantee = :b0 and owner = :b1 "
+                                                 "and table_name = :b2 and privilege = :b3"),
+                                  {grantee, object.section(QLatin1Char('.'), 0, 0), object.section(QLatin1Char('.'), 1), privilege});
+                    else if (count(QStringLiteral("select count(*) from dba_roles where role = :b0"), {privilege}))
+                        n = count(QStringLiteral("select count(*) from dba_role_privs where grantee = :b0 and granted_role = :b1"),
+                                  {grantee, privilege});
+                    else
+                        n = count(QStringLiteral("select count(*) from dba_sys_privs where grantee = :b0 and privilege = :b1"),
+                                  {grantee, privilege});
+                    EXPECT_EQ(n, 1) << privilege.toStdString() << " to " << grantee.toStdString() << " of " << name;
+                    ++checked;
+                }
+        }
+    }
+    EXPECT_GT(checked, 40) << "the scripts' grants were found";
+}
+
+TEST_F(Demo, LinksReachTheWarehouseAndTheAuditHost) {
+    auto s = logon();
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from all_db_links where db_link = 'DORLIN' and owner = 'PUBLIC'")).toInt(), 1);
+    EXPECT_EQ(value(*s, QStringLiteral("select username from user_db_links where db_link = 'VESKAUDT'")).toString(),
+              QStringLiteral("VESK_AUDIT"));
+    // the cube console's queries
+    EXPECT_EQ(value(*s, QStringLiteral("select proces_id, Status from zgodovina_log@dorlin where proces_id= "
+                                       "( select max(proces_id) from zgodovina_log@dorlin)")).toInt(), 2);
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from zgodovina@dorlin where proces not in ('LOGOUT','LOGIN') "
+                                       "and substr(status,1,3)='NOK'")).toInt(), 1);
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from all_tables@VESKAUDT where owner = 'VESK_AUDIT'")).toInt(), 2);
+    value(*s, QStringLiteral("update zgodovina_log@dorlin set ustaviProces='D' where proces_id=2"));
+    s->Commit();
+    db::TOracleSession dorlin;
+    dorlin.LogonUsername = QStringLiteral("DORLIN");
+    dorlin.LogonPassword = QString::fromLatin1(server::kDorlinPassword);
+    dorlin.LogonDatabase = server::warehouseFolder(folder());
+    dorlin.LogOn();
+    EXPECT_EQ(value(dorlin, QStringLiteral("select ustaviProces from zgodovina_log where proces_id = 2")).toString(),
+              QStringLiteral("D")) << "the update through the link, committed";
+    value(dorlin, QStringLiteral("update zgodovina_log set ustaviProces='N' where proces_id=2"));
+    dorlin.Commit();
 }
 
 TEST_F(Demo, ReplacesADatabaseButNoOtherFolder) {

@@ -341,7 +341,7 @@ TEST_F(Objects, GrantsRunThroughTheOwnersProcedure) {
     run(*zentor, QStringLiteral("create table ZAPISNIK (x number)"));
     auto tlvr = logon();
     run(*tlvr, QStringLiteral("begin ZENTOR.DODELIPRAVICE('grant select on ZAPISNIK to VESK_UTIL'); end;"));
-    EXPECT_EQ(value(*tlvr, QStringLiteral("select grantor from all_tab_privs where table_name = 'ZAPISNIK' and grantee = 'VESK_UTIL'"))
+    EXPECT_EQ(value(*tlvr, QStringLiteral("select grantor from dba_tab_privs where table_name = 'ZAPISNIK' and grantee = 'VESK_UTIL'"))
                   .toString(), QStringLiteral("ZENTOR"));
     EXPECT_NE(errorCode(*tlvr, QStringLiteral("begin ZENTOR.DODELIPRAVICE('grant select on NIMAMO to VESK_UTIL'); end;")), 0);
     EXPECT_NE(errorCode(*tlvr, QStringLiteral("begin VESK_UTIL.DODELIPRAVICE('grant select on VESK_EXS to TLVR'); end;")), 0)

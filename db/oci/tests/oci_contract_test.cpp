@@ -72,6 +72,16 @@ ContractTargetPtr target()
         s.LogonPassword = password;
         s.LogonDatabase = database;
     };
+    // The rights and link cases need a second scratch user of the same database.
+    QString otherUser, otherPassword, otherDatabase;
+    const QString other = qEnvironmentVariable("VESK_TEST_ORACLE_OTHER");
+    if (!other.isEmpty() && oci::parseLogonString(other + QLatin1Char('@') + database, otherUser, otherPassword, otherDatabase))
+        t->configureOther = [otherUser, otherPassword, database](TOracleSession &s) {
+            oci::registerOciDriver();
+            s.LogonUsername = otherUser;
+            s.LogonPassword = otherPassword;
+            s.LogonDatabase = database;
+        };
     // Busy for up to a minute, so a break that does not arrive fails the case instead of hanging it.
     t->slowStatement = [] {
         return QStringLiteral("declare t date := sysdate + 60 / 86400; begin while sysdate < t loop null; "

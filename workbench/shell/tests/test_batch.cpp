@@ -34,8 +34,9 @@ public:
         qputenv("VESK_DRIVES", path("drives").toUtf8());
         app = wbtest::startApplication(*dir, "shell_batch_tests");
         server::createDemoDatabase(path("dbroot/DEMO"));
-        db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
-                                                        {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
+        // installations' owners hold DBA, as the installation tool grants it
+        db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
+                                                        {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
         loader = path("loader.sh");
         QFile f(loader);
         f.open(QIODevice::WriteOnly);

@@ -116,8 +116,9 @@ TEST_F(UnattendedRun, SupervisedRunThatCannotLogOnEnds)
 TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndEnds)
 {
     vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
-    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW"}, {"DEZA7", "DEZA7PW"},
-                                                          {"ZOZU8", "ZOZU8PW"}, {"DEZA8", "DEZA8PW"}});
+    // installations' owners hold DBA, as the installation tool grants it
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
+                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
     DemoSession demoQuery;
     demoQuery("delete from VESK_INSTALATIONS");
     for (int i : {1, 2})

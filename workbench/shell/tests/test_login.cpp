@@ -160,6 +160,9 @@ TEST_F(Login, AdminCheckFollowsUseradmi)
         q.Execute();
         q.SQL = "insert into ISEC_USERS (USER__ID, USERNAME, USERDEF1, USERADMI) values (2, 'admuser', 'y', 1)";
         q.Execute();
+        // every application user reads the table, as the application's grants give it
+        q.SQL = "grant select on ISEC_USERS to public";
+        q.Execute();
         s.Commit();
     }
     const struct {

@@ -343,7 +343,8 @@ TEST_F(Store, GrantsAreRecordedInTheCatalog)
     req.filter = QStringLiteral("%");
     req.types = QStringLiteral("TABLE");
     EXPECT_EQ(runGrants(*session, QStringLiteral("TLVR"), req), "OK");
-    q.SQL = QStringLiteral("select count(*) from all_tab_privs where grantee='VESK_UTIL' and owner='ZENTOR' and table_name='ZGR_T'");
+    // TLVR is neither grantor nor grantee: only the DBA view shows the grant, as on Oracle
+    q.SQL = QStringLiteral("select count(*) from dba_tab_privs where grantee='VESK_UTIL' and owner='ZENTOR' and table_name='ZGR_T'");
     q.Execute();
     EXPECT_GT(q.FieldAsInteger(0), 0);
     q.Close();

@@ -1,5 +1,6 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
+#include "admin/health/healthTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
+    vesk::registerHealthOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerHostingOpeners(w, [](vesk::TfmMain &, const QString &scriptName) {
         auto *f = new vesk::TfmScript(nullptr);
@@ -48,6 +50,7 @@ int main(int argc, char *argv[])
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);
     vesk::registerWorksheetBatchKeywords();
     vesk::registerDevtoolsBatchKeywords();
+    vesk::registerHealthBatchKeywords();
     vesk::registerRefreshBatchKeywords();
     w.setBatchInterpreter(std::make_unique<vesk::TBatchCommands>());
     w.show();

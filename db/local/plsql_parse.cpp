@@ -4,6 +4,7 @@
 #include "db/local/plsql_parse.h"
 
 #include "db/local/connection.h"
+#include "db/local/links.h"
 #include "db/local/sqlite.h"
 
 #include <QSet>
@@ -302,15 +303,17 @@ private:
     }
 
     // Columns of a table or view: (name, type) from the SQL engine.
-    RecordTypeRef tableType(const QString &owner, const QString &table, size_t where) {
+    // A table behind a link (owner.t@link%ROWTYPE) is described by the link's session.
+    RecordTypeRef tableType(const QString &owner, const QString &table, size_t where, const QString &link = {}) {
         if (!env_.conn)
             fail(where, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(table));
         QString name = owner.isEmpty() ? table : owner + QLatin1Char('.') + table;
         std::vector<driver::Bind> none;
         int rows = 0;
         std::unique_ptr<driver::Cursor> c;
+        LocalConnection &conn = link.isEmpty() ? *env_.conn : linkSession(*env_.conn, link);
         try {
-            c = env_.conn->run(QStringLiteral("select * from %1 where 1=0").arg(name), none, rows, -1);
+            c = conn.run(QStringLiteral("select * from %1 where 1=0").arg(name), none, rows, -1);
         } catch (const EOracleError &) {
             fail(where, QStringLiteral("PLS-00201: identifier '%1' must be declared")
                          .arg(owner.isEmpty() ? table : owner + QLatin1Char('.') + table));
@@ -344,11 +347,11 @@ private:
         if (cur().op("%")) {
             ++k_;
             QString attr = ident("TYPE or ROWTYPE");
-            if (!link.isEmpty())
+            if (!link.isEmpty() && attr != QLatin1String("ROWTYPE"))
                 fail(start, QStringLiteral("ORA-02019: connection description for remote database not found"));
             if (attr == QLatin1String("ROWTYPE")) {
                 t.kind = TypeSpec::Record;
-                if (path.size() == 1)
+                if (path.size() == 1 && link.isEmpty())
                     if (Decl *d = scope_->find(path[0]); d && d->kind == Decl::CursorDecl) {
                         t.cursorOf = d;
                         return t;
@@ -356,7 +359,7 @@ private:
                 if (path.size() > 2)
                     fail(start, QStringLiteral("PLS-00310: with %ROWTYPE attribute, '%1' must name a table, cursor or cursor-variable")
                                     .arg(path.join(QLatin1Char('.'))));
-                t.record = tableType(path.size() == 2 ? path[0] : QString(), path.back(), start);
+                t.record = tableType(path.size() == 2 ? path[0] : QString(), path.back(), start, link);
                 return t;
             }
             if (attr != QLatin1String("TYPE"))

@@ -680,6 +680,15 @@ TEST_P(DriverContract, DatabaseLinksActWithTheirUsersRights) {
     EXPECT_TRUE(message.contains(QStringLiteral("ORA-02063"))) << message.toStdString();
     run(*owner, QStringLiteral("grant select, insert on ct_links to ") + other->LogonUsername);
     EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from %1 r where r.x = 1").arg(remote)), 1);
+    {
+        // A record of a table behind the link, declared as refresh blocks declare theirs.
+        TOracleQuery q(owner.get());
+        q.SQL = QStringLiteral("declare\n  r %1%ROWTYPE;\nbegin\n  select * into r from %1 where x = 1;\n"
+                               "  :x := r.x + 1;\nend;").arg(remote);
+        q.DeclareVariable(QStringLiteral("x"), otInteger);
+        q.Execute();
+        EXPECT_EQ(q.GetVariable(QStringLiteral("x")).toInt(), 2);
+    }
     run(*owner, QStringLiteral("insert into %1 values (2)").arg(remote));
     EXPECT_EQ(codeOf(*owner, QStringLiteral("delete from ") + remote), 1031);
     owner->Commit();

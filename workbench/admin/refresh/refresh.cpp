@@ -393,9 +393,12 @@ void TfmRefresh::fillTables(QComboBox *box, const QString &user, const QString &
     setBoxText(box, text);
 }
 
+// The upper row names the read table, which the block reaches through the
+// link: its tables, columns and key are read there. The lower row's table is
+// written here.
 void TfmRefresh::cbUserSourceChange()
 {
-    fillTables(cbTableSource, upperText(cbUserSource), QString());
+    fillTables(cbTableSource, upperText(cbUserSource), upperText(cbDBLDest));
 }
 
 void TfmRefresh::cbTableSourceChange()
@@ -418,7 +421,7 @@ void TfmRefresh::naloziStolpce()
     if (!main)
         return;
     try {
-        const admin::Dictionary dict(*main);
+        const admin::Dictionary dict(*main, upperText(cbDBLDest));
         const QString owner = upperText(cbUserSource), table = upperText(cbTableSource);
         const auto columns = dict.columns(owner, table);
         for (const admin::ColumnInfo &c : columns) {
@@ -467,7 +470,7 @@ void TfmRefresh::cbDBLDestChange()
 
 void TfmRefresh::cbUserDestChange()
 {
-    fillTables(cbTableDest, upperText(cbUserDest), upperText(cbDBLDest));
+    fillTables(cbTableDest, upperText(cbUserDest), QString());
 }
 
 void TfmRefresh::cbTableDestExit()
@@ -673,18 +676,31 @@ void TfmRefresh::buildRefreshBlock(bool run, bool pipe)
     pollRefreshPipe();
     setRunning(false);
     updateTransactionButtons();
+    if (!state_.SQLNapaka && commitStat) {
+        try {
+            osOracleThread.Commit();
+        } catch (const std::exception &e) {
+            // A commit that fails is a failed run: its error is listed like the block's.
+            const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
+            state_.SQLErr = ora ? ora->Message() : QString::fromUtf8(e.what());
+            state_.SQLNapaka = true;
+        }
+    }
     if (state_.SQLNapaka) {
         laStatus->setText(QStringLiteral("ERROR"));
         showRefreshError();
         pcRefresh->setCurrentWidget(tabError);
-        if (commitStat)
-            osOracleThread.Rollback();
+        if (commitStat) {
+            try {
+                osOracleThread.Rollback();
+            } catch (const std::exception &e) {
+                meErr->appendPlainText(QString::fromUtf8(e.what()));
+            }
+        }
         if (runScript)
             meScriptErr->appendPlainText(QStringLiteral("ERROR ON REFRESHING TABLE : ") + cbTableDest->currentText());
     } else {
         laStatus->setText(QStringLiteral("ENDED"));
-        if (commitStat)
-            osOracleThread.Commit();
     }
     if (commitStat) {
         btCommit->setEnabled(false);

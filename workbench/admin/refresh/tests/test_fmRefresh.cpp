@@ -61,6 +61,13 @@ public:
         exec("insert into rw_dst values (1, 'old', 'old')");
         exec("insert into rw_dst values (9, 'gone', null)");
         fm->osOracle->Commit();
+        // The same table in the second demo database, behind the public link DORLIN.
+        db::TOracleSession dw;
+        wbtest::logOn(dw, "DORLIN", "DORLIN", server::warehouseFolder(folder));
+        wbtest::exec(dw, "create table rw_src (id number primary key, naziv varchar2(20), opis varchar2(20))");
+        for (int i = 1; i <= 3; ++i)
+            wbtest::exec(dw, QStringLiteral("insert into rw_src values (%1, 'dw%1', null)").arg(i));
+        dw.Commit();
         TfmRefresh::chooseFile = {};
     }
     void TearDown() override
@@ -176,14 +183,15 @@ TEST_F(RefreshWindow, RunSkriptKeepsTheErrorsOfEveryBlockAndCommitsTheCleanOnes)
     exec("update rw_src set naziv = 'x' where id = 6");
     exec("insert into rw_two values (3, 'held', null)");
     fm->osOracle->Commit();
-    // Block 1 refreshes RW_DST; block 2 reads a table that does not exist; block 3 fills RW_TWO.
+    // Block 1 refreshes RW_DST; block 2 reads a table that does not exist; block 3
+    // fills RW_TWO from the second database.
     const QString file = writeScript("#first\r\n"
                                      "OWNERS=TLVR\r\nTABLES=RW_DST\r\nOWNERD=TLVR\r\nTABLED=RW_SRC\r\n"
                                      "DELETE=TRUE\r\nCOMMIT=TRUE\r\nFIELDS=NAZIV\r\n"
                                      "#second\r\n"
                                      "OWNERS=TLVR\r\nTABLES=RW_TWO\r\nOWNERD=TLVR\r\nTABLED=RW_GONE\r\nUNIQUE=ID NUMBER\r\n"
                                      "#third\r\n"
-                                     "OWNERS=TLVR\r\nTABLES=RW_TWO\r\nOWNERD=TLVR\r\nTABLED=RW_SRC\r\n"
+                                     "OWNERS=TLVR\r\nTABLES=RW_TWO\r\nDBLD=DORLIN\r\nOWNERD=DORLIN\r\nTABLED=RW_SRC\r\n"
                                      "#\r\n");
     TfmRefresh::chooseFile = [file](QWidget *, const QString &) { return file; };
     auto *w = new TfmRefresh;
@@ -197,7 +205,7 @@ TEST_F(RefreshWindow, RunSkriptKeepsTheErrorsOfEveryBlockAndCommitsTheCleanOnes)
     // COMMIT=TRUE carries over: every clean block is committed.
     EXPECT_EQ(rows("select naziv||opis from rw_dst order by id"),
               QStringList({"n1old", "n2o2", "n3o3", "n4o4", "n5o5", "x"}));
-    EXPECT_EQ(rows("select naziv from rw_two order by id"), QStringList({"n1", "n2", "n3", "n4", "n5", "x"}));
+    EXPECT_EQ(rows("select naziv from rw_two order by id"), QStringList({"dw1", "dw2", "dw3"}));
     EXPECT_EQ(fm->currentRefreshDir, dir->path() + "/");
 }
 
@@ -237,4 +245,24 @@ TEST_F(RefreshWindow, ClosingDuringARunBreaksTheBlockAndJoinsTheWorker)
         QApplication::processEvents();
     EXPECT_TRUE(w.isNull()) << "the window closes once the run has unwound";
     EXPECT_EQ(rows("select count(*) from rw_dst"), QStringList({"2"}));
+}
+
+TEST_F(RefreshWindow, TheReadTableIsListedAndDescribedThroughTheLink)
+{
+    auto *w = new TfmRefresh;
+    w->show();
+    ASSERT_GE(w->cbDBLDest->findText("DORLIN"), 0);
+    w->cbDBLDest->setEditText("DORLIN");
+    EXPECT_GE(w->cbUserSource->findText("DORLIN"), 0) << "the link's users";
+    w->cbUserSource->setEditText("DORLIN");
+    EXPECT_GE(w->cbTableSource->findText("RW_SRC"), 0);
+    w->cbTableSource->setEditText("RW_SRC");
+    w->tmColumnsTimer();
+    EXPECT_EQ(w->sgSelCol->rowCount(), 3);
+    EXPECT_EQ(w->lbUnique->count(), 1);
+    w->cbUserDest->setEditText("TLVR");
+    EXPECT_GE(w->cbTableDest->findText("RW_DST"), 0) << "the written table is here";
+    w->cbTableDest->setEditText("RW_DST");
+    w->btRefresh->click();
+    EXPECT_EQ(counters(*w).toStdString(), "ENDED 3 1 2 0");
 }

@@ -25,10 +25,17 @@ protected:
         logOn(main);
         thread.ThreadSafe = true;
         logOn(thread);
+        // The read table is in the second demo database, behind the public link DORLIN.
+        logOn(warehouse, "DORLIN", "DORLIN", server::warehouseFolder(folder));
+        wbtest::exec(warehouse, "create table rf_src (id number primary key, naziv varchar2(20), opis varchar2(20))");
         exec("create table rf_src (id number primary key, naziv varchar2(20), opis varchar2(20))");
         exec("create table rf_dst (id number primary key, naziv varchar2(20) not null, opis varchar2(20))");
     }
     void logOn(db::TOracleSession &s) { wbtest::logOn(s, "TLVR", "TLVR", folder); }
+    static void logOn(db::TOracleSession &s, const QString &user, const QString &password, const QString &where)
+    {
+        wbtest::logOn(s, user, password, where);
+    }
     void exec(const QString &sql) { wbtest::exec(main, sql); }
     QStringList rows(const QString &sql) { return admin::testing::committedRows(folder, sql); }
     RefreshSettings settings()
@@ -57,7 +64,7 @@ protected:
 
     QTemporaryDir dir;
     QString folder;
-    db::TOracleSession main, thread;
+    db::TOracleSession main, thread, warehouse;
     RefreshWorkerState state;
 };
 
@@ -66,13 +73,15 @@ protected:
 TEST_F(RefreshRun, InsertsUpdatesDeletesAndReportsAFailingRowThroughThePipe)
 {
     for (int i = 1; i <= 250; ++i)
-        exec(QStringLiteral("insert into rf_src values (%1, 'n%1', 'o%1')").arg(i));
-    exec("update rf_src set naziv = null where id = 7");       // cannot be inserted: NAZIV is NOT NULL
+        wbtest::exec(warehouse, QStringLiteral("insert into rf_src values (%1, 'n%1', 'o%1')").arg(i));
+    wbtest::exec(warehouse, "update rf_src set naziv = null where id = 7");  // cannot be inserted: NAZIV is NOT NULL
+    warehouse.Commit();
     exec("insert into rf_dst values (1, 'n1', 'other')");      // OPIS differs, not marked: left alone
     exec("insert into rf_dst values (2, 'old', 'o2')");        // NAZIV differs: updated
     exec("insert into rf_dst values (900, 'gone', null)");     // no partner: deleted
     main.Commit();
     RefreshSettings s = settings();
+    s.source = "DORLIN.RF_SRC@DORLIN";
     s.columns[1].marked = true;
     s.deletes = true;
     const QStringList messages = run(s);

@@ -1,0 +1,43 @@
+// vesk_sql run as its own process with command files holding "SISTEM" and
+// "CHECK_TABLES", supervised.
+#include "workbench/tests/programRun.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UnattendedHealth : public vesk::wbtest::ProgramRun {};
+
+TEST_F(UnattendedHealth, SystemReportWindowClosesOnceItsFilesAreWrittenAndTheRunEnds)
+{
+    QDir().mkpath(path("drives/a"));
+    QDir().mkpath(path("drives/d/backup"));
+    write(path("drives/d/backup/shrani.hst"), "12.12.2026 NEUSPE\x8aNO\r\n");
+    start("CONNECT TLVR TLVR DEMO\r\nSISTEM a:\\report.txt\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 0) << output();
+    const QDir a(path("drives/a"));
+    // Named by the batch: "SI" and "SH" with the organisation parameter; the
+    // history's failed backup adds "!" to the backup report.
+    EXPECT_EQ(a.entryList(QDir::Files), (QStringList{"SH!.txt", "SI.txt"})) << output();
+    EXPECT_TRUE(read(path("drives/a/SH!.txt")).contains("NEUSPE")) << output();
+    EXPECT_TRUE(read(path("drives/a/SI.txt")).contains("TLVR.KA000HED")) << output();
+}
+
+TEST_F(UnattendedHealth, SystemReportThatCannotBeWrittenEndsTheSupervisedRunNonZero)
+{
+    // No folder for the report: the error goes to the log and the run fails.
+    start("CONNECT TLVR TLVR DEMO\r\nSISTEM q:\\nowhere\\report.txt\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("NOWHERE")) << output();
+}
+
+TEST_F(UnattendedHealth, CleanValidationLetsTheRunEnd)
+{
+    start("CONNECT TLVR TLVR DEMO\r\nCHECK_TABLES TLVR KA0\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 0) << output();
+}
+
+} // namespace

@@ -93,36 +93,61 @@ create table if not exists jobs(job integer primary key, log_user text, priv_use
   what text, next_date real, interval text, broken text default 'N', failures integer default 0,
   last_date real, this_date real, total_time real default 0, job_name text, job_type text, enabled text default 'TRUE',
   state text default 'SCHEDULED', auto_drop text default 'TRUE', comments text, run_count integer default 0,
-  runner_sid integer);
+  runner_sid integer, runner_pid integer);
 create table if not exists pipes(id integer primary key autoincrement, name text, message text);
 create table if not exists sessions(sid integer primary key autoincrement, username text, pid integer,
-  program text, logon_time real, status text default 'INACTIVE');
+  program text, logon_time real, status text default 'INACTIVE', serial integer default 1, osuser text,
+  machine text, killed integer default 0);
+create table if not exists job_runs(log_id integer primary key autoincrement, log_date real, owner text,
+  job_name text, status text, error integer, req_start real, actual_start real, duration real,
+  session_id integer, info text);
+create table if not exists parameters(name text primary key, value text);
+create table if not exists pipe_defs(name text primary key, owner_id integer, type text, max_size integer);
+create table if not exists directories(name text primary key, path text, created real);
 )";
+
+// Columns added to tables of catalogs made by earlier versions.
+static const char *const addedColumns[][3] = {
+    {"jobs", "runner_pid", "integer"},       {"sessions", "serial", "integer default 1"},
+    {"sessions", "osuser", "text"},          {"sessions", "machine", "text"},
+    {"sessions", "killed", "integer default 0"},
+};
+constexpr int kCatalogVersion = 2;
 
 sqlite3 *openCatalog(const QString &folder) { return openFile(folder + QStringLiteral("/catalog.db"), false); }
 
-// Catalogs made before roles, tablespaces and links were kept get their tables
-// on first use; a current catalog costs one read here.
+static int catalogVersion(sqlite3 *db) {
+    Stmt v(db, QStringLiteral("pragma user_version"));
+    return v.step() ? int(v.integer(0)) : 0;
+}
+
+// Catalogs made by earlier versions get their tables and columns on first use;
+// a current catalog costs one read here.
 void upgradeCatalog(sqlite3 *db) {
-    {
-        Stmt q(db, QStringLiteral("select 1 from sqlite_master where name='db_links'"));
-        if (q.step())
-            return;
-    }
+    if (catalogVersion(db) >= kCatalogVersion)
+        return;
     exec(db, QStringLiteral("begin immediate"));
     try {
-        Stmt again(db, QStringLiteral("select 1 from sqlite_master where name='db_links'"));
-        if (!again.step()) {
-            Stmt cols(db, QStringLiteral("select 1 from pragma_table_info('users') where name='default_tablespace'"));
+        if (catalogVersion(db) < kCatalogVersion) {
             const bool hasUsers = [&] {
                 Stmt t(db, QStringLiteral("select 1 from sqlite_master where name='users'"));
                 return t.step();
             }();
-            const bool old = hasUsers && !cols.step();
+            const bool old = hasUsers && [&] {
+                Stmt c(db, QStringLiteral("select 1 from pragma_table_info('users') where name='default_tablespace'"));
+                return !c.step();
+            }();
             if (old)
                 exec(db, QStringLiteral("alter table users add column default_tablespace text default 'USERS';"
                                         "alter table users add column temporary_tablespace text default 'TEMP'"));
             exec(db, QString::fromLatin1(catalogDdl));
+            for (const auto &[table, column, type] : addedColumns) {
+                Stmt q(db, QStringLiteral("select 1 from pragma_table_info(?) where name=?"));
+                q.bind(1, QString::fromLatin1(table)).bind(2, QString::fromLatin1(column));
+                if (!q.step())
+                    exec(db, QStringLiteral("alter table %1 add column %2 %3")
+                                 .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+            }
             // Before rights were kept every user could do anything: so it stays for the users of an old database.
             if (old)
                 exec(db, QStringLiteral("insert into role_privs(grantee, granted_role) select username, 'DBA' from users "
@@ -132,6 +157,7 @@ void upgradeCatalog(sqlite3 *db) {
             for (const char *t : {"SYSTEM", "SYSAUX", "USERS"})
                 exec(db, QStringLiteral("insert or ignore into tablespaces(name) values('%1')").arg(QLatin1String(t)));
             exec(db, QStringLiteral("insert or ignore into tablespaces(name, contents) values('TEMP', 'TEMPORARY')"));
+            exec(db, QStringLiteral("pragma user_version=%1").arg(kCatalogVersion));
         }
         exec(db, QStringLiteral("commit"));
     } catch (...) {

@@ -9,7 +9,7 @@ namespace vesk::db::local {
 QString schemaFile(const QString &folder, const QString &user);
 QString passwordHash(const QString &salt, const QString &password);
 sqlite3 *openCatalog(const QString &folder);
-// Adds the catalog tables an older catalog lacks.
+// Brings a catalog made by an earlier version up to date (cheap when it is).
 void upgradeCatalog(sqlite3 *catalog);
 
 // Dates are stored as REAL days: the Julian day number of the date plus the

@@ -4,20 +4,25 @@
 #include "db/local/ddl.h"
 #include "db/local/hooks.h"
 #include "db/local/integrity.h"
+#include "db/local/jobs.h"
 #include "db/local/links.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/system.h"
 #include "db/local/triggers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <algorithm>
 #include <cmath>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace vesk::db::local {
@@ -292,7 +297,7 @@ LocalConnection::LocalConnection(const QString &folder, const QString &user, con
     open();
 }
 
-LocalConnection::LocalConnection(const QString &folder, const QString &user, Internal) : folder_(folder) {
+LocalConnection::LocalConnection(const QString &folder, const QString &user, Internal) : folder_(folder), internal_(true) {
     cat_ = openCatalog(folder);
     sqlite3_busy_handler(cat_, busyHandler, this);
     user_ = user.toUpper();
@@ -307,6 +312,13 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
     return std::unique_ptr<LocalConnection>(new LocalConnection(folder, user, Internal{}));
 }
 
+namespace {
+QString osUser() {
+    const passwd *pw = getpwuid(getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : qEnvironmentVariable("USER");
+}
+}
+
 void LocalConnection::open() {
     ensureStandardBuiltins();
     upgradeCatalog(cat_);
@@ -318,16 +330,21 @@ void LocalConnection::open() {
     registerFunctions(db_, this);
     registerFunctions(cat_, this);
     loadUsers();
-    Stmt s(cat_, QStringLiteral("insert into sessions(username, pid, program, logon_time, status) "
-                                "values(?, ?, ?, ?, 'INACTIVE')"));
+    static const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1);
+    Stmt s(cat_, QStringLiteral("insert into sessions(username, pid, program, logon_time, status, serial, osuser, machine) "
+                                "values(?, ?, ?, ?, 'INACTIVE', abs(random() % 65535) + 1, ?, ?)"));
     s.bind(1, user_).bind(2, qlonglong(QCoreApplication::applicationPid()))
-        .bind(3, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1))
-        .bind(4, toDays(QDateTime::currentDateTime()));
+        .bind(3, internal_ ? program + QStringLiteral(" (J000)") : program)
+        .bind(4, toDays(QDateTime::currentDateTime())).bind(5, osUser()).bind(6, QSysInfo::machineHostName());
     s.run();
     sid_ = int(sqlite3_last_insert_rowid(cat_));
+    registerSession(this);
+    if (!internal_)
+        jobQueueOpened(folder_, cat_);
 }
 
 LocalConnection::~LocalConnection() {
+    unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
         s.bind(1, sid_);
@@ -336,6 +353,8 @@ LocalConnection::~LocalConnection() {
     }
     sqlite3_close_v2(db_);
     sqlite3_close_v2(cat_);
+    if (!internal_)
+        jobQueueClosed(folder_);
 }
 
 void LocalConnection::loadUsers() {
@@ -359,8 +378,44 @@ RewriteEnv LocalConnection::env() {
 }
 
 void LocalConnection::checkBreak() const {
+    if (killed_) {
+        killReported_ = true;
+        throw EOracleError(28, EOracleError::format(28, QStringLiteral("your session has been killed")));
+    }
     if (breakFlag_)
         throw EOracleError(1013, EOracleError::format(1013, QStringLiteral("user requested cancel of current operation")));
+}
+
+void LocalConnection::kill() {
+    killed_ = true;
+    if (running_.load() > 0) {
+        breakFlag_ = true;
+        sqlite3_interrupt(db_);
+    }
+}
+
+void LocalConnection::checkKilled() {
+    if (!killed_) {
+        // a kill from another process shows as a change of the catalog
+        Stmt v(cat_, QStringLiteral("pragma data_version"));
+        const qlonglong version = v.step() ? v.integer(0) : 0;
+        if (version == catalogVersion_)
+            return;
+        catalogVersion_ = version;
+        Stmt k(cat_, QStringLiteral("select killed from sessions where sid=?"));
+        k.bind(1, sid_);
+        if (!k.step() || k.integer(0) == 0)
+            return;
+        killed_ = true;
+    }
+    if (killReported_)
+        throw EOracleError(1012, EOracleError::format(1012, QStringLiteral("not logged on")));
+    killReported_ = true;
+    try {
+        rollback();
+    } catch (const EOracleError &) {
+    }
+    throw EOracleError(28, EOracleError::format(28, QStringLiteral("your session has been killed")));
 }
 
 void LocalConnection::breakExecution() {
@@ -446,6 +501,7 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
 std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std::vector<driver::Bind> &binds,
                                                          int &rowsProcessed) {
     Running r(*this);
+    checkKilled();
     text_ = sql;
     baseOffset_ = 0;
     rowsProcessed = 0;
@@ -535,6 +591,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
         return nullptr;
+    if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SYSTEM")) {
+        alterSystem(*this, sig);
+        return nullptr;
+    }
     if (f.word("LOCK") && sig.size() > 2 && sig[1].word("TABLE")) {
         // The table's file takes this session's write lock until the transaction
         // ends: another session that holds it (a lock or a change) makes this
@@ -924,6 +984,8 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         int code = msg.mid(4, 5).toInt();
         fail(code, msg.mid(11), off);
     }
+    if ((prim == SQLITE_INTERRUPT || breakFlag_) && killed_)
+        checkBreak();
     if (prim == SQLITE_INTERRUPT || breakFlag_)
         fail(1013, QStringLiteral("user requested cancel of current operation"));
     if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)

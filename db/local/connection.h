@@ -40,6 +40,10 @@ public:
     sqlite3 *db() const { return db_; }
     sqlite3 *catalog() const { return cat_; }
     bool broken() const { return breakFlag_.load(); }
+    bool busy() const { return running_.load() > 0; }
+    // ALTER SYSTEM KILL SESSION: a running call breaks, the next call ends with
+    // ORA-00028 and every later one with ORA-01012.
+    void kill();
     bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
@@ -119,8 +123,13 @@ private:
     void beginIfNeeded();
     RewriteEnv env();
     void loadUsers();
+    void checkKilled();
 
     QString folder_, user_;
+    bool internal_ = false;  // a session of the database itself (jobs)
+    std::atomic<bool> killed_{false};
+    mutable bool killReported_ = false;
+    qlonglong catalogVersion_ = -1;
     int uid_ = 0;
     int sid_ = 0;
     sqlite3 *db_ = nullptr;

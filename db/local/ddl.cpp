@@ -477,6 +477,10 @@ void Ddl::create() {
         userDdl(c, sig);
         return;
     }
+    if (at(k).word("DIRECTORY")) {
+        directoryDdl(c, sig);
+        return;
+    }
     unsupported(k, QStringLiteral("CREATE %1").arg(at(k).upper()));
 }
 
@@ -535,6 +539,10 @@ void Ddl::sequence(size_t k) {
 void Ddl::drop() {
     QString owner, obj;
     const Token &what = at(1);
+    if (what.word("DIRECTORY")) {
+        directoryDdl(c, sig);
+        return;
+    }
     if (what.word("TABLE") || what.word("VIEW")) {
         name(2, owner, obj);
         bool view = what.word("VIEW");
@@ -1044,7 +1052,7 @@ void Ddl::execute() {
         forget(owner, from, QStringLiteral("TABLE"));
         record(owner, at(3).name().toUpper(), QStringLiteral("TABLE"));
     } else if (f.word("ANALYZE")) {
-        // statistics are not kept by the local database
+        analyze(c, sig);
     }
 }
 

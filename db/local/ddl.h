@@ -13,4 +13,8 @@ bool isPlsqlUnit(const std::vector<Token> &sig);
 std::vector<Token> tableDdlTokens(const std::vector<Token> &tokens);
 // Maps an Oracle data type as SQLite keeps it back to Oracle's name ("LONG VARCHAR" -> "LONG").
 QString oracleTypeName(const QString &declared);
+// CREATE [OR REPLACE] DIRECTORY / DROP DIRECTORY (utlfile.cpp).
+void directoryDdl(LocalConnection &c, const std::vector<Token> &sig);
+// ANALYZE TABLE / INDEX (repair.cpp).
+void analyze(LocalConnection &c, const std::vector<Token> &sig);
 } // namespace vesk::db::local

@@ -10,6 +10,7 @@
 #include "db/local/rewriter.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/system.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,6 +85,13 @@ const Spec specs[] = {
                        "START_DATE DATE, REPEAT_INTERVAL VARCHAR2(4000), ENABLED VARCHAR2(5), STATE VARCHAR2(15), "
                        "RUN_COUNT NUMBER, FAILURE_COUNT NUMBER, LAST_START_DATE DATE, NEXT_RUN_DATE DATE, "
                        "AUTO_DROP VARCHAR2(5), COMMENTS VARCHAR2(240)", "OWNER"},
+    {"SCHEDULER_RUNNING_JOBS", "OWNER VARCHAR2(128), JOB_NAME VARCHAR2(128), JOB_SUBNAME VARCHAR2(128), SESSION_ID NUMBER, "
+                               "SLAVE_OS_PROCESS_ID VARCHAR2(12), RUNNING_INSTANCE NUMBER, ELAPSED_TIME VARCHAR2(30), "
+                               "CPU_USED VARCHAR2(30)", "OWNER"},
+    {"SCHEDULER_JOB_RUN_DETAILS", "LOG_ID NUMBER, LOG_DATE DATE, OWNER VARCHAR2(128), JOB_NAME VARCHAR2(128), "
+                                  "JOB_SUBNAME VARCHAR2(128), STATUS VARCHAR2(30), ERROR# NUMBER, REQ_START_DATE DATE, "
+                                  "ACTUAL_START_DATE DATE, RUN_DURATION VARCHAR2(30), INSTANCE_ID NUMBER, SESSION_ID VARCHAR2(128), "
+                                  "SLAVE_PID VARCHAR2(30), CPU_USED VARCHAR2(30), ADDITIONAL_INFO VARCHAR2(4000)", "OWNER"},
     {"ARGUMENTS", "OWNER VARCHAR2(128), OBJECT_NAME VARCHAR2(128), PACKAGE_NAME VARCHAR2(128), OBJECT_ID NUMBER, "
                   "ARGUMENT_NAME VARCHAR2(128), POSITION NUMBER, SEQUENCE NUMBER, DATA_TYPE VARCHAR2(30), IN_OUT VARCHAR2(9)", "OWNER"},
     {"MVIEWS", "OWNER VARCHAR2(128), MVIEW_NAME VARCHAR2(128), QUERY LONG, LAST_REFRESH_DATE DATE", "OWNER"},
@@ -126,6 +134,8 @@ const Spec others[] = {
     {"DBA_JOBS_RUNNING", "SID NUMBER, JOB NUMBER, FAILURES NUMBER, LAST_DATE DATE, LAST_SEC VARCHAR2(8), THIS_DATE DATE, "
                          "THIS_SEC VARCHAR2(8)", nullptr},
     {"DICTIONARY", "TABLE_NAME VARCHAR2(128), COMMENTS VARCHAR2(4000)", nullptr},
+    {"ALL_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)", nullptr},
+    {"DBA_DIRECTORIES", "OWNER VARCHAR2(128), DIRECTORY_NAME VARCHAR2(128), DIRECTORY_PATH VARCHAR2(4000)", nullptr},
     {"OBJ$", "OBJ# NUMBER, DATAOBJ# NUMBER, OWNER# NUMBER, NAME VARCHAR2(128), TYPE# NUMBER, CTIME DATE, MTIME DATE, "
              "STIME DATE, STATUS NUMBER", nullptr},
     {"ERROR$", "OBJ# NUMBER, SEQUENCE# NUMBER, LINE NUMBER, POSITION# NUMBER, TEXTLENGTH NUMBER, TEXT VARCHAR2(4000)", nullptr},
@@ -143,6 +153,14 @@ QString quoteColumns(const char *cols) {
 }
 
 int columnCount(const char *cols) { return int(QString::fromLatin1(cols).count(QStringLiteral(", "))) + 1; }
+
+// An INTERVAL DAY TO SECOND as Oracle shows it: +000 00:00:05.00.
+QString interval(double days) {
+    const qlonglong centis = std::max<qlonglong>(0, qlonglong(days * 8640000.0 + 0.5));
+    const qlonglong secs = centis / 100;
+    return QStringLiteral("+%1 %2:%3:%4.%5").arg(secs / 86400, 3, 10, QLatin1Char('0')).arg(secs / 3600 % 24, 2, 10, QLatin1Char('0'))
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0')).arg(secs % 60, 2, 10, QLatin1Char('0')).arg(centis % 100, 2, 10, QLatin1Char('0'));
+}
 
 QString timestampText(double days) { return fromDays(days).toString(QStringLiteral("yyyy-MM-dd:HH:mm:ss")); }
 
@@ -549,7 +567,7 @@ private:
                     rows.push_back({c.owner, c.name, c.table, c.columns[i],
                                     c.type == QLatin1String("C") ? QVariant() : QVariant(i + 1)});
         } else if (base == QLatin1String("INDEXES") || base == QLatin1String("IND_COLUMNS")) {
-            indexes(base == QLatin1String("INDEXES"), rows);
+            indexes(base == QLatin1String("INDEXES") ? IndexRows::Heads : IndexRows::Columns, rows);
         } else if (base == QLatin1String("TRIGGERS")) {
             for (const Obj &o : catalogObjects())
                 if (o.type == QLatin1String("TRIGGER"))
@@ -595,21 +613,46 @@ private:
                                 q.real(7), q.text(8), q.text(9), q.integer(10), q.text(11)});
         } else if (base == QLatin1String("SCHEDULER_JOBS")) {
             Stmt q(c_.catalog(), QStringLiteral("select schema_user, job_name, job_type, what, next_date, interval, enabled, state, "
-                                                "run_count, failures, this_date, auto_drop, comments from jobs where job_name is not null"));
+                                                "run_count, failures, last_date, auto_drop, comments from jobs where job_name is not null "
+                                                "order by schema_user, job_name"));
+            auto date = [&](int i) { return q.null(i) ? QVariant() : QVariant(fromDays(q.real(i))); };
             while (q.step())
-                rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), q.null(4) ? QVariant() : QVariant(fromDays(q.real(4))),
-                                q.null(5) ? QVariant() : QVariant(q.text(5)), q.text(6), q.text(7), q.integer(8), q.integer(9),
-                                q.null(10) ? QVariant() : QVariant(fromDays(q.real(10))), QVariant(), q.text(11),
+                rows.push_back({q.text(0), q.text(1), q.text(2), q.text(3), date(4), q.null(5) ? QVariant() : QVariant(q.text(5)),
+                                q.text(6), q.text(7), q.integer(8), q.integer(9), date(10),
+                                q.text(7) == QLatin1String("SCHEDULED") ? date(4) : QVariant(), q.text(11),
                                 q.null(12) ? QVariant() : QVariant(q.text(12))});
+        } else if (base == QLatin1String("SCHEDULER_RUNNING_JOBS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select schema_user, job_name, runner_sid, runner_pid, this_date from jobs "
+                                                "where job_name is not null and state='RUNNING' and runner_pid is not null"));
+            while (q.step())
+                rows.push_back({q.text(0), q.text(1), QVariant(), q.null(2) ? QVariant() : QVariant(q.integer(2)),
+                                QString::number(q.integer(3)), 1, interval(toDays(QDateTime::currentDateTime()) - q.real(4)), QVariant()});
+        } else if (base == QLatin1String("SCHEDULER_JOB_RUN_DETAILS")) {
+            Stmt q(c_.catalog(), QStringLiteral("select log_id, log_date, owner, job_name, status, error, req_start, actual_start, "
+                                                "duration, session_id, info from job_runs order by log_id"));
+            while (q.step())
+                rows.push_back({q.integer(0), fromDays(q.real(1)), q.text(2), q.text(3), QVariant(), q.text(4), q.integer(5),
+                                fromDays(q.real(6)), fromDays(q.real(7)), interval(q.real(8) / 86400.0), 1,
+                                QString::number(q.integer(9)), QVariant(), QVariant(), q.null(10) ? QVariant() : QVariant(q.text(10))});
         } else if (base == QLatin1String("SEGMENTS")) {
-            for (const Obj &o : sqliteObjects())
-                if (o.type == QLatin1String("TABLE") || o.type == QLatin1String("INDEX"))
-                    rows.push_back({o.owner, o.name, o.type, QStringLiteral("USERS"), 65536, 8, 1});
+            indexes(IndexRows::Segments, rows);
         }
         return rows;
     }
 
-    void indexes(bool heads, Rows &rows) {
+    enum class IndexRows { Heads, Columns, Segments };
+
+    // A segment's size from the pages of its b-tree (Oracle's blocks are 8 KB).
+    static Row segment(sqlite3 *db, const QString &owner, const QString &tree, const QString &name, const char *type) {
+        Stmt q(db, QStringLiteral("select coalesce(sum(pgsize), 0) from dbstat('main') where name=?"));
+        q.bind(1, tree);
+        q.step();
+        const qlonglong bytes = q.integer(0);
+        return {owner, name, QLatin1String(type), QStringLiteral("USERS"), bytes, (bytes + 8191) / 8192, 1};
+    }
+
+    void indexes(IndexRows what, Rows &rows) {
+        const bool heads = what == IndexRows::Heads;
         auto cons = constraints();
         eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
             Stmt t(db, QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' "
@@ -618,6 +661,8 @@ private:
             while (t.step())
                 tables << t.text(0);
             for (const QString &table : tables) {
+                if (what == IndexRows::Segments)
+                    rows.push_back(segment(db, owner, table, table.toUpper(), "TABLE"));
                 Stmt il(db, QStringLiteral("select name, \"unique\", origin from pragma_index_list(?) order by seq desc"));
                 il.bind(1, table);
                 int uk = 0;
@@ -635,6 +680,10 @@ private:
                                 name = c.name;
                                 break;
                             }
+                    }
+                    if (what == IndexRows::Segments) {
+                        rows.push_back(segment(db, owner, il.text(0), name, "INDEX"));
+                        continue;
                     }
                     if (heads) {
                         rows.push_back({owner, name, QStringLiteral("NORMAL"), owner, table.toUpper(), QStringLiteral("TABLE"),
@@ -714,34 +763,29 @@ private:
             rows.push_back({c_.serverVersion()});
             rows.push_back({QStringLiteral("PL/SQL Release %1 - Production (local database: built-in procedures only)").arg(version)});
         } else if (view == QLatin1String("V$PARAMETER")) {
-            const std::pair<const char *, QString> params[] = {
-                {"db_name", c_.folder().section(QLatin1Char('/'), -1)}, {"compatible", QStringLiteral("19.0.0")},
-                {"nls_language", QStringLiteral("AMERICAN")}, {"nls_territory", QStringLiteral("AMERICA")},
-                {"nls_date_format", QStringLiteral("DD.MM.YYYY")}, {"open_cursors", QStringLiteral("300")},
-                {"processes", QStringLiteral("300")}, {"sessions", QStringLiteral("472")},
-                {"undo_management", QStringLiteral("AUTO")}, {"job_queue_processes", QStringLiteral("10")},
-                {"db_block_size", QStringLiteral("8192")}, {"utl_file_dir", QString()}};
             int num = 0;
-            for (auto &[name, value] : params)
-                rows.push_back({++num, QString::fromLatin1(name), 2, value.isEmpty() ? QVariant() : QVariant(value),
-                                value.isEmpty() ? QVariant() : QVariant(value), QStringLiteral("TRUE"), QVariant()});
+            for (const Parameter &p : parameters(c_.catalog(), c_.folder())) {
+                const QVariant value = p.value.isEmpty() ? QVariant() : QVariant(p.value);
+                rows.push_back({++num, p.name, p.type, value, value, p.isDefault ? QStringLiteral("TRUE") : QStringLiteral("FALSE"),
+                                p.description});
+            }
         } else if (view == QLatin1String("V$SESSION") || view == QLatin1String("V$SESS_IO") ||
                    view == QLatin1String("V$SESSTAT") || view == QLatin1String("V$MYSTAT")) {
-            Stmt q(c_.catalog(), QStringLiteral("select sid, username, pid, program, logon_time from sessions order by sid"));
-            std::vector<qlonglong> dead;
+            cleanDeadSessions(c_.catalog());
+            Stmt q(c_.catalog(), QStringLiteral("select sid, username, pid, program, logon_time, serial, osuser, machine, status, "
+                                                "killed from sessions order by sid"));
             while (q.step()) {
-                qlonglong pid = q.integer(2);
-                if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid))) {
-                    dead.push_back(q.integer(0));
-                    continue;
-                }
-                qlonglong sid = q.integer(0);
+                const qlonglong pid = q.integer(2);
+                const qlonglong sid = q.integer(0);
                 if (view == QLatin1String("V$SESSION")) {
-                    bool me = sid == c_.sessionId();
-                    rows.push_back({QString::number(sid, 16), sid, 1, sid, userId(q.text(1)), q.text(1),
-                                    me ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"), q.text(1),
-                                    qEnvironmentVariable("USER"), QString::number(pid), QSysInfo::machineHostName(),
-                                    QStringLiteral("pts"), q.text(3), QStringLiteral("USER"), q.text(3), QVariant(),
+                    // sessions of other processes show as at rest
+                    const QString status = q.integer(9) ? QStringLiteral("KILLED")
+                                           : sid == c_.sessionId() || sessionActive(c_.folder(), int(sid)) ? QStringLiteral("ACTIVE")
+                                                                                                           : QStringLiteral("INACTIVE");
+                    const bool job = q.text(3).endsWith(QLatin1String("(J000)"));
+                    rows.push_back({QString::number(sid, 16), sid, q.integer(5), sid, userId(q.text(1)), q.text(1), status, q.text(1),
+                                    q.text(6), QString::number(pid), q.text(7), QStringLiteral("pts"), q.text(3),
+                                    job ? QStringLiteral("BACKGROUND") : QStringLiteral("USER"), q.text(3), QVariant(),
                                     fromDays(q.real(4)), QVariant(), 0, QVariant()});
                 } else if (view == QLatin1String("V$SESS_IO")) {
                     rows.push_back({sid, 0, 0, 0, 0, 0});
@@ -750,20 +794,20 @@ private:
                         rows.push_back({sid, s, 0});
                 }
             }
-            for (qlonglong sid : dead) {
-                Stmt d(c_.catalog(), QStringLiteral("delete from sessions where sid=?"));
-                d.bind(1, sid);
-                d.run();
-            }
         } else if (view == QLatin1String("V$STATNAME")) {
             const char *names[] = {"logons cumulative", "opened cursors cumulative", "user commits", "user rollbacks",
                                    "user calls", "session logical reads", "physical reads", "redo size"};
             for (int s = 0; s < 8; ++s)
                 rows.push_back({s, QString::fromLatin1(names[s]), 1});
         } else if (view == QLatin1String("V$DB_PIPES")) {
-            Stmt q(c_.catalog(), QStringLiteral("select name, sum(length(message)) from pipes group by name"));
+            // explicit pipes, and implicit ones while they hold messages
+            Stmt q(c_.catalog(), QStringLiteral(
+                "select d.owner_id, d.name, d.type, (select coalesce(sum(length(cast(message as blob))), 0) from pipes p "
+                "where p.name=d.name) from pipe_defs d union all "
+                "select null, name, 'PUBLIC', sum(length(cast(message as blob))) from pipes "
+                "where name not in (select name from pipe_defs) group by name"));
             while (q.step())
-                rows.push_back({QVariant(), q.text(0), QStringLiteral("PUBLIC"), q.integer(1)});
+                rows.push_back({q.null(0) ? QVariant() : QVariant(q.integer(0)), q.text(1), q.text(2), q.integer(3)});
         } else if (view == QLatin1String("V$INSTANCE")) {
             rows.push_back({1, c_.folder().section(QLatin1Char('/'), -1), QSysInfo::machineHostName(), version,
                             QDateTime::currentDateTime(), QStringLiteral("OPEN"), QStringLiteral("ACTIVE")});
@@ -798,16 +842,39 @@ private:
                     rows.push_back({f.absoluteFilePath(), ++id, QStringLiteral("USERS"), f.size(), f.size() / 8192,
                                     QStringLiteral("AVAILABLE"), QStringLiteral("YES"), qlonglong(34359721984)});
             }
+        } else if (view == QLatin1String("DBA_FREE_SPACE")) {
+            // the free pages of each schema file, numbered as DBA_DATA_FILES numbers the files
+            int id = 0;
+            eachSchema([&](const QString &, sqlite3 *db, const QString &) {
+                Stmt q(db, QStringLiteral("select (select freelist_count from pragma_freelist_count), "
+                                          "(select page_size from pragma_page_size)"));
+                q.step();
+                const qlonglong bytes = q.integer(0) * q.integer(1);
+                ++id;
+                if (bytes > 0)
+                    rows.push_back({QStringLiteral("USERS"), id, 1, bytes, (bytes + 8191) / 8192});
+            });
         } else if (view == QLatin1String("DBA_TABLESPACES")) {
             Stmt q(c_.catalog(), QStringLiteral("select name, contents from tablespaces order by name"));
             while (q.step())
                 rows.push_back({q.text(0), 8192, QStringLiteral("ONLINE"), q.text(1)});
         } else if (view == QLatin1String("DBA_JOBS_RUNNING")) {
-            Stmt q(c_.catalog(), QStringLiteral("select job, failures, last_date, this_date from jobs where this_date is not null "
-                                                "and job_name is null"));
+            Stmt q(c_.catalog(), QStringLiteral("select job, failures, last_date, this_date, runner_sid from jobs "
+                                                "where this_date is not null and runner_pid is not null and job_name is null"));
             while (q.step())
-                rows.push_back({QVariant(), q.integer(0), q.integer(1), q.null(2) ? QVariant() : QVariant(fromDays(q.real(2))),
-                                QVariant(), fromDays(q.real(3)), fromDays(q.real(3)).toString(QStringLiteral("HH:mm:ss"))});
+                rows.push_back({q.null(4) ? QVariant() : QVariant(q.integer(4)), q.integer(0), q.integer(1),
+                                q.null(2) ? QVariant() : QVariant(fromDays(q.real(2))),
+                                q.null(2) ? QVariant() : QVariant(fromDays(q.real(2)).toString(QStringLiteral("HH:mm:ss"))),
+                                fromDays(q.real(3)), fromDays(q.real(3)).toString(QStringLiteral("HH:mm:ss"))});
+        } else if (view == QLatin1String("ALL_DIRECTORIES") || view == QLatin1String("DBA_DIRECTORIES")) {
+            // ALL_: the directories the user may read or write
+            const bool every = view == QLatin1String("DBA_DIRECTORIES") || hasSysPrivilege(c_, QStringLiteral("READ ANY DIRECTORY"));
+            Stmt q(c_.catalog(), QStringLiteral("select name, path from directories d where ? or exists(select 1 from tab_privs p "
+                                                "where p.owner='SYS' and p.table_name=d.name and p.grantee in (?, 'PUBLIC')) "
+                                                "order by name"));
+            q.bind(1, every ? 1 : 0).bind(2, c_.user());
+            while (q.step())
+                rows.push_back({QStringLiteral("SYS"), q.text(0), q.text(1)});
         } else if (view == QLatin1String("DICTIONARY")) {
             QStringList names = dictionaryViews().values();
             names.sort();

@@ -136,31 +136,6 @@ void Session::raise(int code, const QString &text) {
     throw EOracleError(code, EOracleError::format(code, text));
 }
 
-void Session::sendPipe(const QString &pipe, const QString &message) {
-    Stmt q(c_.catalog(), QStringLiteral("insert into pipes(name, message) values(?, ?)"));
-    q.bind(1, pipe.toUpper()).bind(2, message);
-    q.run();
-}
-
-bool Session::receivePipe(const QString &pipe, int timeoutSeconds, QString &message) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    for (;;) {
-        Stmt q(c_.catalog(), QStringLiteral("delete from pipes where id = (select min(id) from pipes where name=?) "
-                                            "returning message"));
-        q.bind(1, pipe.toUpper());
-        if (q.step()) {
-            message = q.text(0);
-            q.run();
-            return true;
-        }
-        q.reset();
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        c_.checkBreak();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // ------------------------------------------------------------------ stored units
 
 namespace {

@@ -65,7 +65,7 @@ public:
     // Database pipes (DBMS_PIPE): shared by all sessions of the database folder.
     void sendPipe(const QString &pipe, const QString &message);
     // Waits up to timeoutSeconds; false when nothing arrived.
-    bool receivePipe(const QString &pipe, int timeoutSeconds, QString &message);
+    bool receivePipe(const QString &pipe, double timeoutSeconds, QString &message);
 
     LocalConnection &connection() { return c_; }
 

@@ -12,13 +12,13 @@ const QSet<QString> &dictionaryViews() {
         for (const char *base : {"USERS", "TABLES", "TAB_COLUMNS", "COL_COMMENTS", "TAB_COMMENTS", "OBJECTS",
                                  "SOURCE", "ERRORS", "CONSTRAINTS", "CONS_COLUMNS", "INDEXES", "IND_COLUMNS",
                                  "TRIGGERS", "SEQUENCES", "VIEWS", "DB_LINKS", "TAB_PRIVS", "ROLE_PRIVS",
-                                 "SYS_PRIVS", "JOBS", "SCHEDULER_JOBS", "SYNONYMS", "ARGUMENTS", "MVIEWS", "SEGMENTS"})
+                                 "SYS_PRIVS", "JOBS", "SCHEDULER_JOBS", "SCHEDULER_RUNNING_JOBS", "SCHEDULER_JOB_RUN_DETAILS", "SYNONYMS", "ARGUMENTS", "MVIEWS", "SEGMENTS"})
             for (const char *prefix : {"ALL_", "USER_", "DBA_"})
                 s.insert(QLatin1String(prefix) + QLatin1String(base));
         for (const char *v : {"V$VERSION", "V$PARAMETER", "V$SESSION", "V$DB_PIPES", "V$INSTANCE", "V$DATABASE",
                               "V$MYSTAT", "V$STATNAME", "V$SESSTAT", "V$LOCK", "V$LOCKED_OBJECT", "V$ROLLNAME",
                               "DBA_ROLLBACK_SEGS", "DBA_ROLES", "SESSION_PRIVS", "SESSION_ROLES", "DBA_DATA_FILES",
-                              "DBA_FREE_SPACE", "DBA_TABLESPACES", "DICTIONARY", "DBA_JOBS_RUNNING", "V$SESS_IO", "V$ROLLSTAT",
+                              "DBA_FREE_SPACE", "DBA_TABLESPACES", "DICTIONARY", "ALL_DIRECTORIES", "DBA_DIRECTORIES", "DBA_JOBS_RUNNING", "V$SESS_IO", "V$ROLLSTAT",
                               "OBJ$", "ERROR$", "USER$"})
             s.insert(QLatin1String(v));
         return s;

@@ -129,6 +129,8 @@ QString objectKind(LocalConnection &c, const QString &owner, const QString &obje
 }
 
 QStringList allPrivilegesOf(const QString &kind) {
+    if (kind == QLatin1String("DIRECTORY"))
+        return {QStringLiteral("READ"), QStringLiteral("WRITE")};
     if (kind == QLatin1String("SEQUENCE"))
         return {QStringLiteral("SELECT"), QStringLiteral("ALTER")};
     if (kind == QLatin1String("PROCEDURE") || kind == QLatin1String("FUNCTION") || kind == QLatin1String("PACKAGE") ||
@@ -183,6 +185,7 @@ struct GrantStatement {
     bool grant = true;
     QStringList privileges;
     QString owner, object;  // empty object: system privileges and roles
+    bool directory = false;  // a directory object: its owner is SYS
     QStringList grantees;
     bool option = false;
 };
@@ -205,10 +208,12 @@ GrantStatement parseGrant(LocalConnection &c, const std::vector<Token> &sig) {
         c.fail(990, QStringLiteral("missing or invalid privilege"), k < sig.size() ? sig[k].pos : -1);
     if (k < sig.size() && sig[k].word("ON")) {
         ++k;
-        if (k < sig.size() && sig[k].word("DIRECTORY"))
-            c.fail(3001, QStringLiteral("unimplemented feature: grants on directories are not kept by the local database"),
-                   sig[k].pos);
         g.owner = c.user();
+        if (k + 1 < sig.size() && sig[k].word("DIRECTORY") && !sig[k + 1].word("TO") && !sig[k + 1].word("FROM")) {
+            g.directory = true;
+            g.owner = QStringLiteral("SYS");
+            ++k;
+        }
         g.object = k < sig.size() ? sig[k].name().toUpper() : QString();
         if (k + 2 < sig.size() && sig[k + 1].op(".")) {
             g.owner = g.object;
@@ -233,7 +238,16 @@ GrantStatement parseGrant(LocalConnection &c, const std::vector<Token> &sig) {
 }
 
 void grantObject(LocalConnection &c, const GrantStatement &g) {
-    const QString kind = objectKind(c, g.owner, g.object);
+    QString kind;
+    if (g.directory) {
+        Stmt d(c.catalog(), QStringLiteral("select 1 from directories where name=?"));
+        d.bind(1, g.object);
+        if (!d.step())
+            c.fail(22930, QStringLiteral("directory does not exist"));
+        kind = QStringLiteral("DIRECTORY");
+    } else {
+        kind = objectKind(c, g.owner, g.object);
+    }
     if (kind.isEmpty())
         c.fail(942, QStringLiteral("table or view does not exist"));
     for (const QString &p : g.privileges) {

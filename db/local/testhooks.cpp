@@ -1,8 +1,11 @@
 #include "db/local/testhooks.h"
 
+#include "db/local/catalog.h"
 #include "db/local/hooks.h"
+#include "db/local/sqlite.h"
 #include "db/types.h"
 
+#include <QFile>
 #include <QHash>
 #include <mutex>
 #include <thread>
@@ -50,6 +53,30 @@ void clear() {
     fails.clear();
     blocks.clear();
     counts.clear();
+}
+
+void damageTable(const QString &folder, const QString &owner, const QString &table, const QString &index) {
+    const QString path = schemaFile(folder, owner);
+    qlonglong page = 0, pageSize = 0;
+    {
+        sqlite3 *db = openFile(path, false);
+        DbCloser closer{db};
+        exec(db, QStringLiteral("pragma wal_checkpoint(truncate)"));
+        Stmt size(db, QStringLiteral("pragma page_size"));
+        size.step();
+        pageSize = size.integer(0);
+        Stmt leaves(db, QStringLiteral("select pageno from dbstat where upper(name)=upper(?) and pagetype='leaf' order by path"));
+        leaves.bind(1, index.isEmpty() ? table : index);
+        std::vector<qlonglong> pages;
+        while (leaves.step())
+            pages.push_back(leaves.integer(0));
+        if (pages.empty())
+            throw EOracleError(942, EOracleError::format(942, QStringLiteral("table or view does not exist")));
+        page = pages[pages.size() / 2];
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * pageSize) || f.write(QByteArray(1, '\x01')) != 1)
+        throw EOracleError(1034, EOracleError::format(1034, QStringLiteral("ORACLE not available (%1)").arg(path)));
 }
 } // namespace testing
 

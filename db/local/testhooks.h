@@ -17,4 +17,9 @@ void countExecutions(const QString &pattern);
 int executions(const QString &pattern);
 void clear();
 
+// Damages a table of a schema file (no session may have that schema open):
+// one leaf page of its b-tree (or of its index `index`, when given) in the
+// middle of the tree gets an invalid page type, so reading past it fails.
+void damageTable(const QString &folder, const QString &owner, const QString &table, const QString &index = {});
+
 } // namespace vesk::db::local::testing

@@ -605,6 +605,152 @@ TEST_P(DriverContract, DataSetMasterDetail) {
 }
 
 namespace {
+// Polls a query until its first value satisfies `done` or the deadline passes; its last value.
+QVariant waitForValue(TOracleSession &s, const QString &sql, const std::function<bool(const QVariant &)> &done,
+                      int seconds = 60) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        QVariant v = q.Eof() ? QVariant() : q.Field(0);
+        if (done(v) || t.elapsed() > seconds * 1000)
+            return v;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+}
+
+TEST_P(DriverContract, JobsRunInTheBackgroundOnTheirOwnSession) {
+    auto s = logon();
+    auto watcher = logon();
+    tryRun(*s, QStringLiteral("drop table ct_jobs"));
+    run(*s, QStringLiteral("create table ct_jobs (n number)"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin dbms_job.submit(:j, 'insert into ct_jobs values (1);', sysdate); commit; end;");
+    q.DeclareVariable(QStringLiteral("j"), otInteger);
+    q.Execute();
+    const qlonglong once = q.GetVariable(QStringLiteral("j")).toLongLong();
+    // the job commits its own work: another session sees it
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select count(*) from ct_jobs"),
+                           [](const QVariant &v) { return v.toLongLong() == 1; }).toLongLong(), 1);
+    // a job without interval leaves the queue once it ran
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select count(*) from user_jobs where job = %1").arg(once),
+                           [](const QVariant &v) { return v.toLongLong() == 0; }).toLongLong(), 0);
+    // a failing job stays in the queue and counts its failures
+    q.SQL = QStringLiteral("begin dbms_job.submit(:j, 'raise_application_error(-20001, ''ct job fails'');', sysdate, "
+                           "'sysdate + 1'); commit; end;");
+    q.Execute();
+    const qlonglong failing = q.GetVariable(QStringLiteral("j")).toLongLong();
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select failures from user_jobs where job = %1").arg(failing),
+                           [](const QVariant &v) { return v.toLongLong() >= 1; }).toLongLong(), 1);
+    EXPECT_EQ(waitForValue(*watcher, QStringLiteral("select broken from user_jobs where job = %1").arg(failing),
+                           [](const QVariant &) { return true; }).toString(), QStringLiteral("N"));
+    run(*s, QStringLiteral("begin dbms_job.remove(%1); commit; end;").arg(failing));
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("begin dbms_job.remove(%1); end;").arg(failing)); }, &code);
+    EXPECT_EQ(code, 23421);
+    run(*s, QStringLiteral("drop table ct_jobs"));
+}
+
+TEST_P(DriverContract, PipesCarryMessagesBetweenSessions) {
+    auto a = logon();
+    auto b = logon();
+    b->ThreadSafe = true;
+    TOracleQuery send(a.get());
+    send.SQL = QStringLiteral("declare r integer; begin r := dbms_pipe.create_pipe('CT_PIPE'); "
+                              "dbms_pipe.pack_message('hello'); dbms_pipe.pack_message(42); "
+                              ":r := dbms_pipe.send_message('CT_PIPE', 5); end;");
+    send.DeclareVariable(QStringLiteral("r"), otInteger);
+    send.Execute();
+    EXPECT_EQ(send.GetVariable(QStringLiteral("r")).toInt(), 0);
+    TOracleQuery receive(b.get());
+    receive.SQL = QStringLiteral("begin :r := dbms_pipe.receive_message('CT_PIPE', :wait); if :r = 0 then "
+                                 "dbms_pipe.unpack_message(:text); dbms_pipe.unpack_message(:num); end if; end;");
+    receive.DeclareVariable(QStringLiteral("r"), otInteger);
+    receive.DeclareVariable(QStringLiteral("wait"), otFloat);
+    receive.DeclareVariable(QStringLiteral("text"), otString);
+    receive.DeclareVariable(QStringLiteral("num"), otInteger);
+    receive.SetVariable(QStringLiteral("wait"), 5);
+    receive.Execute();
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("r")).toInt(), 0);
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("text")).toString(), QStringLiteral("hello"));
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("num")).toInt(), 42);
+    // an empty pipe times out after the given fraction of a second
+    receive.SetVariable(QStringLiteral("wait"), 0.3);
+    QElapsedTimer t;
+    t.start();
+    receive.Execute();
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("r")).toInt(), 1);
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_LT(t.elapsed(), 5000);
+    // a break ends a long wait
+    receive.SetVariable(QStringLiteral("wait"), 60);
+    std::atomic<int> code{-1};
+    std::thread waiter([&] {
+        try {
+            receive.Execute();
+            code = 0;
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    t.restart();
+    while (code.load() == -1 && t.elapsed() < 30000) {
+        if (b->Busy())
+            b->BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    waiter.join();
+    EXPECT_EQ(code.load(), 1013);
+    EXPECT_LT(t.elapsed(), 30000);
+    // a purged pipe is empty; a removed one is gone
+    run(*a, QStringLiteral("declare r integer; begin dbms_pipe.pack_message('x'); r := dbms_pipe.send_message('CT_PIPE'); "
+                           "dbms_pipe.purge('CT_PIPE'); r := dbms_pipe.remove_pipe('CT_PIPE'); end;"));
+    receive.SetVariable(QStringLiteral("wait"), 0);
+    receive.Execute();
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("r")).toInt(), 1);
+}
+
+TEST_P(DriverContract, ServerFilesThroughUtlFile) {
+    if (!GetParam()->directory)
+        GTEST_SKIP() << "no directory object for the test user";
+    const QString dir = GetParam()->directory();
+    auto s = logon();
+    TOracleQuery w(s.get());
+    w.SQL = QStringLiteral("declare f utl_file.file_type; begin f := utl_file.fopen(:d, 'ct_file.txt', 'w'); "
+                           "utl_file.put_line(f, 'first line'); utl_file.put_line(f, 'Čebula 42'); utl_file.fclose(f); end;");
+    w.DeclareVariable(QStringLiteral("d"), otString);
+    w.SetVariable(QStringLiteral("d"), dir);
+    w.Execute();
+    TOracleQuery r(s.get());
+    r.SQL = QStringLiteral("declare f utl_file.file_type; begin f := utl_file.fopen(:d, 'ct_file.txt', 'r', 3000); "
+                           "if utl_file.is_open(f) then :open := 1; end if; utl_file.get_line(f, :l1); utl_file.get_line(f, :l2); "
+                           "utl_file.get_line(f, :l3); exception when no_data_found then :eof := 1; utl_file.fclose_all; end;");
+    for (const char *v : {"d", "l1", "l2", "l3"})
+        r.DeclareVariable(QString::fromLatin1(v), otString);
+    r.DeclareVariable(QStringLiteral("open"), otInteger);
+    r.DeclareVariable(QStringLiteral("eof"), otInteger);
+    r.SetVariable(QStringLiteral("d"), dir);
+    r.Execute();
+    EXPECT_EQ(r.GetVariable(QStringLiteral("open")).toInt(), 1);
+    EXPECT_EQ(r.GetVariable(QStringLiteral("l1")).toString(), QStringLiteral("first line"));
+    EXPECT_EQ(r.GetVariable(QStringLiteral("l2")).toString(), QStringLiteral("Čebula 42"));
+    EXPECT_EQ(r.GetVariable(QStringLiteral("eof")).toInt(), 1) << "the end of the file is NO_DATA_FOUND";
+    // a location that is no directory object is refused
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("declare f utl_file.file_type; begin f := utl_file.fopen('CT_NO_SUCH_DIR', 'x.txt', 'r'); end;")); },
+            &code);
+    EXPECT_EQ(code, 29280);
+    // a file that is not there cannot be opened for reading
+    code = 0;
+    w.SQL = QStringLiteral("declare f utl_file.file_type; begin f := utl_file.fopen(:d, 'ct_missing.txt', 'r'); end;");
+    errorOf([&] { w.Execute(); }, &code);
+    EXPECT_EQ(code, 29283);
+}
+
+namespace {
 int codeOf(TOracleSession &s, const QString &sql, QString *message = nullptr) {
     int code = 0;
     const QString m = errorOf([&] {

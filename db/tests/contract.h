@@ -18,6 +18,9 @@ struct ContractTarget {
     std::function<QString()> slowStatement;
     // When not empty the target is not available here: every case is skipped with this text.
     std::string unavailable;
+    // A directory object the test user may read and write through UTL_FILE (made
+    // when first asked for); empty: the server-file cases are skipped.
+    std::function<QString()> directory;
     // A second user of the same database who holds no rights on the test
     // user's objects (rights and links); unset: those cases are skipped.
     std::function<void(vesk::db::TOracleSession &)> configureOther;

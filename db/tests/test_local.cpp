@@ -4,6 +4,7 @@
 #include "db/local/testhooks.h"
 #include "local_session.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -41,6 +42,17 @@ ContractTargetPtr localTarget() {
     t->slowStatement = [] {
         local::testing::blockNext(QStringLiteral("vesk_slow"));
         return QStringLiteral("select 'vesk_slow' from dual");
+    };
+    t->directory = [] {
+        static const QString name = [] {
+            QDir(sharedFolder()).mkpath(QStringLiteral("ct_files"));
+            TOracleSession admin;
+            localtest::logOn(admin, sharedFolder(), QStringLiteral("admin"), QStringLiteral("admin"));
+            localtest::run(admin, QStringLiteral("create or replace directory CT_FILES as 'ct_files'"));
+            localtest::run(admin, QStringLiteral("grant read, write on directory CT_FILES to ct"));
+            return QStringLiteral("CT_FILES");
+        }();
+        return name;
     };
     t->configureOther = [](TOracleSession &s) {
         s.LogonUsername = QStringLiteral("OTHER");

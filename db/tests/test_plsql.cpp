@@ -236,7 +236,7 @@ TEST_F(Plsql, JobsAreQueuedListedAndRun) {
     EXPECT_EQ(value(*s, QStringLiteral("select state from all_scheduler_jobs where job_name = 'NOTE_JOB'")).toString(),
               QStringLiteral("DISABLED"));
     run(*s, QStringLiteral("begin dbms_scheduler.enable('APP.NOTE_JOB'); end;"));
-    for (int i = 0; i < 500 && value(*s, QStringLiteral("select state from all_scheduler_jobs")).toString() == QLatin1String("RUNNING"); ++i)
+    for (int i = 0; i < 1000 && value(*s, QStringLiteral("select state from all_scheduler_jobs")).toString() != QLatin1String("SUCCEEDED"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(value(*s, QStringLiteral("select state from user_scheduler_jobs")).toString(), QStringLiteral("SUCCEEDED"));
     EXPECT_EQ(value(*s, QStringLiteral("select count(*) from notes where t = 'scheduled'")).toLongLong(), 1);

@@ -81,7 +81,7 @@ void registerUtilObjects() {
     }, {QStringLiteral("PIPENAME"), QStringLiteral("MESSAGE")});
     proc(QStringLiteral("readPipe"), 3, 3, [](Session &s, Args &a) {
         QString message;
-        if (!s.receivePipe(a[0].toString().toUpper(), std::max(0, a[1].toInt()), message))
+        if (!s.receivePipe(a[0].toString().toUpper(), std::max(0.0, a[1].toDouble()), message))
             message.clear();
         a[2] = message;
     }, {QStringLiteral("PIPENAME"), QStringLiteral("TIMEOUT"), QStringLiteral("MESSAGE")});

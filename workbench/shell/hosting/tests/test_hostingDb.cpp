@@ -79,8 +79,9 @@ public:
         db::TOracleSession s;
         wbtest::logOn(s, QStringLiteral("SYSTEM"), QString::fromLatin1(server::kSystemPassword), kDb);
         // The roles of the single installation and of the application users are the instance's.
-        for (const char *r : {"create role ZDR", "create role iGrupa"})
-            try { wbtest::exec(s, QLatin1String(r)); } catch (const db::EOracleError &e) { qWarning("%s", qPrintable(e.Message())); } // TEMP
+        for (const char *r : {"ZDR", "IGRUPA"})
+            if (readBack(QStringLiteral("select count(*) from dba_roles where role = '") + QLatin1String(r) + QLatin1Char('\'')) == QLatin1String("0"))
+                wbtest::exec(s, QStringLiteral("create role ") + QLatin1String(r));
     }
     static void TearDownTestSuite()
     {

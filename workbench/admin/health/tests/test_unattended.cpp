@@ -1,6 +1,9 @@
 // vesk_sql run as its own process with command files holding "SISTEM" and
 // "CHECK_TABLES", supervised.
+#include "db/local/testhooks.h"
+#include "db/oracle.h"
 #include "workbench/tests/programRun.h"
+#include "workbench/tests/testDb.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,24 @@ TEST_F(UnattendedHealth, CleanValidationLetsTheRunEnd)
     start("CONNECT TLVR TLVR DEMO\r\nCHECK_TABLES TLVR KA0\r\n");
     ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
     EXPECT_EQ(proc.exitCode(), 0) << output();
+}
+
+TEST_F(UnattendedHealth, DamagedTableKeepsTheValidationOpenAndEndsTheSupervisedRunNonZero)
+{
+    {
+        vesk::db::TOracleSession s;
+        vesk::wbtest::logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), path("dbroot/DEMO"));
+        vesk::wbtest::exec(s, QStringLiteral("create table hu_parts (id number(10) primary key, name varchar2(200))"));
+        vesk::wbtest::exec(s, QStringLiteral("insert into hu_parts select rownum, rpad('x', 150, 'x') from ka000hed"));
+        for (int i = 0; i < 6; ++i)
+            vesk::wbtest::exec(s, QStringLiteral("insert into hu_parts select id + (select max(id) from hu_parts), name from hu_parts"));
+        s.Commit();
+    }
+    vesk::db::local::testing::damageTable(path("dbroot/DEMO"), QStringLiteral("TLVR"), QStringLiteral("HU_PARTS"));
+    start("CONNECT TLVR TLVR DEMO\r\nCHECK_TABLES TLVR HU_\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("TLVR.HU_PARTS: ORA-01498")) << output();
 }
 
 } // namespace

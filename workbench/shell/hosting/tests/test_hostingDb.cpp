@@ -82,6 +82,9 @@ public:
         for (const char *r : {"ZDR", "IGRUPA"})
             if (readBack(QStringLiteral("select count(*) from dba_roles where role = '") + QLatin1String(r) + QLatin1Char('\'')) == QLatin1String("0"))
                 wbtest::exec(s, QStringLiteral("create role ") + QLatin1String(r));
+        // The tests count the statements they store.
+        wbtest::exec(s, QStringLiteral("delete vesk_util.vesk_exs"));
+        s.Commit();
     }
     static void TearDownTestSuite()
     {

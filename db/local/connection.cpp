@@ -344,6 +344,7 @@ void LocalConnection::open() {
 }
 
 LocalConnection::~LocalConnection() {
+    dropStatementCache();
     unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
@@ -358,6 +359,7 @@ LocalConnection::~LocalConnection() {
 }
 
 void LocalConnection::loadUsers() {
+    rewrites_.clear();
     users_.clear();
     Stmt q(cat_, QStringLiteral("select username from users"));
     while (q.step())
@@ -366,7 +368,14 @@ void LocalConnection::loadUsers() {
 
 bool LocalConnection::isSchema(const QString &name) {
     QString n = name.toUpper();
-    return users_.contains(n) || n == user_;
+    if (users_.contains(n) || n == user_)
+        return true;
+    // a user this session created since the list was read
+    if (usersDdlCount_ == ddlCount)
+        return false;
+    usersDdlCount_ = ddlCount;
+    loadUsers();
+    return users_.contains(n);
 }
 
 bool LocalConnection::isUser(const QString &name) {
@@ -486,6 +495,7 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         while (attached_.size() >= 10) {
             bool freed = false;
             for (int v = 0; v < attached_.size() && !freed; ++v) {
+                dropStatementCache();  // a kept statement may name the schema
                 QByteArray sql = QStringLiteral("detach database \"%1\"").arg(attached_[v]).toUtf8();
                 if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
                     attached_.removeAt(v);
@@ -738,31 +748,67 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
 }
 
 sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
-                                             std::vector<driver::Bind> &binds, const QString &prefix) {
+                                             std::vector<driver::Bind> &binds, const QString &prefix, bool reuse) {
+    if (rewritesGeneration_ != registryGeneration()) {
+        rewritesGeneration_ = registryGeneration();
+        rewrites_.clear();
+    }
+    // Same texts from the same start give the same positions, so the same map.
+    QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
+                  QLatin1Char('\x01');
+    for (const Token &t : tokens)
+        key += t.text;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        rw = rewriteSql(tokens, env());
-        if (!prefix.isEmpty()) {
-            for (auto &m : rw.map)
-                m.first += int(prefix.size());
-            rw.sql.prepend(prefix);
+        if (auto hit = rewrites_.constFind(key); attempt == 0 && hit != rewrites_.cend()) {
+            rw = *hit;
+        } else {
+            rw = rewriteSql(tokens, env());
+            if (!prefix.isEmpty()) {
+                for (auto &m : rw.map)
+                    m.first += int(prefix.size());
+                rw.sql.prepend(prefix);
+            }
+            if (rewrites_.size() >= 512)
+                rewrites_.clear();
+            rewrites_.insert(key, rw);
         }
-        if (sqlite3_stmt *st = prepare(rw, binds))
+        if (sqlite3_stmt *st = prepare(rw, binds, reuse))
             return st;
     }
     fail(942, QStringLiteral("table or view does not exist"));
 }
 
-sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds) {
+void LocalConnection::release(sqlite3_stmt *st, const QString &sql) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (statements_.size() >= 64 || statements_.contains(sql)) {
+        sqlite3_finalize(st);
+        return;
+    }
+    statements_.insert(sql, st);
+}
+
+void LocalConnection::dropStatementCache() {
+    for (sqlite3_stmt *st : std::as_const(statements_))
+        sqlite3_finalize(st);
+    statements_.clear();
+}
+
+sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse) {
     attach(rw.schemas);
     if (registryGeneration_ != registryGeneration()) {
         registryGeneration_ = registryGeneration();
+        dropStatementCache();
         registerBuiltinFunctions(db_, this);
     }
     if (!rw.dictionary.isEmpty())
         fillDictionary(*this, rw.dictionary);
-    QByteArray u = rw.sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st, nullptr);
+    sqlite3_stmt *st = reuse ? statements_.take(rw.sql) : nullptr;
+    int rc = SQLITE_OK;
+    if (!st) {
+        QByteArray u = rw.sql.toUtf8();
+        rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), reuse ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
+    }
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
         // a schema created by another session since logon
@@ -892,7 +938,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         break;
     }
     Rewritten rw;
-    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
     bool began = !inTransaction();
     if (began)
         exec(db_, QStringLiteral("begin"));
@@ -934,7 +980,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         }
     }
     rows = sqlite3_changes(db_);
-    sqlite3_finalize(st);
+    release(st, rw.sql);
     if (first)
         for (auto *t : targets)
             t->value = QVariant();

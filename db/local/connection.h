@@ -112,14 +112,18 @@ private:
     void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
     void explainPlan(const std::vector<Token> &sig);
     void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
-    sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds);
+    // `reuse`: a statement kept from an earlier run of the same text serves
+    // (give it back with release()).
+    sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse = false);
+    void release(sqlite3_stmt *st, const QString &sql);
+    void dropStatementCache();
     // Steps a prepared statement to its end and finalizes it; errors with positions.
     void step(sqlite3_stmt *st, const Rewritten &rw, int &rows);
     // Rewrites `tokens` into `rw` (with `prefix` before it) and prepares it; when
     // a schema created by another session since logon turns up, rewrites and
     // prepares once more, then gives ORA-00942.
     sqlite3_stmt *prepareTokens(const std::vector<Token> &tokens, Rewritten &rw, std::vector<driver::Bind> &binds,
-                                const QString &prefix = {});
+                                const QString &prefix = {}, bool reuse = false);
     [[noreturn]] void sqliteFailure(const Rewritten *rw, int rc);
     void attach(const QSet<QString> &schemas);
     void beginIfNeeded();
@@ -137,6 +141,7 @@ private:
     sqlite3 *db_ = nullptr;
     sqlite3 *cat_ = nullptr;
     QSet<QString> users_;
+    int usersDdlCount_ = 0;  // ddlCount when users_ was read
     QStringList attached_;  // least recently used first
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
@@ -145,6 +150,12 @@ private:
     int baseOffset_ = 0;
     struct TextScope;
     int registryGeneration_ = -1;
+    // The same statement text run again (a script, a refresh, a loop) skips the
+    // rewrite and, for DML, the prepare. Rewrites depend only on the users and
+    // the registered functions; statements are dropped before a detach.
+    QHash<QString, Rewritten> rewrites_;
+    int rewritesGeneration_ = -1;
+    QHash<QString, sqlite3_stmt *> statements_;
 };
 
 void registerFunctions(sqlite3 *db, LocalConnection *conn);

@@ -117,6 +117,49 @@ TEST(LocalDatabase, DictionaryReadAgainWhileAResultIsStillRead) {
     run(QStringLiteral("drop table dict_open"));
 }
 
+// One statement text run again and again (a script, a refresh) must follow
+// what changed under it: the table re-created with other columns, its schema
+// detached while more than ten others were used, a new user's schema.
+TEST(LocalDatabase, RepeatedStatementsFollowChangedTablesAndSchemas) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/RS");
+    std::vector<local::UserSpec> users{{QStringLiteral("ADM"), QStringLiteral("adm"), true}};
+    for (int i = 1; i <= 12; ++i)
+        users.push_back({QStringLiteral("U%1").arg(i), QStringLiteral("u"), false});
+    local::createDatabase(folder, users);
+    TOracleSession s;
+    localtest::logOn(s, folder, QStringLiteral("adm"), QStringLiteral("adm"));
+    TOracleQuery ins(&s);
+    auto insert = [&](const QString &owner, int v) {
+        ins.SQL = QStringLiteral("insert into %1.t (v) values (:v)").arg(owner);
+        ins.DeclareVariable(QStringLiteral("v"), otInteger);
+        ins.SetVariable(QStringLiteral("v"), v);
+        ins.Execute();
+        localtest::run(s, QStringLiteral("commit"));  // a transaction holds on to its schemas
+    };
+    for (int i = 1; i <= 12; ++i)
+        localtest::run(s, QStringLiteral("create table u%1.t (v number)").arg(i));
+    insert(QStringLiteral("u1"), 1);
+    for (int i = 2; i <= 12; ++i)  // U1 is detached on the way
+        insert(QStringLiteral("u%1").arg(i), i);
+    insert(QStringLiteral("u1"), 2);
+    localtest::run(s, QStringLiteral("commit"));
+    localtest::run(s, QStringLiteral("drop table u1.t"));
+    localtest::run(s, QStringLiteral("create table u1.t (w varchar2(10) default 'x', v number)"));
+    insert(QStringLiteral("u1"), 3);
+    localtest::run(s, QStringLiteral("create user u13 identified by u"));
+    localtest::run(s, QStringLiteral("create table u13.t (v number)"));
+    insert(QStringLiteral("u13"), 13);
+    localtest::run(s, QStringLiteral("commit"));
+
+    TOracleSession other;
+    localtest::logOn(other, folder, QStringLiteral("adm"), QStringLiteral("adm"));
+    TOracleQuery q(&other);
+    q.SQL = QStringLiteral("select (select sum(v) from u2.t), (select w || v from u1.t), (select sum(v) from u13.t) from dual");
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("2|x3|13"));
+}
+
 TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
     TOracleSession s;
     configureCt(s);

@@ -1,6 +1,7 @@
 // vesk_sql: the composition root. It creates the main window and fills its
 // opener table and batch interpreter with the tools of every room.
 #include "admin/health/healthTools.h"
+#include "admin/jobs/jobsTools.h"
 #include "admin/refresh/refreshTools.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     vesk::registerWorksheetOpeners(w);
     vesk::registerDevtoolsOpeners(w);
     vesk::registerHealthOpeners(w);
+    vesk::registerJobsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
     vesk::registerHostingOpeners(w, [](vesk::TfmMain &, const QString &scriptName) {
         auto *f = new vesk::TfmScript(nullptr);

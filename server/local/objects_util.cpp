@@ -67,6 +67,13 @@ void dtCount(Session &s) {
         }
 }
 
+// The analyze job: statistics of the application schema. The local database
+// keeps none, so the tables are analyzed as Oracle would be asked to.
+void analyze(Session &s) {
+    for (const auto &t : s.query(QStringLiteral("select table_name from all_tables where owner = 'TLVR' order by table_name")))
+        s.execute(QStringLiteral("analyze table TLVR.\"%1\" compute statistics").arg(t.value(0).toString()));
+}
+
 } // namespace
 
 void registerUtilObjects() {
@@ -109,9 +116,10 @@ void registerUtilObjects() {
             Session::raise(20001, QStringLiteral("activateLARGERB: ONLINE or OFFLINE expected, not '%1'").arg(a[1].toString()));
     });
 
-    // The monitor and table-size jobs.
+    // The monitor, table-size and analyze jobs.
     proc(QStringLiteral("VESK_ZOVAROD"), 0, 0, [](Session &s, Args &) { zovarod(s); });
     proc(QStringLiteral("VESK_DT_COUNT"), 0, 0, [](Session &s, Args &) { dtCount(s); });
+    proc(QStringLiteral("VESK_ANALYZE"), 0, 0, [](Session &s, Args &) { analyze(s); });
 }
 
 } // namespace vesk::server

@@ -10,6 +10,7 @@ grant execute on VESK_UTIL.PCKSTRUKTURE to public;
 grant execute on VESK_UTIL.activateLARGERB to public;
 grant execute on VESK_UTIL.VESK_DT_COUNT to public;
 grant execute on VESK_UTIL.VESK_ZOVAROD to public;
+grant execute on VESK_UTIL.VESK_ANALYZE to public;
 grant select, insert, update, delete on VESK_UTIL.VESK_EXS to public;
 grant select, insert, update, delete on VESK_UTIL.VESK_HIST to public;
 grant select, insert, update, delete on VESK_UTIL.VESK_PLAN_TABLE to public;

@@ -232,3 +232,10 @@ begin
   commit;
 end VESK_DT_COUNT;
 /
+
+-- The analyze job: fresh optimizer statistics of the application schema.
+create or replace procedure VESK_ANALYZE is
+begin
+  dbms_stats.gather_schema_stats(ownname => 'TLVR', cascade => true);
+end VESK_ANALYZE;
+/

@@ -27,5 +27,6 @@ vesk_add_test(test_qmt_families
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_grupe023.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/test_druzineStrani.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_commits.cpp
   LIBS vesk_qmt_families vesk_server_local)
 target_include_directories(test_qmt_families PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

@@ -24,10 +24,14 @@ public:
     int odgovor = mrYes;
     // Called whenever a box would wait for a user.
     std::function<void()> obOknu;
+    // Called whenever a question would wait for a user, with its text.
+    std::function<void(const QString &)> obVprasanju;
     int ask(const QString &text, TMsgDlgType, TMsgDlgButtons) override
     {
         if (obOknu)
             obOknu();
+        if (obVprasanju)
+            obVprasanju(text);
         vprasanja << text;
         return odgovor;
     }

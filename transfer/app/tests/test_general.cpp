@@ -346,3 +346,54 @@ TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
 }
 
 } // namespace
+
+// Each row is committed as it is written: when a later row is refused, a
+// second session already sees the rows before it (the run still waits at the
+// question), and never the refused one.
+TEST_F(General, EachRowIsCommittedBeforeTheNextIsWritten)
+{
+    struct Case {
+        const char *name;
+        const char *setUp;       // on the target, before the run
+        const char *trigger;     // refuses the row K4
+        QStringList atQuestion;  // K2..K4 as a second session sees them while asked
+    } cases[] = {
+        {"refused insert", nullptr,
+         "create or replace trigger trg_zavrni before insert on ka100x for each row begin "
+         "if :new.code_100 = 'K4' then raise_application_error(-20001, 'zavrnjeno'); end if; end;",
+         {"K2|dve", "K3|tri"}},
+        {"refused update", "insert into ka100x values (52,'K4','staro',4,null,10)",
+         "create or replace trigger trg_zavrni before update on ka100x for each row begin "
+         "if :new.code_100 = 'K4' then raise_application_error(-20001, 'zavrnjeno'); end if; end;",
+         {"K2|dve", "K3|tri", "K4|staro"}},
+    };
+    prepareSet();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+        exec(s, QStringLiteral("delete from ka100x where code_100 <> 'K1'"));
+        exec(s, QStringLiteral("insert into ka100x values (51,'K2','DVE-old',2,to_date('02.02.2024','DD.MM.YYYY'),10)"));
+        if (k.setUp)
+            exec(s, QString::fromLatin1(k.setUp));
+        exec(s, QString::fromLatin1(k.trigger));
+        s.Commit();
+        const QString seen = QStringLiteral("select code_100, opis_100 from ka100x where code_100 <> 'K1' order by code_100");
+        QList<QStringList> asked;
+        st.pAutomatika = false;
+        setMsgBoxResponder([&](const MsgBoxRequest &r) {
+            if (r.text.startsWith(QStringLiteral("NAPAKA")))
+                asked << qmttest::rows(s, seen);
+            return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
+        });
+        GeneralRefreshResult r = refresh();
+        setMsgBoxResponder({});
+        EXPECT_EQ(r.napak, 1);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], k.atQuestion);
+        EXPECT_EQ(qmttest::rows(s, seen), k.atQuestion);
+        exec(s, QStringLiteral("drop trigger trg_zavrni"));
+        s.Commit();
+        session.LogOff();
+    }
+}

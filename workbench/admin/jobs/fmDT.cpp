@@ -1,0 +1,222 @@
+#include "admin/jobs/fmDT.h"
+
+#include "admin/jobs/jobPanel.h"
+#include "admin/jobs/jobRules.h"
+#include "admin/jobs/tableSize.h"
+#include "admin/jobs/vmonParam.h"
+#include "db/oracle.h"
+#include "shell/fmMain.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace vesk {
+
+TFmDolTabel::TFmDolTabel(QWidget *parent) : TJobWindow(parent)
+{
+    setObjectName(QStringLiteral("FmDolTabel"));
+    setWindowTitle(QStringLiteral("Calculate Tables size"));
+    buildUi();
+    setLanguage();
+    RefreshJobs();
+}
+
+void TFmDolTabel::buildUi()
+{
+    auto *v = new QVBoxLayout(this);
+    pcMain = new QTabWidget(this);
+    auto *settings = new QWidget;
+    settings->setObjectName(QStringLiteral("tabNastavitve"));
+    auto *sv = new QVBoxLayout(settings);
+    dbeJob = paJob->addField("dbeJob", QStringLiteral("JOB : "), QStringLiteral("JOB"));
+    dbeBroken = paJob->addField("dbeBroken", QStringLiteral("Broken :"), QStringLiteral("BROKEN"));
+    dbeUser = paJob->addField("dbeUser", QStringLiteral("User : "), QStringLiteral("LOG_USER"));
+    dbeLast = paJob->addField("dbeLast", QStringLiteral("Last Date: "), QStringLiteral("LAST_DATE"));
+    dbeNext = paJob->addField("dbeNext", QStringLiteral("Next Date: "), QStringLiteral("NEXT_DATE"));
+    btStart = paJob->addButton("btStart", QStringLiteral("&Start Job"));
+    btStop = paJob->addButton("btStop", QStringLiteral("&Stop Job"));
+    btJobRefresh = paJob->addButton("btJobRefresh", QStringLiteral("Refresh"));
+    paJob->setParent(settings);
+    sv->addWidget(paJob);
+    onParam = new VmonParamEditor(session(), settings);
+    onParam->addEdit(QStringLiteral("DT_OWNERS"), QStringLiteral("Owners:"));
+    onParam->addCombo(QStringLiteral("DT_DAY"), QStringLiteral("Day:"),
+                      {QStringLiteral("PONEDELJEK"), QStringLiteral("TOREK"), QStringLiteral("SREDA"), QStringLiteral("ČETRTEK"),
+                       QStringLiteral("PETEK"), QStringLiteral("SOBOTA"), QStringLiteral("NEDELJA")});
+    onParam->addEdit(QStringLiteral("DT_TIMEFROM"), QStringLiteral("From  (hour): "));
+    onParam->addEdit(QStringLiteral("DT_TIMETO"), QStringLiteral("To  (hour) :"));
+    onParam->addEdit(QStringLiteral("DT_RECORDS"), QStringLiteral("Records >:"));
+    onParam->addMemo(QStringLiteral("DT_VIEW_TABLES"), QStringLiteral("Predefined tables:"));
+    sv->addWidget(onParam, 1);
+    pcMain->addTab(settings, QStringLiteral("Nastavitve"));
+    sgRez = new QTableWidget(this);
+    sgRez->setObjectName(QStringLiteral("sgRez"));
+    sgRez->setColumnCount(5);
+    sgRez->horizontalHeader()->setVisible(false);
+    sgRez->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pcMain->addTab(sgRez, QStringLiteral("Pregledi"));
+    v->addWidget(pcMain, 1);
+    auto *bottom = new QHBoxLayout;
+    auto edit = [&](const char *name, const QString &label, const QString &text) {
+        auto *e = new QLineEdit(text, this);
+        e->setObjectName(QLatin1String(name));
+        bottom->addWidget(new QLabel(label, this));
+        bottom->addWidget(e);
+        return e;
+    };
+    const QDate today = QDate::currentDate();
+    edDatumOD = edit("edDatumOD", QStringLiteral("Od:"), today.addMonths(-1).toString(QStringLiteral("dd.MM.yyyy")));
+    edDatumDo = edit("edDatumDo", QStringLiteral("Do:"), today.toString(QStringLiteral("dd.MM.yyyy")));
+    edTabela = edit("edTabela", QStringLiteral("Tabela( X-predef, * vse ):"), QStringLiteral("X"));
+    edZapisov = edit("edZapisov", QStringLiteral("Večje Od:"), QString());
+    btOsvezi = new QPushButton(QStringLiteral("&Osvezi"), this);
+    btOsvezi->setObjectName(QStringLiteral("btOsvezi"));
+    btExit = new QPushButton(QStringLiteral("Exit"), this);
+    btExit->setObjectName(QStringLiteral("btExit"));
+    bottom->addWidget(btOsvezi);
+    bottom->addStretch();
+    bottom->addWidget(btExit);
+    v->addLayout(bottom);
+    connect(btStart, &QPushButton::clicked, this, &TFmDolTabel::btStartClick);
+    connect(btStop, &QPushButton::clicked, this, &TFmDolTabel::btStopClick);
+    connect(btJobRefresh, &QPushButton::clicked, this, &TFmDolTabel::btJobRefreshClick);
+    connect(onParam, &VmonParamEditor::clicked, this, &TFmDolTabel::RefreshJobs);
+    connect(btOsvezi, &QPushButton::clicked, this, &TFmDolTabel::btOsveziClick);
+    connect(btExit, &QPushButton::clicked, this, &QWidget::close);
+    resize(860, 600);
+}
+
+void TFmDolTabel::setLanguage()
+{
+    const bool slo = slovene();
+    nizStartGrant = slo ? QStringLiteral("Uporabnik %1 potrebuje EXECUTE ANY PROCEDURE pravico").arg(fmMain->connUser)
+                        : QStringLiteral("User %1 need EXECUTE ANY PROCEDURE privilegee").arg(fmMain->connUser);
+    nizKillUser = slo ? QStringLiteral("PROCESS LAHKO USTAVI SAMO UPORABNIK, KI GA JE KREIRAL !")
+                      : QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !");
+    nizStartError = slo ? QStringLiteral("Zagon opravila za dolžine tabel NEUSPEŠEN !") : QStringLiteral("Cannot start the table-size job !");
+    nizKillMess = slo ? QStringLiteral("ALI ZARES USTAVLJAŠ PROCESS?") : QStringLiteral("STOP THE JOB? ");
+    nizStartJobYN = slo ? QStringLiteral("POTRDI ZAGON OPRAVILA ZA DOLŽINE TABEL !") : QStringLiteral("Starting Job?");
+    if (!slo)
+        return;
+    setWindowTitle(QStringLiteral("Izračunaj dolžine tabel"));
+    paJob->label(dbeLast)->setText(QStringLiteral("Zadnji datum:"));
+    paJob->label(dbeNext)->setText(QStringLiteral("Naslednji datum:"));
+    paJob->label(dbeJob)->setText(QStringLiteral("Opravilo:"));
+    paJob->label(dbeUser)->setText(QStringLiteral("Uporabnik :"));
+    paJob->label(dbeBroken)->setText(QStringLiteral("Ukinjen :"));
+    btExit->setText(QStringLiteral("Izhod"));
+    btStart->setText(QStringLiteral("Vključi opravilo"));
+    btStop->setText(QStringLiteral("Zaključi opravilo"));
+    btJobRefresh->setText(QStringLiteral("Osveži"));
+}
+
+void TFmDolTabel::RefreshJobs()
+{
+    readJobRow(jobs::tableSizeJobSql());
+    p_jobIsRunning = dbeJob->text().toLongLong() > 0;
+    btStart->setEnabled(!p_jobIsRunning);
+    btStop->setEnabled(p_jobIsRunning);
+    try {
+        onParam->load();
+    } catch (const db::EOracleError &e) {
+        showError(e.Message());
+    }
+}
+
+void TFmDolTabel::btJobRefreshClick()
+{
+    RefreshJobs();
+}
+
+void TFmDolTabel::btStartClick()
+{
+    if (!startAllowed(nizStartGrant))
+        return;
+    if (!fmMain->sporocilo(nizStartJobYN))
+        return;
+    try {
+        db::TOracleQuery q(session());
+        q.SQL = QStringLiteral("DECLARE job BINARY_INTEGER; begin dbms_job.submit( job, 'begin VESK_DT_COUNT; end;', "
+                               "trunc(sysdate)+:startnaUra/24, 'sysdate+1' ); commit; END;");
+        q.DeclareVariable(QStringLiteral("startnaUra"), db::otInteger);
+        q.SetVariable(QStringLiteral("startnaUra"), onParam->value(QStringLiteral("DT_TIMEFROM")).trimmed().toLongLong());
+        q.Execute();
+    } catch (const db::EOracleError &) {
+        showError(nizStartError);
+    }
+    RefreshJobs();
+}
+
+void TFmDolTabel::btStopClick()
+{
+    stopDbmsJob(nizKillUser, nizKillMess, QString(), QString());
+    RefreshJobs();
+}
+
+void TFmDolTabel::dodajVrstico(const QStringList &cells)
+{
+    ++iTrenutnaVrsta;
+    sgRez->setRowCount(iTrenutnaVrsta + 1);
+    for (int c = 0; c < cells.size(); ++c)
+        sgRez->setItem(iTrenutnaVrsta, c, new QTableWidgetItem(cells[c]));
+}
+
+void TFmDolTabel::btOsveziClick()
+{
+    const QString tables = edTabela->text().trimmed();
+    const jobs::GrowthMode mode = jobs::growthMode(tables);
+    sgRez->clearContents();
+    sgRez->setRowCount(2);
+    const QStringList header = jobs::growthHeader();
+    for (int c = 0; c < header.size(); ++c)
+        sgRez->setItem(0, c, new QTableWidgetItem(header[c]));
+    iTrenutnaVrsta = 0;
+    pcMain->setCurrentWidget(sgRez);
+    try {
+        const QDate from = QDate::fromString(edDatumOD->text().trimmed(), QStringLiteral("d.M.yyyy"));
+        const QDate to = QDate::fromString(edDatumDo->text().trimmed(), QStringLiteral("d.M.yyyy"));
+        db::TOracleQuery range(session());
+        range.SQL = QStringLiteral(
+            "select max(idxOfDT) stevec, '1' vrsta from vesk_util.vesk_dt_main where idxOfDT < (select min(idxOfDT) "
+            "from vesk_util.vesk_dt_main where dateofDT between :DatOD and :DatDO) union select max(idxOfDT) stevec,'2' vrsta "
+            "from vesk_util.vesk_dt_main where dateofDT between :DatOD and :DatDO");
+        range.DeclareVariable(QStringLiteral("DatOD"), db::otDate);
+        range.DeclareVariable(QStringLiteral("DatDO"), db::otDate);
+        range.SetVariable(QStringLiteral("DatOD"), from.isValid() ? QVariant(QDateTime(from, QTime(0, 0))) : QVariant());
+        // "Do" takes in the whole day: a count run at noon belongs to it.
+        range.SetVariable(QStringLiteral("DatDO"), to.isValid() ? QVariant(QDateTime(to, QTime(23, 59, 59))) : QVariant());
+        qlonglong start = 0, end = 0;
+        for (range.Execute(); !range.Eof(); range.Next())
+            (range.FieldAsString(QStringLiteral("VRSTA")) == QLatin1String("1") ? start : end) = range.FieldAsInteger(0);
+        const qlonglong threshold = edZapisov->text().trimmed().toLongLong();
+        db::TOracleQuery q(session());
+        q.SQL = QStringLiteral("select idxofDT, tableOfDT,recOfDT,to_char(recOfDT,'999,999,999') cRrecOfDT from vesk_util.vesk_dt_col "
+                               "where idxOfDT between :iZacetek and :iKonec and (:cVse='*' or instr( :cTabele,tableOfDT)>0 ) "
+                               "order by tableOfDT,idxOfDT");
+        q.DeclareVariable(QStringLiteral("iZacetek"), db::otInteger);
+        q.DeclareVariable(QStringLiteral("iKonec"), db::otInteger);
+        q.DeclareVariable(QStringLiteral("cVse"), db::otString);
+        q.DeclareVariable(QStringLiteral("cTabele"), db::otString);
+        q.SetVariable(QStringLiteral("iZacetek"), start);
+        q.SetVariable(QStringLiteral("iKonec"), end);
+        q.SetVariable(QStringLiteral("cVse"), tables == QLatin1String("*") ? QStringLiteral("*") : QStringLiteral("N"));
+        q.SetVariable(QStringLiteral("cTabele"), tables == QLatin1String("X") ? onParam->value(QStringLiteral("DT_VIEW_TABLES")).toUpper()
+                                                                               : tables.toUpper());
+        std::vector<jobs::TableCount> counts;
+        for (q.Execute(); !q.Eof(); q.Next())
+            counts.push_back({q.FieldAsString(1), q.FieldAsInteger(2), q.FieldAsString(3)});
+        for (const QStringList &line : jobs::growthOverview(counts, mode, threshold))
+            dodajVrstico(line);
+    } catch (const db::EOracleError &e) {
+        showError(e.Message());
+    }
+}
+
+} // namespace vesk

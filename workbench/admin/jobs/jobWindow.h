@@ -1,0 +1,38 @@
+#pragma once
+// The base of the six job consoles: the main session, the message boxes, the
+// right check of a start, and the job panel over the job's dictionary row.
+#include <QWidget>
+
+namespace vesk::db {
+class TOracleSession;
+}
+
+namespace vesk {
+
+class JobPanel;
+
+class TJobWindow : public QWidget {
+    Q_OBJECT
+public:
+    JobPanel *paJob;
+
+protected:
+    explicit TJobWindow(QWidget *parent);
+    db::TOracleSession *session() const;
+    bool slovene() const;
+    // The right check of a start: false, with `refusal` shown, when the user
+    // (other than TLVR) lacks EXECUTE ANY PROCEDURE.
+    bool startAllowed(const QString &refusal);
+    void execDyn(const QString &sql);
+    // Reads the job row into the panel; an error empties it and is shown in its failure label.
+    void readJobRow(const QString &sql);
+    // "Stop job" of the consoles that confirm through the main window: nothing
+    // without a job, `killUser` for another user's job, and on Yes the job is
+    // broken and removed. `failed` is shown when that fails; empty: ignored.
+    void stopDbmsJob(const QString &killUser, const QString &question, const QString &stopped, const QString &failed);
+    void showError(const QString &text);
+    void obvesti(const QString &text);
+    bool potrdiSporocilo(const QString &text);
+};
+
+} // namespace vesk

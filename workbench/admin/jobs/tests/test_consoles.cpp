@@ -1,0 +1,516 @@
+// The lock and audit consoles against a demo database: a server started as a
+// job that really runs, a request through its pipe, the action history, the
+// stop, and the JOB_START_LOG rows read back through a second session.
+#include "admin/jobs/Kocka.h"
+#include "admin/jobs/LOCK.h"
+#include "admin/jobs/VESK_ANALYZE.h"
+#include "admin/jobs/audit.h"
+#include "admin/jobs/dConfirm.h"
+#include "admin/jobs/dmUser.h"
+#include "admin/jobs/fmDT.h"
+#include "admin/jobs/fmVeskMon.h"
+#include "admin/jobs/jobPanel.h"
+#include "admin/jobs/vmonParam.h"
+#include "common/IDialogs.h"
+#include "db/dataset.h"
+#include "db/oracle.h"
+#include "server/local/demo.h"
+#include "shell/CThemedDBGrid.h"
+#include "shell/fmMain.h"
+#include "workbench/tests/testApp.h"
+#include "workbench/tests/testDb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+using namespace vesk;
+
+namespace {
+
+QString demoFolder();
+
+std::unique_ptr<db::TOracleSession> logOn(const QString &user, const QString &password)
+{
+    auto s = std::make_unique<db::TOracleSession>();
+    wbtest::logOn(*s, user, password, demoFolder());
+    return s;
+}
+
+std::unique_ptr<db::TOracleSession> tlvr() { return logOn(QStringLiteral("TLVR"), QString::fromLatin1(server::kTlvrPassword)); }
+
+QStringList rows(db::TOracleSession &s, const QString &sql)
+{
+    db::TOracleQuery q(&s);
+    q.SQL = sql;
+    QStringList out;
+    for (q.Execute(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << q.FieldAsString(i);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// Waits for a background job with a deadline, the events running meanwhile.
+bool waitFor(const std::function<bool()> &done, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (done())
+            return true;
+        QApplication::processEvents();
+        QThread::msleep(30);
+    }
+    return done();
+}
+
+class Consoles : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        app = wbtest::startApplication(*dir, "admin_jobs_window_tests");
+        server::createDemoDatabase(demoFolder());
+        wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    }
+    static void TearDownTestSuite()
+    {
+        setMsgBoxResponder({});
+        delete app;
+        delete dir;
+    }
+    void SetUp() override
+    {
+        messages.clear();
+        confirmations.clear();
+        answer = {true, QStringLiteral("Janez Novak"), QStringLiteral("Preizkus")};
+        TdlgConfirm::responder = [this](bool neededReason) {
+            confirmations << neededReason;
+            return answer;
+        };
+        fm = std::make_unique<TfmMain>(QStringList());
+        wbtest::logOn(*fm->osOracle, QStringLiteral("TLVR"), QString::fromLatin1(server::kTlvrPassword), demoFolder());
+        fm->connUser = QStringLiteral("TLVR");
+        fm->connServer = QStringLiteral("DEMO");
+        fm->currLanguage = QStringLiteral("ANG");
+        auto s = tlvr();
+        wbtest::exec(*s, QStringLiteral("delete from job_start_log"));
+        wbtest::exec(*s, QStringLiteral("delete from vesk_util.vesk_lock"));
+        s->Commit();
+    }
+    void TearDown() override
+    {
+        stopServers();
+        TdlgConfirm::responder = {};
+        fm.reset();
+    }
+
+    // A test that failed half-way leaves no server behind to eat the next one's requests.
+    void stopServers()
+    {
+        auto s = tlvr();
+        for (const QString &job : rows(*s, "select job from dba_jobs where what not like '%.server;%'"))
+            wbtest::exec(*s, QStringLiteral("begin dbms_job.remove(%1); end;").arg(job));
+        for (const QString &job : rows(*s, "select job_name from all_scheduler_jobs"))
+            wbtest::exec(*s, QStringLiteral("begin dbms_scheduler.drop_job('TLVR.%1', true); end;").arg(job));
+        for (const QString &what : rows(*s, "select upper(what) from dba_jobs")) {
+            if (what.contains("PCKSEMAPHORSERVER"))
+                wbtest::exec(*s, "begin tlvr.pckSemaphor.ShutdownSemaphor; end;");
+            if (what.contains("PCKAUDITSERVER"))
+                wbtest::exec(*s, "begin tlvr.PCKAUDITKLIENT.SHUTDOWNAUDIT; end;");
+        }
+        waitFor([&] { return rows(*s, "select job from dba_jobs").isEmpty(); }, 3000);
+        s->Commit();
+    }
+
+    // JOB_START_LOG as another session sees it.
+    QStringList jobLog()
+    {
+        auto s = tlvr();
+        return rows(*s, QStringLiteral("select job_name, job_action, actor_name, job_info from job_start_log order by log_id"));
+    }
+
+    // A request to the lock server, as a client connection sends it; its answer.
+    QString request(const QString &message, const QString &pipe)
+    {
+        auto s = tlvr();
+        db::TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("declare r integer; begin dbms_pipe.pack_message(:m); r := dbms_pipe.send_message('SEMAPHOR'); "
+                               "if dbms_pipe.receive_message(:p, 5) = 0 then dbms_pipe.unpack_message(:a); end if; end;");
+        q.DeclareVariable(QStringLiteral("m"), db::otString);
+        q.DeclareVariable(QStringLiteral("p"), db::otString);
+        q.DeclareVariable(QStringLiteral("a"), db::otString);
+        q.SetVariable(QStringLiteral("m"), message);
+        q.SetVariable(QStringLiteral("p"), pipe);
+        q.Execute();
+        return q.GetVariable(QStringLiteral("a")).toString();
+    }
+
+    static inline QTemporaryDir *dir = nullptr;
+    static inline QApplication *app = nullptr;
+    static inline QStringList messages;
+    QList<bool> confirmations;
+    TConfirmOutput answer;
+    std::unique_ptr<TfmMain> fm;
+};
+
+QString demoFolder() { return Consoles::dir->filePath(QStringLiteral("dbroot/DEMO")); }
+
+} // namespace
+
+TEST_F(Consoles, LockServerAsSchedulerJob)
+{
+    fm->ORACLEVersion = QStringLiteral("19");
+    auto *w = new TfmLockOra19(fm.get());
+    w->show();
+    w->btStart->click();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return w->dbeBroken->text() == QLatin1String("RUNNING");
+    })) << messages.join("\n").toStdString();
+    EXPECT_EQ(w->dbeJob->text(), "LOCK_JOB");
+    EXPECT_EQ(w->dbeUser->text(), "TLVR");
+    EXPECT_EQ(confirmations, QList<bool>{false}) << "a start asks for the name only";
+
+    // A second start while it runs is refused by the server block.
+    w->btStart->click();
+    EXPECT_TRUE(messages.contains("Cannot start semaphor server !"));
+
+    EXPECT_EQ(request(QStringLiteral("Z#LOCK12#JNOVAK#x#PACIENT#100234#"), QStringLiteral("LOCK12")), "OK");
+    w->edLDate->setText(QDate::currentDate().toString("dd.MM.yyyy"));
+    w->edTimeFrom->setText(QStringLiteral("00:00"));
+    w->btLRefresh->click();
+    ASSERT_FALSE(w->dbgLog->isHidden()) << messages.join("\n").toStdString();
+    ASSERT_EQ(w->quLog->RecordCount(), 1);
+    EXPECT_EQ(w->quLog->FieldAsString("LOCKMESS"), "Z#LOCK12#JNOVAK#x#PACIENT#100234#");
+    w->btListOpen->click();
+    EXPECT_TRUE(w->meTmp->toPlainText().contains("JNOVAK(12)  \t100234")) << w->meTmp->toPlainText().toStdString();
+
+    messages.clear();
+    w->btStopJob->click();
+    EXPECT_EQ(confirmations, (QList<bool>{false, false, true})) << "a stop needs a reason";
+    EXPECT_TRUE(messages.contains("JOB IS STOPPED !")) << messages.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return w->dbeJob->text().isEmpty();
+    }));
+    EXPECT_EQ(jobLog(), (QStringList{"LOCK_JOB|START|Janez Novak|Preizkus", "LOCK_JOB|STOP JOB|Janez Novak|Preizkus"}));
+    delete w;
+}
+
+TEST_F(Consoles, LockServerAsDbmsJobStoppedThroughItsPackage)
+{
+    fm->ORACLEVersion = QStringLiteral("18");
+    auto *w = new TfmLock(fm.get());
+    w->show();
+    answer.Reason.clear();
+    w->btStart->click();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return !w->dbeJob->text().isEmpty();
+    }));
+    EXPECT_EQ(w->dbeWhat->text(), "begin tlvr.pckSemaphorServer.server; end;");
+    EXPECT_EQ(request(QStringLiteral("Z#LOCK3#MKOVAC#x#TAB#5#"), QStringLiteral("LOCK3")), "OK");
+    EXPECT_EQ(request(QStringLiteral("Z#LOCK4#PZUPAN#x#TAB#5#"), QStringLiteral("LOCK4")), "NOK#3");
+
+    answer.Reason = QStringLiteral("Vzdrževanje");
+    w->btStop->click();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return w->dbeJob->text().isEmpty();
+    })) << "the server ends at its shutdown and its one-time job goes: " << messages.join("\n").toStdString()
+        << rows(*tlvr(), "select job, what, this_date, broken, failures from dba_jobs").join("\n").toStdString()
+        << rows(*tlvr(), "select lockmess from vesk_util.vesk_lock").join("\n").toStdString();
+    auto s = tlvr();
+    EXPECT_EQ(rows(*s, "select substr(lockmess,1,1), lockresp from vesk_util.vesk_lock order by lockmess"),
+              (QStringList{"K|OK", "Z|OK", "Z|NOK#3"}));
+    EXPECT_EQ(jobLog(), (QStringList{"LOCK_JOB|START|Janez Novak|", "LOCK_JOB|STOP|Janez Novak|Vzdrževanje"}));
+    delete w;
+}
+
+TEST_F(Consoles, StartNeedsTheRightAndStopJobTheCreator)
+{
+    fm->ORACLEVersion = QStringLiteral("18");
+    fm->connUser = QStringLiteral("VESK_AUDIT");
+    auto *w = new TfmLock(fm.get());
+    w->btStart->click();
+    EXPECT_EQ(messages, QStringList{"User VESK_AUDIT need EXECUTE ANY PROCEDURE privilegee"});
+    EXPECT_TRUE(confirmations.isEmpty()) << "no dialog without the right";
+
+    messages.clear();
+    w->btStopJob->click();
+    EXPECT_TRUE(messages.isEmpty()) << "an empty job field does nothing";
+    w->dbeJob->setText(QStringLiteral("12"));
+    w->dbeUser->setText(QStringLiteral("TLVR"));
+    w->btStopJob->click();
+    EXPECT_EQ(messages, QStringList{"JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !"});
+    EXPECT_TRUE(confirmations.isEmpty());
+    EXPECT_TRUE(jobLog().isEmpty());
+    delete w;
+}
+
+TEST_F(Consoles, FailedStopJobShowsTheErrorThenTheText)
+{
+    fm->ORACLEVersion = QStringLiteral("18");
+    auto *w = new TfmLock(fm.get());
+    w->dbeJob->setText(QStringLiteral("999"));
+    w->dbeUser->setText(QStringLiteral("TLVR"));
+    w->btStopJob->click();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith("ORA-23421")) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], "JOB SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE...");
+    EXPECT_TRUE(jobLog().isEmpty()) << "no log row for a stop that failed";
+    delete w;
+}
+
+TEST_F(Consoles, LockParametersSaveOnlyWithAUserAndAValidDuration)
+{
+    auto *w = new TfmLock(fm.get());
+    w->pcList->setCurrentWidget(w->tabParam);
+    EXPECT_EQ(w->edDurationTime->text(), "30");
+    EXPECT_EQ(w->edJob->text(), "10");
+
+    // Without an application user nothing is written.
+    w->edCleaningPeriod->setText(QStringLiteral("20"));
+    w->btSaveParam->click();
+    EXPECT_EQ(messages, QStringList{"Za shranjevanje parametrov je potrebna prijava."});
+    auto s = tlvr();
+    const QString read = QStringLiteral("select val1_107 from pr107par where attr_007='aiLockingCleaningPeriod'");
+    EXPECT_EQ(rows(*s, read), QStringList{"15"});
+
+    fm->osOracle->LogonUsername = QStringLiteral("JNOVAK");  // known to the application
+    messages.clear();
+    w->edDurationTime->setText(QStringLiteral("5"));
+    w->edCleaningPeriod->setText(QStringLiteral("20"));
+    w->btSaveParam->click();
+    EXPECT_EQ(messages, QStringList{"Minimalni čas zaklepanja je 10 minut"});
+    EXPECT_EQ(rows(*s, read), QStringList{"15"}) << "a short lock duration is never saved";
+
+    messages.clear();
+    w->edDurationTime->setText(QStringLiteral("45"));
+    w->btSaveParam->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(rows(*s, read), QStringList{"20"});
+    EXPECT_EQ(rows(*s, "select val1_107 from pr107par where attr_007='aiLockingDurationTime'"), QStringList{"45"});
+
+    messages.clear();
+    w->edJob->setText(QStringLiteral("4; shutdown"));
+    w->btChangeJob->click();
+    EXPECT_EQ(messages, QStringList{"The number of job queue processes must be a whole number !"});
+    messages.clear();
+    w->edJob->setText(QStringLiteral("4"));
+    w->btChangeJob->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(w->edJob->text(), "4") << "read back from v$parameter";
+    delete w;
+}
+
+TEST_F(Consoles, CanSaveParamKnowsTheApplicationUser)
+{
+    TdmUsers users(fm->osOracle);
+    EXPECT_FALSE(users.CanSaveParam()) << "TLVR is no user of ISEC_USERS";
+    fm->osOracle->LogonUsername = QStringLiteral("mkovac");
+    EXPECT_TRUE(users.CanSaveParam()) << "found without regard to case, and its parameters set";
+    fm->osOracle->LogonUsername = QStringLiteral("NOBODY");
+    EXPECT_TRUE(users.CanSaveParam()) << "the log parameters are set now: ISEC_USERS is not asked";
+}
+
+TEST_F(Consoles, AuditConsoleParameterAndTriggers)
+{
+    fm->ORACLEVersion = QStringLiteral("18");
+    auto *w = new TfmAudit(fm.get());
+    w->FormActivate();
+    EXPECT_EQ(w->windowTitle(), "AUDIT TLVR@DEMO");
+    EXPECT_EQ(w->cbAudit->currentText(), "FALSE");
+    const QString enabled = w->laEnabledTriggers->text();
+    w->btDisableTrigg->click();
+    EXPECT_TRUE(w->laEnabledTriggers->text().isEmpty()) << enabled.toStdString();
+    w->btEnableTrigg->click();
+    EXPECT_EQ(w->laEnabledTriggers->text(), enabled);
+    EXPECT_TRUE(w->laDisabledTriggers->text().isEmpty());
+    EXPECT_FALSE(w->meAudit->toPlainText().isEmpty());
+
+    w->btStart->click();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return !w->dbeJob->text().isEmpty();
+    }));
+    EXPECT_EQ(w->dbeWhat->text(), "begin tlvr.pckAuditServer.server; end;");
+    w->btStop->click();
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return w->dbeJob->text().isEmpty();
+    }));
+    EXPECT_EQ(jobLog(), (QStringList{"AUDIT_JOB|START|Janez Novak|Preizkus", "AUDIT_JOB|STOP|Janez Novak|Preizkus"}));
+    delete w;
+}
+
+namespace {
+// The job row's what text as another session sees it, for jobs whose what holds `part`.
+QStringList jobsLike(const QString &part)
+{
+    auto s = tlvr();
+    return rows(*s, QStringLiteral("select what from dba_jobs where upper(what) like '%%1%' order by job").arg(part));
+}
+
+void runNow(const QString &part)
+{
+    auto s = tlvr();
+    wbtest::exec(*s, QStringLiteral("begin for j in (select job from dba_jobs where upper(what) like '%%1%') loop "
+                                    "dbms_job.next_date(j.job, sysdate); end loop; commit; end;").arg(part));
+}
+} // namespace
+
+TEST_F(Consoles, AnalyzeJobRunsAndStopsByItsCreatorOnly)
+{
+    auto *w = new TfmAly(fm.get());
+    w->btStart->click();
+    EXPECT_EQ(messages.value(0), "POTRDI ZAGON VESK_ANALYZE !");
+    EXPECT_EQ(jobsLike("VESK_ANALYZE"), QStringList{"begin VESK_UTIL.VESK_ANALYZE; end;"});
+    ASSERT_TRUE(waitFor([&] {
+        w->RefreshJobs();
+        return !w->dbeStart->text().isEmpty();
+    })) << "the job ran: its last date is shown";
+    EXPECT_EQ(w->paJob->value("dbeNext").isEmpty(), false);
+
+    messages.clear();
+    w->btStart->click();
+    EXPECT_EQ(messages.value(1), "Cannot start analyze job !") << "one analyze job at a time";
+    EXPECT_EQ(jobsLike("VESK_ANALYZE").size(), 1);
+
+    messages.clear();
+    fm->connUser = QStringLiteral("ZENTOR");
+    w->btStopJob->click();
+    EXPECT_EQ(messages, QStringList{"JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !"});
+    EXPECT_EQ(jobsLike("VESK_ANALYZE").size(), 1);
+
+    messages.clear();
+    fm->connUser = QStringLiteral("TLVR");
+    w->btStopJob->click();
+    EXPECT_EQ(messages, (QStringList{"STOP THE JOB? ", "JOB STOPPED !"}));
+    EXPECT_TRUE(jobsLike("VESK_ANALYZE").isEmpty());
+    EXPECT_TRUE(w->dbeJob->text().isEmpty());
+    delete w;
+}
+
+TEST_F(Consoles, TableSizeJobCountsAndTheOverviewShowsIt)
+{
+    auto *w = new TFmDolTabel(fm.get());
+    EXPECT_TRUE(w->btStart->isEnabled());
+    EXPECT_FALSE(w->btStop->isEnabled());
+    auto s = tlvr();
+    const int before = rows(*s, "select idxofdt from vesk_util.vesk_dt_main").size();
+    w->onParam->setValue("DT_TIMEFROM", "0");  // today at midnight: due at once
+    w->onParam->btPost->click();
+    EXPECT_EQ(rows(*s, "select dt_timefrom from vesk_util.vmon_param"), QStringList{"0"});
+    w->btStart->click();
+    EXPECT_EQ(messages.value(0), "Starting Job?");
+    EXPECT_FALSE(w->btStart->isEnabled()) << "the job is there";
+    EXPECT_TRUE(w->btStop->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return rows(*s, "select idxofdt from vesk_util.vesk_dt_main").size() > before; }))
+        << rows(*s, "select what, failures from dba_jobs").join("\n").toStdString();
+    w->edTabela->setText(QStringLiteral("*"));
+    w->btOsvezi->click();
+    ASSERT_GT(w->sgRez->rowCount(), 1);
+    EXPECT_EQ(w->sgRez->item(0, 0)->text(), "Tabela");
+    QStringList tables;
+    for (int r = 1; r < w->sgRez->rowCount(); ++r)
+        if (w->sgRez->item(r, 0))
+            tables << w->sgRez->item(r, 0)->text();
+    EXPECT_TRUE(tables.contains("ISEC_USERS")) << tables.join(",").toStdString();
+
+    messages.clear();
+    w->btStop->click();
+    EXPECT_EQ(messages, QStringList{"STOP THE JOB? "});
+    EXPECT_TRUE(jobsLike("VESK_DT").isEmpty());
+    EXPECT_TRUE(w->btStart->isEnabled());
+    delete w;
+}
+
+TEST_F(Consoles, MonitorJobRunsEveryFiveMinutesAndItsWarningsShow)
+{
+    auto *w = new TfmVeskZovarod(fm.get());
+    w->onParam->setValue("TS_MALAMEJA", "999999999");  // any disk is short of that: a warning each run
+    w->onParam->btPost->click();
+    w->btStart->click();
+    ASSERT_EQ(jobsLike("VESK_ZOVAROD"), QStringList{"begin VESK_UTIL.VESK_ZOVAROD; end;"});
+    EXPECT_EQ(w->dbeJob->text().isEmpty(), false) << "the console finds the job it submitted";
+    const QDateTime next = QDateTime::fromString(w->dbeNext->text(), "dd.MM.yyyy HH:mm:ss");
+    EXPECT_EQ(next.time().minute() % 5, 0) << w->dbeNext->text().toStdString();
+    EXPECT_GT(next, QDateTime::currentDateTime().addSecs(-60));
+
+    runNow("VESK_ZOVAROD");
+    auto s = tlvr();
+    ASSERT_TRUE(waitFor([&] {
+        return !rows(*s, "select messtxt from vesk_util.vmon_warning where messtype='TS_FREESPACE' and deleted='N'").isEmpty();
+    })) << rows(*s, "select what, failures from dba_jobs").join("\n").toStdString();
+    w->cbTip->setCurrentText("TS_FREESPACE");
+    w->btRFWarnings->click();
+    ASSERT_GE(w->quWarnings->RecordCount(), 1);
+    EXPECT_EQ(w->quWarnings->FieldAsString("MESSTYPE"), "TS_FREESPACE");
+    w->btJobRefresh->click();
+    EXPECT_FALSE(w->dbeLast->text().isEmpty()) << "the run is on the job row";
+
+    w->btStop->click();
+    EXPECT_TRUE(jobsLike("VESK_ZOVAROD").isEmpty());
+    delete w;
+}
+
+TEST_F(Consoles, CubeConsoleHistoryStartAndAConfirmedStop)
+{
+    fm->currCubeCompany = QStringLiteral("TLV");
+    auto *w = new TfmKocka(fm.get());
+    EXPECT_EQ(w->edPodjetje->text(), "TLV");
+    EXPECT_TRUE(w->edDatum->text().endsWith(" 23:55"));
+    EXPECT_EQ(w->edID->text(), "2");
+    EXPECT_EQ(w->edStatus->text(), "DELNO IZVEDENO Z NAPAKAMI");
+    EXPECT_EQ(w->quZgod->RecordCount(), 2) << "the history over the link";
+    w->cbStatus->setChecked(true);
+    w->btRefreshZgod->click();
+    EXPECT_EQ(w->quZgod->RecordCount(), 1) << "errors only";
+
+    w->btStart->click();
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW"), QStringList{"begin tlvr.FILL_ETL_MDW('TLV', 'TRUE'); end;"});
+    EXPECT_EQ(w->dbeUser->text(), "TLVR");
+    messages.clear();
+    w->btStart->click();
+    EXPECT_EQ(messages.value(1), "NEUPEŠEN ZAGON! KOCKA STREŽNIK JE ŽE V TEKU!");
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW").size(), 1);
+
+    // A process recorded as running keeps its status while the stop is declined.
+    auto warehouse = std::make_unique<db::TOracleSession>();
+    wbtest::logOn(*warehouse, QStringLiteral("DORLIN"), QString::fromLatin1(server::kDorlinPassword),
+                  server::warehouseFolder(demoFolder()));
+    wbtest::exec(*warehouse, "insert into zgodovina_log (proces_id, proces, status, ustaviproces, datumod) "
+                             "values (3, 'KOCKA', 'I', 'N', sysdate)");
+    warehouse->Commit();
+    w->btRZadnji->click();
+    EXPECT_EQ(w->edStatus->text(), "V IZVAJANJU");
+    EXPECT_TRUE(w->cbAutoOsvezi->isChecked());
+    setMsgBoxResponder([](const MsgBoxRequest &r) { return hasButton(r.buttons, mbNo) ? int(mrNo) : int(mrOk); });
+    w->btStopJob->click();
+    EXPECT_EQ(rows(*warehouse, "select status from zgodovina_log where proces_id = 3"), QStringList{"I"});
+    EXPECT_EQ(jobsLike("FILL_ETL_MDW").size(), 1);
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    messages.clear();
+    w->btStopJob->click();
+    EXPECT_EQ(messages, (QStringList{"Zaustavljate proces?", "Uspešno ustavljen proces"}));
+    EXPECT_EQ(rows(*warehouse, "select status, delnoizvedeno from zgodovina_log where proces_id = 3"), QStringList{"N|P"});
+    EXPECT_TRUE(jobsLike("FILL_ETL_MDW").isEmpty());
+    EXPECT_FALSE(w->cbAutoOsvezi->isChecked()) << "the ended process stops the refresh";
+    delete w;
+}

@@ -10,15 +10,18 @@
 #include "db/oci/oci_driver.h"
 #include "devtools/editor/editorTools.h"
 #include "devtools/worksheet/worksheetTools.h"
+#include "devtools/scripts/fmScript.h"
 #include "devtools/scripts/fmtableUtil.h"
 #include "devtools/scripts/scriptTools.h"
 #include "server/local/demo.h"
 #include "shell/batch.h"
 #include "shell/fmConnect.h"
 #include "shell/fmMain.h"
+#include "shell/hosting/hostingTools.h"
 #include "shell/settings/settingsTools.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -45,6 +48,13 @@ int main(int argc, char *argv[])
     vesk::registerJobsOpeners(w);
     vesk::registerLogsOpeners(w);
     vesk::registerSettingsOpeners(w, {&vesk::TfmtableUtil::GetLastVer, &vesk::TfmtableUtil::ShraniLastVer});
+    vesk::registerHostingOpeners(w, [](vesk::TfmMain &, const QString &scriptName) {
+        auto *f = new vesk::TfmScript(nullptr);
+        f->p_auto = false;
+        f->cbAllScripts->setCurrentText(scriptName);
+        f->cbAllScriptsClick();
+        f->show();
+    });
     vesk::registerRefreshOpeners(w);
     vesk::registerCompareOpeners(w);
     // Tool keywords of the batch: vesk::registerBatchKeyword("SCRIPT", ...);

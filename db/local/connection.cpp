@@ -378,6 +378,13 @@ bool LocalConnection::isSchema(const QString &name) {
     return users_.contains(n);
 }
 
+bool LocalConnection::isUser(const QString &name) {
+    if (isSchema(name))
+        return true;
+    loadUsers();
+    return isSchema(name);
+}
+
 RewriteEnv LocalConnection::env() {
     RewriteEnv e;
     e.user = user_;

@@ -47,6 +47,8 @@ public:
     bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
+    // isSchema, also for a user another session created since this logon.
+    bool isUser(const QString &name);
     QHash<QString, qlonglong> currval;
     // Sessions behind the database links used (links.h), by link name; they
     // commit and roll back with this one.

@@ -279,7 +279,7 @@ struct Ddl {
         if (at(k + 1).op(".") && (at(k + 2).is(Token::Ident) || at(k + 2).is(Token::Quoted))) {
             owner = obj.toUpper();
             obj = at(k + 2).name();
-            if (!c.isSchema(owner))
+            if (!c.isUser(owner))
                 c.fail(1918, QStringLiteral("user '%1' does not exist").arg(owner), at(k).pos);
             return k + 3;
         }

@@ -173,7 +173,7 @@ void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QSt
     if (k + 2 < sig.size() && sig[k + 1].op(".")) {
         owner = name;
         name = sig[k + 2].name().toUpper();
-        if (!c.isSchema(owner))
+        if (!c.isUser(owner))
             c.fail(1918, QStringLiteral("user '%1' does not exist").arg(owner), sig[k].pos);
     }
     // the source starts at the unit's type, as Oracle keeps it

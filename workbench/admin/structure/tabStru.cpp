@@ -103,7 +103,11 @@ QString dataStatement(const QString &owner, const QString &table, const QString 
 
 QString withFilter(const QString &base, const QString &filter)
 {
-    return filter.trimmed().isEmpty() ? base : base + QStringLiteral("\r\n") + filter;
+    // Entering the box fills in "WHERE ": a keyword alone is no filter yet.
+    const QString f = filter.simplified().toUpper();
+    if (f.isEmpty() || f == QLatin1String("WHERE") || f == QLatin1String("ORDER BY"))
+        return base;
+    return base + QStringLiteral("\r\n") + filter;
 }
 
 QString upperOutsideLiterals(const QString &text)

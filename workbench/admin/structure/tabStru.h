@@ -44,7 +44,8 @@ bool favouriteHasColumn(const QString &columns, const QString &column);
 // as XX."NAME" (a line break after every seventh), ROWID, alias XX; through a
 // link: the names alone or "*", no ROWID, "@" + link after the table.
 QString dataStatement(const QString &owner, const QString &table, const QString &link, const QStringList &marked);
-// The statement run: the whole base statement, then the filter on a line of its own.
+// The statement run: the whole base statement, then the filter on a line of its
+// own; a blank filter or a bare "WHERE" / "ORDER BY" adds nothing.
 QString withFilter(const QString &base, const QString &filter);
 // Upper case outside single-quoted literals; quotes and literal text as typed.
 QString upperOutsideLiterals(const QString &text);

@@ -101,7 +101,8 @@ TEST(TabStru, FilterFollowsTheWholeStatement)
     const QString sql = withFilter(base, s("WHERE H = 1"));
     EXPECT_TRUE(sql.startsWith(base)) << sql.toStdString();
     EXPECT_TRUE(sql.endsWith(s("XX\r\nWHERE H = 1")));
-    EXPECT_EQ(withFilter(base, s("  ")), base);
+    for (const char *none : {"  ", "WHERE ", "where", " ORDER  BY "})
+        EXPECT_EQ(withFilter(base, s(none)), base) << none;
 }
 
 TEST(TabStru, FilterIsUpperCasedOutsideLiterals)

@@ -68,25 +68,39 @@ namespace {
 
 QString script(const char *name) { return scriptText(QStringLiteral(":/server/") + QLatin1String(name)); }
 
-// A month's log of the application on the server, for the log viewer.
+// The application's monthly logs on the server, for the log viewer: this
+// month's and the two before it.
 void writeServerLog(const QString &folder) {
     QDir().mkpath(folder);
-    QDate today = QDate::currentDate();
-    QFile f(QDir(folder).absoluteFilePath(serverLogName(QStringLiteral("LONG"), today.year(), today.month())));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    const QString day = QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'));
-    const QString text = QStringLiteral(
-        "* %1 07:58:12/JNOVAK/PRIJAVA/2\r\n"
-        "##Postaja AMBULANTA1, modul Ambulanta 7.0.1\r\n"
-        "* %1 08:15:40/JNOVAK/IZPIS RAČUNA/75\r\n"
-        "##Račun št. 2024-0157 za samoplačnika\r\n"
-        "##Tiskalnik: HP LaserJet, kopij: 2\r\n"
-        "* %1 09:02:03/MKOVAC/VNOS NAPOTNICE/14\r\n"
-        "* %1 11:47:55/PZUPAN/BRISANJE ŠIFRE/3\r\n"
-        "##Šifrant Z01, ključ 002 (Vzajemna zdravstvena zavarovalnica)\r\n").arg(day);
+    const QDate today = QDate::currentDate();
+    const QStringList months = {
+        QStringLiteral(
+            "* %1 07:58:12/JNOVAK/PRIJAVA/2\r\n"
+            "##Postaja AMBULANTA1, modul Ambulanta 7.0.1\r\n"
+            "* %1 08:15:40/JNOVAK/IZPIS RAČUNA/75\r\n"
+            "##Račun št. 2024-0157 za samoplačnika\r\n"
+            "##Tiskalnik: HP LaserJet, kopij: 2\r\n"
+            "* %1 09:02:03/MKOVAC/VNOS NAPOTNICE/14\r\n"
+            "* %1 11:47:55/PZUPAN/BRISANJE ŠIFRE/3\r\n"
+            "##Šifrant Z01, ključ 002 (Vzajemna zdravstvena zavarovalnica)\r\n"),
+        QStringLiteral(
+            "* 03 07:31:09/MKOVAC/PRIJAVA/1\r\n"
+            "##Postaja SPREJEM2, modul Sprejem 7.0.1\r\n"
+            "* %1 12:10:44/MKOVAC/ZAKLJUČEK MESECA/412\r\n"
+            "##Obdelanih računov: 1318\r\n"),
+        QStringLiteral(
+            "* 14 10:05:27/PZUPAN/UVOZ ŠIFRANTA/58\r\n"
+            "##Šifrant Z01, uvoženih ključev: 240\r\n"
+            "* %1 15:42:00/JNOVAK/ODJAVA/0\r\n"),
+    };
     QStringEncoder enc("windows-1250");
-    f.write(enc(text));
+    for (int back = 0; back < months.size(); ++back) {
+        const QDate month = today.addMonths(-back);
+        const int day = back == 0 ? today.day() : month.daysInMonth();
+        QFile f(QDir(folder).absoluteFilePath(serverLogName(QStringLiteral("LONG"), month.year(), month.month())));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.write(enc(months[back].arg(day, 2, 10, QLatin1Char('0'))));
+    }
 }
 
 // Replace only a local database: never wipe a folder that holds anything else.
@@ -169,6 +183,10 @@ void createDemoDatabase(const QString &folder)
         q.Execute();
         tlvr->Commit();
         writeServerLog(logs);
+        // The server-file viewer reads the log folder through UTL_FILE by its path.
+        db::TOracleQuery dir(dba.get());
+        dir.SQL = QStringLiteral("alter system set utl_file_dir = '%1' scope = spfile").arg(QDir(where).relativeFilePath(logs));
+        dir.Execute();
         // The audit host's link; the audit parameters stay empty, so the audit
         // host counts as not set up.
         q.SQL = QStringLiteral("create database link VESKAUDT connect to VESK_AUDIT identified by %1 using '%2'")

@@ -12,6 +12,7 @@
 #include "db/qt/DataSetModel.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
+#include "server/local/objects.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
@@ -419,5 +420,141 @@ TEST_F(LogWindows, LongLoginsListSessionsBeforeTheMomentOrSayTheDateIsWrong)
     w->edMin->setText(QStringLiteral("77"));
     w->btRefreshClick();
     EXPECT_EQ(messages, QStringList({"Incorrect date (DD.MM.YYYY  HH:MI)!"}));
+    w->close();
+}
+
+namespace {
+
+// Pipes of the demo database: made by TLVR, by SYS, and public ones.
+class PipeWindows : public LogWindows {
+protected:
+    void SetUp() override
+    {
+        LogWindows::SetUp();
+        sys.reset(new db::TOracleSession);
+        wbtest::logOn(*sys, QStringLiteral("SYS"), QStringLiteral("change_on_install"), database());
+        for (const char *name : {"LOCK_T1", "LOCK_T2", "ALARM_T", "OTHER_T"})
+            createPipe(*fm->osOracle, QLatin1String(name));
+        createPipe(*sys, QStringLiteral("LOCK_SYS"));
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"LOCK_T1", "LOCK_T2", "ALARM_T", "OTHER_T"})
+            removePipe(*fm->osOracle, QLatin1String(name));
+        removePipe(*sys, QStringLiteral("LOCK_SYS"));
+        sys.reset();
+        LogWindows::TearDown();
+    }
+    static void createPipe(db::TOracleSession &s, const QString &name)
+    {
+        db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("declare r integer; begin r := dbms_pipe.create_pipe('%1'); end;").arg(name);
+        q.Execute();
+    }
+    static void removePipe(db::TOracleSession &s, const QString &name)
+    {
+        db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("declare r integer; begin r := dbms_pipe.remove_pipe('%1'); end;").arg(name);
+        q.Execute();
+    }
+    // The pipe names the list shows, and whether the database still has a pipe.
+    static QStringList names(TfmPipes *w)
+    {
+        QStringList out;
+        const int c = w->quPipes->FieldIndex(QStringLiteral("NAME"));
+        for (int r = 0; r < w->pipesModel->rowCount(); ++r)
+            out << w->pipesModel->index(r, c).data().toString();
+        return out;
+    }
+    bool exists(const QString &name)
+    {
+        db::TOracleQuery q(sys.get());
+        q.SQL = QStringLiteral("select count(*) from v$db_pipes where name = '%1'").arg(name);
+        q.Execute();
+        return q.FieldAsInteger(0) > 0;
+    }
+    std::unique_ptr<db::TOracleSession> sys;
+};
+
+} // namespace
+
+TEST_F(PipeWindows, ListFiltersByNameAndNeverShowsSysPipes)
+{
+    auto *w = new TfmPipes;
+    EXPECT_EQ(names(w), QStringList({"ALARM_T", "LOCK_T1", "LOCK_T2"})) << "only the application's pipes, SYS's left out";
+    w->edPipe->setText(QStringLiteral("LOCK"));
+    w->btRefreshClick();
+    EXPECT_EQ(names(w), QStringList({"LOCK_T1", "LOCK_T2"}));
+    w->edPipe->clear();
+    w->edUser->setText(QStringLiteral("SY"));
+    w->btRefreshClick();
+    EXPECT_EQ(names(w), QStringList());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    w->close();
+}
+
+TEST_F(PipeWindows, RemovalAsksAndTheListIsReadAgain)
+{
+    auto *w = new TfmPipes;
+    w->edPipe->setText(QStringLiteral("LOCK_T2"));
+    w->btRefreshClick();
+    ASSERT_EQ(names(w), QStringList({"LOCK_T2"}));
+    w->dbPipes->setCurrentIndex(w->pipesModel->index(0, 0));
+    w->btDeleteClick();
+    EXPECT_EQ(messages, QStringList({"Delete pipe ?"}));
+    EXPECT_EQ(names(w), QStringList());
+    EXPECT_FALSE(exists(QStringLiteral("LOCK_T2")));
+    EXPECT_TRUE(exists(QStringLiteral("LOCK_T1")));
+    w->close();
+}
+
+TEST_F(LogWindows, ServerFileViewerReadsFilesOfTheLogFolderOnly)
+{
+    auto *w = new TfmBeriFile;
+    EXPECT_EQ(w->edPath->text(), QDir::toNativeSeparators(logFolder()));
+    const QString month = server::serverLogName(QStringLiteral("LONG"), QDate::currentDate().year(),
+                                                QDate::currentDate().month());
+    w->edFileName->setText(month);
+    w->btReadClick();
+    EXPECT_TRUE(w->meTekst->toPlainText().startsWith(QStringLiteral("\n* "))) << w->meTekst->toPlainText().toStdString();
+    EXPECT_TRUE(w->meTekst->toPlainText().contains(QStringLiteral("##Šifrant Z01, ključ 002")));
+    for (int back : {1, 2}) {
+        const QDate earlier = QDate::currentDate().addMonths(-back);
+        w->edFileName->setText(server::serverLogName(QStringLiteral("LONG"), earlier.year(), earlier.month()));
+        w->btReadClick();
+        EXPECT_TRUE(w->meTekst->toPlainText().startsWith(QStringLiteral("\n* "))) << "the demo keeps earlier months too";
+    }
+
+    // the database's own files, and a path out of the folder, are refused unread
+    {
+        QFile outside(dir->filePath(QStringLiteral("outside.txt")));
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write("skrivnost\r\n");
+    }
+    const struct { QString folder, file; } refused[] = {
+        {database(), QStringLiteral("catalog.db")},
+        {w->edPath->text(), QStringLiteral("../catalog.db")},
+        {dir->path(), QStringLiteral("outside.txt")},
+        {w->edPath->text(), QStringLiteral("NOSUCH.LOG")},
+    };
+    for (const auto &r : refused) {
+        w->edPath->setText(r.folder);
+        w->edFileName->setText(r.file);
+        w->btReadClick();
+        EXPECT_EQ(w->meTekst->toPlainText(), QLatin1String(logs::kCannotOpen)) << r.folder.toStdString() << " " << r.file.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "* 01 07:00:00/U" + QByteArray::number(i) + "/AKCIJA/1\r\n";
+    writeLog(QStringLiteral("HUGE.LOG"), big);
+    w->edPath->setText(QDir::toNativeSeparators(logFolder()));
+    w->edFileName->setText(QStringLiteral("HUGE.LOG"));
+    w->btReadClick();
+    const QString text = w->meTekst->toPlainText();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + QLatin1String(logs::kTooLarge))) << text.right(80).toStdString();
+    EXPECT_LT(text.size(), 32000);
+    EXPECT_TRUE(text.contains(QStringLiteral("/U100/"))) << "read up to the limit";
     w->close();
 }

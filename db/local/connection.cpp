@@ -420,6 +420,7 @@ void LocalConnection::checkKilled() {
         if (version == catalogVersion_)
             return;
         catalogVersion_ = version;
+        rewrites_.clear();  // a grant, revoke or unit of another session may change what a rewrite allowed
         Stmt k(cat_, QStringLiteral("select killed from sessions where sid=?"));
         k.bind(1, sid_);
         if (!k.step() || k.integer(0) == 0)
@@ -646,6 +647,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         if (inTransaction())
             commit();
         ++ddlCount;
+        rewrites_.clear();  // also this session's own GRANT / REVOKE
         ddl(sig, tokens, binds);
         return nullptr;
     }

@@ -930,6 +930,8 @@ TEST_P(DriverContract, StoredFunctionsCalledFromSql) {
         EXPECT_EQ(codeOf(*other, call), 904) << "no EXECUTE: not there";
         run(*s, QStringLiteral("grant execute on ct_twice to ") + other->LogonUsername);
         EXPECT_EQ(countOf(*other, call), 6);
+        run(*s, QStringLiteral("revoke execute on ct_twice from ") + other->LogonUsername);
+        EXPECT_EQ(codeOf(*other, call), 904) << "a revoke holds for a statement already run";
     }
     run(*s, QStringLiteral("drop function ct_twice"));
     EXPECT_EQ(codeOf(*s, QStringLiteral("select ct_twice(21) from dual")), 904) << "a dropped function is gone";

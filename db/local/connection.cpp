@@ -8,6 +8,7 @@
 #include "db/local/links.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
+#include "db/local/plsql_exec.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -390,6 +391,7 @@ RewriteEnv LocalConnection::env() {
     e.user = user_;
     e.isSchema = [this](const QString &n) { return isSchema(n); };
     e.function = [](const QString &n) { return sqliteFunctionName(n); };
+    e.storedFunction = [this](const QString &n) { return storedFunctionName(*this, n); };
     return e;
 }
 
@@ -749,8 +751,10 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
 
 sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
                                              std::vector<driver::Bind> &binds, const QString &prefix, bool reuse) {
-    if (rewritesGeneration_ != registryGeneration()) {
+    // a stored function created or dropped changes what a name in SQL means
+    if (rewritesGeneration_ != registryGeneration() || rewritesUnits_ != pl::unitsGeneration()) {
         rewritesGeneration_ = registryGeneration();
+        rewritesUnits_ = pl::unitsGeneration();
         rewrites_.clear();
     }
     // Same texts from the same start give the same positions, so the same map.

@@ -155,6 +155,7 @@ private:
     // the registered functions; statements are dropped before a detach.
     QHash<QString, Rewritten> rewrites_;
     int rewritesGeneration_ = -1;
+    int rewritesUnits_ = -1;
     QHash<QString, sqlite3_stmt *> statements_;
 };
 

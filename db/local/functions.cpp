@@ -3,6 +3,8 @@
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/oraformat.h"
+#include "db/local/plsql_exec.h"
+#include "db/local/rights.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
 
@@ -762,6 +764,65 @@ void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c) {
             sqlite3_create_function_v2(db, name.constData(), -1, SQLITE_UTF8, new BuiltinCall{c, b.name}, callBuiltin,
                                        nullptr, nullptr, [](void *p) { delete static_cast<BuiltinCall *>(p); });
         }
+}
+
+// Stored functions called from SQL: one SQLite function per function the
+// session named, which runs the unit through the interpreter at each call.
+namespace {
+struct StoredCall {
+    LocalConnection *c;
+    QString owner, package, name;
+};
+void callStored(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    auto *sc = static_cast<StoredCall *>(sqlite3_user_data(ctx));
+    QVariantList args;
+    for (int i = 0; i < n; ++i)
+        args << fromValue(a[i]);
+    try {
+        setResult(ctx, pl::callFromSql(*sc->c, sc->owner, sc->package, sc->name, args));
+    } catch (const EOracleError &e) {
+        oraError(ctx, e);
+    }
+}
+bool storedExists(LocalConnection &c, const QString &owner, const QString &name, const char *types) {
+    Stmt q(c.catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? and object_type in (%1)")
+                            .arg(QLatin1String(types)));
+    q.bind(1, owner).bind(2, name);
+    return q.step();
+}
+}
+
+QString storedFunctionName(LocalConnection &c, const QString &name) {
+    QStringList p = name.toUpper().split(QLatin1Char('.'));
+    QString owner = c.user().toUpper(), package, fn;
+    if (p.size() == 1 && storedExists(c, owner, p[0], "'FUNCTION'")) {
+        fn = p[0];
+    } else if (p.size() == 2 && storedExists(c, owner, p[0], "'PACKAGE'")) {
+        package = p[0];
+        fn = p[1];
+    } else if (p.size() == 2 && c.isSchema(p[0]) && storedExists(c, p[0], p[1], "'FUNCTION'")) {
+        owner = p[0];
+        fn = p[1];
+    } else if (p.size() == 3 && c.isSchema(p[0]) && storedExists(c, p[0], p[1], "'PACKAGE'")) {
+        owner = p[0];
+        package = p[1];
+        fn = p[2];
+    } else {
+        return {};
+    }
+    if (owner != c.user().toUpper()) {
+        try {
+            checkObject(c, owner, package.isEmpty() ? fn : package, QStringLiteral("EXECUTE"));
+        } catch (const EOracleError &) {
+            // without EXECUTE the function is not there for this user
+            throw EOracleError(904, EOracleError::format(904, QStringLiteral("\"%1\": invalid identifier").arg(name.toUpper())));
+        }
+    }
+    const QString full = owner + QLatin1Char('.') + (package.isEmpty() ? QString() : package + QLatin1Char('.')) + fn;
+    const QByteArray sqlName = (QStringLiteral("ora_stored:") + full).toUtf8();
+    sqlite3_create_function_v2(c.db(), sqlName.constData(), -1, SQLITE_UTF8, new StoredCall{&c, owner, package, fn},
+                               callStored, nullptr, nullptr, [](void *x) { delete static_cast<StoredCall *>(x); });
+    return QStringLiteral("\"") + QString::fromUtf8(sqlName) + QStringLiteral("\"");
 }
 
 } // namespace vesk::db::local

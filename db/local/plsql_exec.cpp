@@ -1766,6 +1766,34 @@ std::vector<std::tuple<int, int, QString>> compileErrors(LocalConnection &c, con
 
 void unitsChanged() { ++generation; }
 
+int unitsGeneration() { return generation.load(); }
+
+QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
+                     const QVariantList &args) {
+    const QString unit = package.isEmpty() ? name : package;
+    try {
+        loadUnit(c, owner, unit, !package.isEmpty());
+    } catch (const EOracleError &e) {
+        if (e.ErrorCode() == 6550 && e.Message().contains(QLatin1String("PLS-00905")))
+            oraError(6575, QStringLiteral("Package or function %1 is in an invalid state").arg(unit));
+        oraError(904, QStringLiteral("\"%1\": invalid identifier").arg(name));
+    }
+    CallInfo ci;
+    ci.path = package.isEmpty() ? QStringList{owner, name} : QStringList{owner, package, name};
+    ci.hasParens = true;
+    ci.storedOwner = owner;
+    ci.storedPackage = package;
+    ci.storedName = name;
+    for (const QVariant &v : args) {
+        auto e = std::make_unique<Expr>();
+        e->kind = Expr::Literal;
+        e->value = v;
+        ci.args.push_back({QString(), std::move(e)});
+    }
+    Runner r(c, nullptr, nullptr);
+    return r.call(ci, true);
+}
+
 bool compileStored(LocalConnection &c, const QString &type, const QString &owner, const QString &name) {
     QString source = readSource(c, owner, name, type).trimmed();
     if (source.isEmpty())

@@ -17,5 +17,11 @@ bool compileStored(LocalConnection &c, const QString &type, const QString &owner
 void invalidateDependents(LocalConnection &c, const QString &owner, const QString &name);
 // Stored units changed: every session reloads them before the next call.
 void unitsChanged();
+int unitsGeneration();
+// A stored function (standalone when package is empty) called from SQL, with
+// the session's package state: ORA-00904 when it is gone, ORA-06575 when it
+// does not compile.
+QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
+                     const QVariantList &args);
 
 } // namespace vesk::db::local::pl

@@ -102,5 +102,9 @@ struct Builtin {
 std::shared_ptr<const Builtin> findBuiltin(const QString &name);
 // SQLite function name of a registered function, empty when none.
 QString sqliteFunctionName(const QString &name);
+class LocalConnection;
+// SQLite function name of a stored function the session may execute ("F",
+// "PKG.F", "OWNER.F", "OWNER.PKG.F"), empty when none; registered on first use.
+QString storedFunctionName(LocalConnection &c, const QString &name);
 
 } // namespace vesk::db::local

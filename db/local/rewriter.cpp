@@ -192,6 +192,8 @@ struct Rewriter {
                         QString fn = env.function(qual);
                         if (fn.isEmpty() && env.isSchema && env.isSchema(u) && end == k + 2)
                             fn = env.function(at(k + 2).upper());
+                        if (fn.isEmpty() && env.storedFunction)
+                            fn = env.storedFunction(end == k + 4 ? u + QLatin1Char('.') + qual : qual);
                         if (!fn.isEmpty()) {
                             ed(k).out = fn;
                             drop(k + 1, end);
@@ -234,6 +236,9 @@ struct Rewriter {
                     r.dictionary.insert(u);
                 } else if (env.function && !at(k - 1).word("AS")) {
                     QString fn = env.function(u);
+                    // a bare name is a column before it is a stored function
+                    if (fn.isEmpty() && call && env.storedFunction)
+                        fn = env.storedFunction(u);
                     if (!fn.isEmpty()) {
                         ed(k).out = fn;
                         if (!call && !isName(at(k - 1)))

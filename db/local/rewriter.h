@@ -17,6 +17,8 @@ struct RewriteEnv {
     std::function<bool(const QString &)> isSchema;   // a user of the database
     // SQLite name of a registered function ("PKG.NAME" or "NAME"), empty when none.
     std::function<QString(const QString &)> function;
+    // SQLite name of a stored function the session may call, empty when none.
+    std::function<QString(const QString &)> storedFunction;
 };
 
 struct Rewritten {

@@ -901,3 +901,38 @@ TEST_P(DriverContract, DatabaseLinksActWithTheirUsersRights) {
     EXPECT_EQ(codeOf(*owner, QStringLiteral("select count(*) from ") + remote), 2019);
     run(*owner, QStringLiteral("drop table ct_links"));
 }
+
+TEST_P(DriverContract, StoredFunctionsCalledFromSql) {
+    auto s = logon();
+    const QString me = s->LogonUsername.toUpper();
+    tryRun(*s, QStringLiteral("drop function ct_twice"));
+    run(*s, QStringLiteral("create or replace function ct_twice(x number) return number is\nbegin\n  return x * 2;\nend;"));
+    run(*s, QStringLiteral("create or replace package ct_pk is\n  function next_no return number;\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_pk is\n  n number := 0;\n"
+                           "  function next_no return number is\n  begin\n    n := n + 1;\n    return n;\n  end;\nend;"));
+    EXPECT_EQ(countOf(*s, QStringLiteral("select ct_twice(21) from dual")), 42);
+    EXPECT_EQ(countOf(*s, QStringLiteral("select %1.ct_twice(2) from dual").arg(me)), 4);
+    EXPECT_EQ(countOf(*s, QStringLiteral("select count(*) from dual where ct_twice(1) = 2")), 1);
+    EXPECT_EQ(countOf(*s, QStringLiteral("select ct_pk.next_no from dual")), 1);
+    EXPECT_EQ(countOf(*s, QStringLiteral("select %1.ct_pk.next_no() from dual").arg(me)), 2) << "the session's package state";
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin select ct_pk.next_no + ct_twice(5) into :r from dual; end;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toInt(), 13) << "SQL inside PL/SQL";
+    EXPECT_EQ(codeOf(*s, QStringLiteral("select ct_no_such_function(1) from dual")), 904);
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("create or replace function ct_badf return number is\nbegin\n  return nul;\nend;")); }, &code);
+    EXPECT_EQ(code, 24344);
+    EXPECT_EQ(codeOf(*s, QStringLiteral("select ct_badf() from dual")), 6575) << "an invalid function";
+    if (auto other = logonOther()) {
+        const QString call = QStringLiteral("select %1.ct_twice(3) from dual").arg(me);
+        EXPECT_EQ(codeOf(*other, call), 904) << "no EXECUTE: not there";
+        run(*s, QStringLiteral("grant execute on ct_twice to ") + other->LogonUsername);
+        EXPECT_EQ(countOf(*other, call), 6);
+    }
+    run(*s, QStringLiteral("drop function ct_twice"));
+    EXPECT_EQ(codeOf(*s, QStringLiteral("select ct_twice(21) from dual")), 904) << "a dropped function is gone";
+    run(*s, QStringLiteral("drop function ct_badf"));
+    run(*s, QStringLiteral("drop package ct_pk"));
+}

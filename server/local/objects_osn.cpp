@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <memory>
 
 namespace vesk::server {
 
@@ -32,14 +33,15 @@ QString serverLogName(const QString &kind, int year, int month) {
 
 namespace {
 
-// A log file is read in pieces: the first call reads and filters the file, the
-// following calls return the rest, then "END".
+// A log file is read in pieces, as the server's package does: the file stays
+// open between the calls, each call returns the next lines, then "END".
 struct ShowLog {
     QString key;
-    QStringList pieces;
-    int next = 0;
+    std::shared_ptr<QFile> file;
+    bool keep = false;   // the current entry passes the filter
+    bool atEnd = false;
 };
-constexpr int kPieceSize = 4000;
+constexpr int kPieceSize = 28000;
 
 QString logFolder(Session &s) {
     try {
@@ -47,38 +49,39 @@ QString logFolder(Session &s) {
         if (!rows.empty() && !rows[0].value(0).toString().trimmed().isEmpty())
             return rows[0].value(0).toString().trimmed();
     } catch (const db::EOracleError &) {
+        // No parameter table: the database's own log folder.
     }
     return serverFileFolder(s.databaseFolder());
 }
 
-// Entries of a log text: an entry line ("* DD HH:MI:SS/user/action/seconds")
-// with the description lines ("##...") after it. The filter keeps entries whose
-// text holds it; the duration keeps entries of at least that many seconds.
-QString filtered(const QString &text, const QString &filter, int duration) {
-    QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
-    QString out;
-    QStringList entry;
-    auto flush = [&] {
-        if (entry.isEmpty())
-            return;
-        const QString joined = entry.join(QLatin1Char('\n'));
-        bool keep = filter.isEmpty() || joined.contains(filter, Qt::CaseInsensitive);
-        if (keep && duration > 0)
-            keep = entry.first().section(QLatin1Char('/'), 3, 3).trimmed().toInt() >= duration;
-        if (keep)
-            out += joined + QStringLiteral("\r\n");
-        entry.clear();
-    };
-    for (const QString &line : lines) {
+// Entry lines "* DD HH:MI:SS/user/action/seconds", each followed by its
+// description lines "##...". The filter keeps entries whose line holds it; the
+// duration entries of at least that many seconds.
+bool keepEntry(const QString &line, const QString &filter, int duration) {
+    return (filter.isEmpty() || line.contains(filter, Qt::CaseInsensitive)) &&
+           (duration <= 0 || line.section(QLatin1Char('/'), 3, 3).trimmed().toInt() >= duration);
+}
+
+QString nextPiece(ShowLog &st, const QString &filter, int duration) {
+    QString piece;
+    QStringDecoder dec("windows-1250");
+    while (piece.size() <= kPieceSize) {
+        if (st.file->atEnd()) {
+            st.atEnd = true;
+            break;
+        }
+        QByteArray raw = st.file->readLine();
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        const QString line = dec(raw);
         if (line.trimmed().isEmpty())
             continue;
         if (!line.startsWith(QLatin1String("##")))
-            flush();
-        if (!line.startsWith(QLatin1String("##")) || !entry.isEmpty())
-            entry << line;
+            st.keep = keepEntry(line, filter, duration);
+        if (st.keep)
+            piece += line + QStringLiteral("\r\n");
     }
-    flush();
-    return out;
+    return piece;
 }
 
 } // namespace
@@ -89,27 +92,20 @@ void registerOsnObjects() {
         auto &st = s.state<ShowLog>(QStringLiteral("PCKOSNUTIL"));
         const QString key = QStringList{a[0].toString(), a[1].toString(), a[2].toString(), a[3].toString(),
                                         a[4].toString()}.join(QLatin1Char('|'));
-        if (st.key != key || st.next == 0) {
+        if (st.key != key || !st.file) {
             st = ShowLog{};
-            QFile f(QDir(logFolder(s)).absoluteFilePath(serverLogName(a[2].toString(), a[0].toInt(), a[1].toInt())));
-            if (!f.open(QIODevice::ReadOnly))
+            auto f = std::make_shared<QFile>(QDir(logFolder(s)).absoluteFilePath(serverLogName(a[2].toString(), a[0].toInt(), a[1].toInt())));
+            if (!f->open(QIODevice::ReadOnly))
                 return QStringLiteral("NOK");
-            QStringDecoder dec("windows-1250");
-            QString text = filtered(dec(f.readAll()), a[3].toString().trimmed(), a[4].toInt());
-            while (!text.isEmpty()) {
-                int cut = text.size() <= kPieceSize ? int(text.size()) : int(text.lastIndexOf(QLatin1Char('\n'), kPieceSize - 1)) + 1;
-                if (cut <= 0)
-                    cut = kPieceSize;
-                st.pieces << text.left(cut);
-                text.remove(0, cut);
-            }
+            st.file = f;
             st.key = key;
         }
-        if (st.next >= st.pieces.size()) {
+        const QString piece = st.atEnd ? QString() : nextPiece(st, a[3].toString().trimmed(), a[4].toInt());
+        if (piece.isEmpty()) {
             st = ShowLog{};
             return QStringLiteral("END");
         }
-        return st.pieces[st.next++];
+        return piece;
     });
     func(QStringLiteral("pckOsnUtil.getPot"), 0, 0, [](Session &s, Args &) -> QVariant {
         return QDir::toNativeSeparators(serverFileFolder(s.databaseFolder()));

@@ -349,6 +349,8 @@ create or replace package body pckOsnUtil is
   g_file   utl_file.file_type;
   g_key    varchar2(400);
   g_open   boolean := false;
+  g_eof    boolean := false;
+  g_keep   boolean := false;
 
   function getPot return varchar2 is
     v_path varchar2(2000);
@@ -364,42 +366,47 @@ create or replace package body pckOsnUtil is
                         p_duration in number) return varchar2 is
     v_key   varchar2(400) := p_year || '|' || p_month || '|' || p_kind || '|' || p_filter || '|' || p_duration;
     v_line  varchar2(4000);
-    v_piece varchar2(32000);
-    v_keep  boolean := false;
+    v_piece varchar2(32767);
   begin
+    -- A new request, or the last one read to its end: start from the top.
     if not g_open or g_key <> v_key then
       if g_open then
         utl_file.fclose(g_file);
         g_open := false;
       end if;
       begin
-        g_file := utl_file.fopen(getPot, upper(p_kind) || '_' || to_char(p_year, 'FM0000') || to_char(p_month, 'FM00') || '.LOG', 'R');
+        g_file := utl_file.fopen(getPot, upper(p_kind) || '_' || to_char(p_year, 'FM0000') || to_char(p_month, 'FM00') || '.LOG', 'R', 4000);
         g_open := true;
+        g_eof := false;
+        g_keep := false;
         g_key := v_key;
       exception
         when others then
           return 'NOK';
       end;
     end if;
-    loop
+    -- The file stays open after its last piece, so the next call ends the request.
+    while not g_eof loop
       begin
         utl_file.get_line(g_file, v_line);
       exception
         when no_data_found then
-          utl_file.fclose(g_file);
-          g_open := false;
+          g_eof := true;
           exit;
       end;
-      if substr(v_line, 1, 2) <> '##' then
-        v_keep := (p_filter is null or instr(upper(v_line), upper(p_filter)) > 0)
+      if v_line is not null and substr(v_line, 1, 2) <> '##' then
+        g_keep := (p_filter is null or instr(upper(v_line), upper(p_filter)) > 0)
                   and (nvl(p_duration, 0) <= 0 or to_number(substr(v_line, instr(v_line, '/', 1, 3) + 1)) >= p_duration);
       end if;
-      if v_keep then
+      if g_keep and v_line is not null then
         v_piece := v_piece || v_line || chr(13) || chr(10);
       end if;
-      exit when length(v_piece) > 3000;
+      exit when length(v_piece) > 28000;
     end loop;
     if v_piece is null then
+      utl_file.fclose(g_file);
+      g_open := false;
+      g_key := null;
       return 'END';
     end if;
     return v_piece;

@@ -245,6 +245,14 @@ TEST_F(LogWindows, ClosingTheViewerWhileItReadsStopsAndTheNextReadingIsWhole)
     EXPECT_EQ(again->aOpisi.count(), 40000);
     EXPECT_EQ(again->prikazModel->index(0, 1).data().toString(), QStringLiteral("  U39999"));
     EXPECT_LT(again->prikazModel->rowCount(), 40000) << "rows come as the list scrolls";
+    // a filtered reading keeps the descriptions of entries that start a piece
+    again->edFilter->setText(QStringLiteral("AKCIJA"));
+    again->btRefreshClick();
+    EXPECT_EQ(again->aOpisi.count(), 40000);
+    int described = 0;
+    for (int r = 0; r < again->aOpisi.count(); ++r)
+        described += again->aOpisi.descriptionLines(r).size() == 1;
+    EXPECT_EQ(described, 40000);
     again->close();
 }
 

@@ -784,26 +784,27 @@ void callStored(sqlite3_context *ctx, int n, sqlite3_value **a) {
         oraError(ctx, e);
     }
 }
-bool storedExists(LocalConnection &c, const QString &owner, const QString &name, const char *types) {
-    Stmt q(c.catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? and object_type in (%1)")
-                            .arg(QLatin1String(types)));
+}
+
+bool storedExists(sqlite3 *catalog, const QString &owner, const QString &name, const char *types) {
+    Stmt q(catalog, QStringLiteral("select 1 from objects where owner=? and object_name=? and object_type in (%1)")
+                        .arg(QLatin1String(types)));
     q.bind(1, owner).bind(2, name);
     return q.step();
-}
 }
 
 QString storedFunctionName(LocalConnection &c, const QString &name) {
     QStringList p = name.toUpper().split(QLatin1Char('.'));
     QString owner = c.user().toUpper(), package, fn;
-    if (p.size() == 1 && storedExists(c, owner, p[0], "'FUNCTION'")) {
+    if (p.size() == 1 && storedExists(c.catalog(), owner, p[0], "'FUNCTION'")) {
         fn = p[0];
-    } else if (p.size() == 2 && storedExists(c, owner, p[0], "'PACKAGE'")) {
+    } else if (p.size() == 2 && storedExists(c.catalog(), owner, p[0], "'PACKAGE'")) {
         package = p[0];
         fn = p[1];
-    } else if (p.size() == 2 && c.isSchema(p[0]) && storedExists(c, p[0], p[1], "'FUNCTION'")) {
+    } else if (p.size() == 2 && c.isSchema(p[0]) && storedExists(c.catalog(), p[0], p[1], "'FUNCTION'")) {
         owner = p[0];
         fn = p[1];
-    } else if (p.size() == 3 && c.isSchema(p[0]) && storedExists(c, p[0], p[1], "'PACKAGE'")) {
+    } else if (p.size() == 3 && c.isSchema(p[0]) && storedExists(c.catalog(), p[0], p[1], "'PACKAGE'")) {
         owner = p[0];
         package = p[1];
         fn = p[2];

@@ -5,6 +5,7 @@
 
 #include "db/local/connection.h"
 #include "db/local/links.h"
+#include "db/local/registry.h"
 #include "db/local/sqlite.h"
 
 #include <QSet>
@@ -1845,12 +1846,7 @@ private:
     }
 
     bool storedExists(const QString &owner, const QString &name, const char *types) const {
-        if (!env_.conn)
-            return false;
-        vesk::db::local::Stmt q(env_.conn->catalog(), QStringLiteral("select 1 from objects where owner=? and object_name=? and object_type in (%1)")
-                                                   .arg(QLatin1String(types)));
-        q.bind(1, owner).bind(2, name);
-        return q.step();
+        return env_.conn && vesk::db::local::storedExists(env_.conn->catalog(), owner, name, types);
     }
 
     void resolveCall(CallInfo &c, size_t start, bool statementCall) {

@@ -25,6 +25,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 
 namespace vesk::db::local {
 
@@ -106,5 +107,8 @@ class LocalConnection;
 // SQLite function name of a stored function the session may execute ("F",
 // "PKG.F", "OWNER.F", "OWNER.PKG.F"), empty when none; registered on first use.
 QString storedFunctionName(LocalConnection &c, const QString &name);
+// Whether owner.name is a stored unit of one of `types` (a quoted SQL list,
+// "'PACKAGE'" or "'PROCEDURE','FUNCTION'").
+bool storedExists(sqlite3 *catalog, const QString &owner, const QString &name, const char *types);
 
 } // namespace vesk::db::local

@@ -683,21 +683,10 @@ bool TfmEditPL::eventFilter(QObject *o, QEvent *e)
             spCompileClick();
             return true;
         }
-        if (!macroKeys.keys.isEmpty()) {
-            const QString text = k->text();
-            if (text.size() == 1 && text[0].isPrint() && (macroKeys.waiting() || macroKeys.keys.contains(text[0]))) {
-                const QString out = macroKeys.keyPress(text[0], nowDays());
-                if (!out.isEmpty())
-                    vstaviTekst(out);
-                return true;
-            }
-            if (macroKeys.waiting()) {
-                const QString out = macroKeys.keyRelease(false);
-                if (!out.isEmpty())
-                    vstaviTekst(out);
-            }
-        }
-        return false;
+        bool consumed = false;
+        if (const QString out = macroKeys.editorKeyPress(k->text(), nowDays(), consumed); !out.isEmpty())
+            vstaviTekst(out);
+        return consumed;
     }
     // Key release
     if (compileKey)

@@ -594,22 +594,11 @@ bool TfmWorkSheet::eventFilter(QObject *o, QEvent *e)
         }
         if (ctrl && (key == Qt::Key_D || key == Qt::Key_T))
             return true;  // acted on at release
-        if (o == meWork && !macroKeys.keys.isEmpty()) {
-            const QString text = k->text();
-            if (text.size() == 1 && text[0].isPrint() && (macroKeys.waiting() || macroKeys.keys.contains(text[0]))) {
-                const QString out = macroKeys.keyPress(text[0], nowDays());
-                if (!out.isEmpty())
-                    vstaviTekst(out);
-                return true;
-            }
-            if (macroKeys.waiting()) {
-                // Any other key ends the wait with the waiting key's own character.
-                const QString out = macroKeys.keyRelease(false);
-                if (!out.isEmpty())
-                    vstaviTekst(out);
-            }
-        }
-        return false;
+        bool consumed = false;
+        if (o == meWork)
+            if (const QString out = macroKeys.editorKeyPress(k->text(), nowDays(), consumed); !out.isEmpty())
+                vstaviTekst(out);
+        return consumed;
     }
     // Key release
     if (ours)

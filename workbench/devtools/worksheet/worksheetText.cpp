@@ -362,6 +362,19 @@ QString TMacroKeys::keyPress(QChar ch, double now)
     return out;
 }
 
+QString TMacroKeys::editorKeyPress(const QString &text, double now, bool &consumed)
+{
+    consumed = false;
+    if (keys.isEmpty())
+        return {};
+    if (text.size() == 1 && text[0].isPrint() && (waiting() || keys.contains(text[0]))) {
+        consumed = true;
+        return keyPress(text[0], now);
+    }
+    // Any other key ends the wait with the waiting key's own character.
+    return waiting() ? keyRelease(false) : QString();
+}
+
 QString TMacroKeys::keyRelease(bool altOrCtrlOnly)
 {
     QString out;

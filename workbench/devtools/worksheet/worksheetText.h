@@ -122,6 +122,9 @@ public:
     QString keyPress(QChar ch, double now);
     // At key release; `altOrCtrlOnly` when the shift state is exactly Alt or Ctrl.
     QString keyRelease(bool altOrCtrlOnly);
+    // A key pressed in the editor (its text): what to insert, and in `consumed`
+    // whether the key itself must not reach the editor.
+    QString editorKeyPress(const QString &text, double now, bool &consumed);
     bool waiting() const { return !lastKey.isNull(); }
 
     QChar lastKey;

@@ -15,6 +15,12 @@ QString EOracleError::format(int code, const QString &text) {
     return QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text);
 }
 
+QString errorText(const std::exception &e) {
+    if (const auto *ora = dynamic_cast<const EOracleError *>(&e))
+        return ora->Message();
+    return QString::fromUtf8(e.what());
+}
+
 QString variantToString(const QVariant &v) {
     if (!v.isValid() || v.isNull())
         return {};

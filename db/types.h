@@ -40,6 +40,9 @@ private:
     int position_;
 };
 
+// The text shown for any error: an Oracle error's full message, else what() as UTF-8.
+QString errorText(const std::exception &e);
+
 // Conversions used by the API and the drivers.
 QString variantToString(const QVariant &v);
 QVariant convertTo(const QVariant &v, TOracleType type);

@@ -149,10 +149,9 @@ QStringList nastaviTrigerje(QmtContext &c, const QString &owner, const QString &
             list("all_triggers");
         }
     } catch (const std::exception &e) {
-        const auto *oe = dynamic_cast<const db::EOracleError *>(&e);
         return {QStringLiteral("select trigger_name from dba_triggers where table_owner='") + owner +
                 QStringLiteral("' and table_name='") + table + QStringLiteral("'") + c.st.p_crlf +
-                (oe ? oe->Message() : QString::fromUtf8(e.what()))};
+                db::errorText(e)};
     }
     // Every trigger is tried, also after one failed.
     QStringList failed;
@@ -245,9 +244,7 @@ GeneralRefreshResult GeneralRefresh::run()
         regular = false;
         r_.napaka = QStringLiteral("D");
         ++r_.napak;
-        const QString msg = dynamic_cast<const db::EOracleError *>(&e)
-                                ? static_cast<const db::EOracleError &>(e).Message()
-                                : QString::fromUtf8(e.what());
+        const QString msg = db::errorText(e);
         rf_.writeLine(QStringLiteral("NAPAKA: ") + msg);
         c_.ui.inform(QStringLiteral("NAPAKA ") + c_.st.p_crlf + msg);
     }
@@ -841,8 +838,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
         }
         q.Close();
     } catch (const std::exception &e) {
-        const auto *oe = dynamic_cast<const db::EOracleError *>(&e);
-        c.ui.inform(oe ? oe->Message() : QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
         t.Close();
         return n;

@@ -230,11 +230,9 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
         }
     } catch (const BatchError &e) {
         failure = e.message;
-    } catch (const db::EOracleError &e) {
-        failure = e.Message();
     } catch (const std::exception &e) {
         // A tool's handler must not take the program down with it.
-        failure = QString::fromLocal8Bit(e.what());
+        failure = db::errorText(e);
     }
     if (failure) {
         m.takeLargeRBOffline();

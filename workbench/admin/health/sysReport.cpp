@@ -143,8 +143,7 @@ bool countSection(QStringList &lines, SysCheckSource &db, SysCheckUi &ui)
             rows.push_back({t, QString::number(n), n});
         } catch (const std::exception &e) {
             // The error stands in place of the count; the other tables are still counted.
-            const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
-            rows.push_back({t, ora ? ora->Message() : QString::fromUtf8(e.what()), -1});
+            rows.push_back({t, db::errorText(e), -1});
             allCounted = false;
         }
     }

@@ -326,8 +326,7 @@ QString TfmRefresh::upperText(QComboBox *box) const
 
 void TfmRefresh::listError(const std::exception &e)
 {
-    const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
-    ShowMsgBox(ora ? ora->Message() : QString::fromUtf8(e.what()), mtError, msgButtons({mbOK}), 0,
+    ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0,
                fmMain ? fmMain->currLanguage : QString());
 }
 
@@ -681,8 +680,7 @@ void TfmRefresh::buildRefreshBlock(bool run, bool pipe)
             osOracleThread.Commit();
         } catch (const std::exception &e) {
             // A commit that fails is a failed run: its error is listed like the block's.
-            const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
-            state_.SQLErr = ora ? ora->Message() : QString::fromUtf8(e.what());
+            state_.SQLErr = db::errorText(e);
             state_.SQLNapaka = true;
         }
     }
@@ -729,8 +727,7 @@ void TfmRefresh::pollRefreshPipe()
             throw db::EOracleError(3114, db::EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
         admin::pollRefreshPipe(*main, state_, hooks);
     } catch (const std::exception &e) {
-        const auto *ora = dynamic_cast<const db::EOracleError *>(&e);
-        pollError = ora ? ora->Message() : QString::fromUtf8(e.what());
+        pollError = db::errorText(e);
     }
     // The worker's outcome is read only after it has ended.
     while (!worker_->wait(50))

@@ -14,9 +14,7 @@ void TExecSqlThread::run()
         quDynT->Execute();
         state_->SQLNapaka = false;
     } catch (const std::exception &e) {
-        state_->SQLErr = QString::fromUtf8(e.what());
-        if (const auto *ora = dynamic_cast<const db::EOracleError *>(&e))
-            state_->SQLErr = ora->Message();
+        state_->SQLErr = db::errorText(e);
         state_->SQLNapaka = true;
     }
     state_->ended = true;

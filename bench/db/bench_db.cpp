@@ -1,7 +1,8 @@
-// bench_db [rows] [folder]
+// bench_db [rows] [folder] [mode]
 // Reads every field of a 10-column table through TOracleQuery on the local
-// database and with the SQLite C API on the same file, best of five runs
-// each, and prints both and the ratio (the layer must stay within 1.5).
+// database and with the SQLite C API on the same file (building the same Qt
+// values), best of five runs each, and prints both, the ratio and the
+// checksums of both paths, which must agree.
 #include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
@@ -12,7 +13,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace vesk::db;
@@ -53,6 +56,9 @@ double readLayer(TOracleSession &s, Sum &sum) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The peer: the SQLite C API on the same file, building the same Qt values
+// the layer hands out (QString for texts, QDateTime for dates), each column
+// typed once from its declaration.
 double readRaw(const QString &file, Sum &sum) {
     QElapsedTimer t;
     t.start();
@@ -64,16 +70,39 @@ double readRaw(const QString &file, Sum &sum) {
         std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }
+    enum Kind { Int, Real, Date, Text };
+    const int n = sqlite3_column_count(st);
+    std::vector<Kind> kinds;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray decl = QByteArray(sqlite3_column_decltype(st, i)).toUpper();
+        const bool whole = decl.startsWith("NUMBER(") && !decl.contains(',');
+        kinds.push_back(decl.startsWith("DATE") ? Date : whole ? Int : decl.startsWith("NUMBER") ? Real : Text);
+    }
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < 10; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: sum.ints += sqlite3_column_int64(st, i); break;
-            case SQLITE_FLOAT: sum.reals += sqlite3_column_double(st, i); break;
-            case SQLITE_TEXT:
-                sqlite3_column_text(st, i);
-                sum.chars += sqlite3_column_bytes(st, i);
+        for (int i = 0; i < n; ++i) {
+            if (sqlite3_column_type(st, i) == SQLITE_NULL)
+                continue;
+            switch (kinds[size_t(i)]) {
+            case Int: sum.ints += sqlite3_column_int64(st, i); break;
+            case Real: sum.reals += sqlite3_column_double(st, i); break;
+            case Date: {
+                // dates are Julian days with the time as a fraction
+                const double days = sqlite3_column_double(st, i);
+                qint64 whole = qint64(std::floor(days));
+                qint64 secs = std::llround((days - double(whole)) * 86400.0);
+                if (secs >= 86400) {
+                    ++whole;
+                    secs -= 86400;
+                }
+                const QDateTime d(QDate::fromJulianDay(whole), QTime(0, 0).addSecs(int(secs)));
+                sum.ints += d.date().day();
                 break;
-            default: break;
+            }
+            case Text: {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                sum.chars += QString::fromUtf8(p, sqlite3_column_bytes(st, i)).size();
+                break;
+            }
             }
         }
     }
@@ -115,53 +144,86 @@ void lazyGrid(TOracleSession &s) {
     }
 }
 
-} // namespace
+// Creates the table when it is missing or holds another number of rows.
+void fill(TOracleSession &s, long rows) {
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select count(*) from user_tables where table_name = 'BENCH'");
+    q.Execute();
+    bool exists = q.FieldAsInteger(0) > 0;
+    if (exists) {
+        q.SQL = QStringLiteral("select count(*) from bench");
+        q.Execute();
+        if (q.FieldAsInteger(0) != rows) {
+            q.SQL = QStringLiteral("drop table bench");
+            q.Execute();
+            exists = false;
+        }
+    }
+    if (exists)
+        return;
+    QElapsedTimer t;
+    t.start();
+    q.SQL = QStringLiteral("create table bench (id number(10), n1 number(10), n2 number(12,2), f number, "
+                           "s1 varchar2(20), s2 varchar2(40), s3 varchar2(10), d date, n3 number(5), "
+                           "s4 varchar2(30))");
+    q.Execute();
+    q.SQL = QStringLiteral(
+        "insert into bench with recursive r(i) as (select 1 union all select i + 1 from r where i < %1) "
+        "select i, i * 7, i / 8, i * 1.5, 'name ' || i, 'a somewhat longer text of row ' || i, "
+        "'k' || mod(i, 1000), to_date('2020-01-01', 'YYYY-MM-DD') + mod(i, 3000), mod(i, 100), "
+        "'šumniki čćž ' || i from r").arg(rows);
+    q.Execute();
+    s.Commit();
+    std::printf("filled %ld rows in %.0f ms\n", rows, double(t.elapsed()));
+}
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    QTemporaryDir tmp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path() + QStringLiteral("/BENCH");
-    local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
-    TOracleSession s;
+void logOn(TOracleSession &s, const QString &folder) {
     s.LogonUsername = QStringLiteral("bench");
     s.LogonPassword = QStringLiteral("bench");
     s.LogonDatabase = folder;
     s.LogOn();
-    {
-        TOracleQuery q(&s);
-        q.SQL = QStringLiteral("select count(*) from user_tables where table_name = 'BENCH'");
-        q.Execute();
-        bool exists = q.FieldAsInteger(0) > 0;
-        if (exists) {
-            q.SQL = QStringLiteral("select count(*) from bench");
-            q.Execute();
-            if (q.FieldAsInteger(0) != rows) {
-                q.SQL = QStringLiteral("drop table bench");
-                q.Execute();
-                exists = false;
-            }
-        }
-        if (!exists) {
-            QElapsedTimer t;
-            t.start();
-            q.SQL = QStringLiteral("create table bench (id number(10), n1 number(10), n2 number(12,2), f number, "
-                                   "s1 varchar2(20), s2 varchar2(40), s3 varchar2(10), d date, n3 number(5), "
-                                   "s4 varchar2(30))");
-            q.Execute();
-            q.SQL = QStringLiteral(
-                "insert into bench with recursive r(i) as (select 1 union all select i + 1 from r where i < %1) "
-                "select i, i * 7, i / 8, i * 1.5, 'name ' || i, 'a somewhat longer text of row ' || i, "
-                "'k' || mod(i, 1000), to_date('2020-01-01', 'YYYY-MM-DD') + mod(i, 3000), mod(i, 100), "
-                "'šumniki čćž ' || i from r").arg(rows);
-            q.Execute();
-            s.Commit();
-            std::printf("filled %ld rows in %.0f ms\n", rows, double(t.elapsed()));
-        }
+}
+
+} // namespace
+
+// bench_db [rows] [folder] [mode]: mode "layer" or "raw" reads the table of an
+// existing folder once with that path only (for timing whole processes side
+// by side); without a mode it fills the folder when needed and runs both paths
+// five times each.
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    // Both paths run with the zone named in TZ, as a logged-on session does
+    // (glibc then does not look at /etc/localtime on each local-time conversion).
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
     }
+    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    QTemporaryDir tmp;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path() + QStringLiteral("/BENCH");
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     const QString file = local::schemaFile(folder, QStringLiteral("BENCH"));
-    double layer = 1e300, raw = 1e300;
     Sum a, b;
+    if (mode == "raw") {
+        const double ms = readRaw(file, b);
+        std::printf("SQLite C API: %.1f ms\n", ms);
+        b.print("raw");
+        return 0;
+    }
+    TOracleSession s;
+    if (mode == "layer") {
+        logOn(s, folder);
+        const double ms = readLayer(s, a);
+        std::printf("TOracleQuery: %.1f ms\n", ms);
+        a.print("layer");
+        return 0;
+    }
+    local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
+    logOn(s, folder);
+    fill(s, rows);
+    if (mode == "fill")
+        return 0;
+    double layer = 1e300, raw = 1e300;
     for (int run = 0; run < 5; ++run) {
         a = Sum();
         b = Sum();
@@ -174,6 +236,10 @@ int main(int argc, char **argv) {
     std::printf("ratio:                       %8.2f\n", layer / raw);
     a.print("layer");
     b.print("raw");
+    if (a.ints != b.ints || a.reals != b.reals || a.chars != b.chars) {
+        std::printf("checksums differ: the two paths read different values\n");
+        return 1;
+    }
     lazyGrid(s);
     return 0;
 }

@@ -89,9 +89,27 @@ const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector
 
 class LocalCursor : public driver::Cursor {
 public:
-    LocalCursor(LocalConnection &c, sqlite3_stmt *st, const Rewritten &rw) : c_(c), st_(st) {
-        const int n = sqlite3_column_count(st_);
+    LocalCursor(LocalConnection &c, sqlite3_stmt *st, const Rewritten &rw)
+        : c_(c), alive_(c.alive_), st_(st), sql_(rw.sql) {
         first_ = stepRow();  // errors of the query surface at execute
+        // the columns of a statement run before, unless the schema or the catalog changed since
+        const auto stamp = std::make_pair(c_.ddlCount, c_.catalogVersion_);
+        if (auto kept = c_.typings_.constFind(sql_); kept != c_.typings_.cend() && kept->stamp == stamp) {
+            cols_ = kept->cols;
+            kinds_ = kept->kinds;
+            return;
+        }
+        if (type(rw)) {
+            if (c_.typings_.size() >= 256)
+                c_.typings_.clear();
+            c_.typings_.insert(sql_, {stamp, cols_, kinds_});
+        }
+    }
+    // Types the columns; false when a type came from the first row's values
+    // (another run of the statement may type them otherwise).
+    bool type(const Rewritten &rw) {
+        const int n = sqlite3_column_count(st_);
+        bool fixed = true;
         cols_.resize(size_t(n));
         kinds_.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
@@ -107,6 +125,7 @@ public:
             if (decl) {
                 col.type = typeFromDecl(QString::fromUtf8(decl), &col.size, &col.precision, &col.scale);
             } else if (rw.dateColumns.contains(col.name)) {
+                fixed = false;
                 // date - date is a number of days: a plausible date is a Julian day past year -1975
                 const int t = first_ ? sqlite3_column_type(st_, i) : SQLITE_NULL;
                 if ((t == SQLITE_FLOAT || t == SQLITE_INTEGER) && std::fabs(sqlite3_column_double(st_, i)) < 1e6) {
@@ -118,6 +137,7 @@ public:
             } else if (fromDateColumn(rw, col.name)) {
                 col.type = otDate;
             } else if (first_) {
+                fixed = false;
                 switch (sqlite3_column_type(st_, i)) {
                 case SQLITE_INTEGER: col.type = otInteger; break;
                 case SQLITE_FLOAT: col.type = otFloat; break;
@@ -128,8 +148,15 @@ public:
             kinds_[size_t(i)] = col.type == otDate ? Date : col.type == otBLOB ? Blob
                               : (col.type == otInteger || col.type == otFloat) ? Number : Text;
         }
+        return fixed;
     }
-    ~LocalCursor() override { sqlite3_finalize(st_); }
+    // The statement goes back to the connection for the next run of its text.
+    ~LocalCursor() override {
+        if (alive_.expired())
+            sqlite3_finalize(st_);
+        else
+            c_.release(st_, sql_);
+    }
 
     // Whether a result computed from one column (MAX(d), TRUNC(d)) comes from a DATE column.
     bool fromDateColumn(const Rewritten &rw, const QString &name) const {
@@ -232,7 +259,9 @@ public:
     }
 
 private:
-    enum Kind { Text, Number, Date, Blob, Rowid, Days };
+    using Kind = LocalConnection::ColumnKind;
+    static constexpr Kind Text = Kind::Text, Number = Kind::Number, Date = Kind::Date, Blob = Kind::Blob,
+                          Rowid = Kind::Rowid, Days = Kind::Days;
     // Days between two dates: whole seconds, as Oracle's are.
     double days(int i) const { return std::round(sqlite3_column_double(st_, i) * 86400.0) / 86400.0; }
     QString text(int i) const {
@@ -251,7 +280,9 @@ private:
         c_.sqliteFailure(nullptr, rc);
     }
     LocalConnection &c_;
+    std::weak_ptr<int> alive_;
     sqlite3_stmt *st_;
+    QString sql_;
     std::vector<driver::Column> cols_;
     std::vector<Kind> kinds_;
     bool first_ = false;
@@ -346,6 +377,8 @@ void LocalConnection::open() {
 
 LocalConnection::~LocalConnection() {
     dropStatementCache();
+    sqlite3_finalize(begin_);
+    sqlite3_finalize(commit_);
     unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
@@ -457,7 +490,7 @@ void LocalConnection::commit() {
     for (const auto &[name, remote] : linkSessions)
         remote->commit();
     if (sqlite3_get_autocommit(db_) == 0)
-        exec(db_, QStringLiteral("commit"));
+        runKept(commit_, "commit");
 }
 
 void LocalConnection::rollback() {
@@ -469,7 +502,16 @@ void LocalConnection::rollback() {
 
 void LocalConnection::beginIfNeeded() {
     if (sqlite3_get_autocommit(db_) != 0)
-        exec(db_, QStringLiteral("begin"));
+        runKept(begin_, "begin");
+}
+
+void LocalConnection::runKept(sqlite3_stmt *&st, const char *sql) {
+    if (!st && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        raise(db_);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        raise(db_);
 }
 
 QString LocalConnection::serverVersion() {
@@ -870,12 +912,12 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
     checkStatement(*this, significant(tokens));
     Rewritten rw;
-    sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
+    sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
     if (rw.forUpdate) {
         try {
             beginIfNeeded();
         } catch (...) {
-            sqlite3_finalize(st);
+            release(st, rw.sql);
             throw;
         }
     }
@@ -946,8 +988,14 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
     bool began = !inTransaction();
-    if (began)
-        exec(db_, QStringLiteral("begin"));
+    if (began) {
+        try {
+            runKept(begin_, "begin");
+        } catch (...) {
+            release(st, rw.sql);
+            throw;
+        }
+    }
     int rc;
     bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

@@ -11,6 +11,7 @@
 #include <any>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 
 namespace vesk::db::local {
@@ -93,6 +94,18 @@ public:
         ~RightsExempt() { --c.rightsExempt_; }
     };
     bool rightsExempt() const { return rightsExempt_ > 0; }
+    // Rights on other schemas' objects found held ("OWNER.OBJECT PRIVILEGE"),
+    // while this session ran no DDL and no other session changed the catalog.
+    bool holdsRight(const QString &right) const {
+        return rightsStamp_ == std::make_pair(ddlCount, catalogVersion_) && rightsHeld_.contains(right);
+    }
+    void rightHeld(const QString &right) {
+        if (rightsStamp_ != std::make_pair(ddlCount, catalogVersion_)) {
+            rightsHeld_.clear();
+            rightsStamp_ = {ddlCount, catalogVersion_};
+        }
+        rightsHeld_.insert(right);
+    }
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -127,6 +140,9 @@ private:
     [[noreturn]] void sqliteFailure(const Rewritten *rw, int rc);
     void attach(const QSet<QString> &schemas);
     void beginIfNeeded();
+    // Steps a statement of the connection's own kept prepared from `sql` once.
+    void runKept(sqlite3_stmt *&st, const char *sql);
+    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
     RewriteEnv env();
     void loadUsers();
     void checkKilled();
@@ -146,6 +162,8 @@ private:
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
     int rightsExempt_ = 0;
+    QSet<QString> rightsHeld_;
+    std::pair<int, qlonglong> rightsStamp_{-1, -1};
     QString text_;  // statement being run, for error positions
     int baseOffset_ = 0;
     struct TextScope;
@@ -156,7 +174,19 @@ private:
     QHash<QString, Rewritten> rewrites_;
     int rewritesGeneration_ = -1;
     int rewritesUnits_ = -1;
+    // Statements not in use, by their SQLite text: a cursor takes its statement
+    // out and gives it back when it closes, so no two cursors share one.
     QHash<QString, sqlite3_stmt *> statements_;
+    // How a query's columns came out, while the schema and catalog stay as they were.
+    enum class ColumnKind { Text, Number, Date, Blob, Rowid, Days };
+    struct Typing {
+        std::pair<int, qlonglong> stamp;  // ddlCount, catalogVersion_
+        std::vector<driver::Column> cols;
+        std::vector<ColumnKind> kinds;
+    };
+    QHash<QString, Typing> typings_;
+    // Cursors outliving the connection finalize their statements themselves.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 void registerFunctions(sqlite3 *db, LocalConnection *conn);

@@ -938,3 +938,64 @@ TEST_P(DriverContract, StoredFunctionsCalledFromSql) {
     run(*s, QStringLiteral("drop function ct_badf"));
     run(*s, QStringLiteral("drop package ct_pk"));
 }
+
+TEST_P(DriverContract, OneQueryTextRunAgainAndAgain) {
+    auto s = logon();
+    const QString me = s->LogonUsername.toUpper();
+    tryRun(*s, QStringLiteral("drop table ct_again"));
+    run(*s, QStringLiteral("create table ct_again (id number(5), name varchar2(10))"));
+    for (const char *row : {"1, 'a'", "2, 'b'", "3, 'c'"})
+        run(*s, QStringLiteral("insert into ct_again values (%1)").arg(QLatin1String(row)));
+    s->Commit();
+    auto rows = [](TOracleQuery &q) {
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.FieldAsString(0) + QLatin1Char('|') + q.FieldAsString(1);
+        return out.join(QLatin1Char(';'));
+    };
+    const QString byId = QStringLiteral("select id, name from ct_again where id >= :lo order by id");
+    TOracleQuery open(s.get()), second(s.get());
+    for (TOracleQuery *q : {&open, &second}) {
+        q->SQL = byId;
+        q->DeclareVariable(QStringLiteral("lo"), otInteger);
+    }
+    open.SetVariable(QStringLiteral("lo"), 1);
+    open.Execute();
+    second.SetVariable(QStringLiteral("lo"), 2);
+    second.Execute();  // the same text while the first is open
+    EXPECT_EQ(rows(second), QStringLiteral("2|b;3|c"));
+    second.Execute();
+    EXPECT_EQ(rows(second), QStringLiteral("2|b;3|c")) << "run again after its own end";
+    EXPECT_EQ(rows(open), QStringLiteral("1|a;2|b;3|c")) << "the open one keeps its rows and binds";
+
+    // DDL between two runs: the new columns and types
+    const QString all = QStringLiteral("select * from ct_again order by 1");
+    TOracleQuery q(s.get());
+    q.SQL = all;
+    q.Execute();
+    EXPECT_EQ(q.FieldCount(), 2);
+    EXPECT_EQ(q.FieldType(1), otString);
+    q.Close();
+    run(*s, QStringLiteral("drop table ct_again"));
+    run(*s, QStringLiteral("create table ct_again (id number(5), name date, note varchar2(5))"));
+    run(*s, QStringLiteral("insert into ct_again values (7, to_date('2020-02-03', 'YYYY-MM-DD'), 'x')"));
+    q.Execute();
+    ASSERT_EQ(q.FieldCount(), 3);
+    EXPECT_EQ(q.FieldType(1), otDate);
+    EXPECT_EQ(q.FieldAsDate(1).date(), QDate(2020, 2, 3));
+    EXPECT_EQ(q.FieldAsString(2), QStringLiteral("x"));
+    s->Commit();
+
+    // a revoke between two runs of the same text holds at once
+    if (auto other = logonOther()) {
+        const QString read = QStringLiteral("select count(*) from %1.ct_again").arg(me);
+        run(*s, QStringLiteral("grant select on ct_again to ") + other->LogonUsername);
+        EXPECT_EQ(countOf(*other, read), 1);
+        EXPECT_EQ(countOf(*other, read), 1);
+        run(*s, QStringLiteral("revoke select on ct_again from ") + other->LogonUsername);
+        EXPECT_EQ(codeOf(*other, read), 942);
+        run(*s, QStringLiteral("grant select on ct_again to ") + other->LogonUsername);
+        EXPECT_EQ(countOf(*other, read), 1) << "granted again";
+    }
+    run(*s, QStringLiteral("drop table ct_again"));
+}

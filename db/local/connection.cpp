@@ -379,6 +379,7 @@ LocalConnection::~LocalConnection() {
     dropStatementCache();
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
+    sqlite3_finalize(dataVersion_);
     unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
@@ -392,8 +393,13 @@ LocalConnection::~LocalConnection() {
         jobQueueClosed(folder_);
 }
 
-void LocalConnection::loadUsers() {
+void LocalConnection::forgetRewrites() {
     rewrites_.clear();
+    storedNames_.clear();
+}
+
+void LocalConnection::loadUsers() {
+    forgetRewrites();
     users_.clear();
     Stmt q(cat_, QStringLiteral("select username from users"));
     while (q.step())
@@ -424,7 +430,13 @@ RewriteEnv LocalConnection::env() {
     e.user = user_;
     e.isSchema = [this](const QString &n) { return isSchema(n); };
     e.function = [](const QString &n) { return sqliteFunctionName(n); };
-    e.storedFunction = [this](const QString &n) { return storedFunctionName(*this, n); };
+    // a rewrite keeps what a name meant, so the names are kept as long as the rewrites
+    e.storedFunction = [this](const QString &n) {
+        auto kept = storedNames_.constFind(n);
+        if (kept == storedNames_.cend())
+            kept = storedNames_.insert(n, storedFunctionName(*this, n));
+        return *kept;
+    };
     return e;
 }
 
@@ -448,12 +460,15 @@ void LocalConnection::kill() {
 void LocalConnection::checkKilled() {
     if (!killed_) {
         // a kill from another process shows as a change of the catalog
-        Stmt v(cat_, QStringLiteral("pragma data_version"));
-        const qlonglong version = v.step() ? v.integer(0) : 0;
+        if (!dataVersion_ && sqlite3_prepare_v3(cat_, "pragma data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                                &dataVersion_, nullptr) != SQLITE_OK)
+            raise(cat_);
+        const qlonglong version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
+        sqlite3_reset(dataVersion_);  // no read left open on the catalog
         if (version == catalogVersion_)
             return;
         catalogVersion_ = version;
-        rewrites_.clear();  // a grant, revoke or unit of another session may change what a rewrite allowed
+        forgetRewrites();  // a grant, revoke or unit of another session may change what a rewrite allowed
         Stmt k(cat_, QStringLiteral("select killed from sessions where sid=?"));
         k.bind(1, sid_);
         if (!k.step() || k.integer(0) == 0)
@@ -689,7 +704,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         if (inTransaction())
             commit();
         ++ddlCount;
-        rewrites_.clear();  // also this session's own GRANT / REVOKE
+        forgetRewrites();  // also this session's own GRANT / REVOKE
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -799,7 +814,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
     if (rewritesGeneration_ != registryGeneration() || rewritesUnits_ != pl::unitsGeneration()) {
         rewritesGeneration_ = registryGeneration();
         rewritesUnits_ = pl::unitsGeneration();
-        rewrites_.clear();
+        forgetRewrites();
     }
     // Same texts from the same start give the same positions, so the same map.
     QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
@@ -817,7 +832,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                 rw.sql.prepend(prefix);
             }
             if (rewrites_.size() >= 512)
-                rewrites_.clear();
+                forgetRewrites();
             rewrites_.insert(key, rw);
         }
         if (sqlite3_stmt *st = prepare(rw, binds, reuse))

@@ -142,7 +142,9 @@ private:
     void beginIfNeeded();
     // Steps a statement of the connection's own kept prepared from `sql` once.
     void runKept(sqlite3_stmt *&st, const char *sql);
-    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
+    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *dataVersion_ = nullptr;
+    void forgetRewrites();
+    QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
     RewriteEnv env();
     void loadUsers();
     void checkKilled();

@@ -83,6 +83,20 @@ const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector
     return localized;
 }
 
+// DDL that cannot add, change or drop a foreign key between schemas.
+bool keepsKeys(const std::vector<Token> &sig) {
+    const Token &f = sig[0];
+    if (f.word("GRANT") || f.word("REVOKE") || f.word("COMMENT") || f.word("ANALYZE") || f.word("TRUNCATE"))
+        return true;
+    if (f.word("CREATE"))
+        return std::none_of(sig.begin(), sig.end(), [](const Token &t) { return t.word("REFERENCES"); });
+    if (f.word("DROP") && sig.size() > 1)
+        for (const char *kind : {"VIEW", "INDEX", "SEQUENCE", "SYNONYM", "PROCEDURE", "FUNCTION", "PACKAGE", "TRIGGER"})
+            if (sig[1].word(kind))
+                return true;
+    return false;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ cursor
@@ -704,6 +718,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         if (inTransaction())
             commit();
         ++ddlCount;
+        if (!keepsKeys(sig))
+            ++keysDdlCount;
         forgetRewrites();  // also this session's own GRANT / REVOKE
         ddl(sig, tokens, binds);
         return nullptr;

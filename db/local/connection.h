@@ -58,6 +58,7 @@ public:
     // counts up so that it is read again.
     std::shared_ptr<RowRules> rowRules;
     int ddlCount = 0;
+    int keysDdlCount = 0;  // counts the DDL that may change foreign keys between schemas
     // Per-session state of packages, keyed by package name.
     std::map<QString, std::any> packageState;
     // DBMS_OUTPUT

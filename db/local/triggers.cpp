@@ -22,6 +22,8 @@ struct RowRules {
     sqlite3_stmt *version = nullptr;
     qlonglong dataVersion = -1;
     int ddlCount = -1;
+    int keysDdlCount = -1;
+    bool keyWithoutParent = false;  // a key whose parent table is gone: any DDL may bring it back
     QHash<QString, std::vector<TriggerDef>> byTable;  // "OWNER.TABLE", creation order
     QHash<QString, QString> invalid;                   // "OWNER.TABLE" -> an invalid trigger on it
     // foreign keys between schemas, by their child and by their parent table
@@ -47,15 +49,22 @@ RowRules &rules(LocalConnection &c) {
     const qlonglong v = catalogVersion(r, c.catalog());
     if (v == r.dataVersion && c.ddlCount == r.ddlCount)
         return r;
+    // the keys are read from every schema file: only when they may have changed
+    const bool keys = v != r.dataVersion || c.keysDdlCount != r.keysDdlCount || r.keyWithoutParent;
     r.dataVersion = v;
     r.ddlCount = c.ddlCount;
+    r.keysDdlCount = c.keysDdlCount;
     r.byTable.clear();
     r.invalid.clear();
-    r.asChild.clear();
-    r.asParent.clear();
-    for (ConstraintDef &k : crossSchemaKeys(c)) {
-        r.asParent[key(k.rOwner, k.rTable)].push_back(k);
-        r.asChild[key(k.owner, k.table)].push_back(std::move(k));
+    if (keys) {
+        r.asChild.clear();
+        r.asParent.clear();
+        r.keyWithoutParent = false;
+        for (ConstraintDef &k : crossSchemaKeys(c)) {
+            r.keyWithoutParent |= k.rColumns.isEmpty();
+            r.asParent[key(k.rOwner, k.rTable)].push_back(k);
+            r.asChild[key(k.owner, k.table)].push_back(std::move(k));
+        }
     }
     Stmt q(c.catalog(), QStringLiteral("select o.owner, o.object_name, o.status, s.text from objects o "
                                        "join source s on s.owner=o.owner and s.name=o.object_name and s.type='TRIGGER' "

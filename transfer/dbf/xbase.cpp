@@ -88,6 +88,15 @@ std::string_view toAnsi(std::string_view utf8, std::string &scratch)
 
 std::string_view trimRight(std::string_view s)
 {
+    // Fields are padded with blanks: step over them eight at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (s.size() >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+        if (w != kBlanks)
+            break;
+        s.remove_suffix(8);
+    }
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
         s.remove_suffix(1);
     return s;

@@ -17,7 +17,7 @@ const QString kDateFormat = QStringLiteral("'DD.MM.YYYY HH24:MI:SS'");
 
 bool partOf(const QString &type, const char *text)
 {
-    return !type.isEmpty() && QString::fromLatin1(text).contains(type);
+    return !type.isEmpty() && QLatin1String(text).contains(type);
 }
 
 // A date of a DBF set: "DD.MM.YYYY" alone is midnight.

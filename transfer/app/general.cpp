@@ -114,7 +114,7 @@ int preberiStrukturo(QmtContext &c, const QString &structureFile)
     try {
         r = readTransferStructure(c);
     } catch (const std::exception &e) {
-        c.ui.inform(QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         return kStructureRefused;
     }
     const QString &t = c.st.str.tabela;
@@ -144,6 +144,7 @@ QStringList nastaviTrigerje(QmtContext &c, const QString &owner, const QString &
         try {
             list("dba_triggers");
         } catch (const db::EOracleError &e) {
+            // Without the right to read dba_triggers: the triggers this user can see.
             if (e.ErrorCode() != 942)
                 throw;
             list("all_triggers");
@@ -321,7 +322,7 @@ bool GeneralRefresh::setUp()
         t_.SetFilename(QmtContext::dbfPath(base).toStdString());
         t_.Open();
     } catch (const std::exception &e) {
-        c_.ui.inform(QString::fromUtf8(e.what()));
+        c_.ui.inform(db::errorText(e));
         return false;
     }
     if (!t_.Active()) {
@@ -551,7 +552,7 @@ void GeneralRefresh::record()
         bindRecord(failed);
         bindKeys(cur, failed);
     } catch (const QmtConversionError &e) {
-        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + QString::fromUtf8(e.what()));
+        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + db::errorText(e));
         return;
     }
     if (failed) {
@@ -681,7 +682,7 @@ void GeneralRefresh::compareAndUpdate(const CurrentRecord &cur)
     try {
         bindUpdate();
     } catch (const QmtConversionError &e) {
-        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + QString::fromUtf8(e.what()));
+        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + db::errorText(e));
         return;
     }
     writeRow(quUpdate_, r_.update, QStringLiteral("edOsSplUpdate"), cur.keyText);
@@ -837,7 +838,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
             throw EXBaseException("ERROR:60 * cannot open " + base.toStdString());
         t.DBFZap(0);
     } catch (const std::exception &e) {
-        c.ui.inform(QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         t.Close();
         return -1;
     }
@@ -848,6 +849,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
         try {
             has = checkColumnExists(c, c.st.currUser, s.tabela, QStringLiteral("DATUMIPL"), false);
         } catch (const db::EOracleError &) {
+            // The column cannot be checked: the rows are taken without a date condition.
             has = false;
         }
         if (has) {

@@ -332,6 +332,7 @@ void TXBase::openTable()
             readCurrent();
         }
     } catch (const EXBaseException &) {
+        // An unreadable first record: the table is refused below with error 51.
         ok = false;
     }
     if (ok && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
@@ -967,6 +968,7 @@ void TXBase::AppendBlank()
             if (OnAppended)
                 OnAppended(*this);
         } catch (...) {
+            // A handler that refuses the append: undone and reported as error 55 below.
             ok = false;
         }
     }

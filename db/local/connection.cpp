@@ -35,7 +35,7 @@ namespace {
 
 int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
-    if (c->broken() || c->nowait || count > 3000)
+    if (c->broken() || c->nowait || count > 3000 || c->waitsOnCaller())
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
@@ -407,11 +407,6 @@ LocalConnection::~LocalConnection() {
         jobQueueClosed(folder_);
 }
 
-void LocalConnection::forgetRewrites() {
-    rewrites_.clear();
-    storedNames_.clear();
-}
-
 void LocalConnection::loadUsers() {
     forgetRewrites();
     users_.clear();
@@ -504,6 +499,13 @@ void LocalConnection::breakExecution() {
         breakFlag_ = true;
         sqlite3_interrupt(db_);
     }
+}
+
+bool LocalConnection::waitsOnCaller() const {
+    for (const LocalConnection *c = autonomousOf; c; c = c->autonomousOf)
+        if (sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE)
+            return true;
+    return false;
 }
 
 bool LocalConnection::inTransaction() const {
@@ -627,9 +629,14 @@ struct LocalConnection::TextScope {
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                                      int baseOffset) {
+    return run(sql, tokenize(sql), binds, rows, baseOffset);
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,
+                                                     std::vector<driver::Bind> &binds, int &rows, int baseOffset) {
     TextScope scope(*this, sql, 0);
     try {
-        return runSql(tokenize(sql), binds, rows);
+        return runSql(tokens, binds, rows);
     } catch (const EOracleError &e) {
         if (baseOffset < 0 || e.ErrorLine() == 0)
             throw;
@@ -937,11 +944,33 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
+void LocalConnection::forgetRewrites() {
+    rewrites_.clear();
+    rightsPassed_.clear();
+    storedNames_.clear();
+}
+
+void LocalConnection::checkRights(const std::vector<Token> &tokens) {
+    // a text that passed before passes again until a right or user changes (forgetRewrites)
+    QString key;
+    for (const Token &t : tokens)
+        if (!t.blank())
+            key += t.text + QLatin1Char('\x01');
+    if (rightsPassed_.contains(key))
+        return;
+    checkStatement(*this, significant(tokens));
+    if (rightsExempt())
+        return;  // passed for the database's own work only
+    if (rightsPassed_.size() >= 512)
+        rightsPassed_.clear();
+    rightsPassed_.insert(key);
+}
+
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
     std::vector<Token> localized;
     const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
-    checkStatement(*this, significant(tokens));
+    checkRights(tokens);
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
     if (rw.forUpdate) {
@@ -961,7 +990,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         return;
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
-    checkStatement(*this, significant(allTokens));
+    checkRights(allTokens);
     if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
@@ -1126,6 +1155,10 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         checkBreak();
     if (prim == SQLITE_INTERRUPT || breakFlag_)
         fail(1013, QStringLiteral("user requested cancel of current operation"));
+    if ((prim == SQLITE_BUSY || prim == SQLITE_LOCKED) && waitsOnCaller())
+        fail(60, QStringLiteral("deadlock detected while waiting for resource"));
+    if (sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT)  // another session committed to a file this transaction read
+        fail(8177, QStringLiteral("can't serialize access for this transaction"));
     if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
         fail(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:")))

@@ -46,6 +46,11 @@ public:
     // ORA-00028 and every later one with ORA-01012.
     void kill();
     bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
+    // The session whose autonomous unit this session runs (plsql_exec.cpp).
+    LocalConnection *autonomousOf = nullptr;
+    // A lock this session waits for is held by a caller of its autonomous unit:
+    // a wait that never ends, so a deadlock at once (ORA-00060).
+    bool waitsOnCaller() const;
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     // isSchema, also for a user another session created since this logon.
@@ -71,6 +76,9 @@ public:
     // Runs a statement on behalf of PL/SQL (same transaction rules).
     std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                         int baseOffset = 0);
+    // The same with the text's tokens, scanned once by a caller that runs it often.
+    std::unique_ptr<driver::Cursor> run(const QString &sql, const std::vector<Token> &tokens,
+                                        std::vector<driver::Bind> &binds, int &rows, int baseOffset = 0);
 
     // Rewrites and runs a statement to its end (errors with positions); `prefix`
     // stands before the rewritten text.
@@ -95,18 +103,6 @@ public:
         ~RightsExempt() { --c.rightsExempt_; }
     };
     bool rightsExempt() const { return rightsExempt_ > 0; }
-    // Rights on other schemas' objects found held ("OWNER.OBJECT PRIVILEGE"),
-    // while this session ran no DDL and no other session changed the catalog.
-    bool holdsRight(const QString &right) const {
-        return rightsStamp_ == std::make_pair(ddlCount, catalogVersion_) && rightsHeld_.contains(right);
-    }
-    void rightHeld(const QString &right) {
-        if (rightsStamp_ != std::make_pair(ddlCount, catalogVersion_)) {
-            rightsHeld_.clear();
-            rightsStamp_ = {ddlCount, catalogVersion_};
-        }
-        rightsHeld_.insert(right);
-    }
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -144,7 +140,6 @@ private:
     // Steps a statement of the connection's own kept prepared from `sql` once.
     void runKept(sqlite3_stmt *&st, const char *sql);
     sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *dataVersion_ = nullptr;
-    void forgetRewrites();
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
     RewriteEnv env();
     void loadUsers();
@@ -165,8 +160,6 @@ private:
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
     int rightsExempt_ = 0;
-    QSet<QString> rightsHeld_;
-    std::pair<int, qlonglong> rightsStamp_{-1, -1};
     QString text_;  // statement being run, for error positions
     int baseOffset_ = 0;
     struct TextScope;
@@ -190,6 +183,9 @@ private:
     QHash<QString, Typing> typings_;
     // Cursors outliving the connection finalize their statements themselves.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    QSet<QString> rightsPassed_;  // statement texts whose rights were checked
+    void forgetRewrites();
+    void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text
 };
 
 void registerFunctions(sqlite3 *db, LocalConnection *conn);

@@ -458,13 +458,8 @@ bool maySee(LocalConnection &c, const QString &owner, const QString &object) {
 void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
     if (owner == c.user() || c.user() == QLatin1String("SYS"))
         return;
-    const QString right = owner + QLatin1Char('.') + object + QLatin1Char(' ') + privilege;
-    if (c.holdsRight(right))
+    if (objectPrivileges(c, owner, object, false).contains(privilege) || hasSysPrivilege(c, anyPrivilege(privilege)))
         return;
-    if (objectPrivileges(c, owner, object, false).contains(privilege) || hasSysPrivilege(c, anyPrivilege(privilege))) {
-        c.rightHeld(right);
-        return;
-    }
     if (maySee(c, owner, object))
         c.fail(1031, QStringLiteral("insufficient privileges"), offset);
     c.fail(942, QStringLiteral("table or view does not exist"), offset);

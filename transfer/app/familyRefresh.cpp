@@ -33,6 +33,7 @@ QString Zapis::kljuc(const char *ime) const
 struct Osvezitev::Stavki {
     StevciTabele s;
     TOracleQuery lookup, ins, upd, kljuc;
+    std::vector<std::unique_ptr<TOracleQuery>> kode;
     qlonglong zadnji = 0; // the last key of new rows counted from a maximum
 };
 
@@ -60,7 +61,8 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
             return false;
         odprte_.push_back(d.dbf);
     }
-    c_.st.pKonec = false;
+    if (ustaviNaGumb_)
+        c_.st.pKonec = false; // a stop pressed in an earlier run does not stop this one
     for (const TabelaDruzine *t : z.tabele)
         for (const char *f : {t->polja.vseh, t->polja.novih, t->polja.popr, t->polja.napak})
             if (f)
@@ -82,6 +84,11 @@ void Osvezitev::pripravi(const std::vector<TabelaDruzine *> &tabele)
 {
     for (TabelaDruzine *t : tabele) {
         Stavki &st = stavki(*t);
+        for (const Koda &k : t->kode) {
+            st.kode.push_back(std::make_unique<TOracleQuery>());
+            qmt::pripravi(c_, *st.kode.back(), k.sql);
+            st.kode.back()->DeclareVariable(s(k.polje).toLower(), otString);
+        }
         if (!t->lookup.isEmpty()) {
             qmt::pripravi(c_, st.lookup, t->lookup);
             deklariraj(st.lookup, t->iskanje);
@@ -195,6 +202,17 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
     }
     if (!t.vsehPrej)
         stej(t, &StevciTabele::vseh);
+    for (size_t i = 0; i < t.kode.size(); ++i) {
+        const Koda &k = t.kode[i];
+        const QString code = z[k.polje];
+        if (k.prazenBrezKljuca && code.isEmpty()) {
+            z.postavi(k.kljuc, QVariant());
+            continue;
+        }
+        TOracleQuery &q = *stavki(t).kode[i];
+        q.SetVariable(s(k.polje).toLower(), code);
+        z.postavi(k.kljuc, prviKljuc(q, t.manjka));
+    }
     if (t.povezave && !t.povezave(*this, z))
         return;
     bool najden = false, spremenjen = false;

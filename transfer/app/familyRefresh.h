@@ -56,6 +56,15 @@ struct Zapis {
 
 enum class Korak { Novo, Popravek };
 
+// A code of the record resolved to a key of the schema: the first column of
+// `sql` (its one variable named as the field in lower case), `manjka` when no row.
+struct Koda {
+    const char *polje;
+    const char *kljuc;
+    QString sql;
+    bool prazenBrezKljuca = false; // an empty code is no key (NULL) and not looked up
+};
+
 // The key of a new row.
 struct NovKljuc {
     const char *ime = nullptr; // the variable; nullptr: the insert makes its own key
@@ -83,7 +92,10 @@ struct TabelaDruzine {
     std::function<void(Osvezitev &, Zapis &)> poPodrejenih{}; // after the details of a record
     bool sporocila = false;                 // pending messages are processed after each record
 
-    // Links: resolves the record's codes into keys; false makes it an error
+    // Codes resolved into keys of the record before the links are checked.
+    std::vector<Koda> kode{};
+    qlonglong manjka = 0;
+    // Links: checks (or resolves) the record's keys; false makes it an error
     // (counted and reported by the hook) and nothing more happens to it.
     std::function<bool(Osvezitev &, Zapis &)> povezave{};
 

@@ -202,17 +202,8 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
     }
     if (!t.vsehPrej)
         stej(t, &StevciTabele::vseh);
-    for (size_t i = 0; i < t.kode.size(); ++i) {
-        const Koda &k = t.kode[i];
-        const QString code = z[k.polje];
-        if (k.prazenBrezKljuca && code.isEmpty()) {
-            z.postavi(k.kljuc, QVariant());
-            continue;
-        }
-        TOracleQuery &q = *stavki(t).kode[i];
-        q.SetVariable(s(k.polje).toLower(), code);
-        z.postavi(k.kljuc, prviKljuc(q, t.manjka));
-    }
+    if (!kode(t, z))
+        return;
     if (t.povezave && !t.povezave(*this, z))
         return;
     bool najden = false, spremenjen = false;
@@ -242,6 +233,31 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
         podrejene(t, z);
     if (t.poPodrejenih && (t.podrejeneVedno || (!najden && !samoPreveri_)))
         t.poPodrejenih(*this, z);
+}
+
+bool Osvezitev::kode(const TabelaDruzine &t, Zapis &z)
+{
+    QStringList manjka;
+    for (size_t i = 0; i < t.kode.size(); ++i) {
+        const Koda &k = t.kode[i];
+        const QString code = z[k.polje];
+        if (k.prazenBrezKljuca && code.isEmpty()) {
+            z.postavi(k.kljuc, QVariant());
+            continue;
+        }
+        TOracleQuery &q = *stavki(t).kode[i];
+        q.SetVariable(s(k.polje).toLower(), code);
+        const qlonglong kljuc = prviKljuc(q, t.manjka);
+        z.postavi(k.kljuc, kljuc);
+        if (kljuc == t.manjka && k.porocilo)
+            manjka << s(k.porocilo) + code;
+    }
+    if (manjka.isEmpty())
+        return true;
+    stej(t, &StevciTabele::napak);
+    if (memo_)
+        *memo_ << manjka;
+    return false;
 }
 
 void Osvezitev::novo(TabelaDruzine &t, Zapis &z)

@@ -58,10 +58,13 @@ enum class Korak { Novo, Popravek };
 
 // A code of the record resolved to a key of the schema: the first column of
 // `sql` (its one variable named as the field in lower case), `manjka` when no row.
+// With `porocilo` a missing key makes the record an error: counted, and
+// `porocilo` + code listed in the memo.
 struct Koda {
     const char *polje;
     const char *kljuc;
     QString sql;
+    const char *porocilo = nullptr;
     bool prazenBrezKljuca = false; // an empty code is no key (NULL) and not looked up
 };
 
@@ -196,6 +199,7 @@ public:
 private:
     struct Stavki;
     Stavki &stavki(const TabelaDruzine &t);
+    bool kode(const TabelaDruzine &t, Zapis &z);
     void novo(TabelaDruzine &t, Zapis &z);
     void popravek(TabelaDruzine &t, Zapis &z);
     void podrejene(TabelaDruzine &t, const Zapis &gospodar);

@@ -165,19 +165,24 @@ bool Osvezitev::zapisi(const TabelaDruzine &t, TOracleQuery &q, const Zapis &z, 
             c_.session.Commit();
         return true;
     } catch (const EOracleError &e) {
-        c_.session.Rollback();
-        neuspeh_ = true;
-        stej(t, &StevciTabele::napak);
-        if (t.napakaVrstica)
-            vrstica(t.napakaVrstica(z, k));
-        const QString text = (t.vprasanje ? t.vprasanje(z, k) : QString()) + e.Message();
-        const TMsgDlgType tip = k == Korak::Novo ? t.tipNovo : mtWarning;
-        if (!brezSporocil_ && !nadaljujPoNapaki(c_, text, tip))
-            nadaljuj_ = false;
-        if (memo_)
-            *memo_ << text;
+        napaka(t, z, k, e.Message());
         return false;
     }
+}
+
+void Osvezitev::napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QString &message)
+{
+    c_.session.Rollback();
+    neuspeh_ = true;
+    stej(t, &StevciTabele::napak);
+    if (t.napakaVrstica)
+        vrstica(t.napakaVrstica(z, k));
+    const QString text = (t.vprasanje ? t.vprasanje(z, k) : QString()) + message;
+    const TMsgDlgType tip = k == Korak::Novo ? t.tipNovo : mtWarning;
+    if (!brezSporocil_ && !nadaljujPoNapaki(c_, text, tip))
+        nadaljuj_ = false;
+    if (memo_)
+        *memo_ << text;
 }
 
 void Osvezitev::tabela(TabelaDruzine &t)
@@ -206,25 +211,8 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
         return;
     if (t.povezave && !t.povezave(*this, z))
         return;
-    bool najden = false, spremenjen = false;
-    if (!t.lookup.isEmpty()) {
-        TOracleQuery &q = stavki(t).lookup;
-        vezi(q, t.iskanje, z);
-        q.Execute();
-        najden = t.najden ? t.najden(q) : !q.Eof();
-        if (najden) {
-            for (const char *f : t.izVrstice)
-                z.postavi(f, q.Field(s(f)));
-            for (const char *f : t.primerjava) {
-                const QString staro = q.FieldAsString(s(f));
-                z.vrstica[s(f)] = staro;
-                spremenjen = spremenjen || staro != z[f];
-            }
-            if (t.spremenjen)
-                spremenjen = t.spremenjen(q, z);
-        }
-        q.Close();
-    }
+    bool spremenjen = false;
+    const bool najden = poisci(t, z, spremenjen);
     if (!najden)
         novo(t, z);
     else if (spremenjen)
@@ -233,6 +221,44 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
         podrejene(t, z);
     if (t.poPodrejenih && (t.podrejeneVedno || (!najden && !samoPreveri_)))
         t.poPodrejenih(*this, z);
+}
+
+bool Osvezitev::poisci(const TabelaDruzine &t, Zapis &z, bool &spremenjen)
+{
+    spremenjen = false;
+    if (t.lookup.isEmpty())
+        return false;
+    TOracleQuery &q = stavki(t).lookup;
+    vezi(q, t.iskanje, z);
+    q.Execute();
+    const bool najden = t.najden ? t.najden(q) : !q.Eof();
+    if (najden) {
+        for (const char *f : t.izVrstice)
+            z.postavi(f, q.Field(s(f)));
+        for (const char *f : t.primerjava) {
+            const QString staro = q.FieldAsString(s(f));
+            z.vrstica[s(f)] = staro;
+            spremenjen = spremenjen || staro != z[f];
+        }
+        if (t.spremenjen)
+            spremenjen = t.spremenjen(q, z);
+    }
+    q.Close();
+    return najden;
+}
+
+bool Osvezitev::vstaviZapis(const TabelaDruzine &t, const Zapis &z)
+{
+    TOracleQuery &q = stavki(t).ins;
+    vezi(q, t.vstaviVars, z);
+    return zapisi(t, q, z, Korak::Novo);
+}
+
+bool Osvezitev::popraviZapis(const TabelaDruzine &t, const Zapis &z)
+{
+    TOracleQuery &q = stavki(t).upd;
+    vezi(q, t.popraviVars, z);
+    return zapisi(t, q, z, Korak::Popravek);
 }
 
 bool Osvezitev::kode(const TabelaDruzine &t, Zapis &z)
@@ -275,9 +301,7 @@ void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
     }
     if (t.novKljuc.ime)
         z.postavi(t.novKljuc.ime, naslednjiKljuc(t));
-    TOracleQuery &q = stavki(t).ins;
-    vezi(q, t.vstaviVars, z);
-    z.zapisan = zapisi(t, q, z, Korak::Novo);
+    z.zapisan = vstaviZapis(t, z);
 }
 
 void Osvezitev::popravek(TabelaDruzine &t, Zapis &z)
@@ -289,9 +313,7 @@ void Osvezitev::popravek(TabelaDruzine &t, Zapis &z)
     spremenjeno_ = true;
     if (samoPreveri_ || (t.samoOznaceni && z["POPRAVI"] != QLatin1String("*")))
         return;
-    TOracleQuery &q = stavki(t).upd;
-    vezi(q, t.popraviVars, z);
-    zapisi(t, q, z, Korak::Popravek);
+    popraviZapis(t, z);
 }
 
 void Osvezitev::podrejene(TabelaDruzine &t, const Zapis &gospodar)

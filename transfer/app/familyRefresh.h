@@ -187,6 +187,16 @@ public:
     // Executes one write (commit per row unless the family commits); a failure
     // rolls back, is counted, listed when the table says so, and asked about.
     bool zapisi(const TabelaDruzine &t, db::TOracleQuery &q, const Zapis &z, Korak k);
+    // A failed write (or a record that cannot be written): rolled back, counted,
+    // listed when the table says so, asked about.
+    void napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QString &message);
+    // The lookup of the record: true when found; its keys and compared columns
+    // are then in the record and `spremenjen` says whether it differs.
+    bool poisci(const TabelaDruzine &t, Zapis &z, bool &spremenjen);
+    // Codes into keys; false when the record is an error for a missing one.
+    bool kode(const TabelaDruzine &t, Zapis &z);
+    bool vstaviZapis(const TabelaDruzine &t, const Zapis &z);
+    bool popraviZapis(const TabelaDruzine &t, const Zapis &z);
     // Binds the variables from the record.
     void vezi(db::TOracleQuery &q, const std::vector<Vez> &vars, const Zapis &z);
     QVariant naslednjiKljuc(const TabelaDruzine &t);
@@ -199,7 +209,6 @@ public:
 private:
     struct Stavki;
     Stavki &stavki(const TabelaDruzine &t);
-    bool kode(const TabelaDruzine &t, Zapis &z);
     void novo(TabelaDruzine &t, Zapis &z);
     void popravek(TabelaDruzine &t, Zapis &z);
     void podrejene(TabelaDruzine &t, const Zapis &gospodar);

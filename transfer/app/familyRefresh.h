@@ -184,6 +184,8 @@ public:
     void stej(const TabelaDruzine &t, Stevec StevciTabele::*kateri);
     void prikazi(const char *field, const Stevec &s);
     void vrstica(const QString &line);
+    // The run changed (or in a check would change) the schema: its end offers the result file.
+    void oznaciSpremembo() { spremenjeno_ = true; }
     // Executes one write (commit per row unless the family commits); a failure
     // rolls back, is counted, listed when the table says so, and asked about.
     bool zapisi(const TabelaDruzine &t, db::TOracleQuery &q, const Zapis &z, Korak k);

@@ -206,7 +206,7 @@ void opisiAnalize(TabeleAnaliz &t)
         .lookup = QStringLiteral("select sifra908,sifrax03 from tlvr.pr908cxr where code_908=:code_908 and stat_908='1' "),
         .iskanje = {{.ime = "code_908", .polje = "CODE_908"}},
         .izVrstice = {"SIFRA908", "SIFRAX03"},
-        .novKljuc = {.sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('PR908CXR'); end;")},
+        .novKljuc = zaporedje(nullptr, "PR908CXR"),
         .vstavi = QStringLiteral("insert into tlvr.pr908cxr (SIFRA908,SIFRA055,SIFRAX03,DESC_908,TYPE_908,FILTR908,DATE_908,STAT_908,DATUMIPL,USER_IPL,CODE_908)  "
                                  "values(:SIFRA908,:SIFRA055,:SIFRAX03,:DESC_908,:TYPE_908,:FILTR908,:DATE_908,'1',:DATUMIPL,:USER_IPL,:CODE_908) "),
         .vstaviVars = vstavi,
@@ -225,7 +225,7 @@ void opisiAnalize(TabeleAnaliz &t)
         .tabela = "I_XML_X03",
         .dbf = 2,
         .polja = {.vseh = "edXMLVseh", .novih = "edXMLNovih", .popr = "edXMLPopr", .napak = "edXMLNap"},
-        .novKljuc = {.sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('I_XML_X03'); end;")},
+        .novKljuc = zaporedje(nullptr, "I_XML_X03"),
         .vstavi = QStringLiteral("insert into tlvr.i_xml_x03 ( SIFRAX03, TYPE_X03, XML__003, STAT_X03,DATUMIPL, USER_IPL) "
                                  "values (:SIFRAX03,:TYPE_X03,:XML__003,'1'    ,:DATUMIPL,:USER_IPL)"),
         .vstaviVars = xmlVstavi,

@@ -30,6 +30,11 @@ QString Zapis::kljuc(const char *ime) const
     return it == kljuci.end() ? QString() : it->second.toString();
 }
 
+NovKljuc zaporedje(const char *ime, const char *tabela)
+{
+    return {.ime = ime, .sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('") + s(tabela) + QStringLiteral("'); end;")};
+}
+
 struct Osvezitev::Stavki {
     StevciTabele s;
     TOracleQuery lookup, ins, upd, kljuc;

@@ -75,6 +75,9 @@ struct NovKljuc {
     bool maks = false;         // keys count on from the maximum read when the run starts
 };
 
+// A new key from the schema's key sequence of the table.
+NovKljuc zaporedje(const char *ime, const char *tabela);
+
 class Osvezitev;
 
 struct TabelaDruzine {

@@ -139,7 +139,7 @@ void opisiObrazce(TabeleObrazcev &o)
         .izVrstice = {"SIFRA901"},
         .primerjava = {std::begin(kPrimerjava901), std::end(kPrimerjava901)},
         .samoOznaceni = true,
-        .novKljuc = {.ime = "sifra901", .sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('KA901RAT'); end;")},
+        .novKljuc = zaporedje("sifra901", "KA901RAT"),
         .vstavi = QStringLiteral("insert into tlvr.ka901rat (sifra900,sifra901,desc_901,type_901,axisx901,axisy901,\n"
                                  "leng_901,pict_901,font_901,cond_901,ordin901,stat_901,deflt901,info901,ratid901) \n"
                                  "values (:sifra900,:sifra901,:desc_901,:type_901,:axisx901,:axisy901,\n"

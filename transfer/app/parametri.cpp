@@ -123,11 +123,6 @@ struct TabeleParametrov {
     TabelaDruzine t007, t107, t207;
 };
 
-QString sekvenca(const char *tabela)
-{
-    return QStringLiteral("begin :naslednji:=tlvr.getSequence('") + QString::fromLatin1(tabela) + QStringLiteral("'); end;");
-}
-
 // Only definitions missing in the schema are added, each with all its values
 // and their extensions, together: a failure rolls the definition back.
 void opisiParametre(TabeleParametrov &t)
@@ -140,7 +135,7 @@ void opisiParametre(TabeleParametrov &t)
         .podPolje = "SIFRA107",
         .samoPrvi = true,
         .podKljuc = [](const Zapis &gospodar) { return gospodar.kljuc("STEVILKA107"); },
-        .novKljuc = {.ime = "SIFRA207", .sql = sekvenca("PR207EXT")},
+        .novKljuc = zaporedje("SIFRA207", "PR207EXT"),
         .vstavi = QStringLiteral("insert into tlvr.pr207ext (SIFRA207, VAL1_207, SIFRA107, STAT_207,USER_IPL,DATUMIPL)"
                                  "   values(:SIFRA207,:VAL1_207,:SIFRA107,'1','TLV',sysdate)"),
         .vstaviVars = {{.ime = "SIFRA207", .tip = otInteger}, {"VAL1_207"}, {"SIFRA107"}},
@@ -165,7 +160,7 @@ void opisiParametre(TabeleParametrov &t)
             }
             return true;
         },
-        .novKljuc = {.ime = "SIFRA107", .sql = sekvenca("PR107PAR")},
+        .novKljuc = zaporedje("SIFRA107", "PR107PAR"),
         // The stamps are supplied in the order the column list names them.
         .vstavi = QStringLiteral("insert into tlvr.pr107par (SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, WKSID107, SIFRAX31,"
                                  "USERDEF1, VAL1_107, TIP__X31, SIFRA107, DATUMIPL, USER_IPL, STAT_107) "
@@ -198,7 +193,7 @@ void opisiParametre(TabeleParametrov &t)
             o.pocistiNeuspeh();
             return true;
         },
-        .novKljuc = {.ime = "SIFRA007", .sql = sekvenca("KA007PAR")},
+        .novKljuc = zaporedje("SIFRA007", "KA007PAR"),
         .vstavi = QStringLiteral("insert into tlvr.ka007par (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007,USER_IPL,DATUMIPL) "
                                  " values(:SIFRA007,:APP__007,:CLASS007,:ATTR_007,:DESC_007,:DEPEN007,:PCODE007,:DESCL007, '1','TLV',sysdate) "),
         .vstaviVars = {{.ime = "SIFRA007", .tip = otInteger}, {"APP__007"}, {"CLASS007"}, {"ATTR_007"}, {"DESC_007"},

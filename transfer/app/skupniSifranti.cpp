@@ -116,7 +116,7 @@ TabelaDruzine postavkeSKS()
         .lookup = QStringLiteral("select * from tlvr.kg000ss0 where sifra000=:s000 and rTrim(kljuc000)=:kljuc000 order by stat_000 desc"),
         .iskanje = {{.ime = "s000", .polje = "SIFRA000"}, {.ime = "kljuc000", .polje = "KLJUC000"}},
         .primerjava = {"OPIS_000", "OPIS1000"},
-        .novKljuc = {.ime = "id___000", .sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('KG000SS0'); end;")},
+        .novKljuc = zaporedje("id___000", "KG000SS0"),
         .vstavi = QStringLiteral("insert into tlvr.kg000ss0 (sifra000,kljuc000,opis_000,opis1000,stat_000,id___000,datumipl,user_ipl) \n"
                                  " values(:sifra000,:kljuc000,:opis_000,:opis1000,'1',:id___000,sysdate,tlvr.pckLogParam.getUser) "),
         .vstaviVars = {{"sifra000"}, {"kljuc000"}, {"opis_000"}, {"opis1000"}, {.ime = "id___000", .tip = otInteger}},

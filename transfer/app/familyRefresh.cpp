@@ -12,6 +12,7 @@ QVariant izBesedila(Vir v, const QString &text)
     switch (v) {
     case Vir::Celo: return celoStevilo(text);
     case Vir::Stevilka: return trimmedStrToInt(text);
+    case Vir::Realno: return realnoStevilo(text);
     case Vir::Datum: return text.trimmed().isEmpty() ? QVariant() : QVariant(datumZaBazo(text.trimmed()));
     default: return besedilo(text);
     }
@@ -20,7 +21,7 @@ QVariant izBesedila(Vir v, const QString &text)
 void deklariraj(TOracleQuery &q, const std::vector<Vez> &vars)
 {
     for (const Vez &v : vars)
-        q.DeclareVariable(s(v.ime), v.tip);
+        q.DeclareVariable(QString::fromLatin1(v.ime), v.tip);
 }
 } // namespace
 
@@ -69,9 +70,9 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
     if (ustaviNaGumb_)
         c_.st.pKonec = false; // a stop pressed in an earlier run does not stop this one
     for (const TabelaDruzine *t : z.tabele)
-        for (const char *f : {t->polja.vseh, t->polja.novih, t->polja.popr, t->polja.napak})
-            if (f)
-                c_.ui.progress(s(f), QString());
+        for (const QByteArray *f : {&t->polja.vseh, &t->polja.novih, &t->polja.popr, &t->polja.napak})
+            if (!f->isEmpty())
+                c_.ui.progress(QString::fromLatin1(*f), QString());
     c_.ui.processEvents();
     if (z.rez.isEmpty())
         return true;
@@ -118,17 +119,17 @@ void Osvezitev::pripravi(const std::vector<TabelaDruzine *> &tabele)
     }
 }
 
-void Osvezitev::prikazi(const char *field, const Stevec &st)
+void Osvezitev::prikazi(const QByteArray &field, const Stevec &st)
 {
-    if (field)
-        c_.ui.progress(s(field), st.text);
+    if (!field.isEmpty())
+        c_.ui.progress(QString::fromLatin1(field), st.text);
 }
 
 void Osvezitev::stej(const TabelaDruzine &t, Stevec StevciTabele::*kateri)
 {
     StevciTabele &st = stevci(t);
     (st.*kateri).dodaj();
-    const char *field = kateri == &StevciTabele::vseh    ? t.polja.vseh
+    const QByteArray &field = kateri == &StevciTabele::vseh    ? t.polja.vseh
                         : kateri == &StevciTabele::novih ? t.polja.novih
                         : kateri == &StevciTabele::popr  ? t.polja.popr
                                                          : t.polja.napak;
@@ -140,7 +141,7 @@ void Osvezitev::vrstica(const QString &line) { rez_.writeLine(line); }
 void Osvezitev::vezi(TOracleQuery &q, const std::vector<Vez> &vars, const Zapis &z)
 {
     for (const Vez &v : vars) {
-        const QString ime = s(v.ime);
+        const QString ime = QString::fromLatin1(v.ime);
         auto it = z.kljuci.find(ime.toUpper());
         if (it == z.kljuci.end()) {
             q.SetVariable(ime, izBesedila(v.vir, polje(z.dbf, v.polje ? v.polje : ime.toUpper().toLatin1().constData())));
@@ -170,7 +171,7 @@ bool Osvezitev::zapisi(const TabelaDruzine &t, TOracleQuery &q, const Zapis &z, 
             c_.session.Commit();
         return true;
     } catch (const EOracleError &e) {
-        napaka(t, z, k, e.Message());
+        napaka(t, z, k, db::errorText(e));
         return false;
     }
 }
@@ -196,7 +197,7 @@ void Osvezitev::tabela(TabelaDruzine &t)
     int pred = 0;
     for (dbf.GotoBOF(); !dbf.Eof() && nadaljuj_ && !(ustaviNaGumb_ && c_.stopRequested()); dbf.GotoNext()) {
         if (t.vsehPrej)
-            c_.ui.progress(s(t.polja.vseh), QString::number(pred++));
+            c_.ui.progress(QString::fromLatin1(t.polja.vseh), QString::number(pred++));
         Zapis z{dbf};
         zapis(t, z);
         if (t.sporocila)
@@ -210,6 +211,8 @@ void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
         t.zapis(*this, z);
         return;
     }
+    if (t.izpusti && t.izpusti(z))
+        return;
     if (!t.vsehPrej)
         stej(t, &StevciTabele::vseh);
     if (!kode(t, z))

@@ -19,9 +19,9 @@
 
 namespace vesk::qmt {
 
-// Counter edits of a table on its refresh page; nullptr where the page has none.
+// Counter edits of a table on its refresh page; empty where the page has none.
 struct PoljaStevcev {
-    const char *vseh = nullptr, *novih = nullptr, *popr = nullptr, *napak = nullptr;
+    QByteArray vseh{}, novih{}, popr{}, napak{};
 };
 
 // How a bind value is made from its DBF text.
@@ -29,13 +29,14 @@ enum class Vir {
     Besedilo, // NULL for an empty text
     Celo,     // a whole number, NULL for an empty text (celoStevilo)
     Stevilka, // a whole number; anything else ends the run with a conversion error
+    Realno,   // a decimal number (point or comma), NULL for an empty text
     Datum,    // "DD.MM.YYYY HH:MM:SS" for either layout, NULL for an empty text
 };
 
 // A bind variable. Its value is the record's key of the same name when the
 // record holds one, else the DBF field `polje` (the name in upper case when null).
 struct Vez {
-    const char *ime;
+    QByteArray ime;
     db::TOracleType tip = db::otString;
     Vir vir = Vir::Besedilo;
     const char *polje = nullptr;
@@ -98,6 +99,8 @@ struct TabelaDruzine {
     std::function<void(Osvezitev &, Zapis &)> poPodrejenih{}; // after the details of a record
     bool sporocila = false;                 // pending messages are processed after each record
 
+    // Records passed over before they are counted.
+    std::function<bool(const Zapis &)> izpusti{};
     // Codes resolved into keys of the record before the links are checked.
     std::vector<Koda> kode{};
     qlonglong manjka = 0;
@@ -113,7 +116,7 @@ struct TabelaDruzine {
     std::function<bool(db::TOracleQuery &)> najden{};
     std::vector<const char *> izVrstice{};
     std::vector<const char *> primerjava{};
-    std::function<bool(db::TOracleQuery &, const Zapis &)> spremenjen{};
+    std::function<bool(db::TOracleQuery &, Zapis &)> spremenjen{};
     bool samoOznaceni = false; // updates only from records marked "POPRAVI" "*"
 
     // Before the key and insert of a new record; false skips the rest of it.
@@ -185,7 +188,7 @@ public:
     StevciTabele &stevci(const TabelaDruzine &t);
     // Counts in the counter and shows it in its edit.
     void stej(const TabelaDruzine &t, Stevec StevciTabele::*kateri);
-    void prikazi(const char *field, const Stevec &s);
+    void prikazi(const QByteArray &field, const Stevec &s);
     void vrstica(const QString &line);
     // The run changed (or in a check would change) the schema: its end offers the result file.
     void oznaciSpremembo() { spremenjeno_ = true; }

@@ -1,5 +1,7 @@
 #include "transfer/app/familyRefresh.h"
 
+#include <optional>
+
 namespace vesk::qmt {
 
 using namespace db;
@@ -191,7 +193,43 @@ void Osvezitev::napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QS
         *memo_ << text;
 }
 
+namespace {
+// A trigger switch; its failure is shown (by the switch) and the run goes on.
+QStringList izvediDDL(QmtContext &c, const QString &sql)
+{
+    try {
+        TOracleQuery q(&c.session);
+        q.SQL = c.zamenjave(sql);
+        q.Execute();
+    } catch (const EOracleError &e) {
+        return {db::errorText(e)};
+    }
+    return {};
+}
+} // namespace
+
 void Osvezitev::tabela(TabelaDruzine &t)
+{
+    std::optional<DegradedSwitch> off;
+    if (t.sprozilec) {
+        const QString trigger = QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec);
+        off.emplace(
+            c_, [this, trigger] { return izvediDDL(c_, trigger + QStringLiteral(" DISABLE")); },
+            [this, trigger] { return izvediDDL(c_, trigger + QStringLiteral(" ENABLE")); });
+        off->beforeWrite();
+    }
+    if (!t.zapri)
+        return zanka(t);
+    try {
+        zanka(t);
+    } catch (...) {
+        c_.taDBF(t.dbf).Close();
+        throw;
+    }
+    c_.taDBF(t.dbf).Close();
+}
+
+void Osvezitev::zanka(TabelaDruzine &t)
 {
     TXBase &dbf = c_.taDBF(t.dbf);
     int pred = 0;

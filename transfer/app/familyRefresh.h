@@ -98,6 +98,10 @@ struct TabelaDruzine {
     bool podrejeneVedno = true;             // false: details only under a new master, after its insert
     std::function<void(Osvezitev &, Zapis &)> poPodrejenih{}; // after the details of a record
     bool sporocila = false;                 // pending messages are processed after each record
+    bool zapri = false;                     // its file is closed when its records are done, however they end
+    // The table's trigger (without owner): off while its rows are written, on
+    // while a box waits, and on again when the table is done, whatever happened.
+    const char *sprozilec = nullptr;
 
     // Records passed over before they are counted.
     std::function<bool(const Zapis &)> izpusti{};
@@ -217,6 +221,7 @@ public:
 private:
     struct Stavki;
     Stavki &stavki(const TabelaDruzine &t);
+    void zanka(TabelaDruzine &t);
     void novo(TabelaDruzine &t, Zapis &z);
     void popravek(TabelaDruzine &t, Zapis &z);
     void podrejene(TabelaDruzine &t, const Zapis &gospodar);

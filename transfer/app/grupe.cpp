@@ -7,12 +7,9 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-#include <map>
-#include <optional>
-#include <memory>
+#include <algorithm>
+
 
 namespace vesk::qmt {
 
@@ -111,13 +108,13 @@ void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
 }
 
 struct Priprava {
-    QmtContext &c;
-    TXBase &t(int i) { return c.taDBF(i); }
+    QmtContext &c_;
+    TXBase &t(int i) { return c_.taDBF(i); }
 
     void query(TOracleQuery &q, const QString &sql, const char *var, qlonglong value)
     {
-        q.Session = &c.session;
-        q.SQL = c.zamenjave(sql);
+        q.Session = &c_.session;
+        q.SQL = c_.zamenjave(sql);
         q.DeclareVariable(QString::fromLatin1(var), otInteger);
         q.SetVariable(QString::fromLatin1(var), value);
         q.Execute();
@@ -133,8 +130,8 @@ struct Priprava {
         zapisiPolje(hc, "CODE_055", code);
         zakljuci(hc, vir);
 
-        TOracleQuery kljuc(&c.session);
-        kljuc.SQL = c.zamenjave(QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055 order by stat_055 desc"));
+        TOracleQuery kljuc(&c_.session);
+        kljuc.SQL = c_.zamenjave(QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055 order by stat_055 desc"));
         kljuc.DeclareVariable(QStringLiteral("code_055"), otString);
         kljuc.SetVariable(QStringLiteral("code_055"), code);
         const qlonglong sifra055 = prviKljuc(kljuc);
@@ -556,6 +553,8 @@ TabelaDruzine opisTabele(const TabelaGrup &t)
         .dbf = t.dbf,
         .polja = {.vseh = p + "Vseh", .novih = p + "Novih", .popr = p + "Popr", .napak = p + "Nap"},
         .sporocila = true,
+        .zapri = true,
+        .sprozilec = t.sprozilec,
         .kode = t.kode,
         .lookup = t.lookup,
         .spremenjen = [&t](TOracleQuery &row, Zapis &z) {
@@ -577,45 +576,6 @@ TabelaDruzine opisTabele(const TabelaGrup &t)
         d.popraviVars.push_back({.ime = "K_" + QByteArray(t.kljucPopravka), .tip = otInteger});
     }
     return d;
-}
-
-// A trigger switch; its failure is shown (by the switch) and the run goes on.
-QStringList izvediDDL(QmtContext &c, const QString &sql)
-{
-    try {
-        TOracleQuery q(&c.session);
-        q.SQL = c.zamenjave(sql);
-        q.Execute();
-    } catch (const EOracleError &e) {
-        return {db::errorText(e)};
-    }
-    return {};
-}
-
-void tabela(Osvezitev &o, const TabelaGrup &t, TabelaDruzine &d)
-{
-    QmtContext &c = o.c();
-    TXBase &dbf = c.taDBF(t.dbf);
-    o.pripravi({&d});
-    // The table's trigger is off while its rows are written, on while a box
-    // waits, and on again when the table is done, whatever happened.
-    std::optional<DegradedSwitch> off;
-    if (t.sprozilec) {
-        const QString trigger = QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec);
-        off.emplace(
-            c, [&c, trigger] { return izvediDDL(c, trigger + QStringLiteral(" DISABLE")); },
-            [&c, trigger] { return izvediDDL(c, trigger + QStringLiteral(" ENABLE")); });
-        off->beforeWrite();
-    }
-    try {
-        if (t.dbf == T60AK0 && !c.session.Connected())
-            c.ui.inform(QStringLiteral("NOT CONNECTED"));
-        o.tabela(d);
-    } catch (...) {
-        dbf.Close();
-        throw;
-    }
-    dbf.Close();
 }
 
 // Deletes the links of the listed groups that the prepared set no longer holds.
@@ -692,8 +652,12 @@ OsvezitevGrup osveziGrupe(QmtContext &c)
     for (const TabelaDruzine &d : opisi)
         vse.push_back(&d);
     o.zacni({.tabele = vse});
-    for (size_t i = 0; i < tabele.size() && o.nadaljuj(); ++i)
-        tabela(o, tabele[i], opisi[i]);
+    for (size_t i = 0; i < tabele.size() && o.nadaljuj(); ++i) {
+        o.pripravi({&opisi[i]});
+        if (tabele[i].dbf == T60AK0 && !c.session.Connected())
+            c.ui.inform(QStringLiteral("NOT CONNECTED"));
+        o.tabela(opisi[i]);
+    }
     // Tables never started close here.
     for (int i = 0; i < 10; ++i)
         c.taDBF(i).Close();

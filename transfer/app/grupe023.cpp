@@ -104,6 +104,7 @@ void opisiGrupe023(QmtContext &c, Tabele023 &t)
         .dbf = 1,
         .polja = {.vseh = "ed023Vseh", .novih = "ed023Novih", .popr = "ed023Popr", .napak = "ed023Nap"},
         .sporocila = true,
+        .zapri = true,
         .lookup = QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka023grp grp where code_023=:code_023"),
         .iskanje = {{.ime = "code_023", .polje = "CODE_023"}},
         .izVrstice = {"SIFRA023"},
@@ -121,6 +122,7 @@ void opisiGrupe023(QmtContext &c, Tabele023 &t)
         .dbf = 2,
         .polja = {.vseh = "edPo011Vseh", .novih = "edPo011Novih", .popr = "edPo011Popr", .napak = "edPo011Nap"},
         .sporocila = true,
+        .zapri = true,
         .kode = {kGrupa023, {"CODE_055", "SIFRA055", QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055")}},
         .manjka = -1,
         .povezave = [&t, obvesti](Osvezitev &o, Zapis &z) {
@@ -158,6 +160,7 @@ void opisiGrupe023(QmtContext &c, Tabele023 &t)
         .dbf = 3,
         .polja = {.vseh = "edPo023Vseh", .novih = "edPo023Novih", .popr = "edPo023Popr", .napak = "edPo023Nap"},
         .sporocila = true,
+        .zapri = true,
         .kode = {kGrupa023, {"CODE_011", "SIFRA011", QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011")}},
         .manjka = -1,
         .povezave = [&t, obvesti](Osvezitev &o, Zapis &z) {
@@ -196,10 +199,8 @@ QStringList osveziGrupe023(QmtContext &c)
     r.ustaviNaGumb(false);
     r.zacni({.tabele = {&t.grupe, &t.hc, &t.sto}});
     r.pripravi({&t.grupe, &t.hc, &t.sto});
-    for (TabelaDruzine *x : {&t.grupe, &t.hc, &t.sto}) {
+    for (TabelaDruzine *x : {&t.grupe, &t.hc, &t.sto})
         r.tabela(*x);
-        c.taDBF(x->dbf).Close();
-    }
 
     const bool imaVrstice = !memo.isEmpty();
     const QString povzetek = povzetekGrup({{QStringLiteral("KA023GRP      "), &r.stevci(t.grupe)},

@@ -140,6 +140,7 @@ void opisiPalete(TabelePalet &t)
         .dbf = 0,
         .polja = {.vseh = "edPalVseh", .novih = "edPalN", .napak = "edPalNap"},
         .sporocila = true,
+        .zapri = true,
         .kode = {{"CODE_031", "SIFRA031", QStringLiteral("select sifra031 from tlvr.kr031org where code_031=:code_031"), "Ni oddelka "}},
         .lookup = QStringLiteral("select * from tlvr.ka116pal where code_116=:code_116"),
         .iskanje = {{.ime = "code_116", .polje = "CODE_116"}},
@@ -153,6 +154,7 @@ void opisiPalete(TabelePalet &t)
         .dbf = 2,
         .polja = {.vseh = "ed011Vseh", .novih = "ed011N", .napak = "ed011Nap"},
         .sporocila = true,
+        .zapri = true,
         .kode = {{.polje = "CODE_010", .kljuc = "SIFRA010",
                   .sql = QStringLiteral("select sifra010 from tlvr.ka010res where code_010=:code_010"),
                   .porocilo = "Ni artikla ", .prazenBrezKljuca = true},
@@ -177,6 +179,7 @@ void opisiPalete(TabelePalet &t)
         .dbf = 1,
         .polja = {.vseh = "ed116Vseh", .novih = "ed116N", .napak = "ed116Nap"},
         .sporocila = true,
+        .zapri = true,
         .kode = {{"CODE_011", "SIFRA011", QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011"), "Ni storitve "},
                  {"CODE_116", "SIFRA116", QStringLiteral("select sifra116 from tlvr.ka116pal where code_116=:code_116"), "Ni palete "}},
         .lookup = QStringLiteral("select * from tlvr.po116nhc where sifra116=:sifra116 and sifra011=:sifra011"),
@@ -201,10 +204,8 @@ QStringList osveziPalete(QmtContext &c)
     r.ustaviNaGumb(false);
     r.pripravi({&t.palete, &t.storitve, &t.povezave});
     // Services before the links, so that links of the run's new services resolve.
-    for (TabelaDruzine *x : {&t.palete, &t.storitve, &t.povezave}) {
+    for (TabelaDruzine *x : {&t.palete, &t.storitve, &t.povezave})
         r.tabela(*x);
-        c.taDBF(x->dbf).Close();
-    }
 
     const bool imaVrstice = !memo.isEmpty();
     const QString povzetek = povzetekPalet(izStevcev(r.stevci(t.palete)), izStevcev(r.stevci(t.povezave)),

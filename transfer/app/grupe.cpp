@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QDir>
-
 #include <algorithm>
 
 

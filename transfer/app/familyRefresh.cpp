@@ -132,9 +132,9 @@ void Osvezitev::stej(const TabelaDruzine &t, Stevec StevciTabele::*kateri)
     StevciTabele &st = stevci(t);
     (st.*kateri).dodaj();
     const QByteArray &field = kateri == &StevciTabele::vseh    ? t.polja.vseh
-                        : kateri == &StevciTabele::novih ? t.polja.novih
-                        : kateri == &StevciTabele::popr  ? t.polja.popr
-                                                         : t.polja.napak;
+                              : kateri == &StevciTabele::novih ? t.polja.novih
+                              : kateri == &StevciTabele::popr  ? t.polja.popr
+                                                               : t.polja.napak;
     prikazi(field, st.*kateri);
 }
 

@@ -7,8 +7,8 @@
 
 #include <QDate>
 #include <QDir>
-#include <algorithm>
 
+#include <algorithm>
 
 namespace vesk::qmt {
 

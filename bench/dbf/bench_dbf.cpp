@@ -1,11 +1,13 @@
 // Writes, then reads every field of every record of a table of 20 mixed fields,
-// with TXBase and with shapelib's DBF functions (dates written into date
-// fields, so both files hold the same records); reads are also set against a
-// plain read of the file. Prints records per second, the ratios, and whether
-// the two files hold the same records.
+// with TXBase and with shapelib's DBF functions (dates written by its date
+// writer into date fields, so both files hold the same records; every TXBase
+// record written when posted); reads are also set against a plain read of
+// the file, and against that read summing every field as the engines'
+// readers do (the same work at the floor). Prints records per second, the
+// ratios, and whether the two files hold the same records.
 // Usage: bench_dbf [records] [directory]      everything in one process
 //        bench_dbf write txbase|shapelib RECORDS FILE
-//        bench_dbf read txbase|shapelib|raw FILE
+//        bench_dbf read txbase|shapelib|raw|rawfields FILE
 //        bench_dbf same FILE1 FILE2           exit 0 when the records agree
 // (one side per process, for timing the pairs from outside)
 #include "transfer/dbf/xbase.h"
@@ -45,6 +47,7 @@ struct Values {
     std::vector<std::string> text[20];
     std::vector<long long> ints[20];
     std::vector<double> nums[20];
+    std::vector<int> dates[20]; // yyyymmdd
     Values()
     {
         for (int f = 0; f < 20; ++f)
@@ -57,6 +60,7 @@ struct Values {
                     s = std::to_string(19900101 + (i % 30) * 10000 + (i % 12) * 100 + i % 28);
                 else if (d.kind == Logic)
                     s.assign(1, i % 3 ? 'T' : 'F');
+                dates[f].push_back(d.kind == Date ? std::atoi(s.c_str()) : 0);
                 s.resize(std::min<std::size_t>(s.size(), std::size_t(d.size)));
                 text[f].push_back(s);
                 long long mod = 1;
@@ -122,14 +126,34 @@ unsigned long long readTXBase(const std::string &file)
     vesk::TXBase t;
     t.SetFilename(file);
     t.Open();
+    // Field numbers looked up once, as the transfers and shapelib's readers do.
+    int no[20];
+    for (int f = 0; f < 20; ++f)
+        no[f] = t.GetFieldNumberFromName(kFields[f].name);
     for (t.GotoBOF(); !t.Eof(); t.GotoNext())
         for (int f = 0; f < 20; ++f) {
-            std::string s = t.GetFieldByName(kFields[f].name);
+            std::string s = t.GetFieldByNumber(no[f]);
             check += textSum(s.data(), s.size());
         }
     t.Close();
     return check;
 }
+
+#ifdef HAVE_DBF_WRITE_DATE
+void writeDate(DBFHandle h, int record, int field, int yyyymmdd)
+{
+    SHPDate d{yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100};
+    DBFWriteDateAttribute(h, record, field, &d);
+}
+#else
+// shapelib before 1.6 has no date writer: this is what 1.6's DBFWriteDateAttribute does.
+void writeDate(DBFHandle h, int record, int field, int yyyymmdd)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+    DBFWriteAttributeDirectly(h, record, field, text);
+}
+#endif
 
 void writeShapelib(const std::string &file, long records, const Values &v)
 {
@@ -151,8 +175,8 @@ void writeShapelib(const std::string &file, long records, const Values &v)
                 DBFWriteDoubleAttribute(h, int(i), f, v.nums[f][p]);
             else if (d.kind == Logic)
                 DBFWriteLogicalAttribute(h, int(i), f, v.text[f][p][0]);
-            else if (d.kind == Date) // the 1.5 library has no date writer; 1.6's does just this
-                DBFWriteAttributeDirectly(h, int(i), f, const_cast<char *>(v.text[f][p].c_str()));
+            else if (d.kind == Date)
+                writeDate(h, int(i), f, v.dates[f][p]);
             else
                 DBFWriteStringAttribute(h, int(i), f, v.text[f][p].c_str());
         }
@@ -188,6 +212,44 @@ unsigned long long readRaw(const std::string &file)
         total += std::uint64_t(r);
     ::close(fd);
     return total;
+}
+
+// The floor of a reader that checks what it reads: the plain read, each
+// field's text summed as the readers above sum theirs, from the offsets of the
+// header. The same checksum as the engines.
+unsigned long long readRawFields(const std::string &file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        std::exit(1);
+    unsigned char head[32];
+    if (::read(fd, head, 32) != 32)
+        std::exit(1);
+    const unsigned hdr = unsigned(head[8] | head[9] << 8), rl = unsigned(head[10] | head[11] << 8);
+    std::vector<unsigned> at, size;
+    for (unsigned off = 32, pos = 1; off + 32 <= hdr; off += 32) {
+        unsigned char d[32];
+        if (::pread(fd, d, 32, off) != 32 || d[0] == 0x0D)
+            break;
+        at.push_back(pos);
+        size.push_back(d[16]);
+        pos += d[16];
+    }
+    std::vector<char> buf(std::size_t(rl) * (1 << 20) / rl);
+    unsigned long long check = 0;
+    std::size_t have = 0;
+    ::lseek(fd, hdr, SEEK_SET);
+    for (ssize_t r; (r = ::read(fd, buf.data() + have, buf.size() - have)) > 0;) {
+        have += std::size_t(r);
+        std::size_t whole = have / rl * rl;
+        for (std::size_t rec = 0; rec < whole; rec += rl)
+            for (std::size_t f = 0; f < at.size(); ++f)
+                check += textSum(buf.data() + rec + at[f], size[f]);
+        std::memmove(buf.data(), buf.data() + whole, have - whole);
+        have -= whole;
+    }
+    ::close(fd);
+    return check;
 }
 
 std::vector<unsigned char> slurp(const std::string &file)
@@ -230,7 +292,7 @@ bool sameRecords(const std::string &a, const std::string &b, std::string &why)
 int usage()
 {
     std::fprintf(stderr, "usage: bench_dbf [records] [dir] | write txbase|shapelib N FILE | "
-                         "read txbase|shapelib|raw FILE | same FILE1 FILE2\n");
+                         "read txbase|shapelib|raw|rawfields FILE | same FILE1 FILE2\n");
     return 2;
 }
 
@@ -253,7 +315,8 @@ int main(int argc, char **argv)
     if (mode == "read" && argc == 4) {
         std::string who = argv[2];
         unsigned long long c = who == "txbase" ? readTXBase(argv[3]) : who == "shapelib" ? readShapelib(argv[3])
-                               : who == "raw" ? readRaw(argv[3]) : (std::exit(usage()), 0ull);
+                               : who == "raw" ? readRaw(argv[3]) : who == "rawfields" ? readRawFields(argv[3])
+                               : (std::exit(usage()), 0ull);
         std::printf("%llu\n", c);
         return 0;
     }
@@ -287,6 +350,9 @@ int main(int argc, char **argv)
     t0 = std::chrono::steady_clock::now();
     unsigned long long bytes = readRaw(ours);
     double rRaw = seconds(t0);
+    t0 = std::chrono::steady_clock::now();
+    unsigned long long cRawFields = readRawFields(ours);
+    double rRawFields = seconds(t0);
     std::remove(ours.c_str());
     std::remove(theirs.c_str());
 
@@ -297,10 +363,12 @@ int main(int argc, char **argv)
     std::printf("%-22s %12.3f %12.0f\n", "read TXBase", rOurs, records / rOurs);
     std::printf("%-22s %12.3f %12.0f\n", "read shapelib", rTheirs, records / rTheirs);
     std::printf("%-22s %12.3f %12.0f\n", "read raw (page cache)", rRaw, records / rRaw);
-    std::printf("ratio write TXBase/shapelib %.2f, read TXBase/raw %.2f, read TXBase/shapelib %.2f\n",
-                wOurs / wTheirs, rOurs / rRaw, rOurs / rTheirs);
-    std::printf("files: %s; field text checksums: %llu TXBase, %llu shapelib (%s)\n",
-                same ? "same records" : ("DIFFERENT, " + why).c_str(), cOurs, cTheirs,
-                cOurs == cTheirs ? "agree" : "DIFFER");
-    return same && cOurs == cTheirs ? 0 : 1;
+    std::printf("%-22s %12.3f %12.0f\n", "read raw + field sums", rRawFields, records / rRawFields);
+    std::printf("ratio write TXBase/shapelib %.2f, read TXBase/raw %.2f, read TXBase/(raw + field sums) %.2f, "
+                "read TXBase/shapelib %.2f\n",
+                wOurs / wTheirs, rOurs / rRaw, rOurs / rRawFields, rOurs / rTheirs);
+    std::printf("files: %s; field text checksums: %llu TXBase, %llu shapelib, %llu raw (%s)\n",
+                same ? "same records" : ("DIFFERENT, " + why).c_str(), cOurs, cTheirs, cRawFields,
+                cOurs == cTheirs && cOurs == cRawFields ? "agree" : "DIFFER");
+    return same && cOurs == cTheirs && cOurs == cRawFields ? 0 : 1;
 }

@@ -1,7 +1,15 @@
-// bench_qmt [rows] : rows per second of the structure-driven prepare (table ->
-// DBF set) and refresh (DBF set -> a second database holding half the rows, a
-// tenth of those changed), beside ogr2ogr converting the same table between
-// the SQLite file of the local database and a DBF (Debian package gdal-bin).
+// bench_qmt [rows [runs]] : the structure-driven prepare (table -> DBF set) and
+// refresh (DBF set -> a second database holding half the rows, a tenth of
+// those changed), the refresh set against refresh_peer, a C program doing the
+// same per-row protocol over shapelib and the SQLite C API on a copy of the
+// same target; after each run the two target tables must hold the same rows.
+// ogr2ogr (Debian package gdal-bin) converting the same table is printed as a
+// second line: different work (no look-ups, one transaction).
+// One side per process, for timing the pair from outside:
+//   bench_qmt setup DIR [rows]      source, DBF set and the target's template
+//   bench_qmt refresh DIR RUNDIR    the template copied to RUNDIR, then refreshed
+//   refresh_peer DIR/save/KA100X.DBF DB RESULT   on a copy of DIR/TEMPLATE/TLVR.db
+//   bench_qmt same DB1 DB2          exit 0 when the two tables hold the same rows
 #include "Dodatki.h"
 #include "db/oracle.h"
 #include "general.h"
@@ -10,12 +18,16 @@
 #include "server/local/demo.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
+#include <vector>
 
 using namespace vesk;
 
@@ -75,76 +87,215 @@ void line(const char *what, int rows, double seconds)
     std::printf("%-44s %8d rows %8.2f s %10.0f rows/s\n", what, rows, seconds, rows / seconds);
 }
 
-} // namespace
 
-int main(int argc, char **argv)
+const QStringList kStructure{
+    "TABELA=TLVR.KA100X", "KLJUC=CODE_100 VARCHAR2",
+    "AUTO=SIFRA100 select max(sifra100)+1 naslednji from tlvr.ka100x", "STRUKTURA",
+    "CODE_100,,VARCHAR2,10,,,,", "OPIS_100,U,VARCHAR2,40,,,,", "CENA_100,U,NUMBER,11,2,,,",
+    "DATUMIPL,U,DATE,19,,,,"};
+
+struct Run {
+    db::TOracleSession session;
+    QmtState st;
+    TransferCallbacks ui;
+    QmtContext c{session, st, ui};
+    explicit Run(const QString &save)
+    {
+        st.currSaveDir = save;
+        st.currDirLog = save;
+        st.pAutomatika = true;
+    }
+};
+
+void quietMessages()
 {
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    QTemporaryDir tmp;
-    const QString src = tmp.filePath(QStringLiteral("SRC")), dst = tmp.filePath(QStringLiteral("DST"));
-    const QString save = tmp.filePath(QStringLiteral("save")) + QLatin1Char('/');
-    QDir().mkpath(save);
     setMsgBoxResponder([](const MsgBoxRequest &r) {
         std::fprintf(stderr, "message: %s\n", r.text.toUtf8().constData());
         return int(mrYes);
     });
+}
 
+// Source filled and prepared into the DBF set in dir/save; dir/TEMPLATE holds
+// the target before a refresh.
+void setUp(const QString &dir, int n)
+{
+    const QString src = dir + QStringLiteral("/SRC"), tpl = dir + QStringLiteral("/TEMPLATE");
+    const QString save = dir + QStringLiteral("/save/");
+    QDir(src).removeRecursively();
+    QDir(tpl).removeRecursively();
+    QDir().mkpath(save);
     server::createDemoDatabase(src);
-    server::createDemoDatabase(dst);
+    server::createDemoDatabase(tpl);
     std::printf("filling %d rows ...\n", n);
     fill(src, n, n);
     // The target holds the first half; a tenth of all rows differ there.
-    fill(dst, n / 2, n / 2 - n / 10);
+    fill(tpl, n / 2, n / 2 - n / 10);
+    saveTextLines(save + QStringLiteral("KA100X.str"), kStructure);
 
-    db::TOracleSession session;
-    QmtState st;
-    TransferCallbacks ui;
-    QmtContext c(session, st, ui);
-    st.currSaveDir = save;
-    st.currDirLog = save;
-    st.pAutomatika = true;
-    const QStringList structure{
-        "TABELA=TLVR.KA100X", "KLJUC=CODE_100 VARCHAR2",
-        "AUTO=SIFRA100 select max(sifra100)+1 naslednji from tlvr.ka100x", "STRUKTURA",
-        "CODE_100,,VARCHAR2,10,,,,", "OPIS_100,U,VARCHAR2,40,,,,", "CENA_100,U,NUMBER,11,2,,,",
-        "DATUMIPL,U,DATE,19,,,,"};
-    saveTextLines(save + QStringLiteral("KA100X.str"), structure);
-
-    prijava(c, QStringLiteral("TLVR"), QStringLiteral("TLVR"), src);
-    st.currUser = QStringLiteral("TLVR");
-    preberiStrukturo(c, save + QStringLiteral("KA100X.str"));
+    Run r(save);
+    prijava(r.c, QStringLiteral("TLVR"), QStringLiteral("TLVR"), src);
+    r.st.currUser = QStringLiteral("TLVR");
+    preberiStrukturo(r.c, save + QStringLiteral("KA100X.str"));
     QVector<tipDBFStruktura> fields{{"POPRAVI", "C", 1, 0}};
-    for (int i = 0; i < st.str.columnCount(); ++i) {
-        const tipKolone &k = st.str.aKolone[std::size_t(i)];
+    for (int i = 0; i < r.st.str.columnCount(); ++i) {
+        const tipKolone &k = r.st.str.aKolone[std::size_t(i)];
         QString t = k.tipPolja;
         int len = k.dolzina, dec = k.decMest;
         prirediTip(t, len, dec);
         fields.push_back({k.imePolja, t, len, dec});
     }
-    createDbfFromStructure(c, save + QStringLiteral("KA100X"), fields);
-
+    createDbfFromStructure(r.c, save + QStringLiteral("KA100X"), fields);
     int prepared = 0;
     GeneralPrepareOptions po;
     po.structureFile = save + QStringLiteral("KA100X.str");
     po.filter = QStringLiteral("order by code_100");
-    double tp = timed([&] { prepared = prepareGeneralTable(c, po); });
+    double tp = timed([&] { prepared = prepareGeneralTable(r.c, po); });
     line("prepare (table -> DBF set)", prepared, tp);
+}
 
-    prijava(c, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
-    preberiStrukturo(c, save + QStringLiteral("KA100X.str"));
-    GeneralRefreshResult r;
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (QDirIterator it(from, QDir::Files); it.hasNext();) {
+        it.next();
+        QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName());
+    }
+}
+
+// The template copied to runDir and refreshed from the DBF set; the seconds of the refresh.
+double refresh(const QString &dir, const QString &runDir)
+{
+    copyFolder(dir + QStringLiteral("/TEMPLATE"), runDir);
+    const QString save = dir + QStringLiteral("/save/");
+    Run r(save);
+    prijava(r.c, QStringLiteral("TLVR"), QStringLiteral("TLVR"), runDir);
+    r.st.currUser = QStringLiteral("TLVR");
+    preberiStrukturo(r.c, save + QStringLiteral("KA100X.str"));
+    GeneralRefreshResult res;
     GeneralRefreshOptions ro;
     ro.structureFile = save + QStringLiteral("KA100X.str");
-    double tr = timed([&] { r = osveziSplosno(c, ro); });
-    line("refresh (DBF set -> second database)", r.stevec, tr);
-    std::printf("  new %d, changed %d, inserted %d, updated %d, errors %d\n", r.novih, r.popr, r.insert, r.update,
-                r.napak);
+    double t = timed([&] { res = osveziSplosno(r.c, ro); });
+    line("refresh (DBF set -> second database)", res.stevec, t);
+    std::printf("  new %d, changed %d, inserted %d, updated %d, errors %d\n", res.novih, res.popr, res.insert,
+                res.update, res.napak);
+    return t;
+}
+
+// The rows of both tables, value by value, in key order.
+bool sameRows(const QString &a, const QString &b, QString &why)
+{
+    auto open = [](const QString &f) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(f.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        return db;
+    };
+    sqlite3 *x = open(a), *y = open(b);
+    const char *sql = "select SIFRA100, CODE_100, OPIS_100, CENA_100, DATUMIPL from KA100X order by CODE_100";
+    sqlite3_stmt *p = nullptr, *q = nullptr;
+    bool same = sqlite3_prepare_v2(x, sql, -1, &p, nullptr) == SQLITE_OK &&
+                sqlite3_prepare_v2(y, sql, -1, &q, nullptr) == SQLITE_OK;
+    if (!same)
+        why = QStringLiteral("cannot read: %1 / %2").arg(sqlite3_errmsg(x), sqlite3_errmsg(y));
+    for (long row = 1; same; ++row) {
+        int rp = sqlite3_step(p), rq = sqlite3_step(q);
+        if (rp != rq) {
+            why = QStringLiteral("row counts differ at row %1").arg(row);
+            same = false;
+        }
+        if (!same || rp != SQLITE_ROW)
+            break;
+        for (int i = 0; i < 5 && same; ++i) {
+            sqlite3_value *u = sqlite3_column_value(p, i), *v = sqlite3_column_value(q, i);
+            const bool numeric = sqlite3_value_numeric_type(u) != SQLITE_TEXT;
+            same = sqlite3_value_type(u) == sqlite3_value_type(v) &&
+                   (numeric ? sqlite3_value_double(u) == sqlite3_value_double(v)
+                            : QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(u))) ==
+                                  QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(v))));
+            if (!same)
+                why = QStringLiteral("row %1 column %2: %3 / %4")
+                          .arg(row)
+                          .arg(i + 1)
+                          .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(p, i))),
+                               QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, i))));
+        }
+    }
+    sqlite3_finalize(p);
+    sqlite3_finalize(q);
+    sqlite3_close(x);
+    sqlite3_close(y);
+    return same;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    quietMessages();
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("setup") && argc >= 3) {
+        setUp(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 100000);
+        return 0;
+    }
+    if (mode == QLatin1String("refresh") && argc == 4) {
+        refresh(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    if (mode == QLatin1String("same") && argc == 4) {
+        QString why;
+        const bool same = sameRows(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), why);
+        std::printf("%s\n", same ? "same rows" : qPrintable(QStringLiteral("DIFFERENT: ") + why));
+        return same ? 0 : 1;
+    }
+    if (argc > 1 && !(argv[1][0] >= '0' && argv[1][0] <= '9')) {
+        std::fprintf(stderr, "usage: bench_qmt [rows [runs]] | setup DIR [rows] | refresh DIR RUNDIR | same DB1 DB2\n");
+        return 2;
+    }
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    setUp(dir, n);
+
+    const QString peer = QCoreApplication::applicationDirPath() + QStringLiteral("/refresh_peer");
+    const QString ours = dir + QStringLiteral("/OURS"), peerDb = dir + QStringLiteral("/peer.db");
+    std::vector<double> ratios;
+    bool allSame = true;
+    for (int i = 0; i < runs; ++i) {
+        const double t = refresh(dir, ours);
+        QFile::remove(peerDb);
+        QFile::copy(dir + QStringLiteral("/TEMPLATE/TLVR.db"), peerDb);
+        QProcess p;
+        const double tPeer = timed([&] {
+            p.start(peer, {dir + QStringLiteral("/save/KA100X.DBF"), peerDb, dir + QStringLiteral("/peer.rez")});
+            p.waitForFinished(-1);
+        });
+        if (p.exitCode() != 0) {
+            std::fprintf(stderr, "refresh_peer: %s\n", p.readAllStandardError().constData());
+            return 1;
+        }
+        line("refresh_peer (shapelib + SQLite C API)", n, tPeer);
+        std::printf("  %s", p.readAllStandardOutput().constData());
+        QString why;
+        const bool same = sameRows(ours + QStringLiteral("/TLVR.db"), peerDb, why);
+        std::printf("  target tables: %s\n", same ? "same rows" : qPrintable(QStringLiteral("DIFFERENT: ") + why));
+        allSame = allSame && same;
+        ratios.push_back(t / tPeer);
+    }
+    std::printf("refresh / refresh_peer over %d runs: min %.2f, median %.2f\n", runs,
+                *std::min_element(ratios.begin(), ratios.end()), median(ratios));
 
     const QString ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
     if (ogr.isEmpty()) {
-        std::printf("ogr2ogr not found (apt-get install gdal-bin): no peer figures\n");
-        return 0;
+        std::printf("ogr2ogr not found (apt-get install gdal-bin): no second line\n");
+        return allSame ? 0 : 1;
     }
     const QString out = tmp.filePath(QStringLiteral("ogr"));
     QDir().mkpath(out);
@@ -155,15 +306,16 @@ int main(int argc, char **argv)
         if (p.exitCode() != 0)
             std::fprintf(stderr, "ogr2ogr: %s\n", p.readAllStandardError().constData());
     };
+    std::printf("different work (whole-table conversion, no look-ups, no per-row commit):\n");
     double to = timed([&] {
         run({QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), out + QStringLiteral("/ka100x.dbf"),
-             src + QStringLiteral("/TLVR.db"), QStringLiteral("KA100X")});
+             dir + QStringLiteral("/SRC/TLVR.db"), QStringLiteral("KA100X")});
     });
-    line("ogr2ogr SQLite -> DBF", n, to);
+    line("  ogr2ogr SQLite -> DBF", n, to);
     double tb = timed([&] {
         run({QStringLiteral("-f"), QStringLiteral("SQLite"), out + QStringLiteral("/back.sqlite"),
              out + QStringLiteral("/ka100x.dbf")});
     });
-    line("ogr2ogr DBF -> SQLite (new file)", n, tb);
-    return 0;
+    line("  ogr2ogr DBF -> SQLite (new file)", n, tb);
+    return allSame ? 0 : 1;
 }

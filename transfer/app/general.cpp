@@ -17,7 +17,7 @@ const QString kDateFormat = QStringLiteral("'DD.MM.YYYY HH24:MI:SS'");
 
 bool partOf(const QString &type, const char *text)
 {
-    return !type.isEmpty() && QString::fromLatin1(text).contains(type);
+    return !type.isEmpty() && QLatin1String(text).contains(type);
 }
 
 // A date of a DBF set: "DD.MM.YYYY" alone is midnight.
@@ -114,7 +114,7 @@ int preberiStrukturo(QmtContext &c, const QString &structureFile)
     try {
         r = readTransferStructure(c);
     } catch (const std::exception &e) {
-        c.ui.inform(QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         return kStructureRefused;
     }
     const QString &t = c.st.str.tabela;
@@ -144,6 +144,7 @@ QStringList nastaviTrigerje(QmtContext &c, const QString &owner, const QString &
         try {
             list("dba_triggers");
         } catch (const db::EOracleError &e) {
+            // Without the right to read dba_triggers: the triggers this user can see.
             if (e.ErrorCode() != 942)
                 throw;
             list("all_triggers");
@@ -174,6 +175,9 @@ struct Column {
     QString name;     // upper case: the variable's name
     bool master = false;
     bool narrow = false;  // the DBF field cannot carry the column's whole text
+    bool key = false;
+    bool inInsert = false, inUpdate = false;  // a variable of that statement
+    int field = 0;        // DBF field number, 0 when the DBF has none
     std::unique_ptr<db::TOracleQuery> lookup;
     QString value;    // translated master key of the current record
 };
@@ -199,7 +203,21 @@ private:
     bool setUp();
     bool prepareAuto();
     void buildStatements();
+    // The key of the record at hand as the result file and the error box show it.
+    struct CurrentRecord {
+        bool marked = false;  // POPRAVI holds "*": the record may be written
+        QString keyText, logText;
+    };
     void record();
+    QString fieldText(int no) const;
+    void bindRecord(bool &failed);
+    void bindKeys(CurrentRecord &cur, bool failed);
+    void insertNew(const CurrentRecord &cur);
+    bool bindAutoNumber();
+    void compareAndUpdate(const CurrentRecord &cur);
+    QStringList differences();
+    void bindUpdate();
+    bool writeRow(db::TOracleQuery &q, int &counter, const QString &counterField, const QString &keyText);
     QString lookupMasterKey(Column &col, bool &failed);
     void countFailure(const QString &resultLine = QString());
     void writeFailed(const db::EOracleError &e, const QString &keyText);
@@ -216,6 +234,7 @@ private:
     std::vector<std::unique_ptr<Column>> cols_;
     std::vector<KeyEntry> keys_;
     Column *autoCol_ = nullptr;
+    int popravi_ = 0;  // field number of POPRAVI
     enum class Auto { None, PerRowBlock, PerRowQuery, Max } auto_ = Auto::None;
     qlonglong held_ = -1;
     db::TOracleQuery quInsert_{&c_.session}, quUpdate_{&c_.session}, quDyn_{&c_.session}, quDyn1_{&c_.session};
@@ -303,7 +322,7 @@ bool GeneralRefresh::setUp()
         t_.SetFilename(QmtContext::dbfPath(base).toStdString());
         t_.Open();
     } catch (const std::exception &e) {
-        c_.ui.inform(QString::fromUtf8(e.what()));
+        c_.ui.inform(db::errorText(e));
         return false;
     }
     if (!t_.Active()) {
@@ -316,6 +335,9 @@ bool GeneralRefresh::setUp()
     rf_.writeLine(QStringLiteral("TABELA :") + tabela);
     showCounters();
 
+    popravi_ = t_.GetFieldNumberFromName("POPRAVI");
+    for (auto &col : cols_)
+        col->field = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
     // Text columns whose DBF field is narrower than the column would be cut.
     QStringList narrow;
     for (auto &col : cols_) {
@@ -348,6 +370,7 @@ bool GeneralRefresh::setUp()
             c_.ui.inform(QStringLiteral("Ključno polje ") + kl.imePolja + QStringLiteral(" ni med polji strukture."));
             return false;
         }
+        e.col->key = true;
         e.t.imePolja = kl.imePolja;
         e.t.tipPolja = e.col->k->tipPolja;
         e.t.pozicija = e.col->k->pozOd;
@@ -451,6 +474,10 @@ void GeneralRefresh::buildStatements()
         quDyn_.DeclareVariable(n, k.varType);
     }
     quDyn_.SQL = QStringLiteral("select * from ") + s_.tabela + QStringLiteral(" where ") + sel.join(QStringLiteral(" and "));
+    for (auto &col : cols_) {
+        col->inInsert = quInsert_.VariableExists(col->name);
+        col->inUpdate = quUpdate_.VariableExists(col->name);
+    }
 }
 
 QString GeneralRefresh::lookupMasterKey(Column &col, bool &failed)
@@ -518,46 +545,14 @@ void GeneralRefresh::record()
         c_.ui.progress(QStringLiteral("edOsSplStevec"), QString::number(r_.stevec));
         c_.ui.processEvents();
     }
-    const bool marked = dbfText(t_, QStringLiteral("POPRAVI")) == QLatin1String("*");
-    QString keyText, logText;
+    CurrentRecord cur;
+    cur.marked = fieldText(popravi_) == QLatin1String("*");
     bool failed = false;
     try {
-        for (auto &col : cols_) {
-            if (col->narrow)
-                continue;
-            if (col->master) {
-                col->value = lookupMasterKey(*col, failed);
-                const QVariant v = col->value.isEmpty() ? QVariant() : QVariant(col->value);
-                if (quInsert_.VariableExists(col->name))
-                    quInsert_.SetVariable(col->name, v);
-                if (quUpdate_.VariableExists(col->name))
-                    quUpdate_.SetVariable(col->name, v);
-            } else if (col.get() != autoCol_) {
-                setVariableFromDbfByType(quInsert_, col->name, false, col->k->dolzina, col->k->tipPolja,
-                                         dbfText(t_, col->k->imePolja));
-            }
-        }
-        quDyn_.Close();
-        for (KeyEntry &k : keys_) {
-            QString value;
-            if (k.col->master)
-                value = trimRight(k.col->value);
-            else if (partOf(k.t.tipPolja, "CHAR"))
-                value = padVarcharValue(dbfText(t_, k.t.imePolja), k.t.dolzina, k.t.tipPolja);
-            else
-                value = dbfText(t_, k.t.imePolja);
-            if (failed)
-                continue;
-            keyText += k.t.imePolja + QStringLiteral(" (") + value + QStringLiteral(") ");
-            logText += QLatin1Char(' ') + k.t.imePolja + QStringLiteral("  ") + value;
-            if (k.varType == db::otString)
-                quDyn_.SetVariable(k.t.imePolja,
-                                   k.t.tipPolja == QLatin1String("DATE") ? fullDate(value) : value);
-            else
-                quDyn_.SetVariable(k.t.imePolja, trimmedStrToInt(value));
-        }
+        bindRecord(failed);
+        bindKeys(cur, failed);
     } catch (const QmtConversionError &e) {
-        countFailure(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
+        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + db::errorText(e));
         return;
     }
     if (failed) {
@@ -565,59 +560,137 @@ void GeneralRefresh::record()
         countFailure();
         return;
     }
-
     bool isNew = keys_.empty();
     if (!isNew) {
         quDyn_.Execute();
         isNew = quDyn_.Eof();
     }
-    if (isNew) {
-        ++r_.novih;
-        c_.ui.progress(QStringLiteral("edOsSplNovih"), QString::number(r_.novih));
-        if (!logText.isEmpty()) {
-            rf_.writeLine(QStringLiteral("NOVO: ") + logText);
-            r_.changed = true;
+    if (isNew)
+        insertNew(cur);
+    else
+        compareAndUpdate(cur);
+}
+
+QString GeneralRefresh::fieldText(int no) const
+{
+    return no < 1 ? QString() : QString::fromStdString(t_.GetFieldByNumber(no));
+}
+
+// The insert's variables from the record; master columns go to both statements.
+void GeneralRefresh::bindRecord(bool &failed)
+{
+    for (auto &col : cols_) {
+        if (col->narrow)
+            continue;
+        if (col->master) {
+            col->value = lookupMasterKey(*col, failed);
+            const QVariant v = col->value.isEmpty() ? QVariant() : QVariant(col->value);
+            if (col->inInsert)
+                quInsert_.SetVariable(col->name, v);
+            if (col->inUpdate)
+                quUpdate_.SetVariable(col->name, v);
+        } else if (col.get() != autoCol_) {
+            setVariableFromDbfByType(quInsert_, col->name, false, col->k->dolzina, col->k->tipPolja,
+                                     fieldText(col->field));
         }
-        if (o_.samoPregled || !marked)
-            return;
-        if (auto_ != Auto::None) {
-            // Per-row modes fetch a number when none is held (a failed insert keeps it).
-            if (held_ < 0 && auto_ == Auto::PerRowBlock) {
-                quDyn1_.Execute();
-                held_ = quDyn1_.GetVariable(QStringLiteral("naslednji")).toLongLong();
-            } else if (held_ < 0 && auto_ == Auto::PerRowQuery) {
-                quDyn1_.Execute();
-                held_ = quDyn1_.Eof() ? 0 : quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
-                quDyn1_.Close();
-            }
-            if (held_ < 1) {
-                c_.ui.inform(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !") + c_.st.p_crlf + c_.st.p_crlf +
-                             s_.sekAuto);
-                c_.st.pKonec = true;
-                held_ = -1;
-                return;
-            }
-            quInsert_.SetVariable(s_.poljeAuto, held_);
-        }
-        if (c_.st.pKonec || !cont_)
-            return;
-        try {
-            c_.beforeWrite();
-            quInsert_.Execute();
-            c_.session.Commit();
-            ++r_.insert;
-            c_.ui.progress(QStringLiteral("edOsSplInsert"), QString::number(r_.insert));
-            if (auto_ == Auto::Max)
-                ++held_;
-            else if (auto_ != Auto::None)
-                held_ = -1;
-        } catch (const db::EOracleError &e) {
-            writeFailed(e, keyText);
-        }
+    }
+}
+
+// The look-up's variables, and the key as the result file and the error box show it.
+void GeneralRefresh::bindKeys(CurrentRecord &cur, bool failed)
+{
+    quDyn_.Close();
+    for (KeyEntry &k : keys_) {
+        QString value;
+        if (k.col->master)
+            value = trimRight(k.col->value);
+        else if (partOf(k.t.tipPolja, "CHAR"))
+            value = padVarcharValue(fieldText(k.col->field), k.t.dolzina, k.t.tipPolja);
+        else
+            value = fieldText(k.col->field);
+        if (failed)
+            continue;
+        cur.keyText += k.t.imePolja + QStringLiteral(" (") + value + QStringLiteral(") ");
+        cur.logText += QLatin1Char(' ') + k.t.imePolja + QStringLiteral("  ") + value;
+        if (k.varType == db::otString)
+            quDyn_.SetVariable(k.t.imePolja, k.t.tipPolja == QLatin1String("DATE") ? fullDate(value) : value);
+        else
+            quDyn_.SetVariable(k.t.imePolja, trimmedStrToInt(value));
+    }
+}
+
+void GeneralRefresh::insertNew(const CurrentRecord &cur)
+{
+    ++r_.novih;
+    c_.ui.progress(QStringLiteral("edOsSplNovih"), QString::number(r_.novih));
+    if (!cur.logText.isEmpty()) {
+        rf_.writeLine(QStringLiteral("NOVO: ") + cur.logText);
+        r_.changed = true;
+    }
+    if (o_.samoPregled || !cur.marked)
+        return;
+    if (auto_ != Auto::None && !bindAutoNumber())
+        return;
+    if (c_.st.pKonec || !cont_)
+        return;
+    if (!writeRow(quInsert_, r_.insert, QStringLiteral("edOsSplInsert"), cur.keyText))
+        return;
+    if (auto_ == Auto::Max)
+        ++held_;
+    else if (auto_ != Auto::None)
+        held_ = -1;
+}
+
+// Per-row modes fetch a number when none is held (a failed insert keeps it).
+// False, with the run stopped, when no number comes.
+bool GeneralRefresh::bindAutoNumber()
+{
+    if (held_ < 0 && auto_ == Auto::PerRowBlock) {
+        quDyn1_.Execute();
+        held_ = quDyn1_.GetVariable(QStringLiteral("naslednji")).toLongLong();
+    } else if (held_ < 0 && auto_ == Auto::PerRowQuery) {
+        quDyn1_.Execute();
+        held_ = quDyn1_.Eof() ? 0 : quDyn1_.FieldAsInteger(QStringLiteral("naslednji"));
+        quDyn1_.Close();
+    }
+    if (held_ < 1) {
+        c_.ui.inform(QStringLiteral(" AUTOMATSKO ŠTEVILČENJE NE DELA !") + c_.st.p_crlf + c_.st.p_crlf + s_.sekAuto);
+        c_.st.pKonec = true;
+        held_ = -1;
+        return false;
+    }
+    quInsert_.SetVariable(s_.poljeAuto, held_);
+    return true;
+}
+
+// An existing row: compare the columns a refresh updates, report and write the differences.
+void GeneralRefresh::compareAndUpdate(const CurrentRecord &cur)
+{
+    const QStringList diff = differences();
+    quDyn_.Close();
+    if (diff.isEmpty())
+        return;
+    ++r_.popr;
+    c_.ui.progress(QStringLiteral("edOsSplPopr"), QString::number(r_.popr));
+    r_.changed = true;
+    rf_.writeLine(QStringLiteral("POPR: ") + cur.logText);
+    for (const QString &d : diff)
+        rf_.writeLine(d);
+    rf_.writeLine(QString());
+    if (o_.samoPregled || !cur.marked || !hasUpdate_)
+        return;
+    try {
+        bindUpdate();
+    } catch (const QmtConversionError &e) {
+        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + db::errorText(e));
         return;
     }
+    writeRow(quUpdate_, r_.update, QStringLiteral("edOsSplUpdate"), cur.keyText);
+}
 
-    // An existing row: compare the columns a refresh updates.
+// The result file's lines for the updated columns where the row and the record differ.
+QStringList GeneralRefresh::differences()
+{
     QStringList diff;
     for (auto &col : cols_) {
         if (!col->k->update || col->narrow)
@@ -628,57 +701,49 @@ void GeneralRefresh::record()
         if (col->master)
             dbf = trimRight(col->value);
         else
-            dbf = trimRight(dbfText(t_, col->k->imePolja));
+            dbf = trimRight(fieldText(col->field));
         if (col->k->tipPolja == QLatin1String("DATE"))
             row = row.left(dbf.size());
         if (row != dbf)
             diff << QString(13, QLatin1Char(' ')) + col->k->imePolja + QStringLiteral("  staro:") + row +
                         QStringLiteral("  novo:") + dbf;
     }
-    quDyn_.Close();
-    if (diff.isEmpty())
-        return;
-    ++r_.popr;
-    c_.ui.progress(QStringLiteral("edOsSplPopr"), QString::number(r_.popr));
-    r_.changed = true;
-    rf_.writeLine(QStringLiteral("POPR: ") + logText);
-    for (const QString &d : diff)
-        rf_.writeLine(d);
-    rf_.writeLine(QString());
-    if (o_.samoPregled || !marked || !hasUpdate_)
-        return;
-    try {
-        for (auto &col : cols_) {
-            if (!col->k->update || col->narrow || !quUpdate_.VariableExists(col->name))
-                continue;
-            bool isKey = false;
-            for (const KeyEntry &k : keys_)
-                isKey |= k.col == col.get();
-            if (isKey)
-                continue;
-            if (col->master)
-                quUpdate_.SetVariable(col->name, col->value.isEmpty() ? QVariant() : QVariant(trimRight(col->value)));
-            else
-                setVariableFromDbfByType(quUpdate_, col->name, false, col->k->dolzina, col->k->tipPolja,
-                                         dbfText(t_, col->k->imePolja));
-        }
-        for (const KeyEntry &k : keys_)
-            if (!k.col->master)
-                setVariableFromDbfByType(quUpdate_, k.col->name, true, k.t.dolzina, k.t.tipPolja,
-                                         dbfText(t_, k.t.imePolja));
-    } catch (const QmtConversionError &e) {
-        countFailure(QStringLiteral("NAPAKA: ") + keyText + QString::fromUtf8(e.what()));
-        return;
+    return diff;
+}
+
+// The update's variables: the changed columns and the key; throws QmtConversionError.
+void GeneralRefresh::bindUpdate()
+{
+    for (auto &col : cols_) {
+        if (!col->k->update || col->narrow || !col->inUpdate || col->key)
+            continue;
+        if (col->master)
+            quUpdate_.SetVariable(col->name, col->value.isEmpty() ? QVariant() : QVariant(trimRight(col->value)));
+        else
+            setVariableFromDbfByType(quUpdate_, col->name, false, col->k->dolzina, col->k->tipPolja,
+                                     fieldText(col->field));
     }
+    for (const KeyEntry &k : keys_)
+        if (!k.col->master)
+            setVariableFromDbfByType(quUpdate_, k.col->name, true, k.t.dolzina, k.t.tipPolja,
+                                     fieldText(k.col->field));
+}
+
+// One row written and committed on its own, so that a stopped run can go on
+// from where it stopped. False when the write failed (counted and reported).
+bool GeneralRefresh::writeRow(db::TOracleQuery &q, int &counter, const QString &counterField, const QString &keyText)
+{
     try {
         c_.beforeWrite();
-        quUpdate_.Execute();
+        q.Execute();
         c_.session.Commit();
-        ++r_.update;
-        c_.ui.progress(QStringLiteral("edOsSplUpdate"), QString::number(r_.update));
     } catch (const db::EOracleError &e) {
         writeFailed(e, keyText);
+        return false;
     }
+    ++counter;
+    c_.ui.progress(counterField, QString::number(counter));
+    return true;
 }
 
 void GeneralRefresh::finish(bool regular)
@@ -773,7 +838,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
             throw EXBaseException("ERROR:60 * cannot open " + base.toStdString());
         t.DBFZap(0);
     } catch (const std::exception &e) {
-        c.ui.inform(QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         t.Close();
         return -1;
     }
@@ -784,6 +849,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
         try {
             has = checkColumnExists(c, c.st.currUser, s.tabela, QStringLiteral("DATUMIPL"), false);
         } catch (const db::EOracleError &) {
+            // The column cannot be checked: the rows are taken without a date condition.
             has = false;
         }
         if (has) {

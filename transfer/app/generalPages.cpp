@@ -1,6 +1,7 @@
 #include "generalPages.h"
 
 #include "Dodatki.h"
+#include "db/types.h"
 #include "fmDBF.h"
 #include "fmNastavi.h"
 #include "fmQMT.h"
@@ -255,7 +256,7 @@ void GeneralPages::naloziStrukturoZaPripravo(const QString &file)
     try {
         r = readTransferStructure(c);
     } catch (const std::exception &e) {
-        c.ui.inform(QString::fromUtf8(e.what()));
+        c.ui.inform(db::errorText(e));
         r = kStructureRefused;
     }
     gbSplosni->setTitle(c.st.str.tabela);
@@ -286,7 +287,7 @@ void GeneralPages::btDBFPregledClick()
     try {
         t.Open();
     } catch (const std::exception &e) {
-        w_.context().ui.inform(QString::fromUtf8(e.what()));
+        w_.context().ui.inform(db::errorText(e));
         return;
     }
     TfmDBF dlg(t, &w_);

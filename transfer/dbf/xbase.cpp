@@ -88,6 +88,15 @@ std::string_view toAnsi(std::string_view utf8, std::string &scratch)
 
 std::string_view trimRight(std::string_view s)
 {
+    // Fields are padded with blanks: step over them eight at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (s.size() >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + s.size() - 8, 8);
+        if (w != kBlanks)
+            break;
+        s.remove_suffix(8);
+    }
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
         s.remove_suffix(1);
     return s;
@@ -323,6 +332,7 @@ void TXBase::openTable()
             readCurrent();
         }
     } catch (const EXBaseException &) {
+        // An unreadable first record: the table is refused below with error 51.
         ok = false;
     }
     if (ok && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
@@ -958,6 +968,7 @@ void TXBase::AppendBlank()
             if (OnAppended)
                 OnAppended(*this);
         } catch (...) {
+            // A handler that refuses the append: undone and reported as error 55 below.
             ok = false;
         }
     }

@@ -13,6 +13,9 @@ QByteArray toAnsi(const QString &text);
 // whether the file is UTF-8 proper (non-ASCII text or a mark).
 QString decodeTextFile(const QByteArray &bytes, bool *utf8 = nullptr);
 
+// A window text written in UTF-8 in the source.
+inline QString L(const char *utf8) { return QString::fromUtf8(utf8); }
+
 // `currLanguage` is "SLO" for Slovene; any other value means English.
 inline bool isSlovene(const QString &currLanguage) { return currLanguage == QLatin1String("SLO"); }
 

@@ -35,7 +35,7 @@ namespace {
 
 int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
-    if (c->broken() || c->nowait || count > 3000)
+    if (c->broken() || c->nowait || count > 3000 || c->waitsOnCaller())
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
@@ -360,7 +360,7 @@ LocalConnection::~LocalConnection() {
 }
 
 void LocalConnection::loadUsers() {
-    rewrites_.clear();
+    forgetRewrites();
     users_.clear();
     Stmt q(cat_, QStringLiteral("select username from users"));
     while (q.step())
@@ -420,7 +420,7 @@ void LocalConnection::checkKilled() {
         if (version == catalogVersion_)
             return;
         catalogVersion_ = version;
-        rewrites_.clear();  // a grant, revoke or unit of another session may change what a rewrite allowed
+        forgetRewrites();  // a grant, revoke or unit of another session may change what a rewrite allowed
         Stmt k(cat_, QStringLiteral("select killed from sessions where sid=?"));
         k.bind(1, sid_);
         if (!k.step() || k.integer(0) == 0)
@@ -442,6 +442,13 @@ void LocalConnection::breakExecution() {
         breakFlag_ = true;
         sqlite3_interrupt(db_);
     }
+}
+
+bool LocalConnection::waitsOnCaller() const {
+    for (const LocalConnection *c = autonomousOf; c; c = c->autonomousOf)
+        if (sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE)
+            return true;
+    return false;
 }
 
 bool LocalConnection::inTransaction() const {
@@ -556,9 +563,14 @@ struct LocalConnection::TextScope {
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                                      int baseOffset) {
+    return run(sql, tokenize(sql), binds, rows, baseOffset);
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,
+                                                     std::vector<driver::Bind> &binds, int &rows, int baseOffset) {
     TextScope scope(*this, sql, 0);
     try {
-        return runSql(tokenize(sql), binds, rows);
+        return runSql(tokens, binds, rows);
     } catch (const EOracleError &e) {
         if (baseOffset < 0 || e.ErrorLine() == 0)
             throw;
@@ -647,7 +659,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         if (inTransaction())
             commit();
         ++ddlCount;
-        rewrites_.clear();  // also this session's own GRANT / REVOKE
+        forgetRewrites();  // also this session's own GRANT / REVOKE
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -757,7 +769,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
     if (rewritesGeneration_ != registryGeneration() || rewritesUnits_ != pl::unitsGeneration()) {
         rewritesGeneration_ = registryGeneration();
         rewritesUnits_ = pl::unitsGeneration();
-        rewrites_.clear();
+        forgetRewrites();
     }
     // Same texts from the same start give the same positions, so the same map.
     QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
@@ -775,7 +787,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                 rw.sql.prepend(prefix);
             }
             if (rewrites_.size() >= 512)
-                rewrites_.clear();
+                forgetRewrites();
             rewrites_.insert(key, rw);
         }
         if (sqlite3_stmt *st = prepare(rw, binds, reuse))
@@ -864,11 +876,32 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
+void LocalConnection::forgetRewrites() {
+    rewrites_.clear();
+    rightsPassed_.clear();
+}
+
+void LocalConnection::checkRights(const std::vector<Token> &tokens) {
+    // a text that passed before passes again until a right or user changes (forgetRewrites)
+    QString key;
+    for (const Token &t : tokens)
+        if (!t.blank())
+            key += t.text + QLatin1Char('\x01');
+    if (rightsPassed_.contains(key))
+        return;
+    checkStatement(*this, significant(tokens));
+    if (rightsExempt())
+        return;  // passed for the database's own work only
+    if (rightsPassed_.size() >= 512)
+        rightsPassed_.clear();
+    rightsPassed_.insert(key);
+}
+
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
     std::vector<Token> localized;
     const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
-    checkStatement(*this, significant(tokens));
+    checkRights(tokens);
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds);
     if (rw.forUpdate) {
@@ -888,7 +921,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         return;
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
-    checkStatement(*this, significant(allTokens));
+    checkRights(allTokens);
     if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
@@ -1047,6 +1080,10 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         checkBreak();
     if (prim == SQLITE_INTERRUPT || breakFlag_)
         fail(1013, QStringLiteral("user requested cancel of current operation"));
+    if ((prim == SQLITE_BUSY || prim == SQLITE_LOCKED) && waitsOnCaller())
+        fail(60, QStringLiteral("deadlock detected while waiting for resource"));
+    if (sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT)  // an autonomous unit changed what this transaction read
+        fail(8177, QStringLiteral("can't serialize access for this transaction"));
     if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
         fail(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (msg.startsWith(QLatin1String("no such table:")) || msg.startsWith(QLatin1String("no such view:")))

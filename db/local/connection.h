@@ -45,6 +45,11 @@ public:
     // ORA-00028 and every later one with ORA-01012.
     void kill();
     bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
+    // The session whose autonomous unit this session runs (plsql_exec.cpp).
+    LocalConnection *autonomousOf = nullptr;
+    // A lock this session waits for is held by a caller of its autonomous unit:
+    // a wait that never ends, so a deadlock at once (ORA-00060).
+    bool waitsOnCaller() const;
     void checkBreak() const;  // throws ORA-01013 when a break is pending
     bool isSchema(const QString &name);
     // isSchema, also for a user another session created since this logon.
@@ -69,6 +74,9 @@ public:
     // Runs a statement on behalf of PL/SQL (same transaction rules).
     std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                         int baseOffset = 0);
+    // The same with the text's tokens, scanned once by a caller that runs it often.
+    std::unique_ptr<driver::Cursor> run(const QString &sql, const std::vector<Token> &tokens,
+                                        std::vector<driver::Bind> &binds, int &rows, int baseOffset = 0);
 
     // Rewrites and runs a statement to its end (errors with positions); `prefix`
     // stands before the rewritten text.
@@ -157,6 +165,9 @@ private:
     int rewritesGeneration_ = -1;
     int rewritesUnits_ = -1;
     QHash<QString, sqlite3_stmt *> statements_;
+    QSet<QString> rightsPassed_;  // statement texts whose rights were checked
+    void forgetRewrites();
+    void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text
 };
 
 void registerFunctions(sqlite3 *db, LocalConnection *conn);

@@ -772,6 +772,7 @@ namespace {
 struct StoredCall {
     LocalConnection *c;
     QString owner, package, name;
+    QStringList argNames;  // named notation: the name of each argument, empty for a positional one
 };
 void callStored(sqlite3_context *ctx, int n, sqlite3_value **a) {
     auto *sc = static_cast<StoredCall *>(sqlite3_user_data(ctx));
@@ -779,7 +780,7 @@ void callStored(sqlite3_context *ctx, int n, sqlite3_value **a) {
     for (int i = 0; i < n; ++i)
         args << fromValue(a[i]);
     try {
-        setResult(ctx, pl::callFromSql(*sc->c, sc->owner, sc->package, sc->name, args));
+        setResult(ctx, pl::callFromSql(*sc->c, sc->owner, sc->package, sc->name, args, sc->argNames));
     } catch (const EOracleError &e) {
         oraError(ctx, e);
     }
@@ -793,7 +794,9 @@ bool storedExists(sqlite3 *catalog, const QString &owner, const QString &name, c
     return q.step();
 }
 
-QString storedFunctionName(LocalConnection &c, const QString &name) {
+QString storedFunctionName(LocalConnection &c, const QString &nameAndArgs) {
+    const QString name = nameAndArgs.section(QLatin1Char('|'), 0, 0);
+    const QString named = nameAndArgs.section(QLatin1Char('|'), 1);
     QStringList p = name.toUpper().split(QLatin1Char('.'));
     QString owner = c.user().toUpper(), package, fn;
     if (p.size() == 1 && storedExists(c.catalog(), owner, p[0], "'FUNCTION'")) {
@@ -820,8 +823,10 @@ QString storedFunctionName(LocalConnection &c, const QString &name) {
         }
     }
     const QString full = owner + QLatin1Char('.') + (package.isEmpty() ? QString() : package + QLatin1Char('.')) + fn;
-    const QByteArray sqlName = (QStringLiteral("ora_stored:") + full).toUtf8();
-    sqlite3_create_function_v2(c.db(), sqlName.constData(), -1, SQLITE_UTF8, new StoredCall{&c, owner, package, fn},
+    const QStringList argNames = named.isEmpty() ? QStringList() : named.split(QLatin1Char(','));
+    const QByteArray sqlName =
+        (QStringLiteral("ora_stored:") + full + (named.isEmpty() ? QString() : QLatin1Char('|') + named)).toUtf8();
+    sqlite3_create_function_v2(c.db(), sqlName.constData(), -1, SQLITE_UTF8, new StoredCall{&c, owner, package, fn, argNames},
                                callStored, nullptr, nullptr, [](void *x) { delete static_cast<StoredCall *>(x); });
     return QStringLiteral("\"") + QString::fromUtf8(sqlName) + QStringLiteral("\"");
 }

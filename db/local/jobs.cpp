@@ -100,6 +100,7 @@ QVariant nextDate(LocalConnection &conn, const QString &interval, double schedul
         if (cur && cur->next() && !cur->isNull(0))
             return toDays(cur->value(0).toDateTime());
     } catch (const EOracleError &) {
+        // an interval that does not evaluate: no next run, as Oracle leaves it
     }
     return {};
 }
@@ -211,7 +212,7 @@ private:
         try {
             cat = openCatalog(folder_);
         } catch (const EOracleError &) {
-            return;
+            return;  // the database is gone: no queue to run
         }
         DbCloser closer{cat};
         std::unique_lock l(m_);
@@ -222,6 +223,7 @@ private:
             try {
                 claims = claimDue(cat);
             } catch (const EOracleError &) {
+                // the catalog is busy: the next round claims the due jobs
             }
             l.lock();
             for (Claim &c : claims) {
@@ -338,6 +340,7 @@ private:
                 try {
                     conn->rollback();
                 } catch (const EOracleError &) {
+                    // the run's own error is the one recorded
                 }
         }
         {
@@ -357,6 +360,7 @@ private:
                                                    : calendarNext(c.interval, c.scheduled);
             record(cat, c, outcome, next, started, error, message, conn ? conn->sessionId() : 0);
         } catch (const EOracleError &) {
+            // the database is gone or busy: the run goes unrecorded, nothing to report it to
         }
         conn.reset();
         std::lock_guard l(m_);

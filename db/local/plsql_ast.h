@@ -90,6 +90,10 @@ struct SqlPiece {
     QStringList outerBinds;  // binds of the caller passed through by name
     Decl *currentOf = nullptr;    // WHERE CURRENT OF cursor: bound as :PCUR
     bool query = false;
+    // The statement as run (an expression: SELECT text FROM DUAL) and its
+    // tokens, made at the first run.
+    mutable QString runText;
+    mutable std::vector<Token> tokens;
 };
 
 struct Param {

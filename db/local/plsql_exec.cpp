@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace vesk::db::local::pl {
 
@@ -258,6 +259,75 @@ SessionState &sessionState(LocalConnection &c) {
     return *s;
 }
 
+// The sessions autonomous units run in: other sessions of the caller's user,
+// one per nesting level, kept for the caller's later autonomous calls.
+struct AutonomousPool {
+    std::vector<std::unique_ptr<LocalConnection>> sessions;
+    size_t inUse = 0;
+};
+
+// One call of an autonomous unit. For the call's length its session has the
+// caller's package state, sequence values and DBMS_OUTPUT buffer, as the one
+// Oracle session whose transaction it suspends.
+class AutonomousCall {
+public:
+    explicit AutonomousCall(LocalConnection &caller) : caller_(caller) {
+        std::any &a = caller.packageState[QStringLiteral("\x01AUTONOMOUS")];
+        if (!a.has_value())
+            a = std::make_shared<AutonomousPool>();
+        pool_ = std::any_cast<std::shared_ptr<AutonomousPool>>(a);
+        if (pool_->inUse == pool_->sessions.size())
+            pool_->sessions.push_back(LocalConnection::internal(caller.folder(), caller.user()));
+        session_ = pool_->sessions[pool_->inUse++].get();
+        session_->autonomousOf = &caller;
+        handOver();
+    }
+    ~AutonomousCall() {
+        handOver();
+        session_->autonomousOf = nullptr;
+        --pool_->inUse;
+    }
+    AutonomousCall(const AutonomousCall &) = delete;
+    AutonomousCall &operator=(const AutonomousCall &) = delete;
+    LocalConnection &session() { return *session_; }
+
+private:
+    void handOver() {
+        std::swap(caller_.packageState, session_->packageState);
+        std::swap(caller_.currval, session_->currval);
+        std::swap(caller_.outputEnabled, session_->outputEnabled);
+        std::swap(caller_.outputLimit, session_->outputLimit);
+        std::swap(caller_.outputBytes, session_->outputBytes);
+        std::swap(caller_.outputLines, session_->outputLines);
+        std::swap(caller_.outputPartial, session_->outputPartial);
+    }
+    LocalConnection &caller_;
+    std::shared_ptr<AutonomousPool> pool_;
+    LocalConnection *session_ = nullptr;
+};
+
+// Runs `body` in the session whose transaction unit `u` works in: the caller's,
+// or for PRAGMA AUTONOMOUS_TRANSACTION its own, which the unit must end itself
+// (ORA-06519 otherwise); an error of the unit rolls that transaction back.
+QVariant inTransactionOf(LocalConnection &c, const Unit &u, const std::function<QVariant(LocalConnection &)> &body) {
+    if (!u.autonomous)
+        return body(c);
+    AutonomousCall call(c);
+    LocalConnection &own = call.session();
+    QVariant result;
+    try {
+        result = body(own);
+    } catch (const EOracleError &) {
+        own.rollback();
+        throw;
+    }
+    if (own.inTransaction()) {
+        own.rollback();
+        oraError(6519, QStringLiteral("active autonomous transaction detected and rolled back"));
+    }
+    return result;
+}
+
 enum class Flow { Normal, Exit, Continue, Return };
 
 const QString &bindName(size_t i) {
@@ -431,7 +501,8 @@ public:
     // ---------------------------------------------------------------- statements
 
     Flow exec(Stmt &s) {
-        c_.checkBreak();
+        for (const LocalConnection *c = &c_; c; c = c->autonomousOf)  // Break reaches the caller's session
+            c->checkBreak();
         switch (s.kind) {
         case Stmt::Null:
             return Flow::Normal;
@@ -475,32 +546,8 @@ public:
             }
             return Flow::Normal;
         }
-        case Stmt::ForCursor: {
-            openCursor(*s.cursor, s.args);
-            auto state = slot(s.cursor).cursor;
-            struct Close {
-                Runner &r;
-                Decl *c;
-                ~Close() {
-                    Slot &sl = r.slot(c);
-                    if (sl.cursor) {
-                        sl.cursor->open = false;
-                        sl.cursor->rows.reset();
-                        sl.cursor->held.clear();
-                    }
-                }
-            } close{*this, s.cursor};
-            Slot &rec = slot(s.loopVar);
-            for (;;) {
-                c_.checkBreak();
-                if (!fetchRow(*state))
-                    return Flow::Normal;
-                rec.rtype = state->type;
-                rec.fields = state->current;
-                if (auto r = afterBody(run(s.body), s))
-                    return *r;
-            }
-        }
+        case Stmt::ForCursor:
+            return forCursor(s);
         case Stmt::Exit:
         case Stmt::Continue:
             if (s.expr && !truth(*s.expr))
@@ -547,17 +594,9 @@ public:
             c_.commit();
             return Flow::Normal;
         case Stmt::Rollback:
-        case Stmt::Savepoint: {
-            if (s.kind == Stmt::Rollback && s.label.isEmpty()) {
-                c_.rollback();
-                return Flow::Normal;
-            }
-            std::vector<driver::Bind> none;
-            int rows = 0;
-            c_.run(s.kind == Stmt::Rollback ? QStringLiteral("ROLLBACK TO ") + s.label : QStringLiteral("SAVEPOINT ") + s.label,
-                   none, rows, -1);
+        case Stmt::Savepoint:
+            rollbackOrSavepoint(s);
             return Flow::Normal;
-        }
         case Stmt::Raise:
             if (s.exception)
                 throw UserError(s.exception);
@@ -582,6 +621,44 @@ public:
         return Flow::Normal;
     }
     Unit *unitOfBlock_ = nullptr;
+
+    Flow forCursor(Stmt &s) {
+        openCursor(*s.cursor, s.args);
+        auto state = slot(s.cursor).cursor;
+        struct Close {
+            Runner &r;
+            Decl *c;
+            ~Close() {
+                Slot &sl = r.slot(c);
+                if (sl.cursor) {
+                    sl.cursor->open = false;
+                    sl.cursor->rows.reset();
+                    sl.cursor->held.clear();
+                }
+            }
+        } close{*this, s.cursor};
+        Slot &rec = slot(s.loopVar);
+        for (;;) {
+            c_.checkBreak();
+            if (!fetchRow(*state))
+                return Flow::Normal;
+            rec.rtype = state->type;
+            rec.fields = state->current;
+            if (auto r = afterBody(run(s.body), s))
+                return *r;
+        }
+    }
+
+    void rollbackOrSavepoint(const Stmt &s) {
+        if (s.kind == Stmt::Rollback && s.label.isEmpty()) {
+            c_.rollback();
+            return;
+        }
+        std::vector<driver::Bind> none;
+        int rows = 0;
+        c_.run(s.kind == Stmt::Rollback ? QStringLiteral("ROLLBACK TO ") + s.label : QStringLiteral("SAVEPOINT ") + s.label,
+               none, rows, -1);
+    }
 
     static QString raiseText(int code) {
         switch (code) {
@@ -637,7 +714,11 @@ public:
                 oraError(1001, QStringLiteral("invalid cursor"));
             b.push_back({QStringLiteral("PCUR"), otString, s.cursor->currentRowid, {}});
         }
-        auto cur = c_.run(p.text, b, rows, -1);
+        if (p.tokens.empty()) {
+            p.runText = p.text;
+            p.tokens = tokenize(p.runText);
+        }
+        auto cur = c_.run(p.runText, p.tokens, b, rows, -1);
         // RETURNING ... INTO :binds of the caller
         for (const QString &n : p.outerBinds)
             if (driver::Bind *x = findBind(n))
@@ -1011,56 +1092,12 @@ public:
                 oraError(1008, QStringLiteral("not all variables bound"));
             return b->value;
         }
-        case Expr::CursorAttr: {
-            Slot &s = slot(e.decl);
-            const CursorState *st = s.cursor.get();
-            bool open = st && st->open;
-            if (e.name == QLatin1String("ISOPEN"))
-                return open;
-            if (!open)
-                oraError(1001, QStringLiteral("invalid cursor"));
-            if (e.name == QLatin1String("ROWCOUNT"))
-                return st->count;
-            if (!st->found)
-                return {};
-            return e.name == QLatin1String("FOUND") ? *st->found : !*st->found;
-        }
+        case Expr::CursorAttr:
         case Expr::SqlAttr:
-            if (e.name == QLatin1String("ROWCOUNT"))
-                return sqlRows_;
-            if (e.name == QLatin1String("ISOPEN"))
-                return false;
-            if (!sqlFound_)
-                return {};
-            return e.name == QLatin1String("FOUND") ? *sqlFound_ : !*sqlFound_;
-        case Expr::SqlCode: {
-            if (handling_.empty())
-                return 0;
-            auto [code, text] = currentError();
-            return text == QLatin1String("User-Defined Exception") ? 1 : -code;
-        }
-        case Expr::SqlErrm: {
-            if (!e.args.empty()) {
-                QVariant v = eval(*e.args[0]);
-                int code = int(std::abs(number(v).toLongLong()));
-                return code == 0 ? QStringLiteral("ORA-0000: normal, successful completion")
-                                 : EOracleError::format(code, raiseText(code));
-            }
-            return handling_.empty() ? QStringLiteral("ORA-0000: normal, successful completion") : currentError().second;
-        }
-        case Expr::Predicate: {
-            if (!trigger_)
-                return false;
-            if (e.name == QLatin1String("INSERTING"))
-                return trigger_->event == TriggerEvent::Inserting;
-            if (e.name == QLatin1String("DELETING"))
-                return trigger_->event == TriggerEvent::Deleting;
-            if (trigger_->event != TriggerEvent::Updating)
-                return false;
-            if (e.args.empty())
-                return true;
-            return trigger_->updatedColumns.contains(text(eval(*e.args[0])).toUpper());
-        }
+        case Expr::SqlCode:
+        case Expr::SqlErrm:
+        case Expr::Predicate:
+            return attribute(e);
         case Expr::Unary: {
             QVariant v = eval(*e.args[0]);
             if (e.name == QLatin1String("NOT"))
@@ -1078,44 +1115,10 @@ public:
             bool n = isNull(eval(*e.args[0]));
             return e.negated ? !n : n;
         }
-        case Expr::Like: {
-            QVariant a = eval(*e.args[0]), p = eval(*e.args[1]);
-            if (isNull(a) || isNull(p))
-                return {};
-            QChar esc;
-            if (e.args.size() > 2)
-                {
-                QString es = text(eval(*e.args[2]));
-                if (!es.isEmpty())
-                    esc = es[0];
-            }
-            bool m = like(text(a), text(p), esc);
-            return e.negated ? !m : m;
-        }
-        case Expr::Between: {
-            QVariant a = eval(*e.args[0]);
-            auto lo = compare(a, eval(*e.args[1])), hi = compare(a, eval(*e.args[2]));
-            if (!lo || !hi)
-                return {};
-            bool in = *lo >= 0 && *hi <= 0;
-            return e.negated ? !in : in;
-        }
-        case Expr::InList: {
-            QVariant a = eval(*e.args[0]);
-            if (isNull(a))
-                return {};
-            bool sawNull = false;
-            for (size_t i = 1; i < e.args.size(); ++i) {
-                auto c = compare(a, eval(*e.args[i]));
-                if (!c)
-                    sawNull = true;
-                else if (*c == 0)
-                    return !e.negated;
-            }
-            if (sawNull)
-                return {};
-            return e.negated;
-        }
+        case Expr::Like:
+        case Expr::Between:
+        case Expr::InList:
+            return condition(e);
         case Expr::Case: {
             size_t i = 0;
             QVariant selector;
@@ -1160,6 +1163,99 @@ public:
             return call(*e.call, true);
         }
         return {};
+    }
+
+    // Cursor and SQL attributes, SQLCODE / SQLERRM, INSERTING / UPDATING / DELETING.
+    QVariant attribute(const Expr &e) {
+        switch (e.kind) {
+        case Expr::CursorAttr: {
+            Slot &s = slot(e.decl);
+            const CursorState *st = s.cursor.get();
+            bool open = st && st->open;
+            if (e.name == QLatin1String("ISOPEN"))
+                return open;
+            if (!open)
+                oraError(1001, QStringLiteral("invalid cursor"));
+            if (e.name == QLatin1String("ROWCOUNT"))
+                return st->count;
+            if (!st->found)
+                return {};
+            return e.name == QLatin1String("FOUND") ? *st->found : !*st->found;
+        }
+        case Expr::SqlAttr:
+            if (e.name == QLatin1String("ROWCOUNT"))
+                return sqlRows_;
+            if (e.name == QLatin1String("ISOPEN"))
+                return false;
+            if (!sqlFound_)
+                return {};
+            return e.name == QLatin1String("FOUND") ? *sqlFound_ : !*sqlFound_;
+        case Expr::SqlCode: {
+            if (handling_.empty())
+                return 0;
+            auto [code, text] = currentError();
+            return text == QLatin1String("User-Defined Exception") ? 1 : -code;
+        }
+        case Expr::SqlErrm: {
+            if (!e.args.empty()) {
+                QVariant v = eval(*e.args[0]);
+                int code = int(std::abs(number(v).toLongLong()));
+                return code == 0 ? QStringLiteral("ORA-0000: normal, successful completion")
+                                 : EOracleError::format(code, raiseText(code));
+            }
+            return handling_.empty() ? QStringLiteral("ORA-0000: normal, successful completion") : currentError().second;
+        }
+        default:  // Predicate
+            if (!trigger_)
+                return false;
+            if (e.name == QLatin1String("INSERTING"))
+                return trigger_->event == TriggerEvent::Inserting;
+            if (e.name == QLatin1String("DELETING"))
+                return trigger_->event == TriggerEvent::Deleting;
+            if (trigger_->event != TriggerEvent::Updating)
+                return false;
+            if (e.args.empty())
+                return true;
+            return trigger_->updatedColumns.contains(text(eval(*e.args[0])).toUpper());
+        }
+    }
+
+    // LIKE, BETWEEN and IN with SQL's three-valued logic.
+    QVariant condition(const Expr &e) {
+        if (e.kind == Expr::Like) {
+            QVariant a = eval(*e.args[0]), p = eval(*e.args[1]);
+            if (isNull(a) || isNull(p))
+                return {};
+            QChar esc;
+            if (e.args.size() > 2) {
+                QString es = text(eval(*e.args[2]));
+                if (!es.isEmpty())
+                    esc = es[0];
+            }
+            bool m = like(text(a), text(p), esc);
+            return e.negated ? !m : m;
+        }
+        QVariant a = eval(*e.args[0]);
+        if (e.kind == Expr::Between) {
+            auto lo = compare(a, eval(*e.args[1])), hi = compare(a, eval(*e.args[2]));
+            if (!lo || !hi)
+                return {};
+            bool in = *lo >= 0 && *hi <= 0;
+            return e.negated ? !in : in;
+        }
+        if (isNull(a))
+            return {};
+        bool sawNull = false;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            auto c = compare(a, eval(*e.args[i]));
+            if (!c)
+                sawNull = true;
+            else if (*c == 0)
+                return !e.negated;
+        }
+        if (sawNull)
+            return {};
+        return e.negated;
     }
 
     Coll &collection(const Decl *d) {
@@ -1260,7 +1356,11 @@ public:
             if (driver::Bind *x = findBind(n))
                 b.push_back(*x);
         int rows = 0;
-        auto cur = c_.run(QStringLiteral("SELECT ") + p.text + QStringLiteral(" FROM DUAL"), b, rows, -1);
+        if (p.tokens.empty()) {
+            p.runText = QStringLiteral("SELECT ") + p.text + QStringLiteral(" FROM DUAL");
+            p.tokens = tokenize(p.runText);
+        }
+        auto cur = c_.run(p.runText, p.tokens, b, rows, -1);
         if (!cur || !cur->next())
             return {};
         return cur->value(0);
@@ -1419,6 +1519,7 @@ Loaded &loadUnit(LocalConnection &c, const QString &owner, const QString &name, 
             try {
                 compileStored(c, t, owner, name);
             } catch (const EOracleError &) {
+                // its errors are recorded; the status below says it is unusable
             }
             if (statusOf(c, owner, name, t) != QLatin1String("VALID"))
                 invalidObject(owner, name);
@@ -1560,12 +1661,16 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
         loose.size = 0;  // a parameter takes the caller's value whatever its declared length
         s.v = convert(values[p], loose, sub.params[p].name);
     }
-    Runner inner(c_, binds_, trigger_);
-    inner.text_ = sub.text;
-    inner.unitOfBlock_ = &sub;
-    inner.depth_ = depth_;
     returnValue_ = QVariant();
-    Flow flow = inner.runBlock(*sub.block, sub);
+    Flow flow = Flow::Normal;
+    const QVariant returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
+        Runner inner(session, binds_, trigger_);
+        inner.text_ = sub.text;
+        inner.unitOfBlock_ = &sub;
+        inner.depth_ = depth_;
+        flow = inner.runBlock(*sub.block, sub);
+        return inner.returnValue_;
+    });
     // OUT parameters back to the caller
     for (size_t p = 0; p < sub.params.size(); ++p)
         if (sub.params[p].out && byParam[p]) {
@@ -1583,7 +1688,7 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
     if (sub.kind == Unit::Function) {
         if (flow != Flow::Return)
             oraError(6503, QStringLiteral("PL/SQL: Function returned without value"));
-        return convert(inner.returnValue_, sub.returns, sub.name);
+        return convert(returned, sub.returns, sub.name);
     }
     return {};
 }
@@ -1769,7 +1874,7 @@ void unitsChanged() { ++generation; }
 int unitsGeneration() { return generation.load(); }
 
 QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
-                     const QVariantList &args) {
+                     const QVariantList &args, const QStringList &argNames) {
     const QString unit = package.isEmpty() ? name : package;
     try {
         loadUnit(c, owner, unit, !package.isEmpty());
@@ -1784,11 +1889,11 @@ QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &pa
     ci.storedOwner = owner;
     ci.storedPackage = package;
     ci.storedName = name;
-    for (const QVariant &v : args) {
+    for (int i = 0; i < args.size(); ++i) {
         auto e = std::make_unique<Expr>();
         e->kind = Expr::Literal;
-        e->value = v;
-        ci.args.push_back({QString(), std::move(e)});
+        e->value = args[i];
+        ci.args.push_back({argNames.value(i), std::move(e)});
     }
     Runner r(c, nullptr, nullptr);
     return r.call(ci, true);
@@ -1834,6 +1939,7 @@ void invalidateDependents(LocalConnection &c, const QString &owner, const QStrin
                 names = o == owner || qualified;
             }
         } catch (const EOracleError &) {
+            // a source that does not scan names nothing: the unit is invalid already
         }
         if (!names)
             continue;
@@ -1890,10 +1996,13 @@ void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> 
     for (const auto &b : binds)
         names << b.name;
     auto u = blockUnit(c, text, names, nullptr);
-    Runner r(c, &binds, nullptr);
-    r.text_ = u->text;
-    r.unitOfBlock_ = u.get();
-    r.runTop(*u);
+    inTransactionOf(c, *u, [&](LocalConnection &session) {
+        Runner r(session, &binds, nullptr);
+        r.text_ = u->text;
+        r.unitOfBlock_ = u.get();
+        r.runTop(*u);
+        return QVariant();
+    });
 }
 
 void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
@@ -1908,10 +2017,13 @@ void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
         int line = e.ErrorLine() + call.bodyLine - 1;
         throw EOracleError(e.ErrorCode(), e.Message(), line, e.ErrorPosition());
     }
-    Runner r(c, nullptr, &call);
-    r.text_ = u->text;
-    r.unitOfBlock_ = u.get();
-    r.runTop(*u);
+    inTransactionOf(c, *u, [&](LocalConnection &session) {
+        Runner r(session, nullptr, &call);
+        r.text_ = u->text;
+        r.unitOfBlock_ = u.get();
+        r.runTop(*u);
+        return QVariant();
+    });
 }
 
 bool triggerCondition(LocalConnection &c, const QString &condition, const TriggerCall &call) {

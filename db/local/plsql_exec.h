@@ -22,6 +22,6 @@ int unitsGeneration();
 // the session's package state: ORA-00904 when it is gone, ORA-06575 when it
 // does not compile.
 QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
-                     const QVariantList &args);
+                     const QVariantList &args, const QStringList &argNames = {});
 
 } // namespace vesk::db::local::pl

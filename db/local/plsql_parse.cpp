@@ -1343,6 +1343,7 @@ private:
         int last = -1;
         bool insertColumns = false;  // inside INSERT INTO t ( ... )
         int depth = 0;
+        const QSet<QString> columns = columnsInScope(from, end);
         for (size_t j = from; j < end; ++j) {
             if (skipTo && j >= skipFrom && j < skipTo)
                 continue;
@@ -1395,6 +1396,8 @@ private:
                 !(j > from && !beforeExpression(at(j - 1)) && !at(j - 1).op(",")) &&
                 !(at(j + 1).op("=") && at(j - 1).word("SET")) && !(at(j + 1).op("=") && at(j - 1).op(",") && inSet(from, j))) {
                 Decl *d = scope_->find(x.name().toUpper());
+                if (d && !at(j + 1).op(".") && columns.contains(x.name().toUpper()))
+                    d = nullptr;  // the column
                 if (d && (d->kind == Decl::Variable || d->kind == Decl::Constant)) {
                     auto e = std::make_unique<Expr>();
                     e->pos = x.pos;
@@ -1420,6 +1423,65 @@ private:
         }
         return p;
     }
+
+    // Columns of the tables a statement [from, end) reads or changes (after
+    // FROM, JOIN, UPDATE, DELETE): a name that is one of them means the column,
+    // not a PL/SQL variable of that name, as Oracle resolves it. The table of
+    // INSERT INTO is not among them (its VALUES name variables).
+    QSet<QString> columnsInScope(size_t from, size_t end) {
+        QSet<QString> names;
+        for (size_t j = from; j < end; ++j) {
+            const Token &x = at(j);
+            const bool list = x.word("FROM");
+            if (!list && !x.word("JOIN") && !(x.word("UPDATE") && !at(j - 1).word("FOR")) &&
+                !(x.word("DELETE") && !at(j + 1).word("FROM")))
+                continue;
+            for (size_t k = j + 1; k < end && (at(k).is(Token::Ident) || at(k).is(Token::Quoted));) {
+                QString owner, table = at(k).name();
+                if (at(k + 1).op(".") && k + 2 < end) {
+                    owner = table;
+                    table = at(k + 2).name();
+                    k += 2;
+                }
+                if (at(k + 1).op("@"))
+                    break;  // a table behind a link
+                for (const QString &c : columnsOf(owner, table))
+                    names.insert(c);
+                ++k;
+                if (at(k).is(Token::Ident) && !at(k).word("WHERE") && !at(k).word("SET"))
+                    ++k;  // alias
+                if (!list || !at(k).op(","))
+                    break;
+                ++k;
+            }
+        }
+        return names;
+    }
+
+    // Column names of a table or view, empty when there is none such (a FROM
+    // inside TRIM or EXTRACT) or it is not there yet: it is resolved at run time.
+    const QStringList &columnsOf(const QString &owner, const QString &table) {
+        const QString key = owner + QLatin1Char('.') + table;
+        auto it = columns_.find(key);
+        if (it != columns_.end())
+            return *it;
+        QStringList cols;
+        if (env_.conn) {
+            std::vector<driver::Bind> none;
+            int rows = 0;
+            const QString name = owner.isEmpty() ? QStringLiteral("\"%1\"").arg(table)
+                                                 : QStringLiteral("\"%1\".\"%2\"").arg(owner, table);
+            try {
+                auto c = env_.conn->run(QStringLiteral("select * from %1 where 1=0").arg(name), none, rows, -1);
+                for (const auto &col : c->columns())
+                    cols << col.name.toUpper();
+            } catch (const EOracleError &) {
+                // not a table this session sees: its names stay variables
+            }
+        }
+        return *columns_.insert(key, cols);
+    }
+    QHash<QString, QStringList> columns_;
 
     // Whether the identifier at j stands in the SET list of an UPDATE.
     bool inSet(size_t from, size_t j) const {

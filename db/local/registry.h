@@ -106,6 +106,7 @@ QString sqliteFunctionName(const QString &name);
 class LocalConnection;
 // SQLite function name of a stored function the session may execute ("F",
 // "PKG.F", "OWNER.F", "OWNER.PKG.F"), empty when none; registered on first use.
+// Named notation follows the name: "F|A,,C" (an empty name for a positional argument).
 QString storedFunctionName(LocalConnection &c, const QString &name);
 // Whether owner.name is a stored unit of one of `types` (a quoted SQL list,
 // "'PACKAGE'" or "'PROCEDURE','FUNCTION'").

@@ -87,6 +87,30 @@ struct Rewriter {
     }
     static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
 
+    // Named notation in a call of a stored function, f(a => 1, 2): the names by
+    // argument ("|A," - empty for a positional one) to add to the function's
+    // name, empty when every argument is positional. `strip` drops "a =>".
+    QString namedArgs(int open, bool strip) {
+        const int close = match(open);
+        QStringList names{QString()};
+        bool any = false;
+        for (int j = open + 1, depth = 0; j < close; ++j) {
+            if (at(j).op("("))
+                ++depth;
+            else if (at(j).op(")"))
+                --depth;
+            else if (depth == 0 && at(j).op(","))
+                names << QString();
+            else if (depth == 0 && isName(at(j)) && at(j + 1).op("=>") && (j == open + 1 || at(j - 1).op(","))) {
+                names.last() = at(j).name();
+                any = true;
+                if (strip)
+                    drop(j, j + 1);
+            }
+        }
+        return any ? QLatin1Char('|') + names.join(QLatin1Char(',')) : QString();
+    }
+
     [[noreturn]] void failAt(int k, int code, const QString &text) {
         int line, col;
         QString all;
@@ -155,7 +179,7 @@ struct Rewriter {
                 else
                     r.schemas.insert(u);
                 k += 2;
-            } else if (x.is(Token::Ident) && !afterDot) {
+            } else if (x.is(Token::Ident) && !afterDot && !at(k + 1).op("=>")) {  // no argument's name
                 QString u = x.upper();
                 bool dotNext = at(k + 1).op(".");
                 bool call = at(k + 1).op("(");
@@ -192,8 +216,13 @@ struct Rewriter {
                         QString fn = env.function(qual);
                         if (fn.isEmpty() && env.isSchema && env.isSchema(u) && end == k + 2)
                             fn = env.function(at(k + 2).upper());
-                        if (fn.isEmpty() && env.storedFunction)
-                            fn = env.storedFunction(end == k + 4 ? u + QLatin1Char('.') + qual : qual);
+                        if (fn.isEmpty() && env.storedFunction) {
+                            const bool args = at(end + 1).op("(");
+                            fn = env.storedFunction((end == k + 4 ? u + QLatin1Char('.') + qual : qual) +
+                                                    (args ? namedArgs(end + 1, false) : QString()));
+                            if (!fn.isEmpty() && args)
+                                namedArgs(end + 1, true);
+                        }
                         if (!fn.isEmpty()) {
                             ed(k).out = fn;
                             drop(k + 1, end);
@@ -237,8 +266,11 @@ struct Rewriter {
                 } else if (env.function && !at(k - 1).word("AS")) {
                     QString fn = env.function(u);
                     // a bare name is a column before it is a stored function
-                    if (fn.isEmpty() && call && env.storedFunction)
-                        fn = env.storedFunction(u);
+                    if (fn.isEmpty() && call && env.storedFunction) {
+                        fn = env.storedFunction(u + namedArgs(k + 1, false));
+                        if (!fn.isEmpty())
+                            namedArgs(k + 1, true);
+                    }
                     if (!fn.isEmpty()) {
                         ed(k).out = fn;
                         if (!call && !isName(at(k - 1)))

@@ -938,3 +938,122 @@ TEST_P(DriverContract, StoredFunctionsCalledFromSql) {
     run(*s, QStringLiteral("drop function ct_badf"));
     run(*s, QStringLiteral("drop package ct_pk"));
 }
+
+TEST_P(DriverContract, StoredFunctionsFromSqlTakeNamedArguments) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace function ct_scale(x number, factor number default 10, plus number default 0)\n"
+                           "return number is\nbegin\n  return x * factor + plus;\nend;"));
+    const struct {
+        const char *call;
+        qlonglong value;
+    } cases[] = {
+        {"ct_scale(2)", 20},
+        {"ct_scale(2, plus => 1)", 21},
+        {"ct_scale(factor => 3, x => 2)", 6},
+        {"ct_scale(x => 2, plus => ct_scale(1, factor => 5))", 25},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(countOf(*s, QStringLiteral("select %1 from dual").arg(QLatin1String(c.call))), c.value) << c.call;
+    EXPECT_NE(codeOf(*s, QStringLiteral("select ct_scale(y => 2) from dual")), 0) << "no parameter of that name";
+    run(*s, QStringLiteral("drop function ct_scale"));
+}
+
+TEST_P(DriverContract, ColumnsComeBeforeVariablesOfTheSameName) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_names"));
+    run(*s, QStringLiteral("create table ct_names (id number(5), name varchar2(10))"));
+    run(*s, QStringLiteral("insert into ct_names values (1, 'a')"));
+    run(*s, QStringLiteral("insert into ct_names values (2, 'b')"));
+    s->Commit();
+    const struct {
+        const char *block;
+        const char *result;
+    } cases[] = {
+        {"declare id number := 1; n number; begin select count(*) into n from ct_names where id = id; :r := n; end;", "2"},
+        {"declare id_ number := 1; n number; begin select count(*) into n from ct_names where id = id_; :r := n; end;", "1"},
+        {"declare name varchar2(10) := 'zz'; begin update ct_names set name = upper(name) where id = 1; "
+         "select name into :r from ct_names where id = 1; rollback; end;", "A"},
+        {"declare id number := 7; begin insert into ct_names (id, name) values (id, 'c'); "
+         "select max(id) into :r from ct_names; rollback; end;", "7"},
+        {"declare dummy varchar2(5) := 'v'; begin select dummy into :r from dual; end;", "X"},
+        {"declare cursor c(id number) is select name from ct_names where id = id order by name; begin "
+         "for x in c(1) loop :r := :r || x.name; end loop; end;", "ab"},
+    };
+    for (const auto &c : cases) {
+        TOracleQuery q(s.get());
+        q.SQL = QString::fromUtf8(c.block);
+        q.DeclareVariable(QStringLiteral("r"), otString);
+        q.Execute();
+        EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QString::fromUtf8(c.result)) << c.block;
+    }
+    run(*s, QStringLiteral("drop table ct_names"));
+}
+
+TEST_P(DriverContract, AutonomousUnitsEndTheirOwnTransaction) {
+    auto s = logon();
+    auto reader = logon();
+    const QString me = s->LogonUsername.toUpper();
+    tryRun(*s, QStringLiteral("drop table ct_auto_log"));
+    tryRun(*s, QStringLiteral("drop table ct_auto_data"));
+    run(*s, QStringLiteral("create table ct_auto_log (msg varchar2(20))"));
+    run(*s, QStringLiteral("create table ct_auto_data (id number(5) primary key, qty number)"));
+    run(*s, QStringLiteral("insert into ct_auto_data values (1, 0)"));
+    s->Commit();
+    run(*s, QStringLiteral("create or replace procedure ct_auto_note(m varchar2) is\n  pragma autonomous_transaction;\n"
+                           "begin\n  insert into ct_auto_log values (m);\n  commit;\nend;"));
+    run(*s, QStringLiteral("create or replace procedure ct_auto_open is\n  pragma autonomous_transaction;\n"
+                           "begin\n  insert into ct_auto_log values ('open');\nend;"));
+    run(*s, QStringLiteral("create or replace procedure ct_auto_bump is\n  pragma autonomous_transaction;\n"
+                           "begin\n  update ct_auto_data set qty = qty + 1 where id = 1;\n  commit;\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_auto_count return number is\n  pragma autonomous_transaction;\n"
+                           "  n number;\nbegin\n  select count(*) into n from ct_auto_data;\n  return n;\nend;"));
+    const auto logged = [&](const char *msg) {
+        return countOf(*reader, QStringLiteral("select count(*) from ct_auto_log where msg = '%1'").arg(QLatin1String(msg)));
+    };
+
+    run(*s, QStringLiteral("begin ct_auto_note('first'); insert into ct_auto_data values (2, 0); rollback; end;"));
+    EXPECT_EQ(logged("first"), 1);
+    EXPECT_EQ(countOf(*reader, QStringLiteral("select count(*) from ct_auto_data")), 1);
+
+    // it sees what is committed only, not its caller's changes
+    run(*s, QStringLiteral("insert into ct_auto_data values (3, 0)"));
+    EXPECT_EQ(countOf(*s, QStringLiteral("select ct_auto_count() from dual")), 1);
+    s->Rollback();
+
+    int code = 0;
+    errorOf([&] { run(*s, QStringLiteral("begin ct_auto_open; end;")); }, &code);
+    EXPECT_EQ(code, 6519) << "left its transaction open";
+    EXPECT_EQ(logged("open"), 0) << "and it was rolled back";
+    EXPECT_FALSE(s->InTransaction());
+
+    // waiting for a row its own caller holds never ends: a deadlock
+    run(*s, QStringLiteral("update ct_auto_data set qty = 5 where id = 1"));
+    code = 0;
+    errorOf([&] { run(*s, QStringLiteral("begin ct_auto_bump; end;")); }, &code);
+    EXPECT_EQ(code, 60);
+    EXPECT_EQ(countOf(*s, QStringLiteral("select qty from ct_auto_data where id = 1")), 5) << "the caller's change stays";
+    s->Rollback();
+    EXPECT_EQ(countOf(*reader, QStringLiteral("select qty from ct_auto_data where id = 1")), 0);
+    run(*s, QStringLiteral("begin ct_auto_bump; end;"));
+    EXPECT_EQ(countOf(*reader, QStringLiteral("select qty from ct_auto_data where id = 1")), 1);
+
+    if (auto other = logonOther()) {
+        // the caller's change elsewhere survives the unit's commit, and its rollback leaves the unit's row
+        tryRun(*other, QStringLiteral("drop table ct_auto_other"));
+        run(*other, QStringLiteral("create table ct_auto_other (id number(5))"));
+        run(*other, QStringLiteral("grant insert, select on ct_auto_other to ") + me);
+        const QString table = other->LogonUsername.toUpper() + QStringLiteral(".ct_auto_other");
+        run(*s, QStringLiteral("insert into %1 values (1)").arg(table));
+        run(*s, QStringLiteral("begin ct_auto_note('inside'); end;"));
+        EXPECT_EQ(countOf(*s, QStringLiteral("select count(*) from ") + table), 1);
+        EXPECT_EQ(countOf(*other, QStringLiteral("select count(*) from ct_auto_other")), 0) << "not committed by the unit";
+        s->Rollback();
+        EXPECT_EQ(countOf(*s, QStringLiteral("select count(*) from ") + table), 0);
+        EXPECT_EQ(logged("inside"), 1);
+        run(*other, QStringLiteral("drop table ct_auto_other"));
+    }
+    for (const char *unit : {"procedure ct_auto_note", "procedure ct_auto_open", "procedure ct_auto_bump", "function ct_auto_count"})
+        run(*s, QStringLiteral("drop ") + QLatin1String(unit));
+    run(*s, QStringLiteral("drop table ct_auto_log"));
+    run(*s, QStringLiteral("drop table ct_auto_data"));
+}

@@ -404,3 +404,41 @@ TEST_F(Plsql, LockTableNowaitFailsWhileAnotherSessionHoldsIt) {
     EXPECT_EQ(errorCode(*b, QStringLiteral("lock table locked in exclusive mode nowait")), 0);
     b->Rollback();
 }
+
+TEST_F(Plsql, AutonomousUnitsShareTheSessionStateButTakeNoLockItsCallerHolds) {
+    auto s = logon();
+    auto reader = logon();
+    auto util = logon("util", "util");
+    run(*util, QStringLiteral("create table notes (msg varchar2(30))"));
+    run(*util, QStringLiteral("grant insert, select on notes to app"));
+    run(*s, QStringLiteral("create table work (id number)"));
+    run(*s, QStringLiteral("create table applog (msg varchar2(30))"));
+    run(*s, QStringLiteral("create or replace package trail is procedure bump; function calls return integer; end;"));
+    run(*s, QStringLiteral("create or replace package body trail is n integer := 0; procedure bump is begin n := n + 1; end; "
+                           "function calls return integer is begin return n; end; end;"));
+    run(*s, QStringLiteral("create or replace procedure jot(m varchar2) is pragma autonomous_transaction; begin "
+                           "trail.bump; dbms_output.put_line('noted ' || m); "
+                           "insert into util.notes values (m); commit; end;"));
+    run(*s, QStringLiteral("create or replace procedure applog_note(m varchar2) is pragma autonomous_transaction; begin "
+                           "insert into applog values (m); commit; end;"));
+
+    // the caller's change waits in its schema while the unit commits in another one
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare l varchar2(100); st integer; begin dbms_output.enable; insert into work values (1); "
+                           "jot('a'); jot('b'); dbms_output.get_line(l, st); :r := trail.calls || ' ' || l; end;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2 noted a")) << "package state and output of the session";
+    EXPECT_EQ(value(*util, QStringLiteral("select count(*) from notes")).toInt(), 2);
+    EXPECT_EQ(value(*reader, QStringLiteral("select count(*) from work")).toInt(), 0);
+    s->Rollback();
+    EXPECT_EQ(value(*util, QStringLiteral("select count(*) from notes")).toInt(), 2);
+
+    // one schema is one file with one writer: the unit cannot write where its caller holds changes
+    run(*s, QStringLiteral("insert into work values (2)"));
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin applog_note('x'); end;")), 60);
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from work")).toInt(), 1);
+    s->Rollback();
+    EXPECT_EQ(errorCode(*s, QStringLiteral("begin applog_note('y'); end;")), 0);
+    EXPECT_EQ(value(*reader, QStringLiteral("select count(*) from applog")).toInt(), 1);
+}

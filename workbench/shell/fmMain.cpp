@@ -140,8 +140,6 @@ const char *const kFollowConnection[] = {"tbWorkSheet", "tbWSPart", "tbOpenProje
                                          "tbErrors", "tbStructures", "tbPLBlocks", "mmWorkSheet", "mmProject",
                                          "mmEditPL", "mmExecScript", "mmCompare", "mmStructures", "mmStatus"};
 
-QString L(const char *s) { return QString::fromUtf8(s); }
-
 } // namespace
 
 TfmMain::TfmMain(const QStringList &args, QWidget *parent)

@@ -46,8 +46,6 @@ namespace {
 
 const char *const kSentinel = "\x01\x01";
 
-QString L(const char *s) { return QString::fromUtf8(s); }
-
 QStringList showTypeItems(const QString &lang, const QString &nizAll)
 {
     if (isSlovene(lang))
@@ -85,6 +83,7 @@ TfmScript::TfmScript(QWidget *parent) : QWidget(parent, Qt::Window)
             if (!quLargerb.Eof() && quLargerb.FieldAsString(0) == QLatin1String("ONLINE"))
                 status = QStringLiteral("ONLINE");
         } catch (const db::EOracleError &) {
+            // Without the rollback views the large segment shows as OFFLINE.
         }
         laLargeRBStat->setText(status);
         laVerzija->setText(TfmtableUtil::GetLastVer());
@@ -103,6 +102,29 @@ void TfmScript::buildUi()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
 
+    buildToolBar(root);
+    buildHeader(root);
+
+    pcExec = new QStackedWidget(this);
+    root->addWidget(pcExec, 1);
+    tabEmpty = new QWidget;
+    pcExec->addWidget(tabEmpty);
+    buildOpenFilePage();
+    buildExecPage();
+    buildDeleteMorePage();
+    buildSearchPage();
+    buildStatPage();
+
+    tiClose = new QTimer(this);
+    tiClose->setInterval(1000);
+    tiClose->setSingleShot(true);
+    connect(tiClose, &QTimer::timeout, this, &QWidget::close);
+
+    connectControls();
+}
+
+void TfmScript::buildToolBar(QVBoxLayout *root)
+{
     auto *bar = new QHBoxLayout;
     tbOpenF = addToolButton(this, bar, "tbOpenF", QStyle::SP_DialogOpenButton);
     tbRun = addToolButton(this, bar, "tbRun", QStyle::SP_MediaPlay);
@@ -121,7 +143,10 @@ void TfmScript::buildUi()
     bar->addWidget(laVerzija);
     bar->addStretch();
     root->addLayout(bar);
+}
 
+void TfmScript::buildHeader(QVBoxLayout *root)
+{
     paGlava = new QWidget(this);
     auto *gl = new QHBoxLayout(paGlava);
     gl->setContentsMargins(0, 0, 0, 0);
@@ -151,182 +176,177 @@ void TfmScript::buildUi()
     gl->addWidget(spFltScript);
     paGlava->hide();
     root->addWidget(paGlava);
+}
 
-    pcExec = new QStackedWidget(this);
-    root->addWidget(pcExec, 1);
-    tabEmpty = new QWidget;
-    pcExec->addWidget(tabEmpty);
-
-    // load and store
+void TfmScript::buildOpenFilePage()
+{
     tabOpenFile = new QWidget;
-    {
-        auto *l = new QGridLayout(tabOpenFile);
-        edDir = new QLineEdit;
-        edSkripta = new QLineEdit;
-        btOpenFile = new QPushButton(QStringLiteral("..."));
-        btSaveScript = new QPushButton;
-        btScriptPut = new QPushButton;
-        btSaveScript->setEnabled(false);
-        btScriptPut->setEnabled(false);
-        meVse = new QPlainTextEdit;
-        meVse->setLineWrapMode(QPlainTextEdit::NoWrap);
-        laLargeRBStat = new QLabel;
-        l->addWidget(new QLabel(QStringLiteral("Dir:")), 0, 0);
-        l->addWidget(edDir, 0, 1);
-        l->addWidget(btOpenFile, 0, 2);
-        laSkriptName = new QLabel;
-        l->addWidget(laSkriptName, 1, 0);
-        l->addWidget(edSkripta, 1, 1);
-        l->addWidget(laLargeRBStat, 1, 2);
-        l->addWidget(meVse, 2, 0, 1, 3);
-        auto *b = new QHBoxLayout;
-        b->addWidget(btScriptPut);
-        b->addWidget(btSaveScript);
-        b->addStretch();
-        l->addLayout(b, 3, 0, 1, 3);
-    }
+    auto *l = new QGridLayout(tabOpenFile);
+    edDir = new QLineEdit;
+    edSkripta = new QLineEdit;
+    btOpenFile = new QPushButton(QStringLiteral("..."));
+    btSaveScript = new QPushButton;
+    btScriptPut = new QPushButton;
+    btSaveScript->setEnabled(false);
+    btScriptPut->setEnabled(false);
+    meVse = new QPlainTextEdit;
+    meVse->setLineWrapMode(QPlainTextEdit::NoWrap);
+    laLargeRBStat = new QLabel;
+    l->addWidget(new QLabel(QStringLiteral("Dir:")), 0, 0);
+    l->addWidget(edDir, 0, 1);
+    l->addWidget(btOpenFile, 0, 2);
+    laSkriptName = new QLabel;
+    l->addWidget(laSkriptName, 1, 0);
+    l->addWidget(edSkripta, 1, 1);
+    l->addWidget(laLargeRBStat, 1, 2);
+    l->addWidget(meVse, 2, 0, 1, 3);
+    auto *b = new QHBoxLayout;
+    b->addWidget(btScriptPut);
+    b->addWidget(btSaveScript);
+    b->addStretch();
+    l->addLayout(b, 3, 0, 1, 3);
     pcExec->addWidget(tabOpenFile);
+}
 
-    // run page
+void TfmScript::buildExecPage()
+{
     tabExec = new QWidget;
-    {
-        auto *l = new QGridLayout(tabExec);
-        dbgSkripte = new TThemedDBGrid(tabExec);
-        skripteModel = new QStandardItemModel(0, 2, this);
-        skripteModel->setHorizontalHeaderLabels({QStringLiteral("COUNTER"), QStringLiteral("Stat")});
-        dbgSkripte->setModel(skripteModel);
-        dbgSkripte->setSelectionBehavior(QAbstractItemView::SelectRows);
-        dbgSkripte->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        dbgSkripte->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        dbgSkripte->setMaximumWidth(200);
-        meLong = new QPlainTextEdit;
-        meLong->setLineWrapMode(QPlainTextEdit::NoWrap);
-        dbmError = new QPlainTextEdit;
-        dbmError->setReadOnly(true);
-        dbmError->setMaximumHeight(90);
-        paStat = new QWidget;
-        auto *ps = new QGridLayout(paStat);
-        laStevec = new QLabel;
-        laCurrent = new QLabel;
-        laSkriptNumber = new QLabel;
-        laErrors = new QLabel;
-        laError = new QLabel;
-        Label1 = new QLabel;
-        ps->addWidget(laStevec, 0, 0, 1, 2);
-        ps->addWidget(laCurrent, 1, 0, 1, 2);
-        ps->addWidget(Label1, 2, 0);
-        ps->addWidget(laSkriptNumber, 2, 1);
-        ps->addWidget(laError, 3, 0);
-        ps->addWidget(laErrors, 3, 1);
-        ps->setRowStretch(4, 1);
-        paStat->hide();
-        paStat->setMaximumWidth(200);
-        meTekocaSkripta = new QPlainTextEdit;
-        meTekocaSkripta->setReadOnly(true);
-        meTekocaSkripta->hide();
-        l->addWidget(dbgSkripte, 0, 0, 2, 1);
-        l->addWidget(paStat, 0, 0, 2, 1);
-        l->addWidget(meLong, 0, 1);
-        l->addWidget(meTekocaSkripta, 0, 1);
-        l->addWidget(dbmError, 1, 1);
-        auto *b = new QHBoxLayout;
-        spExecAllScript = new QPushButton;
-        spExecOne = new QPushButton;
-        // Icon buttons, told apart by their hints.
-        spDelete = new QPushButton(style()->standardIcon(QStyle::SP_DialogDiscardButton), QString());
-        spDeleteAll = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString());
-        sbNeizvedeno = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString());
-        Label5 = new QLabel;
-        btCommit = new QPushButton;
-        btRollback = new QPushButton;
-        btStop = new QPushButton;
-        btCommit->setEnabled(false);
-        btRollback->setEnabled(false);
-        btStop->setEnabled(false);
-        cbShowType = new QComboBox;
-        cbShowType->setEditable(true);
-        cbStopOnError = new QCheckBox;
-        cbStopOnError->setChecked(true);
-        cbThread = new QCheckBox;
-        cbMess = new QCheckBox;
-        cbMess->setChecked(true);
-        for (QWidget *w : std::initializer_list<QWidget *>{spExecAllScript, spExecOne, spDelete, spDeleteAll, sbNeizvedeno,
-                                                           btCommit, btRollback, btStop, Label5, cbShowType,
-                                                           cbStopOnError, cbThread, cbMess})
-            b->addWidget(w);
-        b->addStretch();
-        l->addLayout(b, 2, 0, 1, 2);
-        l->setColumnStretch(1, 1);
-    }
+    auto *l = new QGridLayout(tabExec);
+    dbgSkripte = new TThemedDBGrid(tabExec);
+    skripteModel = new QStandardItemModel(0, 2, this);
+    skripteModel->setHorizontalHeaderLabels({QStringLiteral("COUNTER"), QStringLiteral("Stat")});
+    dbgSkripte->setModel(skripteModel);
+    dbgSkripte->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgSkripte->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dbgSkripte->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgSkripte->setMaximumWidth(200);
+    meLong = new QPlainTextEdit;
+    meLong->setLineWrapMode(QPlainTextEdit::NoWrap);
+    dbmError = new QPlainTextEdit;
+    dbmError->setReadOnly(true);
+    dbmError->setMaximumHeight(90);
+    paStat = new QWidget;
+    auto *ps = new QGridLayout(paStat);
+    laStevec = new QLabel;
+    laCurrent = new QLabel;
+    laSkriptNumber = new QLabel;
+    laErrors = new QLabel;
+    laError = new QLabel;
+    Label1 = new QLabel;
+    ps->addWidget(laStevec, 0, 0, 1, 2);
+    ps->addWidget(laCurrent, 1, 0, 1, 2);
+    ps->addWidget(Label1, 2, 0);
+    ps->addWidget(laSkriptNumber, 2, 1);
+    ps->addWidget(laError, 3, 0);
+    ps->addWidget(laErrors, 3, 1);
+    ps->setRowStretch(4, 1);
+    paStat->hide();
+    paStat->setMaximumWidth(200);
+    meTekocaSkripta = new QPlainTextEdit;
+    meTekocaSkripta->setReadOnly(true);
+    meTekocaSkripta->hide();
+    l->addWidget(dbgSkripte, 0, 0, 2, 1);
+    l->addWidget(paStat, 0, 0, 2, 1);
+    l->addWidget(meLong, 0, 1);
+    l->addWidget(meTekocaSkripta, 0, 1);
+    l->addWidget(dbmError, 1, 1);
+    auto *b = new QHBoxLayout;
+    spExecAllScript = new QPushButton;
+    spExecOne = new QPushButton;
+    // Icon buttons, told apart by their hints.
+    spDelete = new QPushButton(style()->standardIcon(QStyle::SP_DialogDiscardButton), QString());
+    spDeleteAll = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QString());
+    sbNeizvedeno = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString());
+    Label5 = new QLabel;
+    btCommit = new QPushButton;
+    btRollback = new QPushButton;
+    btStop = new QPushButton;
+    btCommit->setEnabled(false);
+    btRollback->setEnabled(false);
+    btStop->setEnabled(false);
+    cbShowType = new QComboBox;
+    cbShowType->setEditable(true);
+    cbStopOnError = new QCheckBox;
+    cbStopOnError->setChecked(true);
+    cbThread = new QCheckBox;
+    cbMess = new QCheckBox;
+    cbMess->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{spExecAllScript, spExecOne, spDelete, spDeleteAll, sbNeizvedeno,
+                                                       btCommit, btRollback, btStop, Label5, cbShowType,
+                                                       cbStopOnError, cbThread, cbMess})
+        b->addWidget(w);
+    b->addStretch();
+    l->addLayout(b, 2, 0, 1, 2);
+    l->setColumnStretch(1, 1);
     pcExec->addWidget(tabExec);
+}
 
+void TfmScript::buildDeleteMorePage()
+{
     TabDeleteMore = new QWidget;
-    {
-        auto *l = new QVBoxLayout(TabDeleteMore);
-        lbSkripte = new QListWidget;
-        lbSkripte->setSelectionMode(QAbstractItemView::MultiSelection);
-        btDelete = new QPushButton;
-        l->addWidget(lbSkripte);
-        l->addWidget(btDelete);
-    }
+    auto *l = new QVBoxLayout(TabDeleteMore);
+    lbSkripte = new QListWidget;
+    lbSkripte->setSelectionMode(QAbstractItemView::MultiSelection);
+    btDelete = new QPushButton;
+    l->addWidget(lbSkripte);
+    l->addWidget(btDelete);
     pcExec->addWidget(TabDeleteMore);
+}
 
+void TfmScript::buildSearchPage()
+{
     TabSearch = new QWidget;
-    {
-        auto *l = new QGridLayout(TabSearch);
-        edFindScript = new QLineEdit;
-        cbFIndStat = new QComboBox;
-        cbFIndStat->setEditable(true);
-        edFindErr = new QLineEdit;
-        edFindFlt = new QLineEdit;
-        btFind = new QPushButton(QStringLiteral("&Refresh"));
-        dbgSearch = new QTableWidget(0, 4);
-        dbgSearch->setHorizontalHeaderLabels({QStringLiteral("SCRIPT_NAME"), QStringLiteral("SCRIPT_COUNTER"),
-                                              QStringLiteral("SCRIPT_STAT"), QStringLiteral("SCRIPT_ERR")});
-        dbgSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        dbgSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
-        DBMemo1 = new QPlainTextEdit;
-        DBMemo1->setReadOnly(true);
-        DBMemo2 = new QPlainTextEdit;
-        DBMemo2->setReadOnly(true);
-        auto *f = new QHBoxLayout;
-        for (QWidget *w : std::initializer_list<QWidget *>{edFindScript, cbFIndStat, edFindErr, edFindFlt, btFind})
-            f->addWidget(w);
-        l->addLayout(f, 0, 0, 1, 2);
-        l->addWidget(dbgSearch, 1, 0, 2, 1);
-        l->addWidget(DBMemo1, 1, 1);
-        l->addWidget(DBMemo2, 2, 1);
-    }
+    auto *l = new QGridLayout(TabSearch);
+    edFindScript = new QLineEdit;
+    cbFIndStat = new QComboBox;
+    cbFIndStat->setEditable(true);
+    edFindErr = new QLineEdit;
+    edFindFlt = new QLineEdit;
+    btFind = new QPushButton(QStringLiteral("&Refresh"));
+    dbgSearch = new QTableWidget(0, 4);
+    dbgSearch->setHorizontalHeaderLabels({QStringLiteral("SCRIPT_NAME"), QStringLiteral("SCRIPT_COUNTER"),
+                                          QStringLiteral("SCRIPT_STAT"), QStringLiteral("SCRIPT_ERR")});
+    dbgSearch->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgSearch->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBMemo1 = new QPlainTextEdit;
+    DBMemo1->setReadOnly(true);
+    DBMemo2 = new QPlainTextEdit;
+    DBMemo2->setReadOnly(true);
+    auto *f = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *>{edFindScript, cbFIndStat, edFindErr, edFindFlt, btFind})
+        f->addWidget(w);
+    l->addLayout(f, 0, 0, 1, 2);
+    l->addWidget(dbgSearch, 1, 0, 2, 1);
+    l->addWidget(DBMemo1, 1, 1);
+    l->addWidget(DBMemo2, 2, 1);
     pcExec->addWidget(TabSearch);
+}
 
+void TfmScript::buildStatPage()
+{
     tabStat = new QWidget;
-    {
-        auto *l = new QGridLayout(tabStat);
-        sgStat = new QTableWidget(1, 7);
-        sgStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        sgStat->setSelectionBehavior(QAbstractItemView::SelectRows);
-        edStatScript = new QLineEdit;
-        cbN = new QCheckBox;
-        cbE = new QCheckBox;
-        cbD = new QCheckBox;
-        btStatRefresh = new QPushButton;
-        btShowScript = new QPushButton;
-        auto *f = new QHBoxLayout;
-        Label12 = new QLabel;
-        f->addWidget(Label12);
-        for (QWidget *w : std::initializer_list<QWidget *>{edStatScript, cbN, cbE, cbD, btStatRefresh, btShowScript})
-            f->addWidget(w);
-        l->addLayout(f, 0, 0);
-        l->addWidget(sgStat, 1, 0);
-    }
+    auto *l = new QGridLayout(tabStat);
+    sgStat = new QTableWidget(1, 7);
+    sgStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgStat->setSelectionBehavior(QAbstractItemView::SelectRows);
+    edStatScript = new QLineEdit;
+    cbN = new QCheckBox;
+    cbE = new QCheckBox;
+    cbD = new QCheckBox;
+    btStatRefresh = new QPushButton;
+    btShowScript = new QPushButton;
+    auto *f = new QHBoxLayout;
+    Label12 = new QLabel;
+    f->addWidget(Label12);
+    for (QWidget *w : std::initializer_list<QWidget *>{edStatScript, cbN, cbE, cbD, btStatRefresh, btShowScript})
+        f->addWidget(w);
+    l->addLayout(f, 0, 0);
+    l->addWidget(sgStat, 1, 0);
     pcExec->addWidget(tabStat);
+}
 
-    tiClose = new QTimer(this);
-    tiClose->setInterval(1000);
-    tiClose->setSingleShot(true);
-    connect(tiClose, &QTimer::timeout, this, &QWidget::close);
-
-    // wiring
+void TfmScript::connectControls()
+{
     connect(tbOpenF, &QToolButton::clicked, this, [this] {
         paGlava->show();
         pcExec->setCurrentWidget(tabOpenFile);
@@ -572,7 +592,7 @@ void TfmScript::runJob()
     try {
         count = store().countRows(fmMain->currentScript);
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         p_napaka = true;
         fmMain->pExecuteScriptNapaka = true;
         return;
@@ -739,7 +759,7 @@ void TfmScript::btScriptPutClick()
     try {
         count = store().countRows(edSkripta->text().toUpper());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         p_napaka = true;
         if (p_auto)
             fmMain->pExecuteScriptNapaka = true;
@@ -775,7 +795,7 @@ void TfmScript::napolniSeznamSkript()
     try {
         cbAllScripts->addItems(store().scriptNames());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
     cbAllScripts->setEditText(keep);
 }
@@ -795,7 +815,7 @@ void TfmScript::napolniSkriptoIzTabele()
         meLong->setPlainText(store().readText(row));
     } catch (const db::EOracleError &e) {
         meLong->setPlainText(row.cont);
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
     tekocaScr = meLong->toPlainText();
 }
@@ -809,7 +829,7 @@ void TfmScript::meLongExit()
         store().writeText(quSkripte[r], meLong->toPlainText());
         tekocaScr = meLong->toPlainText();
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
 }
 
@@ -848,7 +868,7 @@ void TfmScript::btRefreshClick()
     } catch (const db::EOracleError &e) {
         quSkripte.clear();
         quSkripteOpen = false;
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
     zadnjaSkripta = QString::fromLatin1(kSentinel);
     fillSkripteModel();
@@ -906,7 +926,7 @@ void TfmScript::spFltScriptClick()
                                       devtools::statusCode(cbStat->currentText()), edNapaka->text().toUpper(),
                                       edFilter->text());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return;
     }
     cbAllScripts->clear();
@@ -937,7 +957,7 @@ bool TfmScript::ExecScript()
         ok = devtools::execRow(store(), ex, row);
     } catch (const db::EOracleError &e) {
         // The outcome could not be recorded.
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return false;
     }
     QApplication::restoreOverrideCursor();
@@ -994,7 +1014,7 @@ void TfmScript::spExecAllScriptClick()
         res = devtools::runAll(store(), ex, name, edNapaka->text().toUpper(), edFilter->text(), hooks);
     } catch (const db::EOracleError &e) {
         restoreListView();
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         p_napaka = true;
         fmMain->pExecuteScriptNapaka = true;
         return;
@@ -1025,7 +1045,7 @@ void TfmScript::btCommitClick()
         try {
             fmMain->osOracle->Commit();
         } catch (const db::EOracleError &e) {
-            showMessagePoSQL(e.Message());
+            showMessagePoSQL(db::errorText(e));
         }
     }
     btCommit->setEnabled(false);
@@ -1077,7 +1097,7 @@ void TfmScript::spDeleteClick()
     try {
         store().toggleDeleted(quSkripte[r]);
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return;
     }
     skripteModel->setItem(r, 1, new QStandardItem(quSkripte[r].stat));
@@ -1092,7 +1112,7 @@ void TfmScript::sbNeizvedenoClick()
     try {
         store().resetToNotExecuted(cbAllScripts->currentText().toUpper());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return;
     }
     tbRunClick();
@@ -1119,7 +1139,7 @@ void TfmScript::spDeleteAllClick()
             cbAllScripts->setFocus();
         }
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
 }
 
@@ -1160,7 +1180,7 @@ void TfmScript::tbDeleteMoreClick()
     try {
         lbSkripte->addItems(store().scriptNames());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
 }
 
@@ -1180,7 +1200,7 @@ void TfmScript::btDeleteClick()
             fmMain->osOracle->Commit();
         }
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
     }
     tbDeleteMoreClick();
 }
@@ -1198,7 +1218,7 @@ void TfmScript::btFindClick()
         quFind = store().search(edFindScript->text().toUpper(), devtools::statusCode(cbFIndStat->currentText()),
                                 edFindErr->text(), edFindFlt->text());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return;
     }
     dbgSearch->setRowCount(int(quFind.size()));
@@ -1244,7 +1264,7 @@ void TfmScript::btStatRefreshClick()
     try {
         rows = store().statistics(edStatScript->text().toUpper());
     } catch (const db::EOracleError &e) {
-        showMessagePoSQL(e.Message());
+        showMessagePoSQL(db::errorText(e));
         return;
     }
     const bool filter = cbN->isChecked() || cbE->isChecked() || cbD->isChecked();

@@ -21,6 +21,7 @@ class QStackedWidget;
 class QStandardItemModel;
 class QTableWidget;
 class QTimer;
+class QVBoxLayout;
 class QToolButton;
 
 namespace vesk {
@@ -153,6 +154,14 @@ protected:
 
 private:
     void buildUi();
+    void buildToolBar(QVBoxLayout *root);
+    void buildHeader(QVBoxLayout *root);
+    void buildOpenFilePage();
+    void buildExecPage();
+    void buildDeleteMorePage();
+    void buildSearchPage();
+    void buildStatPage();
+    void connectControls();
     void scheduleActivate();
     void loadText(const QByteArray &bytes);
     void setLanguage();

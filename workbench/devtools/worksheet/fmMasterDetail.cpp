@@ -74,7 +74,7 @@ TfmMasterDetail::TfmMasterDetail(TfmMain &main, QWidget *parent) : QMainWindow(p
     try {
         cbUser->addItems(names(*fm.osOracle, QStringLiteral("select username from all_users order by username"), {}));
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     urediNivo(1);
     pcGlavni->setCurrentWidget(TabNull);
@@ -92,6 +92,34 @@ TfmMasterDetail::~TfmMasterDetail()
 }
 
 void TfmMasterDetail::buildUi()
+{
+    buildToolBar();
+
+    auto *central = new QWidget(this);
+    auto *v = new QVBoxLayout(central);
+    pcGlavni = new QStackedWidget(central);
+    pcGlavni->setObjectName(QStringLiteral("pcGlavni"));
+
+    buildGridPage();
+    buildQueryPage();
+
+    TabNull = new QWidget;
+    TabNull->setObjectName(QStringLiteral("TabNull"));
+    tabHelp = new QPlainTextEdit;
+    tabHelp->setObjectName(QStringLiteral("tabHelp"));
+    pcGlavni->addWidget(tabGrid);
+    pcGlavni->addWidget(tabMakeQuery);
+    pcGlavni->addWidget(TabNull);
+    pcGlavni->addWidget(tabHelp);
+    v->addWidget(pcGlavni, 1);
+
+    buildBottomPanel(central, v);
+    setCentralWidget(central);
+    nastaviPlosce();
+    resize(820, 640);
+}
+
+void TfmMasterDetail::buildToolBar()
 {
     auto *bar = addToolBar(QStringLiteral("ToolBar1"));
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -113,13 +141,11 @@ void TfmMasterDetail::buildUi()
     connect(tbD3, &QToolButton::clicked, this, &TfmMasterDetail::tbD3Click);
     connect(ToolButton3, &QToolButton::clicked, this, [this] { pcGlavni->setCurrentWidget(tabHelp); });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+}
 
-    auto *central = new QWidget(this);
-    auto *v = new QVBoxLayout(central);
-    pcGlavni = new QStackedWidget(central);
-    pcGlavni->setObjectName(QStringLiteral("pcGlavni"));
-
-    // The grids: levels 2 and 3 in nested panels that show while their level is open.
+// The grids: levels 2 and 3 in nested panels that show while their level is open.
+void TfmMasterDetail::buildGridPage()
+{
     tabGrid = new QWidget;
     tabGrid->setObjectName(QStringLiteral("tabGrid"));
     auto *g = new QVBoxLayout(tabGrid);
@@ -155,8 +181,11 @@ void TfmMasterDetail::buildUi()
     p1->addWidget(paD2Ost);
     g->addWidget(dbgD[0], 1);
     g->addWidget(paD1Ost, 2);
+}
 
-    // The query editor.
+// The query editor.
+void TfmMasterDetail::buildQueryPage()
+{
     tabMakeQuery = new QWidget;
     tabMakeQuery->setObjectName(QStringLiteral("tabMakeQuery"));
     auto *q = new QVBoxLayout(tabMakeQuery);
@@ -218,17 +247,10 @@ void TfmMasterDetail::buildUi()
     connect(btMastExecute, &QPushButton::clicked, this, &TfmMasterDetail::btMastExecuteClick);
     connect(tbCloseQuery, &QPushButton::clicked, this, &TfmMasterDetail::tbCloseQueryClick);
     connect(spLive, &QToolButton::clicked, this, &TfmMasterDetail::spLiveClick);
+}
 
-    TabNull = new QWidget;
-    TabNull->setObjectName(QStringLiteral("TabNull"));
-    tabHelp = new QPlainTextEdit;
-    tabHelp->setObjectName(QStringLiteral("tabHelp"));
-    pcGlavni->addWidget(tabGrid);
-    pcGlavni->addWidget(tabMakeQuery);
-    pcGlavni->addWidget(TabNull);
-    pcGlavni->addWidget(tabHelp);
-    v->addWidget(pcGlavni, 1);
-
+void TfmMasterDetail::buildBottomPanel(QWidget *central, QVBoxLayout *v)
+{
     paBott = new QWidget(central);
     paBott->setObjectName(QStringLiteral("paBott"));
     auto *b = new QHBoxLayout(paBott);
@@ -258,9 +280,6 @@ void TfmMasterDetail::buildUi()
     tx->addWidget(spRollback);
     tx->addStretch();
     v->addLayout(tx);
-    setCentralWidget(central);
-    nastaviPlosce();
-    resize(820, 640);
 }
 
 void TfmMasterDetail::setLanguage()
@@ -360,7 +379,7 @@ void TfmMasterDetail::cbTabelaEnter()
                                  {{QStringLiteral("upor"), cbUser->currentText().toUpper()}}));
         cbTabela->setEditText(current);
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -381,7 +400,7 @@ void TfmMasterDetail::napolniStolpce()
             sgMastCol->setItem(r, 1, new QTableWidgetItem(q.FieldAsString(1)));
         }
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -429,7 +448,7 @@ void TfmMasterDetail::poveziZMasterjem(int level, const QString &masterTable)
             d.DeclareVariable(q.FieldAsString(0), q.FieldAsString(1) == QLatin1String("INTEGER") ? db::otInteger : db::otString);
         }
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     d.SetMaster(masterTable.compare(aQuerry[0].table, Qt::CaseInsensitive) == 0 ? quD[0].get() : quD[1].get());
     d.MasterFields = keys.join(QLatin1Char(';'));
@@ -451,7 +470,7 @@ void TfmMasterDetail::cbMasterExit()
                                                 "column_name like :kolona order by table_name"),
                                  {{QStringLiteral("upor"), cbUser->currentText().toUpper()}, {QStringLiteral("kolona"), key}}));
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -469,7 +488,7 @@ bool TfmMasterDetail::odpri(int level, const QString &sql)
     try {
         d.Open();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return false;
     }
     dsD[size_t(level - 1)]->setDataSet(&d);
@@ -567,7 +586,7 @@ void TfmMasterDetail::btRefreshClick()
     try {
         quD[0]->Open();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     dsD[0]->setDataSet(quD[0].get());
     nastaviPlosce();
@@ -586,7 +605,7 @@ void TfmMasterDetail::spCommitClick()
                 d->ApplyUpdates();
         fm.osOracle->Commit();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }
     spCommit->setEnabled(false);

@@ -18,6 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace vesk::db {
 class TOracleDataSet;
@@ -95,6 +96,10 @@ protected:
 
 private:
     void buildUi();
+    void buildToolBar();
+    void buildGridPage();
+    void buildQueryPage();
+    void buildBottomPanel(QWidget *central, QVBoxLayout *v);
     void urediNivo(int level);
     void nastaviPlosce();
     void poveziZMasterjem(int level, const QString &masterTable);

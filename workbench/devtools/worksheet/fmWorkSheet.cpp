@@ -10,6 +10,7 @@
 #include "devtools/worksheet/worksheetHistory.h"
 #include "devtools/worksheet/worksheetGenerators.h"
 #include "devtools/worksheet/worksheetModel.h"
+#include "devtools/worksheet/worksheetSession.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmConnect.h"
 #include "shell/queryBind.h"
@@ -123,7 +124,37 @@ void TfmWorkSheet::buildUi()
     auto *v = new QVBoxLayout(central);
     v->setContentsMargins(2, 2, 2, 2);
 
-    // Menus
+    QMenu *mUtilities = buildMenus();
+    buildButtons(central);
+    v->addWidget(paButtons);
+    auto *split = new QSplitter(Qt::Vertical, central);
+    v->addWidget(split, 1);
+    buildEditor(split);
+    pcResp = new QStackedWidget(split);
+    pcResp->setObjectName(QStringLiteral("pcResp"));
+    buildGridPage();
+    buildOutputPage();
+    buildErrorPage();
+    buildExplainPage();
+    buildStatisticsPage();
+    buildHistoryPage();
+    buildHelpPage();
+    for (QWidget *p : {TabRespGrid, TabRespSQL, TabRespError, tabExplain, tabSesStat, tabHist, TabHelp})
+        pcResp->addWidget(p);
+    generators = new TWorksheetGenerators(*this, mUtilities);
+    connect(spConvertToAscii, &QToolButton::clicked, generators, &TWorksheetGenerators::spConvertToAsciiClick);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+
+    tiCas = new QTimer(this);
+    tiCas->setObjectName(QStringLiteral("tiCas"));
+    tiCas->setInterval(1000);
+    connect(tiCas, &QTimer::timeout, this, &TfmWorkSheet::tiCasTimer);
+    installEventFilter(this);
+}
+
+QMenu *TfmWorkSheet::buildMenus()
+{
     QMenu *mFile = menuBar()->addMenu(QStringLiteral("&File "));
     mFile->setObjectName(QStringLiteral("mmFile"));
     mmConnect = mFile->addAction(QStringLiteral("&Connect"), this, &TfmWorkSheet::mmConnectClick);
@@ -156,7 +187,7 @@ void TfmWorkSheet::buildUi()
             else
                 currDataBase->DisableServerOutput();
         } catch (const db::EOracleError &e) {
-            fm.sporociloNapaka(e.Message());
+            fm.sporociloNapaka(db::errorText(e));
         }
     });
     mmClearOutputON = mSetup->addAction(QStringLiteral("Clear Output ON"));
@@ -179,8 +210,11 @@ void TfmWorkSheet::buildUi()
     mmHistory = menuBar()->addAction(QStringLiteral("&History "), this, &TfmWorkSheet::mmHistoryClick);
     mmHelp = menuBar()->addAction(QStringLiteral("&Help "), this, [this] { pokaziStran(TabHelp); });
     mmExit = menuBar()->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
+    return mUtilities;
+}
 
-    // Editor buttons, editor
+void TfmWorkSheet::buildButtons(QWidget *central)
+{
     paButtons = new QWidget(central);
     paButtons->setObjectName(QStringLiteral("paButtons"));
     auto *hb = new QHBoxLayout(paButtons);
@@ -211,7 +245,6 @@ void TfmWorkSheet::buildUi()
     hb->addWidget(laTime);
     hb->addWidget(btCommit);
     hb->addWidget(btRollback);
-    v->addWidget(paButtons);
 
     connect(spExe, &QToolButton::clicked, this, &TfmWorkSheet::spExeClick);
     connect(spBack, &QToolButton::clicked, this, &TfmWorkSheet::spBackClick);
@@ -222,9 +255,10 @@ void TfmWorkSheet::buildUi()
     connect(btLive, &QToolButton::clicked, mmMakeLive, &QAction::trigger);
     connect(btCommit, &QPushButton::clicked, this, &TfmWorkSheet::btCommitClick);
     connect(btRollback, &QPushButton::clicked, this, &TfmWorkSheet::btRollbackClick);
+}
 
-    auto *split = new QSplitter(Qt::Vertical, central);
-    v->addWidget(split, 1);
+void TfmWorkSheet::buildEditor(QSplitter *split)
+{
     meWork = new QsciScintilla(split);
     meWork->setObjectName(QStringLiteral("meWork"));
     auto *lexer = new QsciLexerSQL(meWork);
@@ -241,180 +275,178 @@ void TfmWorkSheet::buildUi()
     pmWorkMacros->setObjectName(QStringLiteral("pmWorkMacros"));
     connect(meWork, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pmWorkMacros->popup(meWork->mapToGlobal(p)); });
+}
 
-    // Result pages
-    pcResp = new QStackedWidget(split);
-    pcResp->setObjectName(QStringLiteral("pcResp"));
+void TfmWorkSheet::buildGridPage()
+{
     TabRespGrid = new QWidget;
     TabRespGrid->setObjectName(QStringLiteral("TabRespGrid"));
-    {
-        auto *l = new QVBoxLayout(TabRespGrid);
-        l->setContentsMargins(0, 0, 0, 0);
-        oNavigator = new QWidget(TabRespGrid);
-        oNavigator->setObjectName(QStringLiteral("oNavigator"));
-        auto *nav = new QHBoxLayout(oNavigator);
-        nav->setContentsMargins(0, 0, 0, 0);
-        const std::pair<QToolButton **, const char *> navButtons[] = {
-            {&nbInsert, "Insert"}, {&nbDelete, "Delete"}, {&nbEdit, "Edit"},
-            {&nbPost, "Post"},     {&nbCancel, "Cancel"}, {&nbRefresh, "Refresh"}};
-        for (auto [button, name] : navButtons) {
-            *button = toolButton(oNavigator, QStringLiteral("nb") + QLatin1String(name), QLatin1String(name));
-            nav->addWidget(*button);
-            const QString n = QLatin1String(name);
-            connect(*button, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
-        }
-        spConvertToAscii = toolButton(oNavigator, QStringLiteral("spConvertToAscii"), QStringLiteral("Text"));
-        spConvertToAscii->setToolTip(QStringLiteral("Convert select results into string"));
-        nav->addWidget(spConvertToAscii);
-        nav->addStretch();
-        l->addWidget(oNavigator);
-        dbgSelect = TThemedDBGrid::Create(TabRespGrid);
-        dbgSelect->setObjectName(QStringLiteral("dbgSelect"));
-        quDynWork = std::make_unique<db::TOracleDataSet>();
-        quDynWork->ReadBuffer = 100;
-        quDynWork->QueryAllRecords = false;
-        dsDynWork = new TWorksheetModel(this);
-        dsDynWork->setFetchBlock(100);
-        dbgSelect->setModel(dsDynWork);
-        connect(dsDynWork, &db::DataSetModel::errorOccurred, this,
-                [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
-        quDynWork->AddListener([this](const db::TDataSetEvent &e) {
-            // Entering edit or insert state opens the transaction buttons (the worker's
-            // open of the dataset tells nothing of the kind).
-            if (QThread::currentThread() == thread() && e.kind == db::TDataSetEvent::StateChanged &&
-                (quDynWork->State() == db::TOracleDataSet::dsEdit || quDynWork->State() == db::TOracleDataSet::dsInsert)) {
-                btCommit->setEnabled(true);
-                btRollback->setEnabled(true);
-            }
-        });
-        dbgSelect->FAllowTitleClick = true;
-        connect(dbgSelect, &QTableView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
-        connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmWorkSheet::dbgSelectTitleClick);
-        connect(dbgSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &c) {
-            // The data memo follows the current row.
-            const int column = dbmMemo->property("column").toInt();
-            if (dbmMemo->isVisible() && c.isValid() && quDynWork->Active() && column >= 0)
-                dbmMemo->setPlainText(variantText(quDynWork->Value(c.row(), column)));
-        });
-        dbmMemo = memo(TabRespGrid, QStringLiteral("dbmMemo"), true);
-        dbmMemo->setVisible(false);
-        dbmMemo->setMaximumHeight(120);
-        l->addWidget(dbgSelect, 1);
-        l->addWidget(dbmMemo);
+    auto *l = new QVBoxLayout(TabRespGrid);
+    l->setContentsMargins(0, 0, 0, 0);
+    oNavigator = new QWidget(TabRespGrid);
+    oNavigator->setObjectName(QStringLiteral("oNavigator"));
+    auto *nav = new QHBoxLayout(oNavigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const std::pair<QToolButton **, const char *> navButtons[] = {
+        {&nbInsert, "Insert"}, {&nbDelete, "Delete"}, {&nbEdit, "Edit"},
+        {&nbPost, "Post"},     {&nbCancel, "Cancel"}, {&nbRefresh, "Refresh"}};
+    for (auto [button, name] : navButtons) {
+        *button = toolButton(oNavigator, QStringLiteral("nb") + QLatin1String(name), QLatin1String(name));
+        nav->addWidget(*button);
+        const QString n = QLatin1String(name);
+        connect(*button, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
     }
+    spConvertToAscii = toolButton(oNavigator, QStringLiteral("spConvertToAscii"), QStringLiteral("Text"));
+    spConvertToAscii->setToolTip(QStringLiteral("Convert select results into string"));
+    nav->addWidget(spConvertToAscii);
+    nav->addStretch();
+    l->addWidget(oNavigator);
+    dbgSelect = TThemedDBGrid::Create(TabRespGrid);
+    dbgSelect->setObjectName(QStringLiteral("dbgSelect"));
+    quDynWork = std::make_unique<db::TOracleDataSet>();
+    quDynWork->ReadBuffer = 100;
+    quDynWork->QueryAllRecords = false;
+    dsDynWork = new TWorksheetModel(this);
+    dsDynWork->setFetchBlock(100);
+    dbgSelect->setModel(dsDynWork);
+    connect(dsDynWork, &db::DataSetModel::errorOccurred, this,
+            [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
+    quDynWork->AddListener([this](const db::TDataSetEvent &e) {
+        // Entering edit or insert state opens the transaction buttons (the worker's
+        // open of the dataset tells nothing of the kind).
+        if (QThread::currentThread() == thread() && e.kind == db::TDataSetEvent::StateChanged &&
+            (quDynWork->State() == db::TOracleDataSet::dsEdit || quDynWork->State() == db::TOracleDataSet::dsInsert)) {
+            btCommit->setEnabled(true);
+            btRollback->setEnabled(true);
+        }
+    });
+    dbgSelect->FAllowTitleClick = true;
+    connect(dbgSelect, &QTableView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
+    connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmWorkSheet::dbgSelectTitleClick);
+    connect(dbgSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &c) {
+        // The data memo follows the current row.
+        const int column = dbmMemo->property("column").toInt();
+        if (dbmMemo->isVisible() && c.isValid() && quDynWork->Active() && column >= 0)
+            dbmMemo->setPlainText(variantText(quDynWork->Value(c.row(), column)));
+    });
+    dbmMemo = memo(TabRespGrid, QStringLiteral("dbmMemo"), true);
+    dbmMemo->setVisible(false);
+    dbmMemo->setMaximumHeight(120);
+    l->addWidget(dbgSelect, 1);
+    l->addWidget(dbmMemo);
+}
+
+void TfmWorkSheet::buildOutputPage()
+{
     TabRespSQL = new QWidget;
     TabRespSQL->setObjectName(QStringLiteral("TabRespSQL"));
-    {
-        auto *l = new QVBoxLayout(TabRespSQL);
-        l->setContentsMargins(0, 0, 0, 0);
-        meRespSQL = memo(TabRespSQL, QStringLiteral("meRespSQL"), false);
-        auto *clear = new QPushButton(QStringLiteral("Clear Contents"), TabRespSQL);
-        clear->setObjectName(QStringLiteral("btClearOutput"));
-        connect(clear, &QPushButton::clicked, meRespSQL, &QPlainTextEdit::clear);
-        l->addWidget(meRespSQL, 1);
-        l->addWidget(clear, 0, Qt::AlignLeft);
-    }
+    auto *l = new QVBoxLayout(TabRespSQL);
+    l->setContentsMargins(0, 0, 0, 0);
+    meRespSQL = memo(TabRespSQL, QStringLiteral("meRespSQL"), false);
+    auto *clear = new QPushButton(QStringLiteral("Clear Contents"), TabRespSQL);
+    clear->setObjectName(QStringLiteral("btClearOutput"));
+    connect(clear, &QPushButton::clicked, meRespSQL, &QPlainTextEdit::clear);
+    l->addWidget(meRespSQL, 1);
+    l->addWidget(clear, 0, Qt::AlignLeft);
+}
+
+void TfmWorkSheet::buildErrorPage()
+{
     TabRespError = new QWidget;
     TabRespError->setObjectName(QStringLiteral("TabRespError"));
-    {
-        auto *l = new QVBoxLayout(TabRespError);
-        l->setContentsMargins(0, 0, 0, 0);
-        meRespError = memo(TabRespError, QStringLiteral("meRespError"), false);
-        l->addWidget(meRespError);
-    }
+    auto *l = new QVBoxLayout(TabRespError);
+    l->setContentsMargins(0, 0, 0, 0);
+    meRespError = memo(TabRespError, QStringLiteral("meRespError"), false);
+    l->addWidget(meRespError);
+}
+
+void TfmWorkSheet::buildExplainPage()
+{
     tabExplain = new QWidget;
     tabExplain->setObjectName(QStringLiteral("tabExplain"));
-    {
-        auto *l = new QVBoxLayout(tabExplain);
-        l->setContentsMargins(0, 0, 0, 0);
-        meExplain = memo(tabExplain, QStringLiteral("meExplain"), true);
-        l->addWidget(meExplain);
-    }
+    auto *l = new QVBoxLayout(tabExplain);
+    l->setContentsMargins(0, 0, 0, 0);
+    meExplain = memo(tabExplain, QStringLiteral("meExplain"), true);
+    l->addWidget(meExplain);
+}
+
+void TfmWorkSheet::buildStatisticsPage()
+{
     tabSesStat = new QWidget;
     tabSesStat->setObjectName(QStringLiteral("tabSesStat"));
-    {
-        auto *f = new QFormLayout(tabSesStat);
-        auto *title = new QLabel(QStringLiteral("STATISTICS:"), tabSesStat);
-        title->setObjectName(QStringLiteral("laStatistics"));
-        f->addRow(title);
-        auto add = [&](QLabel *&label, const QString &name, const QString &caption) {
-            label = new QLabel(QStringLiteral("0"), tabSesStat);
-            label->setObjectName(name);
-            f->addRow(caption, label);
-        };
-        add(laBlockGets, QStringLiteral("laBlockGets"), QStringLiteral("Block gets :"));
-        add(laConsistentGets, QStringLiteral("laConsistentGets"), QStringLiteral("Consistent gets:"));
-        add(laPhysicalReads, QStringLiteral("laPhysicalReads"), QStringLiteral("Physical reads:"));
-        add(laConsistentChanges, QStringLiteral("laConsistentChanges"), QStringLiteral("Consistent changes:"));
-        add(laBlockChanges, QStringLiteral("laBlockChanges"), QStringLiteral("Block changes:"));
-    }
+    auto *f = new QFormLayout(tabSesStat);
+    auto *title = new QLabel(QStringLiteral("STATISTICS:"), tabSesStat);
+    title->setObjectName(QStringLiteral("laStatistics"));
+    f->addRow(title);
+    auto add = [&](QLabel *&label, const QString &name, const QString &caption) {
+        label = new QLabel(QStringLiteral("0"), tabSesStat);
+        label->setObjectName(name);
+        f->addRow(caption, label);
+    };
+    add(laBlockGets, QStringLiteral("laBlockGets"), QStringLiteral("Block gets :"));
+    add(laConsistentGets, QStringLiteral("laConsistentGets"), QStringLiteral("Consistent gets:"));
+    add(laPhysicalReads, QStringLiteral("laPhysicalReads"), QStringLiteral("Physical reads:"));
+    add(laConsistentChanges, QStringLiteral("laConsistentChanges"), QStringLiteral("Consistent changes:"));
+    add(laBlockChanges, QStringLiteral("laBlockChanges"), QStringLiteral("Block changes:"));
+}
+
+void TfmWorkSheet::buildHistoryPage()
+{
     tabHist = new QWidget;
     tabHist->setObjectName(QStringLiteral("tabHist"));
-    {
-        auto *l = new QVBoxLayout(tabHist);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *row = new QHBoxLayout;
-        edOwner = new QLineEdit(tabHist);
-        edOwner->setObjectName(QStringLiteral("edOwner"));
-        typeInCapitals(edOwner);
-        spRefreshHist = new QPushButton(QStringLiteral("Refresh"), tabHist);
-        spRefreshHist->setObjectName(QStringLiteral("spRefreshHist"));
-        spUpdateHist = new QPushButton(QStringLiteral("Update Current  History Sentence"), tabHist);
-        spUpdateHist->setObjectName(QStringLiteral("spUpdateHist"));
-        spDeleteHist = new QPushButton(QStringLiteral("Delete Last History Sentence"), tabHist);
-        spDeleteHist->setObjectName(QStringLiteral("spDeleteHist"));
-        row->addWidget(edOwner);
-        row->addWidget(spRefreshHist);
-        row->addWidget(spUpdateHist);
-        row->addWidget(spDeleteHist);
-        row->addStretch();
-        l->addLayout(row);
-        dbgHist = TThemedDBGrid::Create(tabHist);
-        dbgHist->setObjectName(QStringLiteral("dbgHist"));
-        quHistory = std::make_unique<db::TOracleDataSet>();
-        quHistory->ReadOnly = true;
-        dsHistory = new db::DataSetModel(this);
-        dsHistory->setDataSet(quHistory.get());
-        dbgHist->setModel(dsHistory);
-        dbgHist->setSelectionBehavior(QAbstractItemView::SelectRows);
-        dbgHist->horizontalHeader()->setStretchLastSection(true);
-        connect(dbgHist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this](const QModelIndex &c) { historyRowChanged(c); });
-        l->addWidget(dbgHist, 1);
-        connect(spRefreshHist, &QPushButton::clicked, this, &TfmWorkSheet::mmHistoryClick);
-        connect(spUpdateHist, &QPushButton::clicked, this, &TfmWorkSheet::spUpdateHistClick);
-        connect(spDeleteHist, &QPushButton::clicked, this, &TfmWorkSheet::spDeleteHistClick);
-    }
+    auto *l = new QVBoxLayout(tabHist);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    edOwner = new QLineEdit(tabHist);
+    edOwner->setObjectName(QStringLiteral("edOwner"));
+    typeInCapitals(edOwner);
+    spRefreshHist = new QPushButton(QStringLiteral("Refresh"), tabHist);
+    spRefreshHist->setObjectName(QStringLiteral("spRefreshHist"));
+    spUpdateHist = new QPushButton(QStringLiteral("Update Current  History Sentence"), tabHist);
+    spUpdateHist->setObjectName(QStringLiteral("spUpdateHist"));
+    spDeleteHist = new QPushButton(QStringLiteral("Delete Last History Sentence"), tabHist);
+    spDeleteHist->setObjectName(QStringLiteral("spDeleteHist"));
+    row->addWidget(edOwner);
+    row->addWidget(spRefreshHist);
+    row->addWidget(spUpdateHist);
+    row->addWidget(spDeleteHist);
+    row->addStretch();
+    l->addLayout(row);
+    dbgHist = TThemedDBGrid::Create(tabHist);
+    dbgHist->setObjectName(QStringLiteral("dbgHist"));
+    quHistory = std::make_unique<db::TOracleDataSet>();
+    quHistory->ReadOnly = true;
+    dsHistory = new db::DataSetModel(this);
+    dsHistory->setDataSet(quHistory.get());
+    dbgHist->setModel(dsHistory);
+    dbgHist->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgHist->horizontalHeader()->setStretchLastSection(true);
+    connect(dbgHist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &c) { historyRowChanged(c); });
+    l->addWidget(dbgHist, 1);
+    connect(spRefreshHist, &QPushButton::clicked, this, &TfmWorkSheet::mmHistoryClick);
+    connect(spUpdateHist, &QPushButton::clicked, this, &TfmWorkSheet::spUpdateHistClick);
+    connect(spDeleteHist, &QPushButton::clicked, this, &TfmWorkSheet::spDeleteHistClick);
+}
+
+void TfmWorkSheet::buildHelpPage()
+{
     TabHelp = new QWidget;
     TabHelp->setObjectName(QStringLiteral("TabHelp"));
-    {
-        auto *l = new QVBoxLayout(TabHelp);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto *row = new QHBoxLayout;
-        auto *b1 = new QPushButton(QStringLiteral("Hints"), TabHelp);
-        auto *b2 = new QPushButton(QStringLiteral("Queries"), TabHelp);
-        row->addWidget(b1);
-        row->addWidget(b2);
-        row->addStretch();
-        meHelp = memo(TabHelp, QStringLiteral("meHelp"), true);
-        meHelp->setPlainText(QString::fromUtf8(kHelpHints));
-        connect(b1, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpHints)); });
-        connect(b2, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpQueries)); });
-        l->addLayout(row);
-        l->addWidget(meHelp, 1);
-    }
-    for (QWidget *p : {TabRespGrid, TabRespSQL, TabRespError, tabExplain, tabSesStat, tabHist, TabHelp})
-        pcResp->addWidget(p);
-    generators = new TWorksheetGenerators(*this, mUtilities);
-    connect(spConvertToAscii, &QToolButton::clicked, generators, &TWorksheetGenerators::spConvertToAsciiClick);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-
-    tiCas = new QTimer(this);
-    tiCas->setObjectName(QStringLiteral("tiCas"));
-    tiCas->setInterval(1000);
-    connect(tiCas, &QTimer::timeout, this, &TfmWorkSheet::tiCasTimer);
-    installEventFilter(this);
+    auto *l = new QVBoxLayout(TabHelp);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    auto *b1 = new QPushButton(QStringLiteral("Hints"), TabHelp);
+    auto *b2 = new QPushButton(QStringLiteral("Queries"), TabHelp);
+    row->addWidget(b1);
+    row->addWidget(b2);
+    row->addStretch();
+    meHelp = memo(TabHelp, QStringLiteral("meHelp"), true);
+    meHelp->setPlainText(QString::fromUtf8(kHelpHints));
+    connect(b1, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpHints)); });
+    connect(b2, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpQueries)); });
+    l->addLayout(row);
+    l->addWidget(meHelp, 1);
 }
 
 void TfmWorkSheet::FormCreate()
@@ -445,12 +477,14 @@ void TfmWorkSheet::FormCreate()
         q.SQL = QStringLiteral("begin dbms_output.enable(200000); end;");
         q.Execute();
     } catch (const db::EOracleError &) {
+        // Server output of the main session is a convenience; the worksheet runs without it.
     }
     quError = compileErrorQuery(fm.ORACLEVersion);
     mmDBMS_Output->setChecked(true);
     try {
         currDataBase->EnableServerOutput(100000);
     } catch (const db::EOracleError &) {
+        // Without server output the Output pane shows only what the worksheet writes.
     }
     najdiSid();
     nastaviTransakcijo();
@@ -671,6 +705,7 @@ void TfmWorkSheet::zacniIzvajanje()
         try {
             currDataBase->EnableServerOutput(100000);
         } catch (const db::EOracleError &) {
+            // Without server output the Output pane shows only what the worksheet writes.
         }
     }
     QString whole = editorText();
@@ -913,6 +948,7 @@ void TfmWorkSheet::beriIzhod(bool toError)
         while (currDataBase->GetServerOutputLine(line))
             (toError ? meRespError : meRespSQL)->appendPlainText(line);
     } catch (const db::EOracleError &) {
+        // The session lost its output buffer: the lines read so far are shown.
     }
 }
 
@@ -934,6 +970,7 @@ void TfmWorkSheet::nastaviTransakcijo()
     try {
         on = currDataBase && currDataBase->Connected() && currDataBase->InTransaction();
     } catch (const db::EOracleError &) {
+        // A session that cannot say so counts as outside a transaction; the dataset decides below.
     }
     if (quDynWork->Active() && (quDynWork->UpdatesPending() || quDynWork->State() != db::TOracleDataSet::dsBrowse))
         on = true;
@@ -957,7 +994,7 @@ void TfmWorkSheet::btCommitClick()
         }
         currDataBase->Commit();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     btCommit->setEnabled(false);
     btRollback->setEnabled(false);
@@ -971,10 +1008,12 @@ void TfmWorkSheet::btRollbackClick()
         if (quDynWork->Active())
             quDynWork->CancelUpdates();
     } catch (const db::EOracleError &) {
+        // Nothing pending to cancel is no reason to keep the session's transaction.
     }
     try {
         currDataBase->Rollback();
     } catch (const db::EOracleError &) {
+        // A rollback that fails leaves nothing to undo.
     }
     btCommit->setEnabled(false);
     btRollback->setEnabled(false);
@@ -1007,11 +1046,9 @@ void TfmWorkSheet::spClearMemoClick()
 void TfmWorkSheet::najdiSid()
 {
     try {
-        db::TOracleQuery quSid(currDataBase);
-        quSid.SQL = QStringLiteral("select sid from gv$session\nwhere user#=uid\nand status='ACTIVE'\nand last_call_et=0");
-        quSid.Execute();
-        ORACLESid = quSid.Eof() ? -1 : int(quSid.FieldAsInteger(0));
+        ORACLESid = currentSid(*currDataBase);
     } catch (const db::EOracleError &) {
+        // Without the right to gv$session no row is ours: the statistics read none either.
         ORACLESid = -1;
     }
 }
@@ -1020,18 +1057,9 @@ void TfmWorkSheet::statistika(bool start)
 {
     if (!mmViewStatistics->isEnabled())
         return;
-    int v[5] = {0, 0, 0, 0, 0};
+    SessionIo io;
     try {
-        db::TOracleQuery q(currDataBase);
-        q.SQL = QStringLiteral("select * from v$sess_io where sid=:sid");
-        q.DeclareVariable(QStringLiteral("SID"), db::otInteger);
-        q.SetVariable(QStringLiteral("SID"), ORACLESid);
-        q.Execute();
-        if (!q.Eof()) {
-            const char *names[] = {"BLOCK_GETS", "CONSISTENT_GETS", "PHYSICAL_READS", "BLOCK_CHANGES", "CONSISTENT_CHANGES"};
-            for (int i = 0; i < 5; ++i)
-                v[i] = int(q.FieldAsInteger(QString::fromLatin1(names[i])));
-        }
+        io = readSessionIo(*currDataBase, ORACLESid);
     } catch (const db::EOracleError &) {
         ShowMsgBox(nizErrStat, mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         mmViewStatistics->setEnabled(false);
@@ -1039,10 +1067,12 @@ void TfmWorkSheet::statistika(bool start)
         mmStatistics->setChecked(false);
     }
     if (start) {
-        iBlock = v[0], iCGts = v[1], iPhRd = v[2], iBlChg = v[3], iCChg = v[4];
+        iBlock = io.blockGets, iCGts = io.consistentGets, iPhRd = io.physicalReads, iBlChg = io.blockChanges,
+        iCChg = io.consistentChanges;
         return;
     }
-    sBlock = v[0], sCGts = v[1], sPhRd = v[2], sBlChg = v[3], sCChg = v[4];
+    sBlock = io.blockGets, sCGts = io.consistentGets, sPhRd = io.physicalReads, sBlChg = io.blockChanges,
+    sCChg = io.consistentChanges;
     laBlockGets->setText(QString::number(sBlock - iBlock));
     laConsistentGets->setText(QString::number(sCGts - iCGts));
     laPhysicalReads->setText(QString::number(sPhRd - iPhRd));
@@ -1088,46 +1118,12 @@ void TfmWorkSheet::spExplainClick()
         return;
     }
     pokaziStran(tabExplain);
-    const QStringList statements = {QStringLiteral("TRUNCATE TABLE VESK_UTIL.VESK_PLAN_TABLE"),
-                                    explainStatement(editorLines())};
-    for (const QString &sql : statements) {
-        try {
-            db::TOracleQuery quTmp(currDataBase);
-            quTmp.SQL = sql;
-            quTmp.Execute();
-        } catch (const db::EOracleError &e) {
-            // The plan pane keeps the last plan; the message says why there is no new one.
-            ShowMsgBox(nizErrOn + QLatin1Char('\n') + sql + QStringLiteral("\n\n") + e.Message(), mtError,
-                       msgButtons({mbOK}), 0, fm.currLanguage);
-            return;
-        }
-    }
-    try {
-        QStringList plan;
-        try {
-            db::TOracleQuery quExplain(currDataBase);
-            quExplain.SQL = explainQuery();
-            quExplain.Execute();
-            for (; !quExplain.Eof(); quExplain.Next())
-                plan << quExplain.FieldAsString(0);
-        } catch (const db::EOracleError &) {
-            // A server without hierarchical queries (the local database): the same layout here.
-            db::TOracleQuery rows(currDataBase);
-            rows.SQL = QStringLiteral("select id, parent_id, operation, options, object_name, position\n"
-                                      "from vesk_util.vesk_plan_table");
-            rows.Execute();
-            std::vector<PlanRow> table;
-            for (; !rows.Eof(); rows.Next())
-                table.push_back({int(rows.FieldAsInteger(0)),
-                                 rows.FieldIsNull(1) ? std::nullopt : std::optional<int>(int(rows.FieldAsInteger(1))),
-                                 rows.FieldAsString(2), rows.FieldAsString(3), rows.FieldAsString(4),
-                                 rows.FieldAsString(5)});
-            plan = planText(table);
-        }
-        meExplain->setPlainText(plan.join(QLatin1Char('\n')));
-        currDataBase->Commit();
-    } catch (const db::EOracleError &e) {
-        ShowMsgBox(nizErrOn + QLatin1Char('\n') + explainQuery() + QStringLiteral("\n\n") + e.Message(), mtError,
+    const ExplainResult r = explainPlan(*currDataBase, editorLines());
+    if (r.plan)
+        meExplain->setPlainText(r.plan->join(QLatin1Char('\n')));
+    if (!r.ok()) {
+        // The plan pane keeps the last plan; the message says why there is no new one.
+        ShowMsgBox(nizErrOn + QLatin1Char('\n') + r.failedSql + QStringLiteral("\n\n") + r.error, mtError,
                    msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }
@@ -1164,8 +1160,9 @@ void TfmWorkSheet::spSaveHistClick()
         try {
             currDataBase->Rollback();
         } catch (const db::EOracleError &) {
+            // The save's own error is the one reported below.
         }
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -1186,7 +1183,7 @@ void TfmWorkSheet::mmHistoryClick()
     try {
         q->Open();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }
     dbgHist->setColumnHidden(1, true);
@@ -1209,7 +1206,7 @@ void TfmWorkSheet::spUpdateHistClick()
         btCommit->setEnabled(true);
         btRollback->setEnabled(true);
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -1223,7 +1220,7 @@ void TfmWorkSheet::spDeleteHistClick()
         btCommit->setEnabled(true);
         btRollback->setEnabled(true);
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     mmHistoryClick();
 }
@@ -1242,7 +1239,7 @@ void TfmWorkSheet::mmConnectClick()
                 currDataBase->Rollback();
         }
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     fm.connPassword.clear();
     {
@@ -1274,6 +1271,7 @@ void TfmWorkSheet::mmConnectClick()
         if (mmDBMS_Output->isChecked())
             currDataBase->EnableServerOutput(100000);
     } catch (const db::EOracleError &) {
+        // Without server output the Output pane shows only what the worksheet writes.
     }
     paButtons->setEnabled(true);
     nastaviTransakcijo();
@@ -1288,7 +1286,7 @@ void TfmWorkSheet::mmDisconnectClick()
         if (currDataBase->Connected())
             currDataBase->LogOff();
     } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     dsDynWork->setDataSet(nullptr);
     quDynWork->Close();
@@ -1427,7 +1425,7 @@ void TfmWorkSheet::oNavigatorClick(const QString &button)
             try {
                 quDynWork->Edit();
             } catch (const db::EOracleError &e) {
-                ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+                ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
             }
         }
     } else if (button == QLatin1String("Post")) {
@@ -1439,7 +1437,7 @@ void TfmWorkSheet::oNavigatorClick(const QString &button)
             if (dsDynWork->setCurrentRow(row))
                 quDynWork->RefreshRecord();
         } catch (const db::EOracleError &e) {
-            ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+            ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         }
     }
     if (button == QLatin1String("Insert") || button == QLatin1String("Delete") || button == QLatin1String("Edit")) {

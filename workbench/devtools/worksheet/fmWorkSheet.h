@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStackedWidget;
 class QTableView;
 class QTimer;
@@ -150,6 +151,16 @@ protected:
 private:
     friend class TWorksheetGenerators;
     void buildUi();
+    QMenu *buildMenus();  // returns the Utilities menu the generators fill
+    void buildButtons(QWidget *central);
+    void buildEditor(QSplitter *split);
+    void buildGridPage();
+    void buildOutputPage();
+    void buildErrorPage();
+    void buildExplainPage();
+    void buildStatisticsPage();
+    void buildHistoryPage();
+    void buildHelpPage();
     void FormActivate();
     void medIzvajanjem(bool running);
     void FormCreate();

@@ -139,7 +139,7 @@ bool TfmMoreUsers::odpri(Lista &l, const QString &sql, const QList<std::pair<QSt
         l.ds->Open();
         return true;
     } catch (const db::EOracleError &e) {
-        napaka(e.Message());
+        napaka(db::errorText(e));
         return false;
     }
 }
@@ -162,327 +162,13 @@ void TfmMoreUsers::buildUi()
     tabUsers = page(pcMU, "tabUsers", QStringLiteral("Nastavitev instalacij"));
     TabUpor = page(pcMU, "TabUpor", QStringLiteral("Uporabniki"));
     TabBrisiSkripte = page(pcMU, "TabBrisiSkripte", QStringLiteral("Brisi skripte"));
-    const auto konecButton = [this](QWidget *p, QBoxLayout *bar) {
-        auto *b = button(p, "btKonec", QStringLiteral("Konec"));
-        connect(b, &QPushButton::clicked, this, &QWidget::close);
-        konec << b;
-        bar->addWidget(b);
-    };
-
-    // --- Izvedene skripte ---
-    {
-        auto *l = new QVBoxLayout(tabSkripte);
-        auto *bar = new QHBoxLayout;
-        eddatumOD = edit(tabSkripte, "eddatumOD");
-        edSkripte = edit(tabSkripte, "edSkripte", QStringLiteral("%"));
-        typeInCapitals(edSkripte);
-        cbZap = new QComboBox(tabSkripte);
-        cbZap->setObjectName(QStringLiteral("cbZap"));
-        cbZap->addItems({QStringLiteral("INDEX"), QStringLiteral("UPORABNIK"), QStringLiteral("ZADNJA SKRIPTA"),
-                         QStringLiteral("INSTANCA")});
-        cbIzvedeno = new QCheckBox(QStringLiteral("izvedeno"), tabSkripte);
-        cbIzvedeno->setObjectName(QStringLiteral("cbIzvedeno"));
-        cbNapake = new QCheckBox(QStringLiteral("z napakami"), tabSkripte);
-        cbNapake->setObjectName(QStringLiteral("cbNapake"));
-        cbNapake->setChecked(true);
-        cbNeizvedeno = new QCheckBox(QStringLiteral("neizvedeno"), tabSkripte);
-        cbNeizvedeno->setObjectName(QStringLiteral("cbNeizvedeno"));
-        cbNeizvedeno->setChecked(true);
-        rbVse = new QRadioButton(QStringLiteral("po statusu"), tabSkripte);
-        rbVse->setChecked(true);
-        rbManjkajoce = new QRadioButton(QStringLiteral("manjkajoče skripte"), tabSkripte);
-        rbManjkajoce->setObjectName(QStringLiteral("rbManjkajoce"));
-        btOsvezi = button(tabSkripte, "btOsvezi", QStringLiteral("&Osveži"));
-        bar->addWidget(new QLabel(QStringLiteral("Izvedeno OD:"), tabSkripte));
-        bar->addWidget(eddatumOD);
-        bar->addWidget(new QLabel(QStringLiteral("Skripte:"), tabSkripte));
-        bar->addWidget(edSkripte);
-        bar->addWidget(cbZap);
-        for (QWidget *w : std::initializer_list<QWidget *>{cbIzvedeno, cbNapake, cbNeizvedeno, rbVse, rbManjkajoce, btOsvezi})
-            bar->addWidget(w);
-        konecButton(tabSkripte, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Horizontal, tabSkripte);
-        dbgInstall = grid(quPregled, "dbgInstall", split);
-        auto *right = new QSplitter(Qt::Vertical, split);
-        dbgNapake = grid(quNapake, "dbgNapake", right);
-        dbmNapaka = memo(right, "dbmNapaka");
-        dbmSkripta = memo(right, "dbmSkripta");
-        dbgSkripte = grid(quSkripte, "dbgSkripte", split);
-        dbgSkripte->setVisible(false);
-        split->setStretchFactor(0, 2);
-        split->setStretchFactor(1, 3);
-        split->setStretchFactor(2, 1);
-        l->addWidget(split, 1);
-        connect(btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);
-        connect(rbManjkajoce, &QRadioButton::toggled, this, &TfmMoreUsers::rbManjkajoceClick);
-        connect(dbgInstall->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &TfmMoreUsers::prikaziSkripteInstalacije);
-        connect(dbgNapake, &QAbstractItemView::doubleClicked, this, &TfmMoreUsers::dbgNapakeDblClick);
-        connect(dbgNapake->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-            if (rbManjkajoce->isChecked())
-                return;
-            dbmNapaka->setPlainText(field(quNapake.ds.get(), "SCRIPT_ERR"));
-            dbmSkripta->setPlainText(field(quNapake.ds.get(), "SCRIPT_CONT"));
-        });
-    }
-
-    // --- Napake ---
-    {
-        auto *l = new QVBoxLayout(TabErrors);
-        auto *bar = new QHBoxLayout;
-        btErrorUporOsvezi = button(TabErrors, "btErrorUporOsvezi", QStringLiteral("&Osveži"));
-        btPrevediUpor = button(TabErrors, "btPrevediUpor", QStringLiteral("&Prevedi invalide za izbrano instalacijo"));
-        bar->addWidget(btErrorUporOsvezi);
-        bar->addWidget(btPrevediUpor);
-        bar->addStretch();
-        konecButton(TabErrors, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Horizontal, TabErrors);
-        DBGrid1 = grid(quErrorUpor, "DBGrid1", split);
-        auto *right = new QSplitter(Qt::Vertical, split);
-        DBGrid2 = grid(quErrors, "DBGrid2", right);
-        DBGrid3 = grid(quErrorsVrstice, "DBGrid3", right);
-        l->addWidget(split, 1);
-        connect(btErrorUporOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btErrorUporOsveziClick);
-        connect(btPrevediUpor, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediUporClick);
-        connect(DBGrid1, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziNapakeLastnika);
-        connect(DBGrid2, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziVrsticeNapak);
-    }
-
-    // --- Popravi napake iz LOG datoteke ---
-    {
-        auto *l = new QVBoxLayout(tabLogFile);
-        auto *bar = new QHBoxLayout;
-        edLogFile = edit(tabLogFile, "edLogFile", QStringLiteral("c:\\importlog\\"));
-        laUpor = new QLabel(tabLogFile);
-        laUpor->setObjectName(QStringLiteral("laUpor"));
-        Button1 = button(tabLogFile, "Button1", QStringLiteral("Preberi"));
-        btIzvedi = button(tabLogFile, "btIzvedi", QStringLiteral("&Popravi napake iz LOGa"));
-        btIzvedi->setToolTip(QStringLiteral("LOG datoteki morata imeti IME INSTANCE (npr. ZOZU1.LOG, DEZA1.LOG)"));
-        btPrevediSpecialneBloke = button(tabLogFile, "btPrevediSpecialneBloke", QStringLiteral("Prevedi posebnosti"));
-        btPrevediSpecialneBloke->setToolTip(QStringLiteral("prevedi AUDIT procedure(na poddirektoriju MU_proc)"));
-        btVeskEXS = button(tabLogFile, "btVeskEXS", QStringLiteral("&Prepiši VESK_EXS(instalacije)"));
-        btVeskEXS->setToolTip(
-            QStringLiteral("Instalacijska tabela, ki se mora nahajati na TLVR uporabniku v EXPORT datoteki"));
-        bar->addWidget(new QLabel(QStringLiteral("Log dir: "), tabLogFile));
-        bar->addWidget(edLogFile, 1);
-        bar->addWidget(laUpor);
-        for (QPushButton *b : {Button1, btIzvedi, btPrevediSpecialneBloke, btVeskEXS})
-            bar->addWidget(b);
-        konecButton(tabLogFile, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Horizontal, tabLogFile);
-        dbgLog = grid(quInst, "dbgLog", split);
-        meLogFile = memo(split, "meLogFile");
-        meTrigg = memo(split, "meTrigg");
-        l->addWidget(split, 1);
-        connect(dbgLog, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgLogCellClick);
-        connect(Button1, &QPushButton::clicked, this, &TfmMoreUsers::Button1Click);
-        connect(btIzvedi, &QPushButton::clicked, this, &TfmMoreUsers::btIzvediClick);
-        connect(btPrevediSpecialneBloke, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediSpecialneBlokeClick);
-        connect(btVeskEXS, &QPushButton::clicked, this, &TfmMoreUsers::btVeskEXSClick);
-    }
-
-    // --- Invalidni objekti ---
-    {
-        auto *l = new QVBoxLayout(tabInvalid);
-        auto *bar = new QHBoxLayout;
-        const auto speed = [this](const char *name, const QString &text) {
-            auto *b = new QToolButton(tabInvalid);
-            b->setObjectName(QLatin1String(name));
-            b->setText(text);
-            b->setCheckable(true);
-            return b;
-        };
-        spInvalidTlvr = speed("spInvalidTlvr", QStringLiteral("TLVR"));
-        spInvalidZentor = speed("spInvalidZentor", QStringLiteral("ZENTOR"));
-        spInvalidTlvr->setChecked(true);
-        // One group in which both may be up.
-        connect(spInvalidTlvr, &QToolButton::toggled, this, [this](bool on) {
-            if (on)
-                spInvalidZentor->setChecked(false);
-        });
-        connect(spInvalidZentor, &QToolButton::toggled, this, [this](bool on) {
-            if (on)
-                spInvalidTlvr->setChecked(false);
-        });
-        laLastnik = new QLabel(tabInvalid);
-        laLastnik->setObjectName(QStringLiteral("laLastnik"));
-        cbSamoInvalidni = new QCheckBox(QStringLiteral("samoInvalidni"), tabInvalid);
-        cbSamoInvalidni->setObjectName(QStringLiteral("cbSamoInvalidni"));
-        cbSamoInvalidni->setToolTip(QStringLiteral("prikaži vse uporabnike z invalidnimi objekti"));
-        btPrevediInvalide = button(tabInvalid, "btPrevediInvalide", QStringLiteral("Prevedi vse invalidne objekte"));
-        btInvalidRefresh = button(tabInvalid, "btInvalidRefresh", QStringLiteral("&Osveži"));
-        for (QWidget *w : std::initializer_list<QWidget *>{spInvalidTlvr, spInvalidZentor, laLastnik, cbSamoInvalidni,
-                                                           btPrevediInvalide, btInvalidRefresh})
-            bar->addWidget(w);
-        bar->addStretch();
-        konecButton(tabInvalid, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Horizontal, tabInvalid);
-        dbgPrevedi = grid(quInst, "dbgPrevedi", split);
-        DBGUserNapake = grid(quInvalid, "DBGUserNapake", split);
-        meProcedura = memo(split, "meProcedura");
-        l->addWidget(split, 1);
-        const auto izberi = [this] {
-            meProcedura->clear();
-            izberiLastnika();
-        };
-        connect(spInvalidTlvr, &QToolButton::clicked, this, izberi);
-        connect(spInvalidZentor, &QToolButton::clicked, this, izberi);
-        connect(dbgPrevedi, &QAbstractItemView::clicked, this, izberi);
-        connect(btInvalidRefresh, &QPushButton::clicked, this, &TfmMoreUsers::osveziInstalacije);
-        connect(DBGUserNapake, &QAbstractItemView::clicked, this, &TfmMoreUsers::DBGUserNapakeCellClick);
-        connect(btPrevediInvalide, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediInvalideClick);
-    }
-
-    // --- Nastavitev instalacij ---
-    {
-        auto *l = new QVBoxLayout(tabUsers);
-        auto *bar = new QHBoxLayout;
-        btPrior = button(tabUsers, "btPrior", QStringLiteral("<"));
-        btNext = button(tabUsers, "btNext", QStringLiteral(">"));
-        btInsert = button(tabUsers, "btInsert", QStringLiteral("+"));
-        btPost = button(tabUsers, "btPost", QStringLiteral("Shrani"));
-        btCancel = button(tabUsers, "btCancel", QStringLiteral("Prekliči"));
-        btRefresh = button(tabUsers, "btRefresh", QStringLiteral("Osveži"));
-        brBrisanje = button(tabUsers, "brBrisanje", QStringLiteral("&Brisanje Instance"));
-        for (QPushButton *b : {btPrior, btNext, btInsert, btPost, btCancel, btRefresh})
-            bar->addWidget(b);
-        bar->addStretch();
-        bar->addWidget(brBrisanje);
-        konecButton(tabUsers, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Vertical, tabUsers);
-        dbUsers = grid(quInstal, "dbUsers", split);
-        // The row identifier is for updates only.
-        connect(quInstal.model, &QAbstractItemModel::modelReset, dbUsers, [this] { dbUsers->setColumnHidden(0, true); });
-        auto *form = new QWidget(split);
-        auto *g = new QGridLayout(form);
-        dbeUserIndex = edit(form, "dbeUserIndex");
-        dbeUserIndex->setReadOnly(true);
-        dbeUserName = edit(form, "dbeUserName");
-        dbeFullName = edit(form, "dbeFullName");
-        dbeInstance = edit(form, "dbeInstance");
-        dbeTlvr = edit(form, "dbeTlvr");
-        DBEGesloTlvr = edit(form, "DBEGesloTlvr");
-        dbeZentor = edit(form, "dbeZentor");
-        DBEGesloZentor = edit(form, "DBEGesloZentor");
-        for (QLineEdit *e : {dbeUserName, dbeInstance, dbeTlvr, dbeZentor})
-            typeInCapitals(e);
-        const std::pair<const char *, QLineEdit *> rows[] = {
-            {"USERINDEX", dbeUserIndex}, {"USERNAME", dbeUserName}, {"FULLNAME", dbeFullName},
-            {"INSTANCE", dbeInstance},   {"USER_TLVR", dbeTlvr},    {"PASS_TLVR", DBEGesloTlvr},
-            {"USER_ZENTOR", dbeZentor},  {"PASS_ZENTOR", DBEGesloZentor}};
-        int r = 0;
-        for (const auto &[label, e] : rows) {
-            g->addWidget(new QLabel(QLatin1String(label), form), r / 2, (r % 2) * 2);
-            g->addWidget(e, r / 2, (r % 2) * 2 + 1);
-            ++r;
-            // Typing in a shown row begins its editing; the passwords of that moment are remembered.
-            connect(e, &QLineEdit::textEdited, this, [this] {
-                if (trenStateUser == QLatin1String("NONE") && vrsticaRegistra()) {
-                    trenStateUser = QStringLiteral("EDIT");
-                    trenStaroGesloTlvr = field(quInstal.ds.get(), "PASS_TLVR");
-                    trenStaroGesloZentor = field(quInstal.ds.get(), "PASS_ZENTOR");
-                }
-            });
-        }
-        l->addWidget(split, 1);
-        connect(dbUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmMoreUsers::prikaziVrstico);
-        connect(btPrior, &QPushButton::clicked, this, [this] {
-            dbUsers->selectRow(std::max(0, dbUsers->currentIndex().row() - 1));
-        });
-        connect(btNext, &QPushButton::clicked, this, [this] {
-            dbUsers->selectRow(std::min(quInstal.model->rowCount() - 1, dbUsers->currentIndex().row() + 1));
-        });
-        connect(btInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Insert);
-        connect(btPost, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Post);
-        connect(btCancel, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Cancel);
-        connect(btRefresh, &QPushButton::clicked, this, [this] {
-            trenStateUser = QStringLiteral("NONE");
-            odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
-            dbUsers->selectRow(0);
-            prikaziVrstico();
-        });
-        connect(brBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::brBrisanjeClick);
-    }
-
-    // --- Uporabniki ---
-    {
-        auto *l = new QVBoxLayout(TabUpor);
-        auto *bar = new QHBoxLayout;
-        edInst = edit(TabUpor, "edInst", QStringLiteral("%"));
-        typeInCapitals(edInst);
-        edNovUporabnik = edit(TabUpor, "edNovUporabnik");
-        typeInCapitals(edNovUporabnik);
-        btUporInsert = button(TabUpor, "btUporInsert", QStringLiteral("Dodaj"));
-        btUporDelete = button(TabUpor, "btUporDelete", QStringLiteral("Briši uporabnika"));
-        btRfsUpor = button(TabUpor, "btRfsUpor", QStringLiteral("&Osveži"));
-        BtPravice = button(TabUpor, "BtPravice", QStringLiteral("Nastavi pravice"));
-        btPrepisi = button(TabUpor, "btPrepisi", QStringLiteral("&Prepiši iz ISEC_USERS"));
-        bar->addWidget(new QLabel(QStringLiteral("Instalacija:"), TabUpor));
-        bar->addWidget(edInst);
-        bar->addWidget(btRfsUpor);
-        bar->addWidget(new QLabel(QStringLiteral("Uporabnik:"), TabUpor));
-        bar->addWidget(edNovUporabnik);
-        for (QPushButton *b : {btUporInsert, btUporDelete, BtPravice, btPrepisi})
-            bar->addWidget(b);
-        bar->addStretch();
-        konecButton(TabUpor, bar);
-        l->addLayout(bar);
-        auto *split = new QSplitter(Qt::Horizontal, TabUpor);
-        dbgInst = grid(quInst, "dbgInst", split);
-        dbgUpor = grid(quInstUpor, "dbgUpor", split);
-        l->addWidget(split, 1);
-        connect(btRfsUpor, &QPushButton::clicked, this, &TfmMoreUsers::btRfsUporClick);
-        connect(dbgInst, &QAbstractItemView::clicked, this, [this] {
-            izberiLastnika();
-            dbgInstEnter();
-        });
-        connect(btUporInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Insert);
-        connect(edNovUporabnik, &QLineEdit::returnPressed, this, &TfmMoreUsers::DBNavigator2Insert);
-        connect(btUporDelete, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Delete);
-        connect(BtPravice, &QPushButton::clicked, this, &TfmMoreUsers::BtPraviceClick);
-        connect(btPrepisi, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiClick);
-    }
-
-    // --- Brisi skripte ---
-    {
-        auto *l = new QVBoxLayout(TabBrisiSkripte);
-        auto *form = new QFormLayout;
-        edBrisiSkripteManjse = edit(TabBrisiSkripte, "edBrisiSkripteManjse", QStringLiteral("%"));
-        edBrisiSkripteLike = edit(TabBrisiSkripte, "edBrisiSkripteLike", QStringLiteral("%"));
-        edBrisiSkripteOd = edit(TabBrisiSkripte, "edBrisiSkripteOd", QStringLiteral("%"));
-        typeInCapitals(edBrisiSkripteManjse);
-        typeInCapitals(edBrisiSkripteLike);
-        form->addRow(QStringLiteral("Skripte manjše od:"), edBrisiSkripteManjse);
-        form->addRow(QStringLiteral("Skripta enaka:"), edBrisiSkripteLike);
-        form->addRow(QStringLiteral("Izvedeno OD:"), edBrisiSkripteOd);
-        l->addLayout(form);
-        auto *bar = new QHBoxLayout;
-        btPrikazSkriptZaBrisanje = button(TabBrisiSkripte, "btPrikazSkriptZaBrisanje", QStringLiteral("&Prikaži skripte"));
-        btPrikazSkriptZaBrisanje->setDefault(true);
-        btBrisanjeSkript = button(TabBrisiSkripte, "btBrisanjeSkript", QStringLiteral("Brisanje skript"));
-        bar->addWidget(btPrikazSkriptZaBrisanje);
-        bar->addWidget(btBrisanjeSkript);
-        bar->addStretch();
-        konecButton(TabBrisiSkripte, bar);
-        l->addLayout(bar);
-        sbBrisaneSkripte = grid(quBrisaneSkripte, "sbBrisaneSkripte", TabBrisiSkripte);
-        l->addWidget(sbBrisaneSkripte, 1);
-        connect(edBrisiSkripteManjse, &QLineEdit::editingFinished, this, [this] {
-            if (edBrisiSkripteManjse->isModified())
-                edBrisiSkripteLike->setText(hosting::enakaIzManjse(edBrisiSkripteManjse->text()));
-            edBrisiSkripteManjse->setModified(false);
-        });
-        connect(sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this, [this] {
-            edBrisiSkripteLike->setText(field(quBrisaneSkripte.ds.get(), "SCRIPT_NAME"));
-        });
-        connect(btPrikazSkriptZaBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::btPrikazSkriptZaBrisanjeClick);
-        connect(btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
-    }
+    buildScriptsPage();
+    buildErrorsPage();
+    buildLogFilePage();
+    buildInvalidPage();
+    buildInstallationsPage();
+    buildUsersPage();
+    buildDeleteScriptsPage();
 
     // Arrow and page keys move the row; the selection follows the installation.
     for (TThemedDBGrid *g : {dbgInst, dbgPrevedi, dbgLog})
@@ -491,6 +177,337 @@ void TfmMoreUsers::buildUi()
                 izberiLastnika();
         });
     connect(pcMU, &QTabWidget::currentChanged, this, &TfmMoreUsers::pcMUChange);
+}
+
+// A "Konec" button at the end of a page's bar.
+void TfmMoreUsers::konecButton(QWidget *p, QBoxLayout *bar)
+{
+    auto *b = button(p, "btKonec", QStringLiteral("Konec"));
+    connect(b, &QPushButton::clicked, this, &QWidget::close);
+    konec << b;
+    bar->addWidget(b);
+}
+
+// The page "Izvedene skripte".
+void TfmMoreUsers::buildScriptsPage()
+{
+    auto *l = new QVBoxLayout(tabSkripte);
+    auto *bar = new QHBoxLayout;
+    eddatumOD = edit(tabSkripte, "eddatumOD");
+    edSkripte = edit(tabSkripte, "edSkripte", QStringLiteral("%"));
+    typeInCapitals(edSkripte);
+    cbZap = new QComboBox(tabSkripte);
+    cbZap->setObjectName(QStringLiteral("cbZap"));
+    cbZap->addItems({QStringLiteral("INDEX"), QStringLiteral("UPORABNIK"), QStringLiteral("ZADNJA SKRIPTA"),
+                     QStringLiteral("INSTANCA")});
+    cbIzvedeno = new QCheckBox(QStringLiteral("izvedeno"), tabSkripte);
+    cbIzvedeno->setObjectName(QStringLiteral("cbIzvedeno"));
+    cbNapake = new QCheckBox(QStringLiteral("z napakami"), tabSkripte);
+    cbNapake->setObjectName(QStringLiteral("cbNapake"));
+    cbNapake->setChecked(true);
+    cbNeizvedeno = new QCheckBox(QStringLiteral("neizvedeno"), tabSkripte);
+    cbNeizvedeno->setObjectName(QStringLiteral("cbNeizvedeno"));
+    cbNeizvedeno->setChecked(true);
+    rbVse = new QRadioButton(QStringLiteral("po statusu"), tabSkripte);
+    rbVse->setChecked(true);
+    rbManjkajoce = new QRadioButton(QStringLiteral("manjkajoče skripte"), tabSkripte);
+    rbManjkajoce->setObjectName(QStringLiteral("rbManjkajoce"));
+    btOsvezi = button(tabSkripte, "btOsvezi", QStringLiteral("&Osveži"));
+    bar->addWidget(new QLabel(QStringLiteral("Izvedeno OD:"), tabSkripte));
+    bar->addWidget(eddatumOD);
+    bar->addWidget(new QLabel(QStringLiteral("Skripte:"), tabSkripte));
+    bar->addWidget(edSkripte);
+    bar->addWidget(cbZap);
+    for (QWidget *w : std::initializer_list<QWidget *>{cbIzvedeno, cbNapake, cbNeizvedeno, rbVse, rbManjkajoce, btOsvezi})
+        bar->addWidget(w);
+    konecButton(tabSkripte, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Horizontal, tabSkripte);
+    dbgInstall = grid(quPregled, "dbgInstall", split);
+    auto *right = new QSplitter(Qt::Vertical, split);
+    dbgNapake = grid(quNapake, "dbgNapake", right);
+    dbmNapaka = memo(right, "dbmNapaka");
+    dbmSkripta = memo(right, "dbmSkripta");
+    dbgSkripte = grid(quSkripte, "dbgSkripte", split);
+    dbgSkripte->setVisible(false);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 1);
+    l->addWidget(split, 1);
+    connect(btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);
+    connect(rbManjkajoce, &QRadioButton::toggled, this, &TfmMoreUsers::rbManjkajoceClick);
+    connect(dbgInstall->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TfmMoreUsers::prikaziSkripteInstalacije);
+    connect(dbgNapake, &QAbstractItemView::doubleClicked, this, &TfmMoreUsers::dbgNapakeDblClick);
+    connect(dbgNapake->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (rbManjkajoce->isChecked())
+            return;
+        dbmNapaka->setPlainText(field(quNapake.ds.get(), "SCRIPT_ERR"));
+        dbmSkripta->setPlainText(field(quNapake.ds.get(), "SCRIPT_CONT"));
+    });
+}
+
+// The page "Napake".
+void TfmMoreUsers::buildErrorsPage()
+{
+    auto *l = new QVBoxLayout(TabErrors);
+    auto *bar = new QHBoxLayout;
+    btErrorUporOsvezi = button(TabErrors, "btErrorUporOsvezi", QStringLiteral("&Osveži"));
+    btPrevediUpor = button(TabErrors, "btPrevediUpor", QStringLiteral("&Prevedi invalide za izbrano instalacijo"));
+    bar->addWidget(btErrorUporOsvezi);
+    bar->addWidget(btPrevediUpor);
+    bar->addStretch();
+    konecButton(TabErrors, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Horizontal, TabErrors);
+    DBGrid1 = grid(quErrorUpor, "DBGrid1", split);
+    auto *right = new QSplitter(Qt::Vertical, split);
+    DBGrid2 = grid(quErrors, "DBGrid2", right);
+    DBGrid3 = grid(quErrorsVrstice, "DBGrid3", right);
+    l->addWidget(split, 1);
+    connect(btErrorUporOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btErrorUporOsveziClick);
+    connect(btPrevediUpor, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediUporClick);
+    connect(DBGrid1, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziNapakeLastnika);
+    connect(DBGrid2, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziVrsticeNapak);
+}
+
+// The page "Popravi napake iz LOG datoteke".
+void TfmMoreUsers::buildLogFilePage()
+{
+    auto *l = new QVBoxLayout(tabLogFile);
+    auto *bar = new QHBoxLayout;
+    edLogFile = edit(tabLogFile, "edLogFile", QStringLiteral("c:\\importlog\\"));
+    laUpor = new QLabel(tabLogFile);
+    laUpor->setObjectName(QStringLiteral("laUpor"));
+    Button1 = button(tabLogFile, "Button1", QStringLiteral("Preberi"));
+    btIzvedi = button(tabLogFile, "btIzvedi", QStringLiteral("&Popravi napake iz LOGa"));
+    btIzvedi->setToolTip(QStringLiteral("LOG datoteki morata imeti IME INSTANCE (npr. ZOZU1.LOG, DEZA1.LOG)"));
+    btPrevediSpecialneBloke = button(tabLogFile, "btPrevediSpecialneBloke", QStringLiteral("Prevedi posebnosti"));
+    btPrevediSpecialneBloke->setToolTip(QStringLiteral("prevedi AUDIT procedure(na poddirektoriju MU_proc)"));
+    btVeskEXS = button(tabLogFile, "btVeskEXS", QStringLiteral("&Prepiši VESK_EXS(instalacije)"));
+    btVeskEXS->setToolTip(
+        QStringLiteral("Instalacijska tabela, ki se mora nahajati na TLVR uporabniku v EXPORT datoteki"));
+    bar->addWidget(new QLabel(QStringLiteral("Log dir: "), tabLogFile));
+    bar->addWidget(edLogFile, 1);
+    bar->addWidget(laUpor);
+    for (QPushButton *b : {Button1, btIzvedi, btPrevediSpecialneBloke, btVeskEXS})
+        bar->addWidget(b);
+    konecButton(tabLogFile, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Horizontal, tabLogFile);
+    dbgLog = grid(quInst, "dbgLog", split);
+    meLogFile = memo(split, "meLogFile");
+    meTrigg = memo(split, "meTrigg");
+    l->addWidget(split, 1);
+    connect(dbgLog, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgLogCellClick);
+    connect(Button1, &QPushButton::clicked, this, &TfmMoreUsers::Button1Click);
+    connect(btIzvedi, &QPushButton::clicked, this, &TfmMoreUsers::btIzvediClick);
+    connect(btPrevediSpecialneBloke, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediSpecialneBlokeClick);
+    connect(btVeskEXS, &QPushButton::clicked, this, &TfmMoreUsers::btVeskEXSClick);
+}
+
+// The page "Invalidni objekti".
+void TfmMoreUsers::buildInvalidPage()
+{
+    auto *l = new QVBoxLayout(tabInvalid);
+    auto *bar = new QHBoxLayout;
+    const auto speed = [this](const char *name, const QString &text) {
+        auto *b = new QToolButton(tabInvalid);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setCheckable(true);
+        return b;
+    };
+    spInvalidTlvr = speed("spInvalidTlvr", QStringLiteral("TLVR"));
+    spInvalidZentor = speed("spInvalidZentor", QStringLiteral("ZENTOR"));
+    spInvalidTlvr->setChecked(true);
+    // One group in which both may be up.
+    connect(spInvalidTlvr, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            spInvalidZentor->setChecked(false);
+    });
+    connect(spInvalidZentor, &QToolButton::toggled, this, [this](bool on) {
+        if (on)
+            spInvalidTlvr->setChecked(false);
+    });
+    laLastnik = new QLabel(tabInvalid);
+    laLastnik->setObjectName(QStringLiteral("laLastnik"));
+    cbSamoInvalidni = new QCheckBox(QStringLiteral("samoInvalidni"), tabInvalid);
+    cbSamoInvalidni->setObjectName(QStringLiteral("cbSamoInvalidni"));
+    cbSamoInvalidni->setToolTip(QStringLiteral("prikaži vse uporabnike z invalidnimi objekti"));
+    btPrevediInvalide = button(tabInvalid, "btPrevediInvalide", QStringLiteral("Prevedi vse invalidne objekte"));
+    btInvalidRefresh = button(tabInvalid, "btInvalidRefresh", QStringLiteral("&Osveži"));
+    for (QWidget *w : std::initializer_list<QWidget *>{spInvalidTlvr, spInvalidZentor, laLastnik, cbSamoInvalidni,
+                                                       btPrevediInvalide, btInvalidRefresh})
+        bar->addWidget(w);
+    bar->addStretch();
+    konecButton(tabInvalid, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Horizontal, tabInvalid);
+    dbgPrevedi = grid(quInst, "dbgPrevedi", split);
+    DBGUserNapake = grid(quInvalid, "DBGUserNapake", split);
+    meProcedura = memo(split, "meProcedura");
+    l->addWidget(split, 1);
+    const auto izberi = [this] {
+        meProcedura->clear();
+        izberiLastnika();
+    };
+    connect(spInvalidTlvr, &QToolButton::clicked, this, izberi);
+    connect(spInvalidZentor, &QToolButton::clicked, this, izberi);
+    connect(dbgPrevedi, &QAbstractItemView::clicked, this, izberi);
+    connect(btInvalidRefresh, &QPushButton::clicked, this, &TfmMoreUsers::osveziInstalacije);
+    connect(DBGUserNapake, &QAbstractItemView::clicked, this, &TfmMoreUsers::DBGUserNapakeCellClick);
+    connect(btPrevediInvalide, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediInvalideClick);
+}
+
+// The page "Nastavitev instalacij".
+void TfmMoreUsers::buildInstallationsPage()
+{
+    auto *l = new QVBoxLayout(tabUsers);
+    auto *bar = new QHBoxLayout;
+    btPrior = button(tabUsers, "btPrior", QStringLiteral("<"));
+    btNext = button(tabUsers, "btNext", QStringLiteral(">"));
+    btInsert = button(tabUsers, "btInsert", QStringLiteral("+"));
+    btPost = button(tabUsers, "btPost", QStringLiteral("Shrani"));
+    btCancel = button(tabUsers, "btCancel", QStringLiteral("Prekliči"));
+    btRefresh = button(tabUsers, "btRefresh", QStringLiteral("Osveži"));
+    brBrisanje = button(tabUsers, "brBrisanje", QStringLiteral("&Brisanje Instance"));
+    for (QPushButton *b : {btPrior, btNext, btInsert, btPost, btCancel, btRefresh})
+        bar->addWidget(b);
+    bar->addStretch();
+    bar->addWidget(brBrisanje);
+    konecButton(tabUsers, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Vertical, tabUsers);
+    dbUsers = grid(quInstal, "dbUsers", split);
+    // The row identifier is for updates only.
+    connect(quInstal.model, &QAbstractItemModel::modelReset, dbUsers, [this] { dbUsers->setColumnHidden(0, true); });
+    auto *form = new QWidget(split);
+    auto *g = new QGridLayout(form);
+    dbeUserIndex = edit(form, "dbeUserIndex");
+    dbeUserIndex->setReadOnly(true);
+    dbeUserName = edit(form, "dbeUserName");
+    dbeFullName = edit(form, "dbeFullName");
+    dbeInstance = edit(form, "dbeInstance");
+    dbeTlvr = edit(form, "dbeTlvr");
+    DBEGesloTlvr = edit(form, "DBEGesloTlvr");
+    dbeZentor = edit(form, "dbeZentor");
+    DBEGesloZentor = edit(form, "DBEGesloZentor");
+    for (QLineEdit *e : {dbeUserName, dbeInstance, dbeTlvr, dbeZentor})
+        typeInCapitals(e);
+    const std::pair<const char *, QLineEdit *> rows[] = {
+        {"USERINDEX", dbeUserIndex}, {"USERNAME", dbeUserName}, {"FULLNAME", dbeFullName},
+        {"INSTANCE", dbeInstance},   {"USER_TLVR", dbeTlvr},    {"PASS_TLVR", DBEGesloTlvr},
+        {"USER_ZENTOR", dbeZentor},  {"PASS_ZENTOR", DBEGesloZentor}};
+    int r = 0;
+    for (const auto &[label, e] : rows) {
+        g->addWidget(new QLabel(QLatin1String(label), form), r / 2, (r % 2) * 2);
+        g->addWidget(e, r / 2, (r % 2) * 2 + 1);
+        ++r;
+        // Typing in a shown row begins its editing; the passwords of that moment are remembered.
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            if (trenStateUser == QLatin1String("NONE") && vrsticaRegistra()) {
+                trenStateUser = QStringLiteral("EDIT");
+                trenStaroGesloTlvr = field(quInstal.ds.get(), "PASS_TLVR");
+                trenStaroGesloZentor = field(quInstal.ds.get(), "PASS_ZENTOR");
+            }
+        });
+    }
+    l->addWidget(split, 1);
+    connect(dbUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmMoreUsers::prikaziVrstico);
+    connect(btPrior, &QPushButton::clicked, this, [this] {
+        dbUsers->selectRow(std::max(0, dbUsers->currentIndex().row() - 1));
+    });
+    connect(btNext, &QPushButton::clicked, this, [this] {
+        dbUsers->selectRow(std::min(quInstal.model->rowCount() - 1, dbUsers->currentIndex().row() + 1));
+    });
+    connect(btInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Insert);
+    connect(btPost, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Post);
+    connect(btCancel, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Cancel);
+    connect(btRefresh, &QPushButton::clicked, this, [this] {
+        trenStateUser = QStringLiteral("NONE");
+        odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
+        dbUsers->selectRow(0);
+        prikaziVrstico();
+    });
+    connect(brBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::brBrisanjeClick);
+}
+
+// The page "Uporabniki".
+void TfmMoreUsers::buildUsersPage()
+{
+    auto *l = new QVBoxLayout(TabUpor);
+    auto *bar = new QHBoxLayout;
+    edInst = edit(TabUpor, "edInst", QStringLiteral("%"));
+    typeInCapitals(edInst);
+    edNovUporabnik = edit(TabUpor, "edNovUporabnik");
+    typeInCapitals(edNovUporabnik);
+    btUporInsert = button(TabUpor, "btUporInsert", QStringLiteral("Dodaj"));
+    btUporDelete = button(TabUpor, "btUporDelete", QStringLiteral("Briši uporabnika"));
+    btRfsUpor = button(TabUpor, "btRfsUpor", QStringLiteral("&Osveži"));
+    BtPravice = button(TabUpor, "BtPravice", QStringLiteral("Nastavi pravice"));
+    btPrepisi = button(TabUpor, "btPrepisi", QStringLiteral("&Prepiši iz ISEC_USERS"));
+    bar->addWidget(new QLabel(QStringLiteral("Instalacija:"), TabUpor));
+    bar->addWidget(edInst);
+    bar->addWidget(btRfsUpor);
+    bar->addWidget(new QLabel(QStringLiteral("Uporabnik:"), TabUpor));
+    bar->addWidget(edNovUporabnik);
+    for (QPushButton *b : {btUporInsert, btUporDelete, BtPravice, btPrepisi})
+        bar->addWidget(b);
+    bar->addStretch();
+    konecButton(TabUpor, bar);
+    l->addLayout(bar);
+    auto *split = new QSplitter(Qt::Horizontal, TabUpor);
+    dbgInst = grid(quInst, "dbgInst", split);
+    dbgUpor = grid(quInstUpor, "dbgUpor", split);
+    l->addWidget(split, 1);
+    connect(btRfsUpor, &QPushButton::clicked, this, &TfmMoreUsers::btRfsUporClick);
+    connect(dbgInst, &QAbstractItemView::clicked, this, [this] {
+        izberiLastnika();
+        dbgInstEnter();
+    });
+    connect(btUporInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Insert);
+    connect(edNovUporabnik, &QLineEdit::returnPressed, this, &TfmMoreUsers::DBNavigator2Insert);
+    connect(btUporDelete, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Delete);
+    connect(BtPravice, &QPushButton::clicked, this, &TfmMoreUsers::BtPraviceClick);
+    connect(btPrepisi, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiClick);
+}
+
+// The page "Brisi skripte".
+void TfmMoreUsers::buildDeleteScriptsPage()
+{
+    auto *l = new QVBoxLayout(TabBrisiSkripte);
+    auto *form = new QFormLayout;
+    edBrisiSkripteManjse = edit(TabBrisiSkripte, "edBrisiSkripteManjse", QStringLiteral("%"));
+    edBrisiSkripteLike = edit(TabBrisiSkripte, "edBrisiSkripteLike", QStringLiteral("%"));
+    edBrisiSkripteOd = edit(TabBrisiSkripte, "edBrisiSkripteOd", QStringLiteral("%"));
+    typeInCapitals(edBrisiSkripteManjse);
+    typeInCapitals(edBrisiSkripteLike);
+    form->addRow(QStringLiteral("Skripte manjše od:"), edBrisiSkripteManjse);
+    form->addRow(QStringLiteral("Skripta enaka:"), edBrisiSkripteLike);
+    form->addRow(QStringLiteral("Izvedeno OD:"), edBrisiSkripteOd);
+    l->addLayout(form);
+    auto *bar = new QHBoxLayout;
+    btPrikazSkriptZaBrisanje = button(TabBrisiSkripte, "btPrikazSkriptZaBrisanje", QStringLiteral("&Prikaži skripte"));
+    btPrikazSkriptZaBrisanje->setDefault(true);
+    btBrisanjeSkript = button(TabBrisiSkripte, "btBrisanjeSkript", QStringLiteral("Brisanje skript"));
+    bar->addWidget(btPrikazSkriptZaBrisanje);
+    bar->addWidget(btBrisanjeSkript);
+    bar->addStretch();
+    konecButton(TabBrisiSkripte, bar);
+    l->addLayout(bar);
+    sbBrisaneSkripte = grid(quBrisaneSkripte, "sbBrisaneSkripte", TabBrisiSkripte);
+    l->addWidget(sbBrisaneSkripte, 1);
+    connect(edBrisiSkripteManjse, &QLineEdit::editingFinished, this, [this] {
+        if (edBrisiSkripteManjse->isModified())
+            edBrisiSkripteLike->setText(hosting::enakaIzManjse(edBrisiSkripteManjse->text()));
+        edBrisiSkripteManjse->setModified(false);
+    });
+    connect(sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this, [this] {
+        edBrisiSkripteLike->setText(field(quBrisaneSkripte.ds.get(), "SCRIPT_NAME"));
+    });
+    connect(btPrikazSkriptZaBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::btPrikazSkriptZaBrisanjeClick);
+    connect(btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
 }
 
 void TfmMoreUsers::FormCreate()
@@ -552,7 +569,7 @@ void TfmMoreUsers::pcMUChange()
             const QDateTime d = q.Field(0).toDateTime();
             eddatumOD->setText(d.isValid() ? d.toString(kDateFormat) : QString());
         } catch (const db::EOracleError &e) {
-            napaka(e.Message());
+            napaka(db::errorText(e));
         }
         btOsveziClick();
     } else if (p == TabErrors) {
@@ -770,7 +787,7 @@ void TfmMoreUsers::DBGUserNapakeCellClick()
         meProcedura->setPlainText(mu->sestaviDDL(
             *m_main.osOracle, {field(ds, "OBJECT_NAME"), field(ds, "OBJECT_TYPE")}, laLastnik->text()));
     } catch (const db::EOracleError &e) {
-        napaka(e.Message());
+        napaka(db::errorText(e));
     }
 }
 
@@ -783,7 +800,7 @@ void TfmMoreUsers::btPrevediInvalideClick()
     try {
         mu->prevediKotUporabnik(*inst, laLastnik->text() == m_main.currUserAsZentor);
     } catch (const db::EOracleError &e) {
-        napaka(e.Message());
+        napaka(db::errorText(e));
     }
     QApplication::restoreOverrideCursor();
     m_main.pAutoG = false;
@@ -857,7 +874,7 @@ void TfmMoreUsers::DBNavigator1Insert()
     try {
         last = mu->zadnjiIndeks();
     } catch (const db::EOracleError &e) {
-        napaka(e.Message());
+        napaka(db::errorText(e));
         return;
     }
     const Instalacija n = hosting::novaInstalacija(last.first, last.second);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -137,6 +138,14 @@ public slots:
 private:
     void FormCreate();
     void buildUi();
+    void konecButton(QWidget *p, QBoxLayout *bar);
+    void buildScriptsPage();
+    void buildErrorsPage();
+    void buildLogFilePage();
+    void buildInvalidPage();
+    void buildInstallationsPage();
+    void buildUsersPage();
+    void buildDeleteScriptsPage();
     TThemedDBGrid *grid(Lista &l, const char *name, QWidget *parent);
     bool odpri(Lista &l, const QString &sql, const QList<std::pair<QString, QVariant>> &binds = {});
     std::optional<hosting::Instalacija> izbranaInstalacija() const;

@@ -1082,7 +1082,7 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         fail(1013, QStringLiteral("user requested cancel of current operation"));
     if ((prim == SQLITE_BUSY || prim == SQLITE_LOCKED) && waitsOnCaller())
         fail(60, QStringLiteral("deadlock detected while waiting for resource"));
-    if (sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT)  // an autonomous unit changed what this transaction read
+    if (sqlite3_extended_errcode(db_) == SQLITE_BUSY_SNAPSHOT)  // another session committed to a file this transaction read
         fail(8177, QStringLiteral("can't serialize access for this transaction"));
     if (prim == SQLITE_BUSY || prim == SQLITE_LOCKED)
         fail(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));

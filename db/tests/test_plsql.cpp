@@ -442,3 +442,25 @@ TEST_F(Plsql, AutonomousUnitsShareTheSessionStateButTakeNoLockItsCallerHolds) {
     EXPECT_EQ(errorCode(*s, QStringLiteral("begin applog_note('y'); end;")), 0);
     EXPECT_EQ(value(*reader, QStringLiteral("select count(*) from applog")).toInt(), 1);
 }
+
+TEST_F(Plsql, BreakStopsARunawayLoopInAnAutonomousUnit) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace procedure spin is pragma autonomous_transaction; n integer := 0; "
+                           "begin loop n := n + 1; end loop; end;"));
+    std::atomic<int> code{0};
+    std::thread t([&] {
+        try {
+            run(*s, QStringLiteral("begin spin; end;"));
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
+        s->BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    t.join();
+    EXPECT_EQ(code, 1013);
+    EXPECT_EQ(value(*s, QStringLiteral("select 1 from dual")).toInt(), 1) << "the session goes on";
+}

@@ -344,6 +344,11 @@ struct Ddl {
     void tablespace();
     void alter();
     void alterTable(size_t k);
+    QString textFrom(size_t from, size_t to);
+    QStringList columnDefs(size_t p);
+    void addConstraint(const QString &owner, const QString &table, size_t p);
+    void modifyColumns(const QString &owner, const QString &table, size_t p);
+    void switchConstraintClause(const QString &owner, const QString &table, size_t p);
     void rebuild(const QString &owner, const QString &table, const std::function<QString(const QString &)> &edit);
     void sequence(size_t k);
     void comment();
@@ -678,135 +683,192 @@ QString firstName(const QString &def) {
     auto t = significant(def);
     return t.empty() ? QString() : t[0].name().toUpper();
 }
+
+// Oracle column or constraint text in SQLite's dialect.
+QString sqliteDdlText(const QString &oracle) {
+    QString out;
+    for (auto &t : tableDdlTokens(tokenize(oracle)))
+        out += t.text;
+    return out;
+}
+
+// An existing column definition after MODIFY with def: a given type replaces the old one,
+// NOT NULL / NULL / DEFAULT change only what they name.
+QString modifiedColumn(const QString &existing, const QString &def) {
+    auto dt = significant(def);
+    auto et = significant(existing);
+    QString rest = sqliteDdlText(def).mid(int(dt[0].text.size())).trimmed();
+    bool typeGiven = dt.size() > 1 && dt[1].is(Token::Ident) && !dt[1].word("NOT") &&
+                     !dt[1].word("NULL") && !dt[1].word("DEFAULT") && !dt[1].word("CONSTRAINT");
+    QString oldType, oldRest;
+    {
+        QString body = existing.mid(int(et[0].text.size())).trimmed();
+        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT|PRIMARY|UNIQUE|CHECK|REFERENCES)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        auto m = split.match(body);
+        oldType = m.hasMatch() ? body.left(m.capturedStart()).trimmed() : body;
+        oldRest = m.hasMatch() ? body.mid(m.capturedStart()) : QString();
+    }
+    QString type = oldType, attrs = oldRest;
+    if (typeGiven) {
+        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        auto m = split.match(rest);
+        type = m.hasMatch() ? rest.left(m.capturedStart()).trimmed() : rest;
+        rest = m.hasMatch() ? rest.mid(m.capturedStart()) : QString();
+    }
+    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nullOnly(QStringLiteral("^\\s*NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression defaultRe(QStringLiteral("\\bDEFAULT\\s+(\\([^)]*\\)|'[^']*'|\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    if (notNull.match(rest).hasMatch() && !notNull.match(attrs).hasMatch())
+        attrs += QStringLiteral(" NOT NULL");
+    else if (nullOnly.match(rest).hasMatch())
+        attrs.remove(notNull);
+    auto dm = defaultRe.match(rest);
+    if (dm.hasMatch()) {
+        attrs.remove(defaultRe);
+        attrs += QLatin1Char(' ') + dm.captured(0);
+    }
+    return et[0].text + QLatin1Char(' ') + type + QLatin1Char(' ') + attrs.simplified();
+}
 } // namespace
+
+// Original text of significant tokens [from, to), without a closing ';'.
+QString Ddl::textFrom(size_t from, size_t to) {
+    if (from >= to)
+        return QString();
+    int b = at(from).pos, e = to < sig.size() ? at(to).pos : int(c.statementText().size());
+    QString t = c.statementText().mid(b, e - b).trimmed();
+    if (t.endsWith(QLatin1Char(';')))
+        t.chop(1);
+    return t;
+}
+
+// What follows ADD or MODIFY at p: one column definition, or a list in parentheses.
+QStringList Ddl::columnDefs(size_t p) {
+    if (!at(p + 1).op("("))
+        return {textFrom(p + 1, sig.size())};
+    int o, cl;
+    return parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
+}
+
+// ADD CONSTRAINT | PRIMARY KEY | UNIQUE | FOREIGN KEY | CHECK at p + 1.
+void Ddl::addConstraint(const QString &owner, const QString &table, size_t p) {
+    QString def = sqliteDdlText(textFrom(p + 1, sig.size()));
+    bool disable = false, novalidate = false;
+    for (size_t j = p + 1; j < sig.size(); ++j) {
+        disable |= at(j).word("DISABLE");
+        novalidate |= at(j).word("NOVALIDATE");
+    }
+    // an enabled key holds for the rows already there
+    const QString added = addedConstraint(c, owner, table.toUpper(), def, !disable, !novalidate);
+    if (novalidate && !disable)
+        def.prepend(QStringLiteral("/*vesk:NOVALIDATE*/ "));
+    // rows that break a CHECK added without validation stay
+    exec(c.db(), QStringLiteral("pragma ignore_check_constraints=%1").arg(novalidate ? 1 : 0));
+    try {
+        rebuild(owner, table, [&](const QString &sql) {
+            int close = int(sql.lastIndexOf(QLatin1Char(')')));
+            return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
+        });
+    } catch (...) {
+        exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+        throw;
+    }
+    exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
+    if (disable && !added.isEmpty())
+        switchConstraint(c, owner, table, added, false, false, false,
+                         [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
+                             rebuild(o, t, edit);
+                         });
+}
+
+void Ddl::modifyColumns(const QString &owner, const QString &table, size_t p) {
+    const QStringList defs = columnDefs(p);
+    rebuild(owner, table, [&](const QString &sql) {
+        int open, close;
+        QStringList cols = parts(sql, open, close);
+        for (const QString &d : defs) {
+            auto dt = significant(d);
+            QString col = dt.empty() ? QString() : dt[0].name().toUpper();
+            bool found = false;
+            for (QString &existing : cols) {
+                if (firstName(existing) != col)
+                    continue;
+                found = true;
+                existing = modifiedColumn(existing, d);
+            }
+            if (!found)
+                c.fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col), at(p + 1).pos);
+        }
+        return sql.left(open + 1) + cols.join(QStringLiteral(", ")) + sql.mid(close);
+    });
+    record(owner, table, QStringLiteral("TABLE"));
+}
+
+// ENABLE|DISABLE [VALIDATE|NOVALIDATE] CONSTRAINT name | PRIMARY KEY | UNIQUE (cols) [CASCADE] [KEEP|DROP INDEX]
+void Ddl::switchConstraintClause(const QString &owner, const QString &table, size_t p) {
+    const Token &verb = at(p);
+    const bool enable = verb.word("ENABLE");
+    bool validate = enable;
+    size_t j = p + 1;
+    if (at(j).word("VALIDATE") || at(j).word("NOVALIDATE"))
+        validate = at(j++).word("VALIDATE");
+    QString cname;
+    const auto keys = tableConstraints(owner, table.toUpper(), tableSqlOf(owner, table));
+    if (at(j).word("CONSTRAINT")) {
+        cname = at(j + 1).name().toUpper();
+        j += 2;
+    } else if (at(j).word("PRIMARY") && at(j + 1).word("KEY")) {
+        for (const ConstraintDef &k : keys)
+            if (k.type == QLatin1String("P"))
+                cname = k.name;
+        if (cname.isEmpty())
+            c.fail(2432, QStringLiteral("cannot %1 primary key - primary key not defined for table").arg(verb.text.toLower()), at(j).pos);
+        j += 2;
+    } else if (at(j).word("UNIQUE") && at(j + 1).op("(")) {
+        QStringList cols;
+        for (j += 2; j < sig.size() && !at(j).op(")"); ++j)
+            if (!at(j).op(","))
+                cols << at(j).name().toUpper();
+        ++j;
+        for (const ConstraintDef &k : keys)
+            if (k.type == QLatin1String("U") && k.columns == cols)
+                cname = k.name;
+        if (cname.isEmpty())
+            c.fail(2433, QStringLiteral("cannot %1 unique(%2) - unique key not defined for table")
+                             .arg(verb.text.toLower(), cols.join(QLatin1Char(','))), at(p + 1).pos);
+    } else {
+        unsupported(p, QStringLiteral("this ALTER TABLE"));
+    }
+    const bool cascade = at(j).word("CASCADE");
+    switchConstraint(c, owner, table, cname, enable, validate, cascade,
+                     [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
+                         rebuild(o, t, edit);
+                     });
+}
 
 void Ddl::alterTable(size_t k) {
     QString owner, table;
     size_t p = name(k, owner, table);
     c.attachSchema(owner);
     QString s = schema(owner);
-    auto textFrom = [&](size_t from, size_t to) {  // original text of significant tokens [from, to)
-        if (from >= to)
-            return QString();
-        int b = at(from).pos, e = to < sig.size() ? at(to).pos : int(c.statementText().size());
-        QString t = c.statementText().mid(b, e - b).trimmed();
-        if (t.endsWith(QLatin1Char(';')))
-            t.chop(1);
-        return t;
-    };
-    auto tokensOf = [&](const QString &text) {
-        std::vector<Token> t = tokenize(text);
-        return tableDdlTokens(t);
-    };
-    auto sqliteText = [&](const QString &oracle) {
-        QString out;
-        for (auto &t : tokensOf(oracle))
-            out += t.text;
-        return out;
-    };
-    // What follows ADD or MODIFY: one column definition, or a list in parentheses.
-    auto columnDefs = [&]() -> QStringList {
-        if (!at(p + 1).op("("))
-            return {textFrom(p + 1, sig.size())};
-        int o, cl;
-        return parts(QStringLiteral("x ") + textFrom(p + 1, sig.size()), o, cl);
-    };
     if (!tableExists(owner, table))
         c.fail(942, QStringLiteral("table or view does not exist"), at(k).pos);
     const Token &verb = at(p);
     if (verb.word("ADD")) {
         if (at(p + 1).word("CONSTRAINT") || at(p + 1).word("PRIMARY") || at(p + 1).word("UNIQUE") ||
             at(p + 1).word("FOREIGN") || at(p + 1).word("CHECK")) {
-            QString def = sqliteText(textFrom(p + 1, sig.size()));
-            bool disable = false, novalidate = false;
-            for (size_t j = p + 1; j < sig.size(); ++j) {
-                disable |= at(j).word("DISABLE");
-                novalidate |= at(j).word("NOVALIDATE");
-            }
-            // an enabled key holds for the rows already there
-            const QString added = addedConstraint(c, owner, table.toUpper(), def, !disable, !novalidate);
-            if (novalidate && !disable)
-                def.prepend(QStringLiteral("/*vesk:NOVALIDATE*/ "));
-            // rows that break a CHECK added without validation stay
-            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=%1").arg(novalidate ? 1 : 0));
-            try {
-                rebuild(owner, table, [&](const QString &sql) {
-                    int close = int(sql.lastIndexOf(QLatin1Char(')')));
-                    return crossKeysAside(owner, table.toUpper(), sql.left(close) + QStringLiteral(", ") + def + sql.mid(close));
-                });
-            } catch (...) {
-                exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
-                throw;
-            }
-            exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
-            if (disable && !added.isEmpty())
-                switchConstraint(c, owner, table, added, false, false, false,
-                                 [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
-                                     rebuild(o, t, edit);
-                                 });
+            addConstraint(owner, table, p);
             return;
         }
-        const QStringList defs = columnDefs();
-        for (const QString &d : defs)
-            run(QStringLiteral("alter table %1.\"%2\" add column %3").arg(s, table, sqliteText(d)));
+        for (const QString &d : columnDefs(p))
+            run(QStringLiteral("alter table %1.\"%2\" add column %3").arg(s, table, sqliteDdlText(d)));
         record(owner, table, QStringLiteral("TABLE"));
         return;
     }
     if (verb.word("MODIFY")) {
-        const QStringList defs = columnDefs();
-        rebuild(owner, table, [&](const QString &sql) {
-            int open, close;
-            QStringList cols = parts(sql, open, close);
-            for (const QString &d : defs) {
-                auto dt = significant(d);
-                QString col = dt.empty() ? QString() : dt[0].name().toUpper();
-                bool found = false;
-                for (QString &existing : cols) {
-                    if (firstName(existing) != col)
-                        continue;
-                    found = true;
-                    auto et = significant(existing);
-                    // new type given?
-                    QString newType, rest = sqliteText(d).mid(int(dt[0].text.size())).trimmed();
-                    bool typeGiven = dt.size() > 1 && dt[1].is(Token::Ident) && !dt[1].word("NOT") &&
-                                     !dt[1].word("NULL") && !dt[1].word("DEFAULT") && !dt[1].word("CONSTRAINT");
-                    QString oldType, oldRest;
-                    {
-                        QString body = existing.mid(int(et[0].text.size())).trimmed();
-                        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT|PRIMARY|UNIQUE|CHECK|REFERENCES)\\b"),
-                                                              QRegularExpression::CaseInsensitiveOption);
-                        auto m = split.match(body);
-                        oldType = m.hasMatch() ? body.left(m.capturedStart()).trimmed() : body;
-                        oldRest = m.hasMatch() ? body.mid(m.capturedStart()) : QString();
-                    }
-                    QString type = oldType, attrs = oldRest;
-                    if (typeGiven) {
-                        static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT)\\b"),
-                                                              QRegularExpression::CaseInsensitiveOption);
-                        auto m = split.match(rest);
-                        type = m.hasMatch() ? rest.left(m.capturedStart()).trimmed() : rest;
-                        rest = m.hasMatch() ? rest.mid(m.capturedStart()) : QString();
-                    }
-                    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
-                    static const QRegularExpression nullOnly(QStringLiteral("^\\s*NULL\\b"), QRegularExpression::CaseInsensitiveOption);
-                    static const QRegularExpression defaultRe(QStringLiteral("\\bDEFAULT\\s+(\\([^)]*\\)|'[^']*'|\\S+)"), QRegularExpression::CaseInsensitiveOption);
-                    if (notNull.match(rest).hasMatch() && !notNull.match(attrs).hasMatch())
-                        attrs += QStringLiteral(" NOT NULL");
-                    else if (nullOnly.match(rest).hasMatch())
-                        attrs.remove(notNull);
-                    auto dm = defaultRe.match(rest);
-                    if (dm.hasMatch()) {
-                        attrs.remove(defaultRe);
-                        attrs += QLatin1Char(' ') + dm.captured(0);
-                    }
-                    existing = et[0].text + QLatin1Char(' ') + type + QLatin1Char(' ') + attrs.simplified();
-                }
-                if (!found)
-                    c.fail(904, QStringLiteral("\"%1\": invalid identifier").arg(col), at(p + 1).pos);
-            }
-            return sql.left(open + 1) + cols.join(QStringLiteral(", ")) + sql.mid(close);
-        });
-        record(owner, table, QStringLiteral("TABLE"));
+        modifyColumns(owner, table, p);
         return;
     }
     if (verb.word("DROP") && at(p + 1).word("CONSTRAINT")) {
@@ -854,44 +916,7 @@ void Ddl::alterTable(size_t k) {
             switchTableTriggers(c, owner, table.toUpper(), verb.word("ENABLE"));
             return;
         }
-        // ENABLE|DISABLE [VALIDATE|NOVALIDATE] CONSTRAINT name | PRIMARY KEY | UNIQUE (cols) [CASCADE] [KEEP|DROP INDEX]
-        const bool enable = verb.word("ENABLE");
-        bool validate = enable;
-        size_t j = p + 1;
-        if (at(j).word("VALIDATE") || at(j).word("NOVALIDATE"))
-            validate = at(j++).word("VALIDATE");
-        QString cname;
-        const auto keys = tableConstraints(owner, table.toUpper(), tableSqlOf(owner, table));
-        if (at(j).word("CONSTRAINT")) {
-            cname = at(j + 1).name().toUpper();
-            j += 2;
-        } else if (at(j).word("PRIMARY") && at(j + 1).word("KEY")) {
-            for (const ConstraintDef &k : keys)
-                if (k.type == QLatin1String("P"))
-                    cname = k.name;
-            if (cname.isEmpty())
-                c.fail(2432, QStringLiteral("cannot %1 primary key - primary key not defined for table").arg(verb.text.toLower()), at(j).pos);
-            j += 2;
-        } else if (at(j).word("UNIQUE") && at(j + 1).op("(")) {
-            QStringList cols;
-            for (j += 2; j < sig.size() && !at(j).op(")"); ++j)
-                if (!at(j).op(","))
-                    cols << at(j).name().toUpper();
-            ++j;
-            for (const ConstraintDef &k : keys)
-                if (k.type == QLatin1String("U") && k.columns == cols)
-                    cname = k.name;
-            if (cname.isEmpty())
-                c.fail(2433, QStringLiteral("cannot %1 unique(%2) - unique key not defined for table")
-                                 .arg(verb.text.toLower(), cols.join(QLatin1Char(','))), at(p + 1).pos);
-        } else {
-            unsupported(p, QStringLiteral("this ALTER TABLE"));
-        }
-        const bool cascade = at(j).word("CASCADE");
-        switchConstraint(c, owner, table, cname, enable, validate, cascade,
-                         [this](const QString &o, const QString &t, const std::function<QString(const QString &)> &edit) {
-                             rebuild(o, t, edit);
-                         });
+        switchConstraintClause(owner, table, p);
         return;
     }
     unsupported(p, QStringLiteral("ALTER TABLE ... %1").arg(verb.upper()));

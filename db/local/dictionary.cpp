@@ -467,6 +467,46 @@ private:
 
     static double dayOr(double d) { return d > 0 ? d : toDays(QDateTime::currentDateTime()); }
 
+    // One ALL_TAB_COLUMNS row: Oracle's type, length, precision and scale from SQLite's declared type.
+    Row tabColumn(const Column &c) {
+        QString type = oracleTypeName(c.type);
+        int size = 0, prec = 0, scale = 0;
+        static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
+        auto m = args.match(c.type);
+        if (m.hasMatch()) {
+            prec = m.captured(1).toInt();
+            scale = m.captured(2).toInt();
+        }
+        QVariant length, precision, sc;
+        if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
+            length = 22;
+            if (m.hasMatch()) {
+                precision = prec;
+                sc = scale;
+            } else if (type == QLatin1String("INTEGER")) {
+                type = QStringLiteral("NUMBER");
+                sc = 0;
+            }
+        } else if (type == QLatin1String("DATE")) {
+            length = 7;
+        } else if (type == QLatin1String("CLOB") || type == QLatin1String("BLOB")) {
+            length = 4000;
+        } else if (type == QLatin1String("LONG") || type == QLatin1String("LONG RAW")) {
+            length = 0;
+        } else {
+            size = m.hasMatch() ? prec : 0;
+            length = size;
+        }
+        if (type.isEmpty())
+            type = QStringLiteral("VARCHAR2"), length = 4000;
+        QString def = oracleDefault(c.deflt);
+        bool isChar = type.contains(QLatin1String("CHAR"));
+        return {c.owner, c.table, c.name, type, QVariant(), length, precision, sc,
+                c.notNull ? QStringLiteral("N") : QStringLiteral("Y"), c.id,
+                def.isEmpty() ? QVariant() : QVariant(def.size()), def.isEmpty() ? QVariant() : QVariant(def),
+                isChar ? length : QVariant(0), isChar ? QVariant(QStringLiteral("B")) : QVariant()};
+    }
+
     Rows build(const QString &base) {
         Rows rows;
         if (base == QLatin1String("USERS")) {
@@ -482,44 +522,8 @@ private:
                                     QVariant(), QVariant(), QStringLiteral("YES"), QStringLiteral("N"), QStringLiteral("NO"),
                                     QVariant(), QStringLiteral("1"), QStringLiteral("N")});
         } else if (base == QLatin1String("TAB_COLUMNS")) {
-            for (const Column &c : columns()) {
-                QString type = oracleTypeName(c.type);
-                int size = 0, prec = 0, scale = 0;
-                static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
-                auto m = args.match(c.type);
-                if (m.hasMatch()) {
-                    prec = m.captured(1).toInt();
-                    scale = m.captured(2).toInt();
-                }
-                QVariant length, precision, sc;
-                if (type == QLatin1String("NUMBER") || type == QLatin1String("INTEGER")) {
-                    length = 22;
-                    if (m.hasMatch()) {
-                        precision = prec;
-                        sc = scale;
-                    } else if (type == QLatin1String("INTEGER")) {
-                        type = QStringLiteral("NUMBER");
-                        sc = 0;
-                    }
-                } else if (type == QLatin1String("DATE")) {
-                    length = 7;
-                } else if (type == QLatin1String("CLOB") || type == QLatin1String("BLOB")) {
-                    length = 4000;
-                } else if (type == QLatin1String("LONG") || type == QLatin1String("LONG RAW")) {
-                    length = 0;
-                } else {
-                    size = m.hasMatch() ? prec : 0;
-                    length = size;
-                }
-                if (type.isEmpty())
-                    type = QStringLiteral("VARCHAR2"), length = 4000;
-                QString def = oracleDefault(c.deflt);
-                bool isChar = type.contains(QLatin1String("CHAR"));
-                rows.push_back({c.owner, c.table, c.name, type, QVariant(), length, precision, sc,
-                                c.notNull ? QStringLiteral("N") : QStringLiteral("Y"), c.id,
-                                def.isEmpty() ? QVariant() : QVariant(def.size()), def.isEmpty() ? QVariant() : QVariant(def),
-                                isChar ? length : QVariant(0), isChar ? QVariant(QStringLiteral("B")) : QVariant()});
-            }
+            for (const Column &c : columns())
+                rows.push_back(tabColumn(c));
         } else if (base == QLatin1String("COL_COMMENTS")) {
             for (const Column &c : columns()) {
                 Stmt q(c_.catalog(), QStringLiteral("select comments from comments where owner=? and table_name=? and column_name=?"));

@@ -38,6 +38,7 @@ std::pair<QString, qlonglong> keyOwnerAndSeed(Session &s, const QString &table) 
         try {
             db = db::local::openFile(file, false);
         } catch (const db::EOracleError &) {
+            // An unreadable schema file is passed over like a missing one.
             continue;
         }
         struct Closer {
@@ -59,6 +60,7 @@ std::pair<QString, qlonglong> keyOwnerAndSeed(Session &s, const QString &table) 
                     seed = m.integer(0);
             }
         } catch (const db::EOracleError &) {
+            // A table without a readable key seeds from 0.
         }
         return {owner, seed};
     }
@@ -120,6 +122,7 @@ template <class F> void autonomous(Session &caller, const QString &owner, F f) {
         try {
             conn->rollback();
         } catch (...) {
+            // The first error is the one the caller hears of.
         }
         throw;
     }

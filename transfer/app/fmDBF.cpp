@@ -1,6 +1,7 @@
 #include "fmDBF.h"
 
 #include "common/IDialogs.h"
+#include "db/types.h"
 #include "transfer/dbf/xbase.h"
 
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ bool DbfTableModel::setData(const QModelIndex &index, const QVariant &value, int
         t_.PutFieldByNumber(index.column() + 1, value.toString().toStdString());
         t_.Post();
     } catch (const std::exception &e) {
-        error_ = QString::fromUtf8(e.what());
+        error_ = db::errorText(e);
         emit writeFailed(error_);
         return false;
     }
@@ -80,7 +81,7 @@ void DbfTableModel::appendRecord()
         t_.Post();
         error_.clear();
     } catch (const std::exception &e) {
-        error_ = QString::fromUtf8(e.what());
+        error_ = db::errorText(e);
     }
     endInsertRows();
 }

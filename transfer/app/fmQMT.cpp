@@ -322,9 +322,9 @@ void TfmQMT::FormActivate()
                 throw std::runtime_error(QStringLiteral("List index out of bounds (0)").toStdString());
         } catch (const std::exception &e) {
             // The rest of the start-up is skipped; "Prijava" still works.
-            callbacks_.inform(QString::fromUtf8(e.what()));
+            callbacks_.inform(db::errorText(e));
             endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
-                                                  QString::fromUtf8(e.what()));
+                                                  db::errorText(e));
             return;
         }
         ScriptLineParts p = razcleniVrstico(st.p_sl.first());
@@ -352,7 +352,7 @@ void TfmQMT::FormActivate()
         try {
             naloziInstalacije(ctx_);
         } catch (const std::exception &e) {
-            callbacks_.inform(QString::fromUtf8(e.what()));
+            callbacks_.inform(db::errorText(e));
         }
     }
     if (st.runParamType.isEmpty() && osOracle.Connected()) {
@@ -464,9 +464,9 @@ void TfmQMT::tiAutoStartTimer()
         script_.tiAutoStartTimer();
     } catch (const std::exception &e) {
         // A script that cannot be read: the program stays open.
-        callbacks_.inform(QString::fromUtf8(e.what()));
+        callbacks_.inform(db::errorText(e));
         endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
-                                              QString::fromUtf8(e.what()));
+                                              db::errorText(e));
         return;
     }
     if (auto *a = menuItem(QStringLiteral("mmActivateLargeRB")))

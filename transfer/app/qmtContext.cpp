@@ -131,7 +131,7 @@ void QmtContext::zapriTabele()
             t->Close();
         } catch (const std::exception &e) {
             ui.inform(QStringLiteral("NAPAKA pri zapiranju tabele: ") + QString::fromStdString(t->Filename()) +
-                      st.p_crlf + QString::fromUtf8(e.what()));
+                      st.p_crlf + db::errorText(e));
         }
     }
 }

@@ -266,7 +266,7 @@ void TQmtScript::runLine(const QString &line)
         try {
             c_.preberiZadnjeRefresh();
         } catch (const std::exception &e) {
-            c_.ui.inform(QString::fromUtf8(e.what()));
+            c_.ui.inform(db::errorText(e));
         }
     } else if (p.command == QLatin1String("SQL"))
         cmdSql(p);
@@ -397,13 +397,7 @@ void TQmtScript::tiAutoStartTimer()
     try {
         if (st.currMoreInstall) {
             for (int n = 0; n < st.p_iMUStevecVseh && n < st.installations.size(); ++n) {
-                const HostedInstallation &h = st.installations.at(n);
-                st.currUserIndex = h.userIndex;
-                st.currInstanceAs = h.instance;
-                st.currUserAsTlvr = h.userTlvr;
-                st.currPassAsTlvr = h.passTlvr;
-                st.currUserAsZentor = h.userZentor;
-                st.currPassAsZentor = h.passZentor;
+                st.workAs(st.installations.at(n));
                 st.currServer = st.currInstanceAs;
                 izvediSkripto();
             }

@@ -43,6 +43,7 @@ void preberiNastavitev(QmtState &st, const ProfileFile &ini)
         try {
             st.currPassword = TKript::vzemiGeslo(st.currServer, st.currUser);
         } catch (const TKriptError &) {
+            // No stored password: the logon asks for one.
             st.currPassword.clear();
         }
     }
@@ -105,6 +106,7 @@ void connectGeslo(QmtState &st, const QString &instanca, const QString &upor, co
     try {
         stored = TKript::vzemiGeslo(instanca, upor);
     } catch (const TKriptError &) {
+        // No stored password: the built-in one below stands.
         stored.clear();
     }
     if (!stored.isEmpty()) {
@@ -146,7 +148,7 @@ bool prijava(QmtContext &c, const QString &user, const QString &password, const 
         c.session.LogOn();
     } catch (const std::exception &e) {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = db::errorText(e);
         return false;
     }
     c.st.currPassword = password;
@@ -159,6 +161,7 @@ bool prijava(QmtContext &c, const QString &user, const QString &password, const 
         q.Close();
         c.st.p_qmtShrani = true;
     } catch (const std::exception &) {
+        // Without the bookkeeping table the runs are not recorded; the transfer itself goes on.
         c.st.p_qmtShrani = false;
     }
     return true;
@@ -209,13 +212,7 @@ void naloziInstalacije(QmtContext &c)
                                 q.FieldAsString(QStringLiteral("user_Tlvr"));
             continue;
         }
-        HostedInstallation h;
-        h.userTlvr = q.FieldAsString(QStringLiteral("user_Tlvr"));
-        h.passTlvr = q.FieldAsString(QStringLiteral("pass_Tlvr"));
-        h.userZentor = q.FieldAsString(QStringLiteral("user_Zentor"));
-        h.passZentor = q.FieldAsString(QStringLiteral("pass_Zentor"));
-        h.instance = q.FieldAsString(QStringLiteral("instance"));
-        h.userIndex = int(q.FieldAsInteger(QStringLiteral("userIndex")));
+        HostedInstallation h = hostedInstallationRow(q);
         h.scriptStatus = q.FieldAsString(QStringLiteral("LastScriptStatus"));
         st.installations.push_back(h);
     }

@@ -3,6 +3,7 @@
 // (through QmtContext::st). Kept apart from the window so that transfers,
 // scripts and tests use it without widgets.
 #include "Tipi.h"
+#include "common/hostedInstallation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,16 +12,14 @@
 
 namespace vesk {
 
-// One hosted installation of the application on the connected instance.
-struct HostedInstallation {
-    QString userTlvr, passTlvr;
-    QString userZentor, passZentor;
-    QString instance;
-    int userIndex = 0;
-    QString scriptStatus;  // LastScriptStatus
-};
+struct QmtState : HostedSubstitutes {
+    // Without hosting the plain schema names stand.
+    QmtState()
+    {
+        currUserAsTlvr = QStringLiteral("TLVR");
+        currUserAsZentor = QStringLiteral("ZENTOR");
+    }
 
-struct QmtState {
     // Logon
     QString currUser, currServer, currPassword;
     // Folders; each ends with "\" (file names are appended directly)
@@ -34,14 +33,8 @@ struct QmtState {
     // The check mark of "LargeRB ON": the large rollback segment is online.
     bool largeRbOnline = false;
 
-    // Hosted installations
+    // Hosted installations (the one worked as: HostedSubstitutes)
     bool currMoreInstall = false;
-    QString currUserAsTlvr = QStringLiteral("TLVR");
-    QString currPassAsTlvr;
-    QString currUserAsZentor = QStringLiteral("ZENTOR");
-    QString currPassAsZentor;
-    QString currInstanceAs;
-    int currUserIndex = -1;
     static constexpr int kMaxInstallations = 200;
     QVector<HostedInstallation> installations;  // bUserTlvr, bUserZentor, bInstance, ... (at most 200)
     int p_iMUStevecVseh = 0;

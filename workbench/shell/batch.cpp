@@ -83,17 +83,7 @@ bool jeOrodjeUkaz(const QString &keyword)
 
 BatchCommand ukazIzVrstice(const QString &line, int lineNo)
 {
-    const Ukaz u = razcleniUkaz(line);
-    BatchCommand c;
-    c.keyword = u.keyword;
-    c.p1 = u.p1;
-    c.p2 = u.p2;
-    c.p3 = u.p3;
-    c.p1AsWritten = u.p1AsWritten;
-    c.p2AsWritten = u.p2AsWritten;
-    c.p3AsWritten = u.p3AsWritten;
-    c.lineNo = lineNo;
-    return c;
+    return {razcleniUkaz(line), lineNo};
 }
 
 QString pripraviIzhodnoDatoteko(const QString &path, const QString &kind, const QString &organisation)
@@ -208,6 +198,7 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
                 try {
                     m.osOracle->LogOff();
                 } catch (const db::EOracleError &) {
+                    // The next alias logs on afresh; a session already gone needs no logoff.
                 }
             }
             if (!pripravljenNaTek(m))
@@ -228,8 +219,6 @@ void TBatchCommands::IzvediCeloSkripto(TfmMain &m, const QStringList &)
             m.takeLargeRBOffline();
             allClean = allClean && run.linesRan && !run.importFailed;
         }
-    } catch (const BatchError &e) {
-        failure = e.message;
     } catch (const std::exception &e) {
         // A tool's handler must not take the program down with it.
         failure = db::errorText(e);
@@ -361,7 +350,7 @@ TBatchCommands::Outcome TBatchCommands::prijava(TfmMain &m, const BatchCommand &
         PrescanServices svc;
         svc.storedPassword = [](const QString &i, const QString &u) { return TKript::vzemiGeslo(i, u); };
         svc.readLoginData = [&m](MainState &) { m.ReadLoginData(); };
-        nastaviGesloUkaza(m, cmd.p2, svc);
+        setCommandPassword(m, cmd.p2, svc);
     }
     // Unattended: the dialog logs on by itself.
     m.pAutoG = true;
@@ -546,12 +535,8 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
         return;
     }
 
-    struct Installation {
-        int userIndex;
-        QString instance, userTlvr, passTlvr, userZentor, passZentor;
-    };
     constexpr int kMaxInstallations = 500;
-    QVector<Installation> list;
+    QVector<HostedInstallation> list;
     int skipped = 0;
     try {
         db::TOracleQuery q(m.osOracle);
@@ -562,10 +547,7 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
                 ++skipped;
                 continue;
             }
-            list.push_back({int(q.FieldAsInteger(QStringLiteral("USERINDEX"))),
-                            q.FieldAsString(QStringLiteral("INSTANCE")), q.FieldAsString(QStringLiteral("USER_TLVR")),
-                            q.FieldAsString(QStringLiteral("PASS_TLVR")), q.FieldAsString(QStringLiteral("USER_ZENTOR")),
-                            q.FieldAsString(QStringLiteral("PASS_ZENTOR"))});
+            list.push_back(hostedInstallationRow(q));
         }
     } catch (const db::EOracleError &e) {
         note(e.Message());
@@ -575,13 +557,8 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
     if (skipped > 0)
         note(QStringLiteral("%1 hosted installations beyond the first %2 are not run").arg(skipped).arg(kMaxInstallations));
 
-    for (const Installation &inst : std::as_const(list)) {
-        m.currUserIndex = inst.userIndex;
-        m.currInstanceAs = inst.instance;
-        m.currUserAsTlvr = inst.userTlvr;
-        m.currPassAsTlvr = inst.passTlvr;
-        m.currUserAsZentor = inst.userZentor;
-        m.currPassAsZentor = inst.passZentor;
+    for (const HostedInstallation &inst : std::as_const(list)) {
+        m.workAs(inst);
         const QString keptUser = m.connUser, keptServer = m.connServer;
         const QString keptPassword = m.connPassword, keptPasswordUtil = m.connPasswordUtil;
         const bool keptAuto = m.pAutoG;
@@ -612,12 +589,8 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
                 if (!run.failure.isEmpty())
                     note(QStringLiteral("installation %1: %2").arg(inst.userIndex).arg(run.failure));
                 shraniMUStatus(m, inst.userIndex, failed ? QStringLiteral("E") : QStringLiteral("X"));
-            } catch (const BatchError &e) {
-                failure = e.message;
-            } catch (const db::EOracleError &e) {
-                failure = e.Message();
             } catch (const std::exception &e) {
-                failure = QString::fromLocal8Bit(e.what());
+                failure = db::errorText(e);
             }
         }
         restore();

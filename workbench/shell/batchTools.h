@@ -3,6 +3,8 @@
 // builds a window registers a handler for its keyword at start-up (the
 // program's entry file); the interpreter calls it for each line with that
 // keyword. The shell never includes the rooms of those windows.
+#include "shell/startup.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,14 +18,9 @@ class TfmMain;
 // how a keyword's handler runs its window.
 void runToolModal(QWidget *window);
 
-// One parsed command line: keyword and up to three parameters, trimmed and
-// upper-cased; missing parameters are empty.
-struct BatchCommand {
-    QString keyword;
-    QString p1, p2, p3;
+// One parsed command line (see Ukaz) and where it stands in the run.
+struct BatchCommand : Ukaz {
     int lineNo = 0;  // 1-based
-    // The parameters with their case kept, for file names on this system.
-    QString p1AsWritten, p2AsWritten, p3AsWritten;
 };
 
 // What a handler may change of the current run (one alias or one hosted

@@ -165,6 +165,7 @@ TfmMain::~TfmMain()
         if (osOracle->Connected())
             osOracle->LogOff();
     } catch (const db::EOracleError &) {
+        // The program is closing: a broken logoff leaves nothing to tidy up.
     }
     delete osOracle;
     if (fmMain == this)
@@ -518,6 +519,7 @@ void TfmMain::FormActivate()
             q.Execute();
             m_multiUser = true;
         } catch (const db::EOracleError &) {
+            // No register readable: the instance is used as a single installation.
             m_multiUser = false;
         }
         action(QStringLiteral("mmMoreInstalationsCrtica"))->setVisible(m_multiUser);
@@ -811,6 +813,7 @@ bool TfmMain::changeDateFormat(db::TOracleSession &session, const QString &forma
         if (!wasInTransaction && osOracle->Connected() && osOracle->InTransaction())
             osOracle->Rollback();
     } catch (const db::EOracleError &) {
+        // The format is set or reported above; a failed rollback changes neither.
     }
     return ok;
 }

@@ -37,6 +37,7 @@ int countOf(TOracleSession &s, const QString &sql, const QVariantMap &binds = {}
         q.Execute();
         return q.Eof() ? 0 : int(q.FieldAsInteger(0));
     } catch (const EOracleError &) {
+        // The count is a probe: a table or link that cannot be read counts as none.
         return 0;
     }
 }
@@ -98,6 +99,7 @@ QString najdiAuditHost(TOracleSession &s, MainState &st)
                             {{QStringLiteral("lastnik"), st.p_hostAuditUpor}});
         }
     } catch (const EOracleError &) {
+        // The audit host cannot be read: count stays 0, so the local AUD_ tables decide below.
     }
     QString result = QStringLiteral("Z");
     if (count <= 5) {
@@ -108,6 +110,7 @@ QString najdiAuditHost(TOracleSession &s, MainState &st)
         if (!wasInTransaction && s.InTransaction())
             s.Rollback();
     } catch (const EOracleError &) {
+        // Only the probe queries ran; a failed rollback leaves the answer above as it is.
     }
     return result;
 }
@@ -121,6 +124,7 @@ QString GetParam107(TOracleSession &s, const QString &name)
         q.Execute();
         return q.Eof() ? QString() : q.FieldAsString(0);
     } catch (const EOracleError &) {
+        // A missing parameter table reads as an empty value.
         return {};
     }
 }
@@ -141,6 +145,7 @@ void BeriParameter(TOracleSession &s, const QString &key, QString &value, QStrin
             description = q.FieldAsString(1);
         }
     } catch (const EOracleError &) {
+        // No parameter table: value and description stay empty and the caller falls back.
     }
 }
 
@@ -157,6 +162,7 @@ void getOracleVersion(TOracleSession &mainSession, TOracleSession &s, MainState 
             if (!q.Eof())
                 full = versionFromBanner(q.FieldAsString(0));
         } catch (const EOracleError &) {
+            // V$VERSION needs a dictionary privilege: the compatible parameter is asked next.
             full.clear();
         }
         if (full.isEmpty() || full == QLatin1String("8.xxx")) {
@@ -168,6 +174,7 @@ void getOracleVersion(TOracleSession &mainSession, TOracleSession &s, MainState 
                 if (!q.Eof() && !q.FieldAsString(0).isEmpty())
                     full = q.FieldAsString(0);
             } catch (const EOracleError &) {
+                // Neither view is readable: the version stays "8.xxx".
             }
         }
     }
@@ -198,6 +205,7 @@ void nastaviLogParam(TOracleSession &s, const MainState &st)
         bindString(b, QStringLiteral("upor"), st.CurrentUserIpl);
         b.Execute();
     } catch (const EOracleError &) {
+        // The log parameters only serve the application's own logging; the login stands without them.
     }
 }
 
@@ -229,6 +237,7 @@ void preberiObjekte(TOracleSession &s, MainState &st)
             st.p_objektiNiz.last() += q.FieldAsString(1) + QLatin1Char(';');
         }
     } catch (const EOracleError &) {
+        // The owner lists are a convenience: they stay as far as they were read.
     }
 }
 
@@ -251,13 +260,9 @@ void najdiglavnegaUserja(TOracleSession &s, MainState &st)
         q.Execute();
         if (q.Eof())
             return;
-        st.currInstanceAs = q.FieldAsString(0);
-        st.currUserIndex = int(q.FieldAsInteger(1));
-        st.currUserAsTlvr = q.FieldAsString(2);
-        st.currUserAsZentor = q.FieldAsString(3);
-        st.currPassAsTlvr = q.FieldAsString(4);
-        st.currPassAsZentor = q.FieldAsString(5);
+        st.workAs(hostedInstallationRow(q));
     } catch (const EOracleError &) {
+        // No register or no row for this user: the plain schema names stay.
     }
 }
 
@@ -269,6 +274,7 @@ QString smeLargeRB(TOracleSession &s)
         q.Execute();
         return q.Eof() ? QString() : q.FieldAsString(QStringLiteral("LARGERB"));
     } catch (const EOracleError &) {
+        // Asked of an older schema without the function: the segment may be used.
         return QStringLiteral("D");
     }
 }

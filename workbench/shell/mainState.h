@@ -2,13 +2,15 @@
 // The shared state of the main window that tool windows read and write through
 // fmMain. Kept apart from the window so start-up and the helper rules run in
 // tests without widgets.
+#include "common/hostedInstallation.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 namespace vesk {
 
-struct MainState {
+struct MainState : HostedSubstitutes {
     // "ZOVAROD.INI" section "PL/SQL"
     QString CurrentEditInitDir, TmpCurrentEditInitDir;
     QString currentDateFormat;
@@ -61,10 +63,6 @@ struct MainState {
     int workSheetStevec = 0, datasetStevec = 0;
     QString p_newLine = QStringLiteral("\r");
     QString mainString, p_verzijaPLSQL;
-
-    // hosting substitutes
-    int currUserIndex = -1;
-    QString currInstanceAs, currUserAsTlvr, currPassAsTlvr, currUserAsZentor, currPassAsZentor;
 
     // Oracle version
     QString ORACLEVersion, ORACLEVersionDod, ORACLEVersionAll;

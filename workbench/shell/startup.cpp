@@ -186,7 +186,7 @@ Ukaz razcleniUkaz(const QString &line)
     return u;
 }
 
-void nastaviGesloUkaza(MainState &st, QString pass, const PrescanServices &svc)
+void setCommandPassword(MainState &st, QString pass, const PrescanServices &svc)
 {
     st.p_ScriptAudit = false;
     if (pass.startsWith(QLatin1Char('A')) && pass.size() < 3) {
@@ -246,7 +246,7 @@ void prescanCommandLines(MainState &st, const CommandLines &cl, const PrescanSer
             if (!pass.isEmpty())
                 st.connServer = db;
             st.pAutoG = true;
-            nastaviGesloUkaza(st, pass, svc);
+            setCommandPassword(st, pass, svc);
         }
     }
 }

@@ -32,7 +32,8 @@ struct CommandLines {
 // One line from the words, or the lines of the "@" command file.
 CommandLines buildCommandLines(const MainState &st);
 
-// One command line: keyword and up to three parameters, all upper-cased.
+// One command line: keyword and up to three parameters, trimmed and
+// upper-cased; missing parameters are empty.
 struct Ukaz {
     QString keyword;
     QString p1, p2, p3;
@@ -49,7 +50,7 @@ struct PrescanServices {
 // The password word of a "CONNECT" line: the "A" prefix (audit), a password code
 // (stored password of connUser on connServer, else the built-in one), a literal
 // password, or none (the remembered login when asked for).
-void nastaviGesloUkaza(MainState &st, QString pass, const PrescanServices &svc);
+void setCommandPassword(MainState &st, QString pass, const PrescanServices &svc);
 
 // Flags, language and the first "CONNECT" line of the command lines.
 void prescanCommandLines(MainState &st, const CommandLines &cl, const PrescanServices &svc);

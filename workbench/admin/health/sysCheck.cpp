@@ -25,7 +25,7 @@ const QColor kGreen(0, 128, 0);
 // The labels follow the run: red while a check runs, its verdict afterwards.
 class LabelUi : public health::SysCheckUi {
 public:
-    explicit LabelUi(TfmSysCheck &w) : w_(w) {}
+    explicit LabelUi(TfmSysCheck &w) : m_window(w) {}
     void started(health::Check c) override
     {
         health::colour(label(c), kRed);
@@ -45,24 +45,24 @@ public:
     }
     void counting(const QString &table) override
     {
-        w_.laZapisiOpoz->setText(table);
-        health::colour(w_.laZapisiOpoz, kGreen);
+        m_window.laZapisiOpoz->setText(table);
+        health::colour(m_window.laZapisiOpoz, kGreen);
         QApplication::processEvents();
     }
 
 private:
     QLabel *label(health::Check c) const
     {
-        QLabel *l[] = {w_.laDatotekaShr, w_.laOracle, w_.laZasedenost, w_.laUkinjeniKonstrainti, w_.laZapisi};
+        QLabel *l[] = {m_window.laDatotekaShr, m_window.laOracle, m_window.laZasedenost, m_window.laUkinjeniKonstrainti, m_window.laZapisi};
         return l[int(c)];
     }
     QLabel *verdict(health::Check c) const
     {
-        QLabel *l[] = {w_.laDatotekaShrOpoz, w_.laOracleOpoz, w_.laZasedenostOpoz, w_.laUkinjeniKonstraintiOpoz,
-                       w_.laZapisiOpoz};
+        QLabel *l[] = {m_window.laDatotekaShrOpoz, m_window.laOracleOpoz, m_window.laZasedenostOpoz, m_window.laUkinjeniKonstraintiOpoz,
+                       m_window.laZapisiOpoz};
         return l[int(c)];
     }
-    TfmSysCheck &w_;
+    TfmSysCheck &m_window;
 };
 
 QLabel *named(QWidget *parent, const QString &name, const QString &text = {})
@@ -196,10 +196,8 @@ void TfmSysCheck::run(const QString &report, const QString &backup)
         laKonec->setText(QStringLiteral("KONČANO"));
         health::colour(laKonec, r.problem ? kRed : kGreen);
         health::saveReport(r);
-    } catch (const db::EOracleError &e) {
-        m_error = e.Message();
     } catch (const std::exception &e) {
-        m_error = QString::fromUtf8(e.what());
+        m_error = db::errorText(e);
     }
     QApplication::restoreOverrideCursor();
     if (!m_error.isEmpty())

@@ -18,6 +18,7 @@ void prepareInvalidRows(db::TOracleSession &session)
         q.SQL = QStringLiteral("truncate table invalid_rows");
         q.Execute();
     } catch (const db::EOracleError &) {
+        // Not there yet: make it.
         q.SQL = QStringLiteral("create table invalid_rows (owner_name varchar2(30), table_name varchar2(30), "
                                "partition_name varchar2(30), subpartition_name varchar2(30), head_rowid rowid, "
                                "analyze_timestamp date)");

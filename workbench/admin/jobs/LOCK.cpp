@@ -441,7 +441,7 @@ void TfmLock::FormActivate()
         btLRefreshClick();
         pcListChange();
     } catch (const std::exception &e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(db::errorText(e));
     }
 }
 
@@ -730,7 +730,7 @@ void TfmLock::btLRefreshClick()
     try {
         dateLine = jobs::lockDateCondition(edLDate->text(), edTimeFrom->text(), edTimeTo->text());
     } catch (const jobs::LockSearchError &e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(db::errorText(e));
         return;
     }
     const QDate historyDate = QDate::fromString(edLDate->text().trimmed(), QStringLiteral("d.M.yyyy"));

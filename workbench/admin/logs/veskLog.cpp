@@ -283,15 +283,15 @@ void TfmVeskLog::showReading(qint64 bytes)
 
 void TfmVeskLog::btRefreshClick()
 {
-    if (m_reading || !fmMain || !fmMain->osOracle)
+    if (reading_ || !fmMain || !fmMain->osOracle)
         return;
     edTrajaExit();
     const logs::ServerLogRequest request{edYear->text(), edMonth->text(), cbKind->currentText(), edFilter->text(),
                                          edTraja->text().trimmed().toInt()};
     // A large file: the list of the last reading stays until the new one is complete.
     auto fresh = std::make_unique<logs::LogText>();
-    m_reading = true;
-    m_stop = false;
+    reading_ = true;
+    stop_ = false;
     btRefresh->setEnabled(false);
     btSave->setEnabled(false);
     pbRead->show();
@@ -309,18 +309,18 @@ void TfmVeskLog::btRefreshClick()
                 QApplication::processEvents();
                 shown.start();
             }
-            return !m_stop;
+            return !stop_;
         });
     } catch (const db::EOracleError &e) {
         error = e.Message();
     }
     QApplication::restoreOverrideCursor();
-    m_reading = false;
+    reading_ = false;
     btRefresh->setEnabled(true);
     btSave->setEnabled(true);
     pbRead->hide();
     laRead->hide();
-    if (m_closeAfterRead) {
+    if (closeAfterRead_) {
         close();
         return;
     }
@@ -378,10 +378,10 @@ void TfmVeskLog::btExitClick() { close(); }
 
 void TfmVeskLog::closeEvent(QCloseEvent *e)
 {
-    if (m_reading) {
+    if (reading_) {
         // The reading runs below this call: it stops, then closes the window.
-        m_stop = true;
-        m_closeAfterRead = true;
+        stop_ = true;
+        closeAfterRead_ = true;
         hide();
         e->ignore();
         return;

@@ -85,9 +85,9 @@ private:
     void buildUi();
     void showReading(qint64 bytes);
 
-    bool m_reading = false;
-    bool m_stop = false;
-    bool m_closeAfterRead = false;
+    bool reading_ = false;
+    bool stop_ = false;
+    bool closeAfterRead_ = false;
 };
 
 } // namespace vesk

@@ -692,7 +692,7 @@ void TfmRefresh::buildRefreshBlock(bool run, bool pipe)
             try {
                 osOracleThread.Rollback();
             } catch (const std::exception &e) {
-                meErr->appendPlainText(QString::fromUtf8(e.what()));
+                meErr->appendPlainText(db::errorText(e));
             }
         }
         if (runScript)

@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "common/supervised.h"
+#include "db/types.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
 
@@ -358,7 +359,7 @@ bool TfmCmpStru::createScript()
         });
     } catch (const std::exception &e) {
         laStatus->clear();
-        failure_ = QString::fromUtf8(e.what());
+        failure_ = db::errorText(e);
         ShowMsgBox(failure_, mtError, msgButtons({mbOK}), 0, language());
         return false;
     }
@@ -385,7 +386,7 @@ bool TfmCmpStru::saveScript()
     try {
         admin::writeTextLines(file, meTemp->toPlainText().split(QLatin1Char('\n')));
     } catch (const std::exception &e) {
-        failure_ = QString::fromUtf8(e.what());
+        failure_ = db::errorText(e);
         ShowMsgBox(failure_, mtError, msgButtons({mbOK}), 0, language());
         return false;
     }
@@ -416,7 +417,7 @@ bool TfmCmpStru::loadFile(bool source)
     try {
         text = admin::readStructureFile(file);
     } catch (const std::exception &e) {
-        failure_ = QString::fromUtf8(e.what());
+        failure_ = db::errorText(e);
         ShowMsgBox(failure_, mtError, msgButtons({mbOK}), 0, language());
         return false;
     }
@@ -491,7 +492,7 @@ bool TfmCmpStru::saveDifferences()
     try {
         admin::writeTextLines(file, admin::differenceFileLines(fmMain ? fmMain->meVhod : QStringList(), bError));
     } catch (const std::exception &e) {
-        failure_ = QString::fromUtf8(e.what());
+        failure_ = db::errorText(e);
         ShowMsgBox(failure_, mtError, msgButtons({mbOK}), 0, language());
         return false;
     }

@@ -21,7 +21,7 @@ namespace vesk {
 
 namespace {
 QString language() { return fmMain ? fmMain->currLanguage : QString(); }
-void showError(const std::exception &e) { ShowMsgBox(QString::fromUtf8(e.what()), mtError, msgButtons({mbOK}), 0, language()); }
+void showError(const std::exception &e) { ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, language()); }
 }
 
 TfmDisRef::TfmDisRef(QWidget *parent) : QWidget(parent, Qt::Window)

@@ -145,7 +145,7 @@ void TfmDisTrigg::btRefreshClick()
                           .triggersOf(edOwner->text().trimmed().toUpper(),
                                       rbDisabled->isChecked() ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED"));
         } catch (const std::exception &e) {
-            ShowMsgBox(QString::fromUtf8(e.what()), mtError, msgButtons({mbOK}), 0, language());
+            ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, language());
         }
     }
     for (const auto &t : quTrigg)
@@ -179,7 +179,7 @@ void TfmDisTrigg::switchTriggers(const QString &word)
         }
     } catch (const std::exception &e) {
         // The remaining triggers stay as they are; the list shows where it stopped.
-        ShowMsgBox(QString::fromUtf8(e.what()), mtError, msgButtons({mbOK}), 0, language());
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, language());
         btRefreshClick();
         return;
     }

@@ -4,6 +4,7 @@
 #include "admin/structure/structureDump.h"
 #include "common/IDialogs.h"
 #include "common/qtext.h"
+#include "db/types.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
 
@@ -171,7 +172,7 @@ bool TfmGenReplProc::eventFilter(QObject *o, QEvent *e)
 
 void TfmGenReplProc::showError(const std::exception &e)
 {
-    ShowMsgBox(QString::fromUtf8(e.what()), mtError, msgButtons({mbOK}), 0, language());
+    ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, language());
 }
 
 void TfmGenReplProc::keyLookup()

@@ -66,6 +66,7 @@ bool ScriptStore::detectDateOwner(db::TOracleSession &session)
         q.Execute();
         return !q.Eof() && q.FieldAsInteger(0) == 2;
     } catch (const db::EOracleError &) {
+        // No readable register: scripts are stored without owner and date.
         return false;
     }
 }
@@ -112,6 +113,7 @@ CutResult ScriptStore::store(const QString &name, const QString &text)
         try {
             s_.Commit();
         } catch (const db::EOracleError &) {
+            // The condition only read; its outcome stands without the commit.
         }
         return outcome;
     };
@@ -166,6 +168,7 @@ CutResult ScriptStore::store(const QString &name, const QString &text)
             del.Execute();
             s_.Commit();
         } catch (const db::EOracleError &) {
+            // res.failed already reports the script; the clean-up is best effort.
         }
         res.stored = 0;
     }
@@ -277,6 +280,7 @@ QString ScriptStore::readText(const ExsRow &row)
         q.Execute();
         return db::variantToString(q.GetVariable(QStringLiteral("vred")));
     } catch (const db::EOracleError &) {
+        // Without the stored value the row's own one stands.
         return row.cont;
     }
 }

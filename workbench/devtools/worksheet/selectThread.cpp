@@ -28,7 +28,7 @@ void TWorkerThread::run()
         errorMSG = e.Message();
     } catch (const std::exception &e) {
         napakaT = true;
-        errorMSG = QString::fromLocal8Bit(e.what());
+        errorMSG = db::errorText(e);
     }
     QObject *form = formaT.data();
     if (!form)

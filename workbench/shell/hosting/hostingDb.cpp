@@ -152,6 +152,7 @@ bool THosting::prijavaInstalacije(const Instalacija &inst, const QString &kind)
             bindString(q, QStringLiteral("ipl"), st.CurrentUserIpl);
             q.Execute();
         } catch (const EOracleError &) {
+            // Logging is optional for an installation; the logon stands.
         }
     }
     return true;
@@ -251,6 +252,7 @@ void THosting::runPlan(const QList<QStringList> &plan)
             try {
                 exec(osOracleTMP, s);
             } catch (const EOracleError &) {
+                // The rest of a group depends on its failed statement; the next group still runs.
                 break;
             }
         }

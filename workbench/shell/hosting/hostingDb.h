@@ -17,15 +17,9 @@ namespace vesk::hosting {
 template <class Q>
 Instalacija vrsticaInstalacije(const Q &q)
 {
-    Instalacija r;
-    r.userIndex = q.FieldAsString(QStringLiteral("USERINDEX")).toInt();
+    Instalacija r{hostedInstallationRow(q)};
     r.userName = q.FieldAsString(QStringLiteral("USERNAME"));
     r.fullName = q.FieldAsString(QStringLiteral("FULLNAME"));
-    r.instance = q.FieldAsString(QStringLiteral("INSTANCE"));
-    r.userTlvr = q.FieldAsString(QStringLiteral("USER_TLVR"));
-    r.passTlvr = q.FieldAsString(QStringLiteral("PASS_TLVR"));
-    r.userZentor = q.FieldAsString(QStringLiteral("USER_ZENTOR"));
-    r.passZentor = q.FieldAsString(QStringLiteral("PASS_ZENTOR"));
     return r;
 }
 

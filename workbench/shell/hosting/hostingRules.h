@@ -2,6 +2,8 @@
 // Rules of the hosted installations that need neither widgets nor a database:
 // names of a new installation, user and rights statements, the removal plan,
 // the script delete condition, object texts and the import-log extractor.
+#include "common/hostedInstallation.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,11 +12,9 @@
 
 namespace vesk::hosting {
 
-// One row of VESK_UTIL.VESK_INSTALATIONS.
-struct Instalacija {
-    int userIndex = 0;
-    QString userName, fullName, instance;
-    QString userTlvr, passTlvr, userZentor, passZentor;
+// One row of VESK_UTIL.VESK_INSTALATIONS with its owner's names.
+struct Instalacija : HostedInstallation {
+    QString userName, fullName;
 };
 
 // A plain (unquoted) Oracle identifier: a letter, then letters, digits, "_", "$"

@@ -132,6 +132,7 @@ bool TableRepair::works(const QString &sql)
         q.Close();
         return true;
     } catch (const db::EOracleError &) {
+        // The failure is the answer: this way through the table does not work.
         return false;
     }
 }

@@ -17,6 +17,7 @@ SysValueResult shraniSistemskiParameter(db::TOracleSession &s, const QString &ke
         q.Execute();
         count = q.Eof() ? 0 : int(q.FieldAsInteger(0));
     } catch (const db::EOracleError &) {
+        // An unreadable register counts as none; the caller says so.
         return SysValueResult::NoTable;
     }
     q.DeleteVariables();

@@ -12,6 +12,7 @@ bool descriptorValid(const QString &descriptor)
         pretvoriDescriptor(descriptor);
         return true;
     } catch (const EConvertError &) {
+        // A descriptor that cannot be converted is the invalid case.
         return false;
     }
 }

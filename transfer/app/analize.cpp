@@ -1,6 +1,7 @@
 #include "transfer/app/analize.h"
 
 #include "transfer/app/druzine.h"
+#include "transfer/app/familyRefresh.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -127,182 +128,142 @@ void prepareMedicalAnalyses(QmtContext &c, const AnalizePriprava &p)
 }
 
 namespace {
-QVariant datum(const QString &dbfText)
+struct TabeleAnaliz {
+    TabelaDruzine t908, xml;
+    bool memo = false;     // the XML texts are in the memo file
+    bool odrezano = false; // a memo field without its memo file holds only the last characters of the text
+};
+
+QString xmlBesedilo(const TabeleAnaliz &t, TXBase &tXml)
 {
-    if (dbfText.trimmed().isEmpty())
-        return {};
-    return datumZaBazo(dbfText.trimmed());
+    if (!t.memo)
+        return polje(tXml, "XML__003");
+    const uint block = polje(tXml, "XML__003").trimmed().toUInt();
+    return block == 0 ? QString() : QString::fromStdString(tXml.GetMemoData(block));
+}
+
+// One record refreshes both tables: the XML text first, whose key the analysis takes.
+void analiza(TabeleAnaliz &t, Osvezitev &o, Zapis &z)
+{
+    o.stej(t.t908, &StevciTabele::vseh);
+    o.c().ui.progress(QString::fromLatin1(t.xml.polja.vseh), o.stevci(t.t908).vseh.text);
+    bool spremenjen = false;
+    const bool obstaja = o.poisci(t.t908, z, spremenjen);
+    o.kode(t.t908, z);
+    TXBase &tXml = o.c().taDBF(t.xml.dbf);
+    const bool imaXml = tXml.Seek(z["SIFRAX03"].toStdString(), true) >= 0;
+    if (!imaXml || z.kljuc("SIFRA055") == QLatin1String("0"))
+        return;
+    o.oznaciSpremembo();
+    Zapis x{tXml, &z, z.kljuci};
+    auto odrezanXml = [&] {
+        o.stej(t.xml, &StevciTabele::napak);
+        o.vrstica(QStringLiteral("NAPAKA XML : ") + z["CODE_908"]);
+    };
+    auto neuspel = [](bool ok) { return ok ? QString() : QStringLiteral(" "); };
+    if (obstaja) {
+        o.stej(t.t908, &StevciTabele::popr);
+        o.stej(t.xml, &StevciTabele::popr);
+        if (o.samoPreveri() || z["POPRAVI"] != QLatin1String("*"))
+            return;
+        o.vrstica(QStringLiteral("POPR : ") + z["CODE_908"] + neuspel(o.popraviZapis(t.t908, z)));
+        if (t.odrezano)
+            return odrezanXml();
+        x.postavi("XML__003", besedilo(xmlBesedilo(t, tXml)));
+        o.popraviZapis(t.xml, x);
+        return;
+    }
+    o.stej(t.xml, &StevciTabele::novih);
+    if (o.samoPreveri())
+        return;
+    if (t.odrezano)
+        return odrezanXml();
+    z.postavi("SIFRA908", o.naslednjiKljuc(t.t908));
+    z.postavi("SIFRAX03", o.naslednjiKljuc(t.xml));
+    x.kljuci = z.kljuci;
+    x.postavi("XML__003", besedilo(xmlBesedilo(t, tXml)));
+    if (!o.vstaviZapis(t.xml, x))
+        return;
+    o.stej(t.t908, &StevciTabele::novih);
+    o.vrstica(QStringLiteral("NOVO : ") + z["CODE_055"] + neuspel(o.vstaviZapis(t.t908, z)));
+}
+
+void opisiAnalize(TabeleAnaliz &t)
+{
+    const std::vector<Vez> podatki = {{"DESC_908"}, {"TYPE_908"}, {"FILTR908"},
+                                      {.ime = "DATE_908", .tip = otDate, .vir = Vir::Datum},
+                                      {.ime = "DATUMIPL", .tip = otDate, .vir = Vir::Datum}, {"USER_IPL"}};
+    std::vector<Vez> vstavi = {{.ime = "SIFRA908", .tip = otInteger}, {.ime = "SIFRA055", .tip = otInteger},
+                               {.ime = "SIFRAX03", .tip = otInteger}, {"CODE_908"}};
+    vstavi.insert(vstavi.end(), podatki.begin(), podatki.end());
+    std::vector<Vez> popravi = podatki;
+    popravi.push_back({.ime = "sifra908", .tip = otInteger});
+    t.t908 = {
+        .tabela = "PR908CXR",
+        .dbf = 0,
+        .polja = {.vseh = "ed908Vseh", .novih = "ed908Novih", .popr = "ed908Popr", .napak = "ed908Nap"},
+        .kode = {{"CODE_055", "SIFRA055", QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055")}},
+        .lookup = QStringLiteral("select sifra908,sifrax03 from tlvr.pr908cxr where code_908=:code_908 and stat_908='1' "),
+        .iskanje = {{.ime = "code_908", .polje = "CODE_908"}},
+        .izVrstice = {"SIFRA908", "SIFRAX03"},
+        .novKljuc = zaporedje(nullptr, "PR908CXR"),
+        .vstavi = QStringLiteral("insert into tlvr.pr908cxr (SIFRA908,SIFRA055,SIFRAX03,DESC_908,TYPE_908,FILTR908,DATE_908,STAT_908,DATUMIPL,USER_IPL,CODE_908)  "
+                                 "values(:SIFRA908,:SIFRA055,:SIFRAX03,:DESC_908,:TYPE_908,:FILTR908,:DATE_908,'1',:DATUMIPL,:USER_IPL,:CODE_908) "),
+        .vstaviVars = vstavi,
+        .popravi = QStringLiteral("update tlvr.pr908cxr set DESC_908=:DESC_908,TYPE_908=:TYPE_908,FILTR908=:FILTR908,DATE_908=:DATE_908,"
+                                  "DATUMIPL=:DATUMIPL,USER_IPL=:USER_IPL     where sifra908=:sifra908"),
+        .popraviVars = popravi,
+        .zapis = [&t](Osvezitev &o, Zapis &z) { analiza(t, o, z); },
+    };
+    // The text is bound whole; the layer passes it as a character large object.
+    const std::vector<Vez> xml = {{"TYPE_X03"}, {.ime = "XML__003", .tip = otCLOB},
+                                  {.ime = "DATUMIPL", .tip = otDate, .vir = Vir::Datum}, {"USER_IPL"}};
+    std::vector<Vez> xmlVstavi = xml, xmlPopravi = xml;
+    xmlVstavi.insert(xmlVstavi.begin(), {.ime = "SIFRAX03", .tip = otInteger});
+    xmlPopravi.push_back({.ime = "sifrax03", .tip = otInteger});
+    t.xml = {
+        .tabela = "I_XML_X03",
+        .dbf = 2,
+        .polja = {.vseh = "edXMLVseh", .novih = "edXMLNovih", .popr = "edXMLPopr", .napak = "edXMLNap"},
+        .novKljuc = zaporedje(nullptr, "I_XML_X03"),
+        .vstavi = QStringLiteral("insert into tlvr.i_xml_x03 ( SIFRAX03, TYPE_X03, XML__003, STAT_X03,DATUMIPL, USER_IPL) "
+                                 "values (:SIFRAX03,:TYPE_X03,:XML__003,'1'    ,:DATUMIPL,:USER_IPL)"),
+        .vstaviVars = xmlVstavi,
+        .popravi = QStringLiteral("update tlvr.i_xml_x03 set TYPE_X03=:TYPE_X03, XML__003=:XML__003,DATUMIPL=:DATUMIPL, "
+                                  "USER_IPL=:USER_IPL    where sifrax03=:sifrax03"),
+        .popraviVars = xmlPopravi,
+    };
 }
 } // namespace
 
 QString refreshMedicalAnalyses(QmtContext &c, bool samoPreveri)
 {
     c.uraStart();
-    TXBase &t908 = c.taDBF(0), &tXml = c.taDBF(2);
-    if (!c.openSavedDbf(t908, QStringLiteral("PR908CXR"), QString()) ||
-        !c.openSavedDbf(tXml, QStringLiteral("I_XML_X03"), QStringLiteral("SIFRAX03")))
+    TabeleAnaliz t;
+    opisiAnalize(t);
+    Osvezitev r(c, samoPreveri);
+    if (!r.zacni({.datoteke = {{0, "PR908CXR"}, {2, "I_XML_X03", "SIFRAX03"}},
+                  .tabele = {&t.t908, &t.xml},
+                  .rez = QStringLiteral("OBR.rez"),
+                  .naslov = QStringLiteral("ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)")}))
         return QStringLiteral("N");
-    c.st.pKonec = false;
-    bool nadaljuj = true, spremenjeno = false;
-    ResultFile rez;
-    rez.create(c, QStringLiteral("OBR.rez"));
-    rez.writeLine(QStringLiteral("ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)"));
-    StevciTabele s908, sXml;
-    for (const char *t : {"908", "XML"})
-        for (const char *f : {"Novih", "Vseh", "Nap", "Popr"})
-            c.ui.progress(QStringLiteral("ed") + QString::fromLatin1(t) + QString::fromLatin1(f), QString());
-    auto show = [&](const char *t, const char *f, const Stevec &s) {
-        c.ui.progress(QStringLiteral("ed") + QString::fromLatin1(t) + QString::fromLatin1(f), s.text);
-    };
-    c.ui.processEvents();
+    TXBase &tXml = c.taDBF(t.xml.dbf);
     const int xmlPolje = tXml.GetFieldNumberFromName("XML__003");
-    const bool memo = xmlPolje > 0 && tXml.GetFieldTypeChar(xmlPolje) == 'M' &&
-                      imaMemoDatoteko(QString::fromStdString(tXml.Filename()));
-    // A memo field without its memo file holds only the last characters of the text.
-    const bool odrezano = xmlPolje > 0 && tXml.GetFieldTypeChar(xmlPolje) == 'M' && !memo;
-
-    TOracleQuery najdi, enota, ins908, upd908, insXml, updXml, k908, kXml;
-    pripravi(c, najdi, QStringLiteral("select sifra908,sifrax03 from tlvr.pr908cxr where code_908=:code_908 and stat_908='1' "),
-             {{"code_908", otString}});
-    pripravi(c, enota, QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055"), {{"code_055", otString}});
-    pripravi(c, ins908,
-             QStringLiteral("insert into tlvr.pr908cxr (SIFRA908,SIFRA055,SIFRAX03,DESC_908,TYPE_908,FILTR908,DATE_908,STAT_908,DATUMIPL,USER_IPL,CODE_908)  "
-                            "values(:SIFRA908,:SIFRA055,:SIFRAX03,:DESC_908,:TYPE_908,:FILTR908,:DATE_908,'1',:DATUMIPL,:USER_IPL,:CODE_908) "),
-             {{"SIFRA908", otInteger}, {"SIFRA055", otInteger}, {"SIFRAX03", otInteger}, {"DESC_908", otString},
-              {"TYPE_908", otString}, {"FILTR908", otString}, {"DATE_908", otDate}, {"DATUMIPL", otDate},
-              {"USER_IPL", otString}, {"CODE_908", otString}});
-    pripravi(c, upd908,
-             QStringLiteral("update tlvr.pr908cxr set DESC_908=:DESC_908,TYPE_908=:TYPE_908,FILTR908=:FILTR908,DATE_908=:DATE_908,"
-                            "DATUMIPL=:DATUMIPL,USER_IPL=:USER_IPL     where sifra908=:sifra908"),
-             {{"DESC_908", otString}, {"TYPE_908", otString}, {"FILTR908", otString}, {"DATE_908", otDate},
-              {"DATUMIPL", otDate}, {"USER_IPL", otString}, {"sifra908", otInteger}});
-    // The text is bound whole; the layer passes it as a character large object.
-    pripravi(c, insXml,
-             QStringLiteral("insert into tlvr.i_xml_x03 ( SIFRAX03, TYPE_X03, XML__003, STAT_X03,DATUMIPL, USER_IPL) "
-                            "values (:SIFRAX03,:TYPE_X03,:XML__003,'1'    ,:DATUMIPL,:USER_IPL)"),
-             {{"SIFRAX03", otInteger}, {"TYPE_X03", otString}, {"XML__003", otCLOB}, {"DATUMIPL", otDate},
-              {"USER_IPL", otString}});
-    pripravi(c, updXml,
-             QStringLiteral("update tlvr.i_xml_x03 set TYPE_X03=:TYPE_X03, XML__003=:XML__003,DATUMIPL=:DATUMIPL, "
-                            "USER_IPL=:USER_IPL    where sifrax03=:sifrax03"),
-             {{"TYPE_X03", otString}, {"XML__003", otCLOB}, {"DATUMIPL", otDate}, {"USER_IPL", otString},
-              {"sifrax03", otInteger}});
-    pripravi(c, k908, QStringLiteral("begin :naslednji:=tlvr.getSequence('PR908CXR'); end;"), {{"naslednji", otInteger}});
-    pripravi(c, kXml, QStringLiteral("begin :naslednji:=tlvr.getSequence('I_XML_X03'); end;"), {{"naslednji", otInteger}});
-
-    auto write = [&](TOracleQuery &q, Stevec &err, const char *t) {
-        return izvediInPotrdi(c, q, err, QStringLiteral("ed") + QString::fromLatin1(t) + QStringLiteral("Nap"), QString(),
-                              nadaljuj);
-    };
-    auto xmlBesedilo = [&]() {
-        if (!memo)
-            return polje(tXml, "XML__003");
-        const uint block = polje(tXml, "XML__003").trimmed().toUInt();
-        return block == 0 ? QString() : QString::fromStdString(tXml.GetMemoData(block));
-    };
-    auto setXml = [&](TOracleQuery &q) {
-        q.SetVariable(QStringLiteral("TYPE_X03"), besedilo(polje(tXml, "TYPE_X03")));
-        q.SetVariable(QStringLiteral("XML__003"), besedilo(xmlBesedilo()));
-        q.SetVariable(QStringLiteral("DATUMIPL"), datum(polje(tXml, "DATUMIPL")));
-        q.SetVariable(QStringLiteral("USER_IPL"), besedilo(polje(tXml, "USER_IPL")));
-    };
-    auto set908 = [&](TOracleQuery &q) {
-        for (const char *f : {"DESC_908", "TYPE_908", "FILTR908", "USER_IPL"})
-            q.SetVariable(QString::fromLatin1(f), besedilo(polje(t908, f)));
-        q.SetVariable(QStringLiteral("DATE_908"), datum(polje(t908, "DATE_908")));
-        q.SetVariable(QStringLiteral("DATUMIPL"), datum(polje(t908, "DATUMIPL")));
-    };
-
-    int vseh = 0;
-    t908.GotoBOF();
-    while (!t908.Eof() && nadaljuj && !c.stopRequested()) {
-        ++vseh;
-        c.ui.progress(QStringLiteral("ed908Vseh"), QString::number(vseh));
-        c.ui.progress(QStringLiteral("edXMLVseh"), QString::number(vseh));
-        const QString code = polje(t908, "CODE_908"), enotaCode = polje(t908, "CODE_055");
-        najdi.SetVariable(QStringLiteral("code_908"), code);
-        najdi.Execute();
-        const bool obstaja = !najdi.Eof();
-        const qlonglong sifra908 = obstaja ? najdi.FieldAsInteger(QStringLiteral("SIFRA908")) : 0;
-        const qlonglong sifrax03 = obstaja ? najdi.FieldAsInteger(QStringLiteral("SIFRAX03")) : 0;
-        najdi.Close();
-        enota.SetVariable(QStringLiteral("code_055"), enotaCode);
-        enota.Execute();
-        const qlonglong sifra055 = enota.Eof() ? 0 : enota.FieldAsInteger(QStringLiteral("SIFRA055"));
-        enota.Close();
-        const bool imaXml = tXml.Seek(polje(t908, "SIFRAX03").toStdString(), true) >= 0;
-        if (imaXml && sifra055 != 0) {
-            spremenjeno = true;
-            auto odrezanXml = [&]() {
-                sXml.napak.dodaj();
-                show("XML", "Nap", sXml.napak);
-                rez.writeLine(QStringLiteral("NAPAKA XML : ") + code);
-            };
-            if (obstaja) {
-                s908.popr.dodaj();
-                show("908", "Popr", s908.popr);
-                sXml.popr.dodaj();
-                show("XML", "Popr", sXml.popr);
-                if (!samoPreveri && polje(t908, "POPRAVI") == QLatin1String("*")) {
-                    set908(upd908);
-                    upd908.SetVariable(QStringLiteral("sifra908"), sifra908);
-                    bool ok = write(upd908, s908.napak, "908");
-                    rez.writeLine(QStringLiteral("POPR : ") + code + (ok ? QString() : QStringLiteral(" ")));
-                    if (odrezano) {
-                        odrezanXml();
-                    } else {
-                        setXml(updXml);
-                        updXml.SetVariable(QStringLiteral("sifrax03"), sifrax03);
-                        write(updXml, sXml.napak, "XML");
-                    }
-                }
-            } else {
-                sXml.novih.dodaj();
-                show("XML", "Novih", sXml.novih);
-                if (!samoPreveri) {
-                    if (odrezano) {
-                        odrezanXml();
-                    } else {
-                        k908.Execute();
-                        const QVariant nov908 = k908.GetVariable(QStringLiteral("naslednji"));
-                        kXml.Execute();
-                        const QVariant novX03 = kXml.GetVariable(QStringLiteral("naslednji"));
-                        setXml(insXml);
-                        insXml.SetVariable(QStringLiteral("SIFRAX03"), novX03);
-                        if (write(insXml, sXml.napak, "XML")) {
-                            s908.novih.dodaj();
-                            show("908", "Novih", s908.novih);
-                            set908(ins908);
-                            ins908.SetVariable(QStringLiteral("SIFRA908"), nov908);
-                            ins908.SetVariable(QStringLiteral("SIFRA055"), sifra055);
-                            ins908.SetVariable(QStringLiteral("SIFRAX03"), novX03);
-                            ins908.SetVariable(QStringLiteral("CODE_908"), besedilo(code));
-                            bool ok = write(ins908, s908.napak, "908");
-                            rez.writeLine(QStringLiteral("NOVO : ") + enotaCode + (ok ? QString() : QStringLiteral(" ")));
-                        }
-                    }
-                }
-            }
-        }
-        t908.GotoNext();
-    }
+    const bool memoPolje = xmlPolje > 0 && tXml.GetFieldTypeChar(xmlPolje) == 'M';
+    t.memo = memoPolje && imaMemoDatoteko(QString::fromStdString(tXml.Filename()));
+    t.odrezano = memoPolje && !t.memo;
+    r.pripravi({&t.t908, &t.xml});
+    r.tabela(t.t908);
 
     KonecOsvezevanja k;
     k.vrsta = QStringLiteral("MEDANALIZE");
-    k.napaka = !s908.napak.text.isEmpty() || !sXml.napak.text.isEmpty();
     k.napakaText = QStringLiteral("NAPAKA pri osveževanju ANALIZ MEDICINSKIH ANALIZ!");
     k.napakaVedno = true;
-    k.log = {{QStringLiteral("PR908CXR"), s908.novih.text, QString(), s908.napak.text},
-             {QStringLiteral("I_XML_X03"), sXml.novih.text, QString(), sXml.napak.text}};
     k.zPopravki = false;
-    k.spremenjeno = spremenjeno;
     k.konecText = samoPreveri ? QStringLiteral("Konec preverjanja DEFINICIJ ANALIZ MED.PODATKOV ")
                               : QStringLiteral("Konec osveževanja DEFINICIJ ANALIZ MED.PODATKOV ");
     k.brezSprememb = QStringLiteral("Konec osveževanja !");
-    QString flag = koncajOsvezevanje(c, rez, k);
-    t908.Close();
-    tXml.Close();
-    return flag;
+    return r.koncaj({&t.t908, &t.xml}, k);
 }
 
 } // namespace vesk::qmt

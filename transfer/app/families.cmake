@@ -4,6 +4,7 @@
 add_library(vesk_qmt_families STATIC
   ${CMAKE_CURRENT_LIST_DIR}/grupeInit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/druzine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/familyRefresh.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skupniSifranti.cpp
   ${CMAKE_CURRENT_LIST_DIR}/obrazci.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parametri.cpp

@@ -201,6 +201,11 @@ public:
 
 private:
     bool setUp();
+    bool takeColumns();
+    bool openMasters();
+    bool openTable();
+    void markNarrowColumns();
+    bool takeKeys();
     bool prepareAuto();
     void buildStatements();
     // The key of the record at hand as the result file and the error box show it.
@@ -277,9 +282,35 @@ bool GeneralRefresh::setUp()
     int dot = tabela.indexOf(QLatin1Char('.'));
     owner_ = dot < 0 ? QString() : tabela.left(dot + 1);
     table_ = dot < 0 ? tabela : tabela.mid(dot + 1, 100);
+    if (!takeColumns() || !openMasters() || !openTable())
+        return false;
 
+    r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
+    rf_.create(c_, table_ + QStringLiteral(".rez"));
+    rf_.writeLine(QStringLiteral("TABELA :") + tabela);
+    showCounters();
+
+    popravi_ = t_.GetFieldNumberFromName("POPRAVI");
+    for (auto &col : cols_)
+        col->field = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
+    markNarrowColumns();
+    if (!takeKeys())
+        return false;
+    for (auto &col : cols_)
+        if (!s_.poljeAuto.isEmpty() && col->name == s_.poljeAuto.toUpper())
+            autoCol_ = col.get();
+
+    if (!prepareAuto())
+        return false;
+    buildStatements();
+    t_.GotoBOF();
+    return true;
+}
+
+// The structure's columns; a MEMO column refuses the structure.
+bool GeneralRefresh::takeColumns()
+{
     const int nCols = std::min(s_.columnCount(), kRefreshColumns);
-    const int nKeys = std::min(s_.keyCount(), kRefreshKeys);
     for (int i = 0; i < nCols; ++i) {
         tipKolone &k = s_.aKolone[std::size_t(i)];
         if (k.tipPolja == QLatin1String("MEMO")) {
@@ -293,8 +324,12 @@ bool GeneralRefresh::setUp()
         col->master = !k.mKolona.trimmed().isEmpty();
         cols_.push_back(std::move(col));
     }
+    return true;
+}
 
-    // Masters: their DBFs and look-ups.
+// Masters: their DBFs and look-ups.
+bool GeneralRefresh::openMasters()
+{
     int slot = 0;
     for (auto &col : cols_) {
         if (!col->master)
@@ -314,8 +349,12 @@ bool GeneralRefresh::setUp()
         col->k->quOra = col->lookup.get();
         ++slot;
     }
+    return true;
+}
 
-    // The table's DBF, named after the structure file.
+// The table's DBF, named after the structure file.
+bool GeneralRefresh::openTable()
+{
     QString base = o_.structureFile.left(o_.structureFile.size() - 4);
     t_.Close();
     try {
@@ -329,22 +368,18 @@ bool GeneralRefresh::setUp()
         c_.ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + base);
         return false;
     }
+    return true;
+}
 
-    r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
-    rf_.create(c_, table_ + QStringLiteral(".rez"));
-    rf_.writeLine(QStringLiteral("TABELA :") + tabela);
-    showCounters();
-
-    popravi_ = t_.GetFieldNumberFromName("POPRAVI");
-    for (auto &col : cols_)
-        col->field = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
-    // Text columns whose DBF field is narrower than the column would be cut.
+// Text columns whose DBF field is narrower than the column would be cut: left alone, and said so.
+void GeneralRefresh::markNarrowColumns()
+{
     QStringList narrow;
     for (auto &col : cols_) {
         const QString &type = col->k->tipPolja;
         if (col->master || partOf(type, "NUMBER,INTEGER") || type == QLatin1String("DATE"))
             continue;
-        int no = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
+        const int no = col->field;
         if (no < 1)
             continue;
         if (t_.GetFieldTypeChar(no) == 'M' || t_.GetFieldSize(no) < col->k->dolzina) {
@@ -358,8 +393,12 @@ bool GeneralRefresh::setUp()
     if (!narrow.isEmpty())
         c_.infoMessage(QStringLiteral("Polja ") + narrow.join(QStringLiteral(", ")) +
                        QStringLiteral(" so v DBF krajša od stolpcev in se ne osvežijo."));
+}
 
-    // Keys: each must be a body column.
+// Keys: each must be a body column.
+bool GeneralRefresh::takeKeys()
+{
+    const int nKeys = std::min(s_.keyCount(), kRefreshKeys);
     for (int i = 0; i < nKeys; ++i) {
         const tipKljuc &kl = s_.aKljuc[std::size_t(i)];
         KeyEntry e;
@@ -383,14 +422,6 @@ bool GeneralRefresh::setUp()
                                                                                          : db::otInteger;
         keys_.push_back(e);
     }
-    for (auto &col : cols_)
-        if (!s_.poljeAuto.isEmpty() && col->name == s_.poljeAuto.toUpper())
-            autoCol_ = col.get();
-
-    if (!prepareAuto())
-        return false;
-    buildStatements();
-    t_.GotoBOF();
     return true;
 }
 

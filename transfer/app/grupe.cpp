@@ -1,17 +1,14 @@
 #include "transfer/app/grupe.h"
 
 #include "transfer/app/druzine.h"
+#include "transfer/app/familyRefresh.h"
 
 #include "common/qtext.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
-#include <map>
-#include <optional>
-#include <memory>
+#include <algorithm>
 
 namespace vesk::qmt {
 
@@ -110,13 +107,13 @@ void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
 }
 
 struct Priprava {
-    QmtContext &c;
-    TXBase &t(int i) { return c.taDBF(i); }
+    QmtContext &c_;
+    TXBase &t(int i) { return c_.taDBF(i); }
 
     void query(TOracleQuery &q, const QString &sql, const char *var, qlonglong value)
     {
-        q.Session = &c.session;
-        q.SQL = c.zamenjave(sql);
+        q.Session = &c_.session;
+        q.SQL = c_.zamenjave(sql);
         q.DeclareVariable(QString::fromLatin1(var), otInteger);
         q.SetVariable(QString::fromLatin1(var), value);
         q.Execute();
@@ -132,8 +129,8 @@ struct Priprava {
         zapisiPolje(hc, "CODE_055", code);
         zakljuci(hc, vir);
 
-        TOracleQuery kljuc(&c.session);
-        kljuc.SQL = c.zamenjave(QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055 order by stat_055 desc"));
+        TOracleQuery kljuc(&c_.session);
+        kljuc.SQL = c_.zamenjave(QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055 order by stat_055 desc"));
         kljuc.DeclareVariable(QStringLiteral("code_055"), otString);
         kljuc.SetVariable(QStringLiteral("code_055"), code);
         const qlonglong sifra055 = prviKljuc(kljuc);
@@ -347,38 +344,32 @@ struct Stolpec {
     const char *ime;
     Tip tip = Tip::Besedilo;
 };
-// A code of the record resolved to a key of the schema.
-struct Koda {
-    const char *polje;        // DBF field with the code
-    const char *kljuc;        // variable that receives the key
-    const char *sql;          // key query (variable named as the field, lower case)
-    const char *porocilo;     // report line when the code is missing
-    bool prazenBrezKljuca = false; // an empty code means no key (NULL) and is no error
-};
 enum class Pravilo { Nikoli, Novejsi, Razlicen, Vedno, RazlicenAliUporabnik };
 
+// A table of the set: its statements are made from the column lists, with the
+// change stamps (DATUMIPL, USER_IPL) of the record added.
 struct TabelaGrup {
-    const char *oznaka;   // summary label
-    bool dvaTaba;
-    const char *predpona; // counter fields: predpona + Vseh / Novih / Popr / Nap
-    const char *tabela;
-    int dbf;
-    const char *sprozilec; // nullptr: none
-    const char *vrsta;     // kind text of the question
-    std::vector<Koda> kode;
-    QString lookup;        // row lookup; variables: the keys, or DBF fields by name
-    std::vector<const char *> lookupVars;
-    const char *kljuc;     // sequence key column; nullptr for none
-    std::vector<Stolpec> vstavi;
-    std::vector<Stolpec> popravi;
-    const char *kljucPopravka;
-    Pravilo pravilo;
+    const char *oznaka = nullptr;   // summary label
+    bool dvaTaba = false;
+    const char *predpona = nullptr; // counter fields: predpona + Vseh / Novih / Popr / Nap
+    const char *tabela = nullptr;
+    int dbf = 0;
+    const char *sprozilec = nullptr; // nullptr: none
+    const char *vrsta = nullptr;     // kind text of the question
+    std::vector<Koda> kode{};
+    QString lookup{};                // row lookup; variables: the keys, or DBF fields by name
+    std::vector<const char *> lookupVars{};
+    const char *kljuc = nullptr;     // sequence key column; nullptr for none
+    std::vector<Stolpec> vstavi{};
+    std::vector<Stolpec> popravi{};
+    const char *kljucPopravka = nullptr;
+    Pravilo pravilo = Pravilo::Nikoli;
 };
 
-const char *kGrupaSql = "select sifra061 from tlvr.ka061grp where code_061=:code_061";
-const char *kAktSql = "select sifra060 from tlvr.ka060ak0 where code_060=:code_060";
-const char *kHcSql = "select sifra055 from tlvr.ka055hc0 where code_055=:code_055";
-const char *kStoSql = "select sifra011 from tlvr.ka011nhc where code_011=:code_011";
+const QString kGrupaSql = QStringLiteral("select sifra061 from tlvr.ka061grp where code_061=:code_061");
+const QString kAktSql = QStringLiteral("select sifra060 from tlvr.ka060ak0 where code_060=:code_060");
+const QString kHcSql = QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055");
+const QString kStoSql = QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011");
 
 QString s(const char *t) { return QString::fromLatin1(t); }
 
@@ -394,6 +385,8 @@ std::vector<TabelaGrup> tabeleGrup()
     for (const Stolpec &x : akt)
         if (qstrcmp(x.ime, "CODE_060") != 0)
             aktPopr.push_back(x);
+    std::vector<Stolpec> grupa = {{"DESC_061", B}, {"LEVEL231", B}, {"CODE_061", B}, {"EMPTY061", B},
+                                  {"TYPE_061", B}, {"STAT_061", B}, {"SIFRA038", C}};
     std::vector<Stolpec> hc = {{"KONC_055", B}, {"STRU_055", B}, {"SIFRA000", B}, {"TYPE_055", B}, {"VALID055", B},
                                {"DESC_055", B}, {"STAT_055", B}, {"CODE_055", B}, {"INFO_055", B}, {"CRIT_055", B},
                                {"COTX_055", B}, {"COTXD055", B}, {"COTXL055", C}};
@@ -407,72 +400,74 @@ std::vector<TabelaGrup> tabeleGrup()
     labVstavi.insert(labVstavi.begin(), {"SIFRA055", C});
     const QString dat = QStringLiteral(",to_char(x.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl");
     return {
-        {"GRUPE      ", false, "edGrupe", "KA061GRP", T61GRP, "BTKA061GRP", "GRUPE", {},
-         QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp where code_061=:code_061 order by stat_061 desc"),
-         {"CODE_061"}, "SIFRA061",
-         {{"DESC_061", B}, {"LEVEL231", B}, {"CODE_061", B}, {"EMPTY061", B}, {"TYPE_061", B}, {"STAT_061", B}, {"SIFRA038", C}},
-         {{"DESC_061", B}, {"LEVEL231", B}, {"CODE_061", B}, {"EMPTY061", B}, {"TYPE_061", B}, {"STAT_061", B}, {"SIFRA038", C}},
-         "SIFRA061", Pravilo::Novejsi},
-        {"AKTIVNOSTI ", false, "edAkt", "KA060AK0", T60AK0, "BTKA060AK0", "AKTIVNOSTI",
-         {{"CODE_031", "SIFRA031", "select sifra031 from tlvr.kr031org where code_031=:code_031 and stat_031='1'", "Ni oddelka ", true}},
-         QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka060ak0 ak where code_060=:code_060 order by stat_060 desc"),
-         {"CODE_060"}, "SIFRA060", akt, aktPopr, "SIFRA060", Pravilo::Novejsi},
-        {"PO061GRP ", false, "ed061", "PO061GRP", TO61GRP, nullptr, "PO061GRP",
-         {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
-         QStringLiteral("select * from tlvr.po061grp where sifra061=:sifra061 and sifra060=:sifra060"), {"SIFRA061", "SIFRA060"},
-         "IDPO_061", {{"SIFRA061", C}, {"SIFRA060", C}}, {}, "IDPO_061", Pravilo::Nikoli},
-        {"PO061SPG ", false, "ed061S", "PO061SPG", TO61SPG, "BTPO061SPG", "PO061SPG",
-         {{"CODE_031", "SIFRA031", "select sifra031 from tlvr.kr031org where code_031=:code_031", "Ni oddelka "},
-          {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po061spg x where sifra061=:sifra061 and sifra031=:sifra031"),
-         {"SIFRA061", "SIFRA031"}, "IDPO_061",
-         {{"SIFRA061", C}, {"SIFRA031", C}, {"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}},
-         {{"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}}, "IDPO_061", Pravilo::Novejsi},
-        {"HC-ji      ", true, "ed055K", "KA055HC0", T55HC0, "BTKA055HC0", "KA055HC0", {},
-         QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka055hc0 hc where code_055=:code_055 order by stat_055 desc"),
-         {"CODE_055"}, "SIFRA055", hc, hc, "SIFRA055", Pravilo::Vedno},
-        {"PO065HC0 ", false, "ed065", "PO065HC0", TO65HC0, "BTPO065HC0", "PO065HC0",
-         {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po065hc0 x where sifra061=:sifra061 and sifra055=:sifra055"),
-         {"SIFRA061", "SIFRA055"}, "IDPO_065",
-         {{"SIFRA055", C}, {"SIFRA061", C}, {"ORDIN065", C}, {"CARD_065", C}},
-         {{"ORDIN065", C}, {"CARD_065", C}}, "IDPO_065", Pravilo::Novejsi},
-        {"PO055SHC ", false, "ed055S", "PO055SHC", TO55SHC, "BT055SHC", "PO055SHC",
-         {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "},
-          {"CODEN055", "SIFNA055", "select sifra055 from tlvr.ka055hc0 where code_055=:coden055", "Ni HC-ja "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po055shc x where sifra055=:sifra055 and sifna055=:sifna055"),
-         {"SIFRA055", "SIFNA055"}, "IDPO_055",
-         {{"SIFNA055", C}, {"SIFRA055", C}, {"ORDIN055", C}, {"CARD_055", C}},
-         {{"ORDIN055", C}, {"CARD_055", C}}, "IDPO_055", Pravilo::Novejsi},
-        {"KA062NHC ", false, "ed062", "KA062NHC", T62NHC, "BTKA062NHC", "KA062NHC",
-         {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhc x where sifra060=:sifra060 and sifra011=:sifra011"),
-         {"SIFRA060", "SIFRA011"}, "SIFRA062",
-         {{"SIFRA060", C}, {"SIFRA011", C}, {"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B},
-          {"TYPE_231", B}, {"TYPES231", B}},
-         {{"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B}, {"TYPE_231", B}, {"TYPES231", B}},
-         "SIFRA062", Pravilo::Novejsi},
-        {"KA055LAB ", false, "edLab", "KA055LAB", T55LAB, "BTKA055LAB", "KA055LAB",
-         {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka055lab x where sifra055=:sifra055"), {"SIFRA055"},
-         nullptr, labVstavi, lab, "SIFRA055", Pravilo::Razlicen},
-        {"KA062NHH ", false, "edNhh", "KA062NHH", T62NHH, "BTKA062NHH", "KA062NHH",
-         {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
-         QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhh x where sifra055=:sifra055 and sifra011=:sifra011"),
-         {"SIFRA055", "SIFRA011"}, "SIFRA062",
-         {{"SIFRA055", C}, {"SIFRA011", C}, {"KOL1_062", R}, {"STAT_062", B}},
-         {{"KOL1_062", R}, {"STAT_062", B}}, "SIFRA062", Pravilo::RazlicenAliUporabnik},
+        {.oznaka = "GRUPE      ", .predpona = "edGrupe", .tabela = "KA061GRP", .dbf = T61GRP, .sprozilec = "BTKA061GRP",
+         .vrsta = "GRUPE",
+         .lookup = QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp where code_061=:code_061 order by stat_061 desc"),
+         .lookupVars = {"CODE_061"}, .kljuc = "SIFRA061", .vstavi = grupa, .popravi = grupa,
+         .kljucPopravka = "SIFRA061", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "AKTIVNOSTI ", .predpona = "edAkt", .tabela = "KA060AK0", .dbf = T60AK0, .sprozilec = "BTKA060AK0",
+         .vrsta = "AKTIVNOSTI",
+         .kode = {{.polje = "CODE_031", .kljuc = "SIFRA031",
+                   .sql = QStringLiteral("select sifra031 from tlvr.kr031org where code_031=:code_031 and stat_031='1'"),
+                   .porocilo = "Ni oddelka ", .prazenBrezKljuca = true}},
+         .lookup = QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka060ak0 ak where code_060=:code_060 order by stat_060 desc"),
+         .lookupVars = {"CODE_060"}, .kljuc = "SIFRA060", .vstavi = akt, .popravi = aktPopr,
+         .kljucPopravka = "SIFRA060", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "PO061GRP ", .predpona = "ed061", .tabela = "PO061GRP", .dbf = TO61GRP, .vrsta = "PO061GRP",
+         .kode = {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         .lookup = QStringLiteral("select * from tlvr.po061grp where sifra061=:sifra061 and sifra060=:sifra060"),
+         .lookupVars = {"SIFRA061", "SIFRA060"}, .kljuc = "IDPO_061", .vstavi = {{"SIFRA061", C}, {"SIFRA060", C}},
+         .kljucPopravka = "IDPO_061", .pravilo = Pravilo::Nikoli},
+        {.oznaka = "PO061SPG ", .predpona = "ed061S", .tabela = "PO061SPG", .dbf = TO61SPG, .sprozilec = "BTPO061SPG",
+         .vrsta = "PO061SPG",
+         .kode = {{"CODE_031", "SIFRA031", QStringLiteral("select sifra031 from tlvr.kr031org where code_031=:code_031"), "Ni oddelka "},
+                  {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po061spg x where sifra061=:sifra061 and sifra031=:sifra031"),
+         .lookupVars = {"SIFRA061", "SIFRA031"}, .kljuc = "IDPO_061",
+         .vstavi = {{"SIFRA061", C}, {"SIFRA031", C}, {"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}},
+         .popravi = {{"ORDR_061", B}, {"PERF_061", B}, {"LABG_061", B}}, .kljucPopravka = "IDPO_061", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "HC-ji      ", .dvaTaba = true, .predpona = "ed055K", .tabela = "KA055HC0", .dbf = T55HC0,
+         .sprozilec = "BTKA055HC0", .vrsta = "KA055HC0",
+         .lookup = QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka055hc0 hc where code_055=:code_055 order by stat_055 desc"),
+         .lookupVars = {"CODE_055"}, .kljuc = "SIFRA055", .vstavi = hc, .popravi = hc, .kljucPopravka = "SIFRA055",
+         .pravilo = Pravilo::Vedno},
+        {.oznaka = "PO065HC0 ", .predpona = "ed065", .tabela = "PO065HC0", .dbf = TO65HC0, .sprozilec = "BTPO065HC0",
+         .vrsta = "PO065HC0",
+         .kode = {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "}, {"CODE_061", "SIFRA061", kGrupaSql, "Ni grupe "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po065hc0 x where sifra061=:sifra061 and sifra055=:sifra055"),
+         .lookupVars = {"SIFRA061", "SIFRA055"}, .kljuc = "IDPO_065",
+         .vstavi = {{"SIFRA055", C}, {"SIFRA061", C}, {"ORDIN065", C}, {"CARD_065", C}},
+         .popravi = {{"ORDIN065", C}, {"CARD_065", C}}, .kljucPopravka = "IDPO_065", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "PO055SHC ", .predpona = "ed055S", .tabela = "PO055SHC", .dbf = TO55SHC, .sprozilec = "BT055SHC",
+         .vrsta = "PO055SHC",
+         .kode = {{"CODE_055", "SIFRA055", kHcSql, "Ni HC-ja "},
+                  {"CODEN055", "SIFNA055", QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:coden055"), "Ni HC-ja "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.po055shc x where sifra055=:sifra055 and sifna055=:sifna055"),
+         .lookupVars = {"SIFRA055", "SIFNA055"}, .kljuc = "IDPO_055",
+         .vstavi = {{"SIFNA055", C}, {"SIFRA055", C}, {"ORDIN055", C}, {"CARD_055", C}},
+         .popravi = {{"ORDIN055", C}, {"CARD_055", C}}, .kljucPopravka = "IDPO_055", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "KA062NHC ", .predpona = "ed062", .tabela = "KA062NHC", .dbf = T62NHC, .sprozilec = "BTKA062NHC",
+         .vrsta = "KA062NHC",
+         .kode = {{"CODE_060", "SIFRA060", kAktSql, "Ni aktivnosti "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhc x where sifra060=:sifra060 and sifra011=:sifra011"),
+         .lookupVars = {"SIFRA060", "SIFRA011"}, .kljuc = "SIFRA062",
+         .vstavi = {{"SIFRA060", C}, {"SIFRA011", C}, {"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B},
+                    {"TYPE_231", B}, {"TYPES231", B}},
+         .popravi = {{"KOL1_062", C}, {"STAT_062", B}, {"OBV__110", B}, {"DAY__231", B}, {"TYPE_231", B}, {"TYPES231", B}},
+         .kljucPopravka = "SIFRA062", .pravilo = Pravilo::Novejsi},
+        {.oznaka = "KA055LAB ", .predpona = "edLab", .tabela = "KA055LAB", .dbf = T55LAB, .sprozilec = "BTKA055LAB",
+         .vrsta = "KA055LAB", .kode = {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka055lab x where sifra055=:sifra055"),
+         .lookupVars = {"SIFRA055"}, .vstavi = labVstavi, .popravi = lab, .kljucPopravka = "SIFRA055",
+         .pravilo = Pravilo::Razlicen},
+        {.oznaka = "KA062NHH ", .predpona = "edNhh", .tabela = "KA062NHH", .dbf = T62NHH, .sprozilec = "BTKA062NHH",
+         .vrsta = "KA062NHH",
+         .kode = {{"CODE_055", "SIFRA055", kHcSql, "Ni HCja "}, {"CODE_011", "SIFRA011", kStoSql, "Ni storitve "}},
+         .lookup = QStringLiteral("select x.*") + dat + QStringLiteral(" from tlvr.ka062nhh x where sifra055=:sifra055 and sifra011=:sifra011"),
+         .lookupVars = {"SIFRA055", "SIFRA011"}, .kljuc = "SIFRA062",
+         .vstavi = {{"SIFRA055", C}, {"SIFRA011", C}, {"KOL1_062", R}, {"STAT_062", B}},
+         .popravi = {{"KOL1_062", R}, {"STAT_062", B}}, .kljucPopravka = "SIFRA062", .pravilo = Pravilo::RazlicenAliUporabnik},
     };
-}
-
-// The name of the one bind variable of a key query.
-QString imeSpremenljivke(const QString &sql)
-{
-    const qsizetype at = sql.indexOf(QLatin1Char(':'));
-    qsizetype e = at + 1;
-    while (e < sql.size() && (sql[e].isLetterOrNumber() || sql[e] == QLatin1Char('_')))
-        ++e;
-    return sql.mid(at + 1, e - at - 1);
 }
 
 // True when the variable is a key resolved from a code (else a DBF field).
@@ -482,15 +477,6 @@ bool jeKljuc(const TabelaGrup &t, const char *var)
         if (qstrcmp(k.kljuc, var) == 0)
             return true;
     return false;
-}
-
-db::TOracleType vrstaSpremenljivke(Tip t)
-{
-    switch (t) {
-    case Tip::Celo: return otInteger;
-    case Tip::Realno: return otFloat;
-    default: return otString;
-    }
 }
 
 QString vstaviSql(const TabelaGrup &t)
@@ -520,233 +506,133 @@ QString popraviSql(const TabelaGrup &t)
            QStringLiteral("\n where ") + s(t.kljucPopravka) + QStringLiteral("=:K_") + s(t.kljucPopravka);
 }
 
-void deklariraj(TOracleQuery &q, const std::vector<Stolpec> &cols)
+// The bind variables of the columns (the keys from codes), then the change stamps of the record.
+std::vector<Vez> vezi(const TabelaGrup &t, const std::vector<Stolpec> &cols)
 {
-    for (const Stolpec &x : cols)
-        if (x.tip != Tip::Null && !q.VariableExists(s(x.ime)))
-            q.DeclareVariable(s(x.ime), vrstaSpremenljivke(x.tip));
-    q.DeclareVariable(QStringLiteral("DATUMIPL"), otString);
-    q.DeclareVariable(QStringLiteral("USER_IPL"), otString);
+    std::vector<Vez> v;
+    for (const Stolpec &x : cols) {
+        if (x.tip == Tip::Null || std::any_of(v.begin(), v.end(), [&](const Vez &y) { return y.ime == x.ime; }))
+            continue;
+        if (jeKljuc(t, x.ime))
+            v.push_back({.ime = x.ime, .tip = x.tip == Tip::Realno ? otFloat : x.tip == Tip::Celo ? otInteger : otString});
+        else if (x.tip == Tip::Celo)
+            v.push_back({.ime = x.ime, .tip = otInteger, .vir = Vir::Celo});
+        else if (x.tip == Tip::Realno)
+            v.push_back({.ime = x.ime, .tip = otFloat, .vir = Vir::Realno});
+        else
+            v.push_back({.ime = x.ime});
+    }
+    v.push_back({.ime = "DATUMIPL", .vir = Vir::Datum});
+    v.push_back({"USER_IPL"});
+    return v;
 }
 
-QVariant vrednost(Tip t, const QString &text)
+// Whether a found row is updated from the record.
+bool popravi(Pravilo p, TOracleQuery &row, const Zapis &z)
 {
-    switch (t) {
-    case Tip::Celo: return celoStevilo(text);
-    case Tip::Realno: return realnoStevilo(text);
-    default: return besedilo(text);
+    const QString datum = row.FieldIndex(QStringLiteral("DATIPL")) >= 0 ? row.FieldAsString(QStringLiteral("DATIPL")) : QString();
+    const QString uporabnik = row.FieldIndex(QStringLiteral("USER_IPL")) >= 0 ? row.FieldAsString(QStringLiteral("USER_IPL")) : QString();
+    const QString a = datumZaPrimerjavo(datum), b = datumZaPrimerjavo(z["DATUMIPL"]);
+    switch (p) {
+    case Pravilo::Nikoli: return false;
+    case Pravilo::Novejsi: return a < b;
+    case Pravilo::Razlicen: return a != b;
+    case Pravilo::Vedno: return true;
+    case Pravilo::RazlicenAliUporabnik: return a != b || uporabnik != z["USER_IPL"];
     }
+    return false;
 }
 
-struct Osvezitev {
-    QmtContext &c;
-    OsvezitevGrup &r;
-    bool nadaljuj = true;
-
-    // A trigger switch; its failure is shown (by the switch) and the run goes on.
-    QStringList izvediDDL(const QString &sql)
-    {
-        try {
-            TOracleQuery q(&c.session);
-            q.SQL = c.zamenjave(sql);
-            q.Execute();
-        } catch (const EOracleError &e) {
-            return {e.Message()};
-        }
-        return {};
+// The row of the family engine for a table of the set.
+TabelaDruzine opisTabele(const TabelaGrup &t)
+{
+    const QByteArray p(t.predpona);
+    TabelaDruzine d{
+        .tabela = t.tabela,
+        .dbf = t.dbf,
+        .polja = {.vseh = p + "Vseh", .novih = p + "Novih", .popr = p + "Popr", .napak = p + "Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .sprozilec = t.sprozilec,
+        .kode = t.kode,
+        .lookup = t.lookup,
+        .spremenjen = [&t](TOracleQuery &row, Zapis &z) {
+            const bool da = popravi(t.pravilo, row, z);
+            z.postavi(("K_" + QByteArray(t.kljucPopravka)).constData(), row.Field(s(t.kljucPopravka)));
+            return da;
+        },
+        .vstavi = vstaviSql(t),
+        .vstaviVars = vezi(t, t.vstavi),
+        .vprasanje = [&t](const Zapis &, Korak) { return s(t.vrsta) + QLatin1Char(':'); },
+    };
+    if (t.dbf == T61GRP)
+        d.izpusti = [](const Zapis &z) { return z["CODE_061"].isEmpty(); };
+    for (const char *v : t.lookupVars)
+        d.iskanje.push_back(jeKljuc(t, v) ? Vez{.ime = v, .tip = otInteger} : Vez{.ime = v});
+    if (!t.popravi.empty()) {
+        d.popravi = popraviSql(t);
+        d.popraviVars = vezi(t, t.popravi);
+        d.popraviVars.push_back({.ime = "K_" + QByteArray(t.kljucPopravka), .tip = otInteger});
     }
+    return d;
+}
 
-    void tabela(const TabelaGrup &t, StevciTabele &st)
-    {
-        TXBase &dbf = c.taDBF(t.dbf);
-        auto show = [&](const char *f, const Stevec &x) { c.ui.progress(s(t.predpona) + s(f), x.text); };
-
-        std::vector<std::unique_ptr<TOracleQuery>> kljucQ;
-        for (const Koda &k : t.kode) {
-            auto q = std::make_unique<TOracleQuery>();
-            pripravi(c, *q, s(k.sql));
-            q->DeclareVariable(imeSpremenljivke(s(k.sql)), otString);
-            kljucQ.push_back(std::move(q));
-        }
-        TOracleQuery lookup, ins, upd;
-        pripravi(c, lookup, t.lookup);
-        for (const char *v : t.lookupVars)
-            lookup.DeclareVariable(s(v), jeKljuc(t, v) ? otInteger : otString);
-        pripravi(c, ins, vstaviSql(t));
-        deklariraj(ins, t.vstavi);
-        if (!t.popravi.empty()) {
-            pripravi(c, upd, popraviSql(t));
-            deklariraj(upd, t.popravi);
-            upd.DeclareVariable(QStringLiteral("K_") + s(t.kljucPopravka), otInteger);
-        }
-        // The table's trigger is off while its rows are written, on while a box
-        // waits, and on again when the table is done, whatever happened.
-        std::optional<DegradedSwitch> off;
-        if (t.sprozilec) {
-            const QString trigger = QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec);
-            off.emplace(
-                c, [this, trigger] { return izvediDDL(trigger + QStringLiteral(" DISABLE")); },
-                [this, trigger] { return izvediDDL(trigger + QStringLiteral(" ENABLE")); });
-            off->beforeWrite();
-        }
-        try {
-            if (t.dbf == T60AK0 && !c.session.Connected())
-                c.ui.inform(QStringLiteral("NOT CONNECTED"));
-            for (dbf.GotoBOF(); nadaljuj && !dbf.Eof(); dbf.GotoNext()) {
-                zapis(t, st, dbf, kljucQ, lookup, ins, upd, show);
-                c.ui.processEvents();
-            }
-        } catch (...) {
-            dbf.Close();
-            throw;
-        }
-        dbf.Close();
-    }
-
-    template <class Show>
-    void zapis(const TabelaGrup &t, StevciTabele &st, TXBase &dbf, std::vector<std::unique_ptr<TOracleQuery>> &kljucQ,
-               TOracleQuery &lookup, TOracleQuery &ins, TOracleQuery &upd, Show show)
-    {
-        if (t.dbf == T61GRP && polje(dbf, "CODE_061").isEmpty())
-            return;
-        st.vseh.dodaj();
-        show("Vseh", st.vseh);
-        std::map<QString, QVariant> kljuci;
-        QStringList manjka;
-        for (size_t i = 0; i < t.kode.size(); ++i) {
-            const Koda &k = t.kode[i];
-            const QString code = polje(dbf, k.polje);
-            if (k.prazenBrezKljuca && code.isEmpty()) {
-                kljuci[s(k.kljuc)] = QVariant();
-                continue;
-            }
-            TOracleQuery &q = *kljucQ[i];
-            q.SetVariable(q.VariableNames().value(0), code);
-            const qlonglong key = prviKljuc(q);
-            if (key == 0)
-                manjka << s(k.porocilo) + code;
-            kljuci[s(k.kljuc)] = key;
-        }
-        if (!manjka.isEmpty()) {
-            r.napaka = QStringLiteral("D");
-            st.napak.dodaj();
-            show("Nap", st.napak);
-            r.memo << manjka;
-            return;
-        }
-        for (const char *v : t.lookupVars)
-            lookup.SetVariable(s(v), jeKljuc(t, v) ? kljuci[s(v)] : QVariant(polje(dbf, v)));
-        lookup.Execute();
-        const bool najden = !lookup.Eof();
-        QString vrsticaDatum, vrsticaUporabnik;
-        QVariant vrsticaKljuc;
-        if (najden) {
-            if (lookup.FieldIndex(QStringLiteral("DATIPL")) >= 0)
-                vrsticaDatum = lookup.FieldAsString(QStringLiteral("DATIPL"));
-            if (lookup.FieldIndex(QStringLiteral("USER_IPL")) >= 0)
-                vrsticaUporabnik = lookup.FieldAsString(QStringLiteral("USER_IPL"));
-            vrsticaKljuc = lookup.Field(s(t.kljucPopravka));
-        }
-        lookup.Close();
-
-        auto nastavi = [&](TOracleQuery &q, const std::vector<Stolpec> &cols) {
-            for (const Stolpec &x : cols) {
-                if (x.tip == Tip::Null)
-                    continue;
-                auto it = kljuci.find(s(x.ime));
-                q.SetVariable(s(x.ime), it != kljuci.end() ? it->second : vrednost(x.tip, polje(dbf, x.ime)));
-            }
-            const QString d = polje(dbf, "DATUMIPL");
-            q.SetVariable(QStringLiteral("DATUMIPL"), besedilo(datumZaBazo(d)));
-            q.SetVariable(QStringLiteral("USER_IPL"), besedilo(polje(dbf, "USER_IPL")));
-        };
-        bool ok = true;
-        if (!najden) {
-            st.novih.dodaj();
-            show("Novih", st.novih);
-            nastavi(ins, t.vstavi);
-            ok = izvediInPotrdi(c, ins, st.napak, s(t.predpona) + QStringLiteral("Nap"), s(t.vrsta) + QLatin1Char(':'),
-                                nadaljuj, &r.memo);
-        } else {
-            const QString a = datumZaPrimerjavo(vrsticaDatum), b = datumZaPrimerjavo(polje(dbf, "DATUMIPL"));
-            bool popravi = false;
-            switch (t.pravilo) {
-            case Pravilo::Nikoli: break;
-            case Pravilo::Novejsi: popravi = a < b; break;
-            case Pravilo::Razlicen: popravi = a != b; break;
-            case Pravilo::Vedno: popravi = true; break;
-            case Pravilo::RazlicenAliUporabnik: popravi = a != b || vrsticaUporabnik != polje(dbf, "USER_IPL"); break;
-            }
-            if (popravi) {
-                st.popr.dodaj();
-                show("Popr", st.popr);
-                nastavi(upd, t.popravi);
-                upd.SetVariable(QStringLiteral("K_") + s(t.kljucPopravka), vrsticaKljuc);
-                ok = izvediInPotrdi(c, upd, st.napak, s(t.predpona) + QStringLiteral("Nap"),
-                                    s(t.vrsta) + QLatin1Char(':'), nadaljuj, &r.memo);
-            }
-        }
-        if (!ok)
-            r.napaka = QStringLiteral("D"); // a failed statement is an error of the run too
-    }
-
-    // Deletes the links of the listed groups that the prepared set no longer holds.
-    void pocistiPovezave()
-    {
-        odpriDBFGrupe(c, false);
-        const GrupeInit init = preberiInitGrupe(preberiInit(grupeInitFile(c)));
-        TOracleQuery grupa;
-        pripravi(c, grupa, QStringLiteral("select * from tlvr.ka061grp where code_061=:KODA"), {{"KODA", otString}});
-        struct Povezava {
-            int dbf;
-            const char *sql, *kljuc, *tabela, *polje;
-        } povezave[] = {
-            {TO61GRP, "select grp.idpo_061,akt.code_060 from tlvr.po061grp grp,tlvr.ka060ak0 akt  where sifra061=%1 and akt.sifra060=grp.sifra060 for update",
-             "IDPO_061", "po061grp", "CODE_060"},
-            {TO61SPG, "select spg.*,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org  where sifra061=%1 and org.sifra031=spg.sifra031 for update",
-             "IDPO_061", "po061spg", "CODE_031"},
-            {TO65HC0, "select spg.idpo_065,org.code_055 from tlvr.po065hc0 spg,tlvr.ka055hc0 org  where sifra061=%1 and org.sifra055=spg.sifra055 for update",
-             "IDPO_065", "po065hc0", "CODE_055"},
-        };
-        for (int b = 1; b <= init.count; ++b) {
-            const QString code = init.blok(b).grupa;
-            if (code.isEmpty())
-                continue;
-            grupa.SetVariable(QStringLiteral("KODA"), code);
-            grupa.Execute();
-            if (grupa.Eof()) {
-                grupa.Close();
-                continue;
-            }
-            const qlonglong sifra061 = grupa.FieldAsInteger(QStringLiteral("SIFRA061"));
+// Deletes the links of the listed groups that the prepared set no longer holds.
+void pocistiPovezave(QmtContext &c)
+{
+    odpriDBFGrupe(c, false);
+    const GrupeInit init = preberiInitGrupe(preberiInit(grupeInitFile(c)));
+    TOracleQuery grupa;
+    pripravi(c, grupa, QStringLiteral("select * from tlvr.ka061grp where code_061=:KODA"), {{"KODA", otString}});
+    struct Povezava {
+        int dbf;
+        const char *sql, *kljuc, *tabela, *polje;
+    } povezave[] = {
+        {TO61GRP, "select grp.idpo_061,akt.code_060 from tlvr.po061grp grp,tlvr.ka060ak0 akt  where sifra061=%1 and akt.sifra060=grp.sifra060 for update",
+         "IDPO_061", "po061grp", "CODE_060"},
+        {TO61SPG, "select spg.*,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org  where sifra061=%1 and org.sifra031=spg.sifra031 for update",
+         "IDPO_061", "po061spg", "CODE_031"},
+        {TO65HC0, "select spg.idpo_065,org.code_055 from tlvr.po065hc0 spg,tlvr.ka055hc0 org  where sifra061=%1 and org.sifra055=spg.sifra055 for update",
+         "IDPO_065", "po065hc0", "CODE_055"},
+    };
+    for (int b = 1; b <= init.count; ++b) {
+        const QString code = init.blok(b).grupa;
+        if (code.isEmpty())
+            continue;
+        grupa.SetVariable(QStringLiteral("KODA"), code);
+        grupa.Execute();
+        if (grupa.Eof()) {
             grupa.Close();
-            for (const Povezava &p : povezave) {
-                TXBase &dbf = c.taDBF(p.dbf);
-                if (!imaZapis(dbf, {{"CODE_061", code}}))
-                    continue;
-                TOracleQuery vrstice;
-                pripravi(c, vrstice, s(p.sql).arg(sifra061));
-                std::vector<QVariant> odvec;
-                for (vrstice.Execute(); !vrstice.Eof(); vrstice.Next())
-                    if (!imaZapis(dbf, {{"CODE_061", code}, {p.polje, vrstice.FieldAsString(s(p.polje))}}))
-                        odvec.push_back(vrstice.Field(s(p.kljuc)));
-                vrstice.Close();
-                TOracleQuery brisi;
-                pripravi(c, brisi,
-                         QStringLiteral("delete from tlvr.") + s(p.tabela) + QStringLiteral(" where ") + s(p.kljuc) +
-                             QStringLiteral("=:k"),
-                         {{"k", otInteger}});
-                for (const QVariant &k : odvec) {
-                    brisi.SetVariable(QStringLiteral("k"), k);
-                    brisi.Execute();
-                    c.session.Commit();
-                }
+            continue;
+        }
+        const qlonglong sifra061 = grupa.FieldAsInteger(QStringLiteral("SIFRA061"));
+        grupa.Close();
+        for (const Povezava &p : povezave) {
+            TXBase &dbf = c.taDBF(p.dbf);
+            if (!imaZapis(dbf, {{"CODE_061", code}}))
+                continue;
+            TOracleQuery vrstice;
+            pripravi(c, vrstice, s(p.sql).arg(sifra061));
+            std::vector<QVariant> odvec;
+            for (vrstice.Execute(); !vrstice.Eof(); vrstice.Next())
+                if (!imaZapis(dbf, {{"CODE_061", code}, {p.polje, vrstice.FieldAsString(s(p.polje))}}))
+                    odvec.push_back(vrstice.Field(s(p.kljuc)));
+            vrstice.Close();
+            TOracleQuery brisi;
+            pripravi(c, brisi,
+                     QStringLiteral("delete from tlvr.") + s(p.tabela) + QStringLiteral(" where ") + s(p.kljuc) +
+                         QStringLiteral("=:k"),
+                     {{"k", otInteger}});
+            for (const QVariant &k : odvec) {
+                brisi.SetVariable(QStringLiteral("k"), k);
+                brisi.Execute();
+                c.session.Commit();
             }
         }
-        for (int i = 0; i < 10; ++i)
-            c.taDBF(i).Close();
     }
-};
+    for (int i = 0; i < 10; ++i)
+        c.taDBF(i).Close();
+}
 
 } // namespace
 
@@ -756,24 +642,36 @@ OsvezitevGrup osveziGrupe(QmtContext &c)
     c.uraStart();
     odpriDBFGrupe(c, false);
     const std::vector<TabelaGrup> tabele = tabeleGrup();
-    std::vector<StevciTabele> stevci(tabele.size());
+    std::vector<TabelaDruzine> opisi;
     for (const TabelaGrup &t : tabele)
-        for (const char *f : {"Vseh", "Novih", "Popr", "Nap"})
-            c.ui.progress(s(t.predpona) + s(f), QString());
-    Osvezitev o{c, r};
-    for (size_t i = 0; i < tabele.size() && o.nadaljuj; ++i)
-        o.tabela(tabele[i], stevci[i]);
+        opisi.push_back(opisTabele(t));
+    Osvezitev o(c, false, &r.memo);
+    o.ustaviNaGumb(false);
+    std::vector<const TabelaDruzine *> vse;
+    for (const TabelaDruzine &d : opisi)
+        vse.push_back(&d);
+    o.zacni({.tabele = vse});
+    for (size_t i = 0; i < tabele.size() && o.nadaljuj(); ++i) {
+        o.pripravi({&opisi[i]});
+        if (tabele[i].dbf == T60AK0 && !c.session.Connected())
+            c.ui.inform(QStringLiteral("NOT CONNECTED"));
+        o.tabela(opisi[i]);
+    }
     // Tables never started close here.
     for (int i = 0; i < 10; ++i)
         c.taDBF(i).Close();
-    o.pocistiPovezave();
+    pocistiPovezave(c);
+    // Unresolved codes and failed statements are errors of the run.
+    for (const TabelaDruzine &d : opisi)
+        if (o.stevci(d).napak.n > 0)
+            r.napaka = QStringLiteral("D");
 
     const bool imaVrstice = !r.memo.isEmpty();
     // The summary lists the tables in the order of the page.
     const int red[] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9};
     std::vector<VrsticaPovzetka> vrstice;
     for (int i : red)
-        vrstice.push_back({s(tabele[size_t(i)].oznaka), &stevci[size_t(i)], tabele[size_t(i)].dvaTaba});
+        vrstice.push_back({s(tabele[size_t(i)].oznaka), &o.stevci(opisi[size_t(i)]), tabele[size_t(i)].dvaTaba});
     const QString povzetek = povzetekGrup(vrstice);
     r.memo << povzetek;
     if (!shraniVrstice(QStringLiteral("napGrupe.txt"), r.memo))
@@ -783,7 +681,7 @@ OsvezitevGrup osveziGrupe(QmtContext &c)
     try {
         c.shranivVESKQMT(QStringLiteral("GRUPE"), r.napaka);
     } catch (const EOracleError &e) {
-        c.ui.inform(e.Message());
+        c.ui.inform(db::errorText(e)); // shown after the log and the memo file are safe
     }
     if (!c.st.pAutomatika) {
         if (imaVrstice)

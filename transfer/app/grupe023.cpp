@@ -1,6 +1,7 @@
 #include "transfer/app/grupe023.h"
 
 #include "transfer/app/druzine.h"
+#include "transfer/app/familyRefresh.h"
 
 #include <QDate>
 #include <QDir>
@@ -79,196 +80,132 @@ int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
     return -1;
 }
 
+namespace {
+// A row is updated when the record changed after it.
+bool novejsi(TOracleQuery &row, const Zapis &z)
+{
+    return datumZaPrimerjavo(row.FieldAsString(QStringLiteral("DATIPL"))) < datumZaPrimerjavo(z["DATUMIPL"]);
+}
+
+const Koda kGrupa023{"CODE_023", "SIFRA023", QStringLiteral("select sifra023 from tlvr.ka023grp where code_023=:code_023")};
+
+struct Tabele023 {
+    TabelaDruzine grupe, hc, sto;
+};
+
+void opisiGrupe023(QmtContext &c, Tabele023 &t)
+{
+    auto obvesti = [&c](const QString &text) {
+        if (!c.st.p_autoPrepare)
+            c.ui.inform(text);
+    };
+    t.grupe = {
+        .tabela = "KA023GRP",
+        .dbf = 1,
+        .polja = {.vseh = "ed023Vseh", .novih = "ed023Novih", .popr = "ed023Popr", .napak = "ed023Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .lookup = QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka023grp grp where code_023=:code_023"),
+        .iskanje = {{.ime = "code_023", .polje = "CODE_023"}},
+        .izVrstice = {"SIFRA023"},
+        .spremenjen = novejsi,
+        .vstavi = QStringLiteral("insert into tlvr.ka023grp\n (SIFRA023, DESC_023, CODE_023, STAT_023, TYPE_023,DATUMCRE,USER_CRE)\n  values\n"
+                                 " (tlvr.getSequence('KA023GRP'),:DESC_023,:CODE_023,:STAT_023, :TYPE_023,sysdate,tlvr.pckLogParam.getUser)"),
+        .vstaviVars = {{"DESC_023"}, {"CODE_023"}, {"STAT_023"}, {"TYPE_023"}},
+        .popravi = QStringLiteral("update tlvr.ka023grp set \n  DESC_023=:DESC_023, TYPE_023=:TYPE_023, STAT_023=:STAT_023,\n"
+                                  "  DATUMIPL=sysdate, USER_IPL=tlvr.pckLogParam.getUser \n WHERE SIFRA023=:SIFRA023"),
+        .popraviVars = {{"DESC_023"}, {"TYPE_023"}, {"STAT_023"}, {.ime = "SIFRA023", .tip = otInteger}},
+        .vprasanje = [](const Zapis &, Korak k) { return k == Korak::Novo ? QStringLiteral("GRUPE:") : QStringLiteral("GRUPE023:"); },
+    };
+    t.hc = {
+        .tabela = "PO011HC0",
+        .dbf = 2,
+        .polja = {.vseh = "edPo011Vseh", .novih = "edPo011Novih", .popr = "edPo011Popr", .napak = "edPo011Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .kode = {kGrupa023, {"CODE_055", "SIFRA055", QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055")}},
+        .manjka = -1,
+        .povezave = [&t, obvesti](Osvezitev &o, Zapis &z) {
+            const bool grupa = z.kljuc("SIFRA023") != QLatin1String("-1"), hc = z.kljuc("SIFRA055") != QLatin1String("-1");
+            if (grupa && hc)
+                return true;
+            // A link that is not active is counted but not reported.
+            const bool aktivna = z["STAT_011"] == QLatin1String("1");
+            o.stevci(t.hc).napak.dodaj(aktivna);
+            if (aktivna) {
+                o.prikazi(t.hc.polja.napak, o.stevci(t.hc).napak);
+                if (!hc)
+                    obvesti(QStringLiteral("NAPAKA : NE OBSTAJA HC ") + z["CODE_055"]);
+                if (!grupa)
+                    obvesti(QStringLiteral("NAPAKA : NE OBSTAJA GRUPA ") + z["CODE_023"]);
+            }
+            return false;
+        },
+        .lookup = QStringLiteral("select po.*,to_char(po.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl  from tlvr.po011hc0 po where po.sifra023=:sifra023 and po.sifra055=:SIFRA055"),
+        .iskanje = {{.ime = "sifra023", .tip = otInteger}, {.ime = "SIFRA055", .tip = otInteger}},
+        .izVrstice = {"IDPO_011"},
+        .spremenjen = novejsi,
+        .vstavi = QStringLiteral("insert into tlvr.po011hc0\n (IDPO_011, SIFRA023, SIFRA055, ORDIN011, CARD_011, INF__011, STAT_011, DATUMCRE,USER_CRE)\n"
+                                 "  values\n (tlvr.getSequence('PO011HC0'),:SIFRA023,:SIFRA055,:ORDIN011,:CARD_011,:INF__011,:STAT_011,sysdate,tlvr.pckLogParam.getUser)"),
+        .vstaviVars = {{.ime = "SIFRA023", .tip = otInteger}, {.ime = "SIFRA055", .tip = otInteger},
+                       {.ime = "ORDIN011", .tip = otInteger, .vir = Vir::Celo}, {.ime = "CARD_011", .tip = otInteger, .vir = Vir::Celo},
+                       {"INF__011"}, {"STAT_011"}},
+        .popravi = QStringLiteral("update tlvr.po011hc0 set \n  ORDIN011=:ORDIN011, CARD_011=:CARD_011,INF__011=:INF__011,STAT_011=:STAT_011\n WHERE IDPO_011=:IDPO_011"),
+        .popraviVars = {{.ime = "ORDIN011", .tip = otInteger, .vir = Vir::Celo}, {.ime = "CARD_011", .tip = otInteger, .vir = Vir::Celo},
+                        {"INF__011"}, {"STAT_011"}, {.ime = "IDPO_011", .tip = otInteger}},
+        .vprasanje = [](const Zapis &, Korak) { return QStringLiteral("PO011HC0:"); },
+    };
+    t.sto = {
+        .tabela = "PO023GRP",
+        .dbf = 3,
+        .polja = {.vseh = "edPo023Vseh", .novih = "edPo023Novih", .popr = "edPo023Popr", .napak = "edPo023Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .kode = {kGrupa023, {"CODE_011", "SIFRA011", QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011")}},
+        .manjka = -1,
+        .povezave = [&t, obvesti](Osvezitev &o, Zapis &z) {
+            const bool grupa = z.kljuc("SIFRA023") != QLatin1String("-1"), sto = z.kljuc("SIFRA011") != QLatin1String("-1");
+            if (grupa && sto)
+                return true;
+            o.stej(t.sto, &StevciTabele::napak);
+            if (!sto)
+                obvesti(QStringLiteral("NAPAKA : NE OBSTAJA STORITEV ") + z["CODE_011"]);
+            if (!grupa)
+                obvesti(QStringLiteral("NAPAKA : NE OBSTAJA GRUPA ") + z["CODE_023"]);
+            return false;
+        },
+        .lookup = QStringLiteral("select po.*,to_char(po.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl  from tlvr.po023grp po where po.sifra023=:sifra023 and po.sifra011=:SIFRA011"),
+        .iskanje = {{.ime = "sifra023", .tip = otInteger}, {.ime = "SIFRA011", .tip = otInteger}},
+        .izVrstice = {"IDPO_023"},
+        .spremenjen = novejsi,
+        .vstavi = QStringLiteral("insert into tlvr.po023grp\n (IDPO_023, SIFRA023, SIFRA011, STAT_023, DATUMCRE,USER_CRE)\n  values\n"
+                                 " (tlvr.getSequence('PO023GRP'),:SIFRA023,:SIFRA011,:STAT_023,sysdate,:USER_CRE)"),
+        .vstaviVars = {{.ime = "SIFRA023", .tip = otInteger}, {.ime = "SIFRA011", .tip = otInteger}, {"STAT_023"}, {"USER_CRE"}},
+        .popravi = QStringLiteral("update tlvr.po023grp set \n  STAT_023=:STAT_023\n WHERE IDPO_023=:IDPO_023"),
+        .popraviVars = {{"STAT_023"}, {.ime = "IDPO_023", .tip = otInteger}},
+        .vprasanje = [](const Zapis &, Korak) { return QStringLiteral("PO023GRP:"); },
+    };
+}
+} // namespace
+
 QStringList osveziGrupe023(QmtContext &c)
 {
     c.uraStart();
     odpriDBFGrupe023(c, false);
-    TXBase &grupe = c.taDBF(1), &hc = c.taDBF(2), &sto = c.taDBF(3);
-    bool nadaljuj = true;
     QStringList memo;
-    StevciTabele s023, s011, sPo023;
-    for (const char *t : {"ed023", "edPo011", "edPo023"})
-        for (const char *f : {"Vseh", "Novih", "Popr", "Nap"})
-            c.ui.progress(QString::fromLatin1(t) + QString::fromLatin1(f), QString());
-    auto show = [&](const char *t, const char *f, const Stevec &s) {
-        c.ui.progress(QString::fromLatin1(t) + QString::fromLatin1(f), s.text);
-    };
-    auto novejsi = [](TOracleQuery &row, const TXBase &t) {
-        return datumZaPrimerjavo(row.FieldAsString(QStringLiteral("DATIPL"))) < datumZaPrimerjavo(polje(t, "DATUMIPL"));
-    };
-
-    TOracleQuery grupa, insGrupa, updGrupa, kljucGrupe, kljucHc, kljucSto, povHc, insHc, updHc, povSto, insSto, updSto;
-    pripravi(c, grupa,
-             QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka023grp grp where code_023=:code_023"),
-             {{"code_023", otString}});
-    pripravi(c, insGrupa,
-             QStringLiteral("insert into tlvr.ka023grp\n (SIFRA023, DESC_023, CODE_023, STAT_023, TYPE_023,DATUMCRE,USER_CRE)\n  values\n"
-                            " (tlvr.getSequence('KA023GRP'),:DESC_023,:CODE_023,:STAT_023, :TYPE_023,sysdate,tlvr.pckLogParam.getUser)"),
-             {{"DESC_023", otString}, {"CODE_023", otString}, {"STAT_023", otString}, {"TYPE_023", otString}});
-    pripravi(c, updGrupa,
-             QStringLiteral("update tlvr.ka023grp set \n  DESC_023=:DESC_023, TYPE_023=:TYPE_023, STAT_023=:STAT_023,\n"
-                            "  DATUMIPL=sysdate, USER_IPL=tlvr.pckLogParam.getUser \n WHERE SIFRA023=:SIFRA023"),
-             {{"DESC_023", otString}, {"TYPE_023", otString}, {"STAT_023", otString}, {"SIFRA023", otInteger}});
-    pripravi(c, kljucGrupe, QStringLiteral("select sifra023 from tlvr.ka023grp where code_023=:code_023"), {{"code_023", otString}});
-    pripravi(c, kljucHc, QStringLiteral("select sifra055 from tlvr.ka055hc0 where code_055=:code_055"), {{"code_055", otString}});
-    pripravi(c, kljucSto, QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011"), {{"code_011", otString}});
-    pripravi(c, povHc,
-             QStringLiteral("select po.*,to_char(po.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl  from tlvr.po011hc0 po where po.sifra023=:sifra023 and po.sifra055=:SIFRA055"),
-             {{"sifra023", otInteger}, {"SIFRA055", otInteger}});
-    pripravi(c, insHc,
-             QStringLiteral("insert into tlvr.po011hc0\n (IDPO_011, SIFRA023, SIFRA055, ORDIN011, CARD_011, INF__011, STAT_011, DATUMCRE,USER_CRE)\n"
-                            "  values\n (tlvr.getSequence('PO011HC0'),:SIFRA023,:SIFRA055,:ORDIN011,:CARD_011,:INF__011,:STAT_011,sysdate,tlvr.pckLogParam.getUser)"),
-             {{"SIFRA023", otInteger}, {"SIFRA055", otInteger}, {"ORDIN011", otInteger}, {"CARD_011", otInteger},
-              {"INF__011", otString}, {"STAT_011", otString}});
-    pripravi(c, updHc,
-             QStringLiteral("update tlvr.po011hc0 set \n  ORDIN011=:ORDIN011, CARD_011=:CARD_011,INF__011=:INF__011,STAT_011=:STAT_011\n WHERE IDPO_011=:IDPO_011"),
-             {{"ORDIN011", otInteger}, {"CARD_011", otInteger}, {"INF__011", otString}, {"STAT_011", otString},
-              {"IDPO_011", otInteger}});
-    pripravi(c, povSto,
-             QStringLiteral("select po.*,to_char(po.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl  from tlvr.po023grp po where po.sifra023=:sifra023 and po.sifra011=:SIFRA011"),
-             {{"sifra023", otInteger}, {"SIFRA011", otInteger}});
-    pripravi(c, insSto,
-             QStringLiteral("insert into tlvr.po023grp\n (IDPO_023, SIFRA023, SIFRA011, STAT_023, DATUMCRE,USER_CRE)\n  values\n"
-                            " (tlvr.getSequence('PO023GRP'),:SIFRA023,:SIFRA011,:STAT_023,sysdate,:USER_CRE)"),
-             {{"SIFRA023", otInteger}, {"SIFRA011", otInteger}, {"STAT_023", otString}, {"USER_CRE", otString}});
-    pripravi(c, updSto, QStringLiteral("update tlvr.po023grp set \n  STAT_023=:STAT_023\n WHERE IDPO_023=:IDPO_023"),
-             {{"STAT_023", otString}, {"IDPO_023", otInteger}});
-
-    auto kljuc = [](TOracleQuery &q, const QString &code) {
-        q.SetVariable(q.VariableNames().value(0), code);
-        return prviKljuc(q, -1);
-    };
-    auto obvesti = [&](const QString &text) {
-        if (!c.st.p_autoPrepare)
-            c.ui.inform(text);
-    };
-
-    for (grupe.GotoBOF(); nadaljuj && !grupe.Eof(); grupe.GotoNext()) {
-        s023.vseh.dodaj();
-        show("ed023", "Vseh", s023.vseh);
-        grupa.SetVariable(QStringLiteral("code_023"), polje(grupe, "CODE_023"));
-        grupa.Execute();
-        if (grupa.Eof()) {
-            s023.novih.dodaj();
-            show("ed023", "Novih", s023.novih);
-            for (const char *f : {"DESC_023", "CODE_023", "STAT_023", "TYPE_023"})
-                insGrupa.SetVariable(QString::fromLatin1(f), besedilo(polje(grupe, f)));
-            grupa.Close();
-            izvediInPotrdi(c, insGrupa, s023.napak, QStringLiteral("ed023Nap"), QStringLiteral("GRUPE:"), nadaljuj, &memo);
-        } else {
-            const bool popravi = novejsi(grupa, grupe);
-            const qlonglong sifra = grupa.FieldAsInteger(QStringLiteral("SIFRA023"));
-            grupa.Close();
-            if (popravi) {
-                s023.popr.dodaj();
-                show("ed023", "Popr", s023.popr);
-                for (const char *f : {"DESC_023", "TYPE_023", "STAT_023"})
-                    updGrupa.SetVariable(QString::fromLatin1(f), besedilo(polje(grupe, f)));
-                updGrupa.SetVariable(QStringLiteral("SIFRA023"), sifra);
-                izvediInPotrdi(c, updGrupa, s023.napak, QStringLiteral("ed023Nap"), QStringLiteral("GRUPE023:"), nadaljuj, &memo);
-            }
-        }
-        c.ui.processEvents();
-    }
-    grupe.Close();
-
-    for (hc.GotoBOF(); nadaljuj && !hc.Eof(); hc.GotoNext()) {
-        const QString codeGrupe = polje(hc, "CODE_023"), codeHc = polje(hc, "CODE_055");
-        const qlonglong sifra023 = kljuc(kljucGrupe, codeGrupe), sifra055 = kljuc(kljucHc, codeHc);
-        s011.vseh.dodaj();
-        show("edPo011", "Vseh", s011.vseh);
-        if (sifra023 == -1 || sifra055 == -1) {
-            // A link that is not active is counted but not reported.
-            const bool aktivna = polje(hc, "STAT_011") == QLatin1String("1");
-            s011.napak.dodaj(aktivna);
-            if (aktivna) {
-                show("edPo011", "Nap", s011.napak);
-                if (sifra055 == -1)
-                    obvesti(QStringLiteral("NAPAKA : NE OBSTAJA HC ") + codeHc);
-                if (sifra023 == -1)
-                    obvesti(QStringLiteral("NAPAKA : NE OBSTAJA GRUPA ") + codeGrupe);
-            }
-        } else {
-            povHc.SetVariable(QStringLiteral("sifra023"), sifra023);
-            povHc.SetVariable(QStringLiteral("SIFRA055"), sifra055);
-            povHc.Execute();
-            auto nastavi = [&](TOracleQuery &q) {
-                q.SetVariable(QStringLiteral("ORDIN011"), celoStevilo(polje(hc, "ORDIN011")));
-                q.SetVariable(QStringLiteral("CARD_011"), celoStevilo(polje(hc, "CARD_011")));
-                q.SetVariable(QStringLiteral("INF__011"), besedilo(polje(hc, "INF__011")));
-                q.SetVariable(QStringLiteral("STAT_011"), besedilo(polje(hc, "STAT_011")));
-            };
-            if (povHc.Eof()) {
-                povHc.Close();
-                s011.novih.dodaj();
-                show("edPo011", "Novih", s011.novih);
-                insHc.SetVariable(QStringLiteral("SIFRA023"), sifra023);
-                insHc.SetVariable(QStringLiteral("SIFRA055"), sifra055);
-                nastavi(insHc);
-                izvediInPotrdi(c, insHc, s011.napak, QStringLiteral("edPo011Nap"), QStringLiteral("PO011HC0:"), nadaljuj, &memo);
-            } else {
-                const bool popravi = novejsi(povHc, hc);
-                const QVariant id = povHc.Field(QStringLiteral("IDPO_011"));
-                povHc.Close();
-                if (popravi) {
-                    s011.popr.dodaj();
-                    show("edPo011", "Popr", s011.popr);
-                    nastavi(updHc);
-                    updHc.SetVariable(QStringLiteral("IDPO_011"), id);
-                    izvediInPotrdi(c, updHc, s011.napak, QStringLiteral("edPo011Nap"), QStringLiteral("PO011HC0:"), nadaljuj, &memo);
-                }
-            }
-        }
-        c.ui.processEvents();
-    }
-    hc.Close();
-
-    for (sto.GotoBOF(); nadaljuj && !sto.Eof(); sto.GotoNext()) {
-        const QString codeGrupe = polje(sto, "CODE_023"), codeSto = polje(sto, "CODE_011");
-        const qlonglong sifra023 = kljuc(kljucGrupe, codeGrupe), sifra011 = kljuc(kljucSto, codeSto);
-        sPo023.vseh.dodaj();
-        show("edPo023", "Vseh", sPo023.vseh);
-        if (sifra023 == -1 || sifra011 == -1) {
-            sPo023.napak.dodaj();
-            show("edPo023", "Nap", sPo023.napak);
-            if (sifra011 == -1)
-                obvesti(QStringLiteral("NAPAKA : NE OBSTAJA STORITEV ") + codeSto);
-            if (sifra023 == -1)
-                obvesti(QStringLiteral("NAPAKA : NE OBSTAJA GRUPA ") + codeGrupe);
-        } else {
-            povSto.SetVariable(QStringLiteral("sifra023"), sifra023);
-            povSto.SetVariable(QStringLiteral("SIFRA011"), sifra011);
-            povSto.Execute();
-            if (povSto.Eof()) {
-                povSto.Close();
-                sPo023.novih.dodaj();
-                show("edPo023", "Novih", sPo023.novih);
-                insSto.SetVariable(QStringLiteral("SIFRA023"), sifra023);
-                insSto.SetVariable(QStringLiteral("SIFRA011"), sifra011);
-                insSto.SetVariable(QStringLiteral("STAT_023"), besedilo(polje(sto, "STAT_023")));
-                insSto.SetVariable(QStringLiteral("USER_CRE"), besedilo(polje(sto, "USER_CRE")));
-                izvediInPotrdi(c, insSto, sPo023.napak, QStringLiteral("edPo023Nap"), QStringLiteral("PO023GRP:"), nadaljuj, &memo);
-            } else {
-                const bool popravi = novejsi(povSto, sto);
-                const QVariant id = povSto.Field(QStringLiteral("IDPO_023"));
-                povSto.Close();
-                if (popravi) {
-                    sPo023.popr.dodaj();
-                    show("edPo023", "Popr", sPo023.popr);
-                    updSto.SetVariable(QStringLiteral("STAT_023"), besedilo(polje(sto, "STAT_023")));
-                    updSto.SetVariable(QStringLiteral("IDPO_023"), id);
-                    izvediInPotrdi(c, updSto, sPo023.napak, QStringLiteral("edPo023Nap"), QStringLiteral("PO023GRP:"), nadaljuj, &memo);
-                }
-            }
-        }
-        c.ui.processEvents();
-    }
-    sto.Close();
+    Tabele023 t;
+    opisiGrupe023(c, t);
+    Osvezitev r(c, false, &memo);
+    r.ustaviNaGumb(false);
+    r.zacni({.tabele = {&t.grupe, &t.hc, &t.sto}});
+    r.pripravi({&t.grupe, &t.hc, &t.sto});
+    for (TabelaDruzine *x : {&t.grupe, &t.hc, &t.sto})
+        r.tabela(*x);
 
     const bool imaVrstice = !memo.isEmpty();
-    const QString povzetek = povzetekGrup({{QStringLiteral("KA023GRP      "), &s023},
-                                           {QStringLiteral("PO023GRP "), &sPo023},
-                                           {QStringLiteral("PO011HC0 "), &s011}});
+    const QString povzetek = povzetekGrup({{QStringLiteral("KA023GRP      "), &r.stevci(t.grupe)},
+                                           {QStringLiteral("PO023GRP "), &r.stevci(t.sto)},
+                                           {QStringLiteral("PO011HC0 "), &r.stevci(t.hc)}});
     memo << povzetek;
     c.session.Commit();
     if (!shraniVrstice(QStringLiteral("napGrupe023.txt"), memo))

@@ -1,6 +1,7 @@
 #include "transfer/app/palete.h"
 
 #include "transfer/app/druzine.h"
+#include "transfer/app/familyRefresh.h"
 
 #include <QDate>
 #include <QDir>
@@ -112,161 +113,103 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
         c.ui.inform(QStringLiteral("PRIPRAVA PALET NAREJENA!"));
 }
 
-QStringList osveziPalete(QmtContext &c)
+namespace {
+struct TabelePalet {
+    TabelaDruzine palete, storitve, povezave;
+};
+
+std::vector<Vez> storitevVars()
 {
-    odpriDBFPalete(c, false);
-    TXBase &palete = c.taDBF(0), &povezave = c.taDBF(1), &storitve = c.taDBF(2);
-    QStringList memo;
-    bool nadaljuj = true;
-    StevciPalet sPal, sPov, sSto;
-    auto show = [&](const char *f, int n) { c.ui.progress(QString::fromLatin1(f), QString::number(n)); };
-
-    TOracleQuery oddelek, paleta, paletaKljuc, storitev, storitevKljuc, povezava, davek, artikel;
-    pripravi(c, oddelek, QStringLiteral("select sifra031 from tlvr.kr031org where code_031=:code_031"), {{"code_031", otString}});
-    pripravi(c, paleta, QStringLiteral("select * from tlvr.ka116pal where code_116=:code_116"), {{"code_116", otString}});
-    pripravi(c, paletaKljuc, QStringLiteral("select sifra116 from tlvr.ka116pal where code_116=:code_116"), {{"code_116", otString}});
-    pripravi(c, storitev, QStringLiteral("select * from tlvr.ka011nhc where code_011=:code_011"), {{"code_011", otString}});
-    pripravi(c, storitevKljuc, QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011"), {{"code_011", otString}});
-    pripravi(c, povezava, QStringLiteral("select * from tlvr.po116nhc where sifra116=:sifra116 and sifra011=:sifra011"),
-             {{"sifra116", otInteger}, {"sifra011", otInteger}});
-    pripravi(c, davek, QStringLiteral("select sifra170 from tlvr.pr170dk0 where code_170=:code_170"), {{"code_170", otString}});
-    pripravi(c, artikel, QStringLiteral("select sifra010 from tlvr.ka010res where code_010=:code_010"), {{"code_010", otString}});
-
-    TOracleQuery insPal, insPov, insSto;
-    pripravi(c, insPal,
-             QStringLiteral("insert into tlvr.ka116pal\n (SIFRA116, DATUMIPL, USER_IPL, CODE_116, DESC_116, SERV_116, STAT_116, SIFRA031)\n"
-                            "  values\n (tlvr.getSequence('KA116PAL'),sysdate,'TLV',:CODE_116,:DESC_116,:SERV_116,:STAT_116,:SIFRA031)"),
-             {{"CODE_116", otString}, {"DESC_116", otString}, {"SERV_116", otString}, {"STAT_116", otString},
-              {"SIFRA031", otInteger}});
-    pripravi(c, insPov,
-             QStringLiteral("insert into tlvr.po116nhc\n (SIFRA116, SIFRA011, IDPO_116)\n  values\n"
-                            " (:SIFRA116,:SIFRA011,tlvr.getSequence('PO116NHC'))"),
-             {{"SIFRA116", otString}, {"SIFRA011", otString}});
-    pripravi(c, insSto,
-             QStringLiteral("insert into tlvr.ka011nhc\n"
-                            " (SIFRA011, TYPE_011, OPIS_011, SSIF_K05, KOL__011, SSIF_P23, SIFRA081,\n"
-                            "  SSIF_P11, SSIF_Z07, CODE_011, SIFRA170, SSIF_Z17, COEF_011, SIFRA013,\n"
-                            "  KONTO011, DATUMIPL, USER_IPL, DATOD011, DATDO011, SSIF_Z68, SSIF_Z67,\n"
-                            "  DODOP011, DEJOB011, SIFRA010, STAT_011, DECL_011, SSIF_P20, INFO_011)\n"
-                            "  values\n"
-                            " (tlvr.getSequence('KA011NHC'),:TYPE_011,:OPIS_011,:SSIF_K05,:KOL__011,:SSIF_P23,:SIFRA081,\n"
-                            "  :SSIF_P11, :SSIF_Z07,:CODE_011,:SIFRA170,:SSIF_Z17,:COEF_011,:SIFRA013,\n"
-                            "  :KONTO011,sysdate,'TLV',:DATOD011,:DATDO011,:SSIF_Z68,:SSIF_Z67,\n"
-                            "  :DODOP011,:DEJOB011,:SIFRA010,:STAT_011,:DECL_011,:SSIF_P20,:INFO_011 )"));
+    std::vector<Vez> v;
     for (const char *f : {"TYPE_011", "OPIS_011", "SSIF_K05", "SSIF_P23", "SIFRA081", "SSIF_P11", "SSIF_Z07", "CODE_011",
                           "SSIF_Z17", "COEF_011", "SIFRA013", "KONTO011", "SSIF_Z68", "SSIF_Z67", "DODOP011", "DEJOB011",
                           "STAT_011", "DECL_011", "SSIF_P20", "INFO_011"})
-        insSto.DeclareVariable(QString::fromLatin1(f), otString);
-    for (const char *f : {"KOL__011", "SIFRA170", "SIFRA010"})
-        insSto.DeclareVariable(QString::fromLatin1(f), otInteger);
+        v.push_back({f});
+    v.push_back({.ime = "KOL__011", .tip = otInteger, .vir = Vir::Celo});
+    v.push_back({.ime = "SIFRA170", .tip = otInteger});
+    v.push_back({.ime = "SIFRA010", .tip = otInteger});
     for (const char *f : {"DATOD011", "DATDO011"})
-        insSto.DeclareVariable(QString::fromLatin1(f), otDate);
+        v.push_back({.ime = f, .tip = otDate, .vir = Vir::Datum});
+    return v;
+}
 
-    // A failed insert counts with the codes not found.
-    auto zapisi = [&](TOracleQuery &q, const char *vrsta, int &napak, const char *field) {
-        Stevec s;
-        s.n = napak;
-        izvediInPotrdi(c, q, s, QString::fromLatin1(field), QString::fromLatin1(vrsta) + QLatin1Char(':'), nadaljuj,
-                       &memo);
-        napak = s.n;
+void opisiPalete(TabelePalet &t)
+{
+    t.palete = {
+        .tabela = "KA116PAL",
+        .dbf = 0,
+        .polja = {.vseh = "edPalVseh", .novih = "edPalN", .napak = "edPalNap"},
+        .sporocila = true,
+        .zapri = true,
+        .kode = {{"CODE_031", "SIFRA031", QStringLiteral("select sifra031 from tlvr.kr031org where code_031=:code_031"), "Ni oddelka "}},
+        .lookup = QStringLiteral("select * from tlvr.ka116pal where code_116=:code_116"),
+        .iskanje = {{.ime = "code_116", .polje = "CODE_116"}},
+        .vstavi = QStringLiteral("insert into tlvr.ka116pal\n (SIFRA116, DATUMIPL, USER_IPL, CODE_116, DESC_116, SERV_116, STAT_116, SIFRA031)\n"
+                                 "  values\n (tlvr.getSequence('KA116PAL'),sysdate,'TLV',:CODE_116,:DESC_116,:SERV_116,:STAT_116,:SIFRA031)"),
+        .vstaviVars = {{"CODE_116"}, {"DESC_116"}, {"SERV_116"}, {"STAT_116"}, {.ime = "SIFRA031", .tip = otInteger}},
+        .vprasanje = [](const Zapis &, Korak) { return QStringLiteral("PALETE:"); },
     };
-    auto kljucPo = [](TOracleQuery &q, const char *var, const QString &code) {
-        q.SetVariable(QString::fromLatin1(var), code);
-        return prviKljuc(q);
+    t.storitve = {
+        .tabela = "KA011NHC",
+        .dbf = 2,
+        .polja = {.vseh = "ed011Vseh", .novih = "ed011N", .napak = "ed011Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .kode = {{.polje = "CODE_010", .kljuc = "SIFRA010",
+                  .sql = QStringLiteral("select sifra010 from tlvr.ka010res where code_010=:code_010"),
+                  .porocilo = "Ni artikla ", .prazenBrezKljuca = true},
+                 {"CODE_170", "SIFRA170", QStringLiteral("select sifra170 from tlvr.pr170dk0 where code_170=:code_170"), "Ni davka "}},
+        .lookup = QStringLiteral("select * from tlvr.ka011nhc where code_011=:code_011"),
+        .iskanje = {{.ime = "code_011", .polje = "CODE_011"}},
+        .vstavi = QStringLiteral("insert into tlvr.ka011nhc\n"
+                                 " (SIFRA011, TYPE_011, OPIS_011, SSIF_K05, KOL__011, SSIF_P23, SIFRA081,\n"
+                                 "  SSIF_P11, SSIF_Z07, CODE_011, SIFRA170, SSIF_Z17, COEF_011, SIFRA013,\n"
+                                 "  KONTO011, DATUMIPL, USER_IPL, DATOD011, DATDO011, SSIF_Z68, SSIF_Z67,\n"
+                                 "  DODOP011, DEJOB011, SIFRA010, STAT_011, DECL_011, SSIF_P20, INFO_011)\n"
+                                 "  values\n"
+                                 " (tlvr.getSequence('KA011NHC'),:TYPE_011,:OPIS_011,:SSIF_K05,:KOL__011,:SSIF_P23,:SIFRA081,\n"
+                                 "  :SSIF_P11, :SSIF_Z07,:CODE_011,:SIFRA170,:SSIF_Z17,:COEF_011,:SIFRA013,\n"
+                                 "  :KONTO011,sysdate,'TLV',:DATOD011,:DATDO011,:SSIF_Z68,:SSIF_Z67,\n"
+                                 "  :DODOP011,:DEJOB011,:SIFRA010,:STAT_011,:DECL_011,:SSIF_P20,:INFO_011 )"),
+        .vstaviVars = storitevVars(),
+        .vprasanje = [](const Zapis &, Korak) { return QStringLiteral("STORITVE:"); },
     };
+    t.povezave = {
+        .tabela = "PO116NHC",
+        .dbf = 1,
+        .polja = {.vseh = "ed116Vseh", .novih = "ed116N", .napak = "ed116Nap"},
+        .sporocila = true,
+        .zapri = true,
+        .kode = {{"CODE_011", "SIFRA011", QStringLiteral("select sifra011 from tlvr.ka011nhc where code_011=:code_011"), "Ni storitve "},
+                 {"CODE_116", "SIFRA116", QStringLiteral("select sifra116 from tlvr.ka116pal where code_116=:code_116"), "Ni palete "}},
+        .lookup = QStringLiteral("select * from tlvr.po116nhc where sifra116=:sifra116 and sifra011=:sifra011"),
+        .iskanje = {{.ime = "sifra116", .tip = otInteger}, {.ime = "sifra011", .tip = otInteger}},
+        .vstavi = QStringLiteral("insert into tlvr.po116nhc\n (SIFRA116, SIFRA011, IDPO_116)\n  values\n"
+                                 " (:SIFRA116,:SIFRA011,tlvr.getSequence('PO116NHC'))"),
+        .vstaviVars = {{"SIFRA116"}, {"SIFRA011"}},
+        .vprasanje = [](const Zapis &, Korak) { return QStringLiteral("PO116NHC:"); },
+    };
+}
 
-    // Pallets.
-    for (palete.GotoBOF(); !palete.Eof() && nadaljuj; palete.GotoNext()) {
-        show("edPalVseh", ++sPal.vseh);
-        const QString enota = polje(palete, "CODE_031");
-        const qlonglong sifra031 = kljucPo(oddelek, "code_031", enota);
-        if (sifra031 != 0) {
-            paleta.SetVariable(QStringLiteral("code_116"), polje(palete, "CODE_116"));
-            paleta.Execute();
-            const bool obstaja = !paleta.Eof();
-            paleta.Close();
-            if (!obstaja) {
-                show("edPalN", ++sPal.novih);
-                for (const char *f : {"CODE_116", "DESC_116", "SERV_116", "STAT_116"})
-                    insPal.SetVariable(QString::fromLatin1(f), besedilo(polje(palete, f)));
-                insPal.SetVariable(QStringLiteral("SIFRA031"), sifra031);
-                zapisi(insPal, "PALETE", sPal.napak, "edPalNap");
-            }
-        } else {
-            show("edPalNap", ++sPal.napak);
-            memo << QStringLiteral("Ni oddelka ") + enota;
-        }
-        c.ui.processEvents();
-    }
-    palete.Close();
+StevciPalet izStevcev(const StevciTabele &s) { return {s.vseh.n, s.novih.n, s.popr.n, s.napak.n}; }
+} // namespace
 
+QStringList osveziPalete(QmtContext &c)
+{
+    odpriDBFPalete(c, false);
+    QStringList memo;
+    TabelePalet t;
+    opisiPalete(t);
+    Osvezitev r(c, false, &memo);
+    r.ustaviNaGumb(false);
+    r.pripravi({&t.palete, &t.storitve, &t.povezave});
     // Services before the links, so that links of the run's new services resolve.
-    for (storitve.GotoBOF(); !storitve.Eof() && nadaljuj; storitve.GotoNext()) {
-        const QString davekCode = polje(storitve, "CODE_170"), artikelCode = polje(storitve, "CODE_010");
-        const qlonglong sifra170 = kljucPo(davek, "code_170", davekCode);
-        const qlonglong sifra010 = artikelCode.isEmpty() ? 0 : kljucPo(artikel, "code_010", artikelCode);
-        show("ed011Vseh", ++sSto.vseh);
-        if (sifra170 != 0 && (artikelCode.isEmpty() || sifra010 != 0)) {
-            storitev.SetVariable(QStringLiteral("code_011"), polje(storitve, "CODE_011"));
-            storitev.Execute();
-            const bool obstaja = !storitev.Eof();
-            storitev.Close();
-            if (!obstaja) {
-                show("ed011N", ++sSto.novih);
-                for (const char *f : {"TYPE_011", "OPIS_011", "SSIF_K05", "SSIF_P23", "SIFRA081", "SSIF_P11", "SSIF_Z07",
-                                      "CODE_011", "SSIF_Z17", "COEF_011", "SIFRA013", "KONTO011", "SSIF_Z68", "SSIF_Z67",
-                                      "DODOP011", "DEJOB011", "STAT_011", "DECL_011", "SSIF_P20", "INFO_011"})
-                    insSto.SetVariable(QString::fromLatin1(f), besedilo(polje(storitve, f)));
-                insSto.SetVariable(QStringLiteral("KOL__011"), celoStevilo(polje(storitve, "KOL__011")));
-                insSto.SetVariable(QStringLiteral("SIFRA170"), sifra170);
-                insSto.SetVariable(QStringLiteral("SIFRA010"), artikelCode.isEmpty() ? QVariant() : QVariant(sifra010));
-                for (const char *f : {"DATOD011", "DATDO011"}) {
-                    const QString d = polje(storitve, f);
-                    insSto.SetVariable(QString::fromLatin1(f), d.isEmpty() ? QVariant() : QVariant(datumZaBazo(d)));
-                }
-                zapisi(insSto, "STORITVE", sSto.napak, "ed011Nap");
-            }
-        } else {
-            show("ed011Nap", ++sSto.napak);
-            if (!artikelCode.isEmpty() && sifra010 == 0)
-                memo << QStringLiteral("Ni artikla ") + artikelCode;
-            if (sifra170 == 0)
-                memo << QStringLiteral("Ni davka ") + davekCode;
-        }
-        c.ui.processEvents();
-    }
-    storitve.Close();
-
-    for (povezave.GotoBOF(); !povezave.Eof() && nadaljuj; povezave.GotoNext()) {
-        const QString stCode = polje(povezave, "CODE_011"), palCode = polje(povezave, "CODE_116");
-        const qlonglong sifra011 = kljucPo(storitevKljuc, "code_011", stCode);
-        const qlonglong sifra116 = kljucPo(paletaKljuc, "code_116", palCode);
-        show("ed116Vseh", ++sPov.vseh);
-        if (sifra011 != 0 && sifra116 != 0) {
-            povezava.SetVariable(QStringLiteral("sifra116"), sifra116);
-            povezava.SetVariable(QStringLiteral("sifra011"), sifra011);
-            povezava.Execute();
-            const bool obstaja = !povezava.Eof();
-            povezava.Close();
-            if (!obstaja) {
-                show("ed116N", ++sPov.novih);
-                insPov.SetVariable(QStringLiteral("SIFRA116"), QString::number(sifra116));
-                insPov.SetVariable(QStringLiteral("SIFRA011"), QString::number(sifra011));
-                zapisi(insPov, "PO116NHC", sPov.napak, "ed116Nap");
-            }
-        } else {
-            show("ed116Nap", ++sPov.napak);
-            if (sifra011 == 0)
-                memo << QStringLiteral("Ni storitve ") + stCode;
-            if (sifra116 == 0)
-                memo << QStringLiteral("Ni palete ") + palCode;
-        }
-        c.ui.processEvents();
-    }
-    povezave.Close();
+    for (TabelaDruzine *x : {&t.palete, &t.storitve, &t.povezave})
+        r.tabela(*x);
 
     const bool imaVrstice = !memo.isEmpty();
-    const QString povzetek = povzetekPalet(sPal, sPov, sSto);
+    const QString povzetek = povzetekPalet(izStevcev(r.stevci(t.palete)), izStevcev(r.stevci(t.povezave)),
+                                           izStevcev(r.stevci(t.storitve)));
     memo << povzetek;
     shraniVrstice(QStringLiteral("napGrupe.txt"), memo);
     c.st.meDyn = QStringList{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" REFRESH PALETE : ") + povzetek};

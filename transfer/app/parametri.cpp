@@ -1,6 +1,7 @@
 #include "transfer/app/parametri.h"
 
 #include "transfer/app/druzine.h"
+#include "transfer/app/familyRefresh.h"
 
 namespace vesk::qmt {
 
@@ -115,175 +116,120 @@ QString osveziParametre(QmtContext &c, bool samoPreveri)
     }
 }
 
+namespace {
+const QString kVprasanje = QStringLiteral("NAPAKA \r\n");
+
+struct TabeleParametrov {
+    TabelaDruzine t007, t107, t207;
+};
+
+// Only definitions missing in the schema are added, each with all its values
+// and their extensions, together: a failure rolls the definition back.
+void opisiParametre(TabeleParametrov &t)
+{
+    const auto vprasanje = [](const Zapis &, Korak) { return kVprasanje; };
+    t.t207 = {
+        .tabela = "PR207EXT",
+        .dbf = 3,
+        .polja = {.vseh = "edSt207", .novih = "edIns207", .napak = "edErr207"},
+        .podPolje = "SIFRA107",
+        .samoPrvi = true,
+        .podKljuc = [](const Zapis &gospodar) { return gospodar.kljuc("STEVILKA107"); },
+        .novKljuc = zaporedje("SIFRA207", "PR207EXT"),
+        .vstavi = QStringLiteral("insert into tlvr.pr207ext (SIFRA207, VAL1_207, SIFRA107, STAT_207,USER_IPL,DATUMIPL)"
+                                 "   values(:SIFRA207,:VAL1_207,:SIFRA107,'1','TLV',sysdate)"),
+        .vstaviVars = {{.ime = "SIFRA207", .tip = otInteger}, {"VAL1_207"}, {"SIFRA107"}},
+        .vprasanje = vprasanje,
+    };
+    t.t107 = {
+        .tabela = "PR107PAR",
+        .dbf = 2,
+        .polja = {.vseh = "edSt107", .novih = "edIns107", .napak = "edErr107"},
+        .podPolje = "SIFRA007",
+        .podrejene = {&t.t207},
+        .podrejeneVedno = false,
+        // A value whose number fields are no numbers is an error of the value.
+        .predVstavi = [&t](Osvezitev &o, Zapis &z) {
+            try {
+                const QString x31 = z["SIFRAX31"];
+                z.postavi("SIFRAX31", x31.trimmed().isEmpty() ? QVariant() : QVariant(trimmedStrToInt(x31)));
+                z.postavi("STEVILKA107", QString::number(trimmedStrToInt(z["SIFRA107"])));
+            } catch (const QmtConversionError &e) {
+                o.napaka(t.t107, z, Korak::Novo, QString::fromUtf8(e.what()));
+                return false;
+            }
+            return true;
+        },
+        .novKljuc = zaporedje("SIFRA107", "PR107PAR"),
+        // The stamps are supplied in the order the column list names them.
+        .vstavi = QStringLiteral("insert into tlvr.pr107par (SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, WKSID107, SIFRAX31,"
+                                 "USERDEF1, VAL1_107, TIP__X31, SIFRA107, DATUMIPL, USER_IPL, STAT_107) "
+                                 "values (:SIFRA007,:APP__007,:CLASS007,:ATTR_007,:DEPEN107,:WKSID107,:SIFRAX31,"
+                                 ":USERDEF1,:VAL1_107,:TIP__X31,:SIFRA107,sysdate,'TLV','1') "),
+        .vstaviVars = {{.ime = "SIFRA007", .tip = otInteger}, {"APP__007"}, {"CLASS007"}, {"ATTR_007"}, {"DEPEN107"},
+                       {"WKSID107"}, {.ime = "SIFRAX31", .tip = otInteger}, {"USERDEF1"}, {"VAL1_107"}, {"TIP__X31"},
+                       {.ime = "SIFRA107", .tip = otInteger}},
+        .vrstice = [](const Zapis &z, Korak) {
+            return QStringList{QStringLiteral("NOVO(107): ") + z["ATTR_007"] + QStringLiteral("  ") + z["VAL1_107"]};
+        },
+        .vprasanje = vprasanje,
+    };
+    t.t007 = {
+        .tabela = "KA007PAR",
+        .dbf = 0,
+        .polja = {.vseh = "edSt007", .novih = "edIns007", .napak = "edErr007"},
+        .podrejene = {&t.t107},
+        .podrejeneVedno = false,
+        .poPodrejenih = [](Osvezitev &o, Zapis &) {
+            if (o.neuspeh())
+                o.c().session.Rollback();
+            else
+                o.c().session.Commit();
+        },
+        .lookup = QStringLiteral("select count(*) vseh from tlvr.ka007par where class007=:class007 and attr_007=:attr_007 and stat_007='1'"),
+        .iskanje = {{.ime = "class007", .polje = "CLASS007"}, {.ime = "attr_007", .polje = "ATTR_007"}},
+        .najden = [](TOracleQuery &q) { return !q.Eof() && q.FieldAsInteger(QStringLiteral("vseh")) > 0; },
+        .predVstavi = [](Osvezitev &o, Zapis &) {
+            o.pocistiNeuspeh();
+            return true;
+        },
+        .novKljuc = zaporedje("SIFRA007", "KA007PAR"),
+        .vstavi = QStringLiteral("insert into tlvr.ka007par (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007,USER_IPL,DATUMIPL) "
+                                 " values(:SIFRA007,:APP__007,:CLASS007,:ATTR_007,:DESC_007,:DEPEN007,:PCODE007,:DESCL007, '1','TLV',sysdate) "),
+        .vstaviVars = {{.ime = "SIFRA007", .tip = otInteger}, {"APP__007"}, {"CLASS007"}, {"ATTR_007"}, {"DESC_007"},
+                       {"DEPEN007"}, {"PCODE007"}, {"DESCL007"}},
+        .vrstice = [](const Zapis &z, Korak) {
+            return QStringList{QStringLiteral("NOVO(007): ") + z["ATTR_007"] + QStringLiteral("  ") + z["CLASS007"]};
+        },
+        .vprasanje = vprasanje,
+    };
+}
+} // namespace
+
 QString refreshParameters(QmtContext &c, bool samoPreveri)
 {
     c.uraStart();
-    TXBase &t007 = c.taDBF(0), &t107 = c.taDBF(2), &t207 = c.taDBF(3);
-    if (!c.openSavedDbf(t007, QStringLiteral("KA007PAR"), QString()) ||
-        !c.openSavedDbf(t107, QStringLiteral("PR107PAR"), QStringLiteral("SIFRA007")) ||
-        !c.openSavedDbf(t207, QStringLiteral("PR207EXT"), QStringLiteral("SIFRA107")))
+    TabeleParametrov t;
+    opisiParametre(t);
+    Osvezitev r(c, samoPreveri);
+    r.potrdiVsako(false);
+    if (!r.zacni({.datoteke = {{0, "KA007PAR"}, {2, "PR107PAR", "SIFRA007"}, {3, "PR207EXT", "SIFRA107"}},
+                  .tabele = {&t.t007, &t.t107, &t.t207},
+                  .rez = QStringLiteral("OBR.rez"),
+                  .naslov = QStringLiteral("PARAMETRI (KA007PAR,PR107PAR,PR207EXT)"),
+                  .preveri = {"KA007PAR.DBF", "PR107PAR.DBF", "PR207EXT.DBF"}}))
         return QStringLiteral("N");
-    c.st.pKonec = false;
-    bool nadaljuj = true, spremenjeno = false;
-    const QString vprasanje = QStringLiteral("NAPAKA \r\n");
-    StevciTabele s007, s107, s207;
-    for (const char *t : {"007", "107", "207"})
-        for (const char *f : {"edIns", "edErr", "edSt"})
-            c.ui.progress(QString::fromLatin1(f) + QString::fromLatin1(t), QString());
-    auto show = [&](const char *f, const char *t, const Stevec &s) {
-        c.ui.progress(QString::fromLatin1(f) + QString::fromLatin1(t), s.text);
-    };
-    c.ui.processEvents();
-    ResultFile rez;
-    rez.create(c, QStringLiteral("OBR.rez"));
-    rez.writeLine(QStringLiteral("PARAMETRI (KA007PAR,PR107PAR,PR207EXT)"));
-    for (const char *f : {"KA007PAR.DBF", "PR107PAR.DBF", "PR207EXT.DBF"})
-        if (!datotekaObstaja(c, QString::fromLatin1(f))) {
-            rez.close();
-            return QStringLiteral("N");
-        }
-
-    TOracleQuery prisotna, k007, k107, k207, ins007, ins107, ins207;
-    pripravi(c, prisotna,
-             QStringLiteral("select count(*) vseh from tlvr.ka007par where class007=:class007 and attr_007=:attr_007 and stat_007='1'"),
-             {{"class007", otString}, {"attr_007", otString}});
-    pripravi(c, k007, QStringLiteral("begin :naslednji:=tlvr.getSequence('KA007PAR'); end;"), {{"naslednji", otInteger}});
-    pripravi(c, k107, QStringLiteral("begin :naslednji:=tlvr.getSequence('PR107PAR'); end;"), {{"naslednji", otInteger}});
-    pripravi(c, k207, QStringLiteral("begin :naslednji:=tlvr.getSequence('PR207EXT'); end;"), {{"naslednji", otInteger}});
-    pripravi(c, ins007,
-             QStringLiteral("insert into tlvr.ka007par (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007,USER_IPL,DATUMIPL) "
-                            " values(:SIFRA007,:APP__007,:CLASS007,:ATTR_007,:DESC_007,:DEPEN007,:PCODE007,:DESCL007, '1','TLV',sysdate) "),
-             {{"SIFRA007", otInteger}, {"APP__007", otString}, {"CLASS007", otString}, {"ATTR_007", otString},
-              {"DESC_007", otString}, {"DEPEN007", otString}, {"PCODE007", otString}, {"DESCL007", otString}});
-    // The stamps are supplied in the order the column list names them.
-    pripravi(c, ins107,
-             QStringLiteral("insert into tlvr.pr107par (SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, WKSID107, SIFRAX31,"
-                            "USERDEF1, VAL1_107, TIP__X31, SIFRA107, DATUMIPL, USER_IPL, STAT_107) "
-                            "values (:SIFRA007,:APP__007,:CLASS007,:ATTR_007,:DEPEN107,:WKSID107,:SIFRAX31,"
-                            ":USERDEF1,:VAL1_107,:TIP__X31,:SIFRA107,sysdate,'TLV','1') "),
-             {{"SIFRA007", otInteger}, {"APP__007", otString}, {"CLASS007", otString}, {"ATTR_007", otString},
-              {"DEPEN107", otString}, {"WKSID107", otString}, {"SIFRAX31", otInteger}, {"USERDEF1", otString},
-              {"VAL1_107", otString}, {"TIP__X31", otString}, {"SIFRA107", otInteger}});
-    pripravi(c, ins207,
-             QStringLiteral("insert into tlvr.pr207ext (SIFRA207, VAL1_207, SIFRA107, STAT_207,USER_IPL,DATUMIPL)"
-                            "   values(:SIFRA207,:VAL1_207,:SIFRA107,'1','TLV',sysdate)"),
-             {{"SIFRA207", otInteger}, {"VAL1_207", otString}, {"SIFRA107", otString}});
-
-    bool neuspeh = false;
-    // A failure drops the definition: it is rolled back now, before the
-    // question (which switches the triggers on, a commit), and again at its end.
-    auto failed = [&](const QString &text, Stevec &err, const char *t) {
-        c.session.Rollback();
-        err.dodaj();
-        show("edErr", t, err);
-        if (!nadaljujPoNapaki(c, vprasanje + text, mtWarning))
-            nadaljuj = false;
-        neuspeh = true;
-    };
-    auto write = [&](TOracleQuery &q, Stevec &err, const char *t) {
-        try {
-            c.beforeWrite();
-            q.Execute();
-        } catch (const EOracleError &e) {
-            failed(e.Message(), err, t);
-        }
-    };
-    auto naslednji = [&](TOracleQuery &k) {
-        k.Execute();
-        return k.GetVariable(QStringLiteral("naslednji"));
-    };
-
-    int st007 = 0, st107 = 0, st207 = 0;
-    t007.GotoBOF();
-    while (!t007.Eof() && nadaljuj && !c.stopRequested()) {
-        c.ui.progress(QStringLiteral("edSt007"), QString::number(++st007));
-        prisotna.SetVariable(QStringLiteral("class007"), polje(t007, "CLASS007"));
-        prisotna.SetVariable(QStringLiteral("attr_007"), polje(t007, "ATTR_007"));
-        prisotna.Execute();
-        const bool obstaja = !prisotna.Eof() && prisotna.FieldAsInteger(QStringLiteral("vseh")) > 0;
-        prisotna.Close();
-        if (!obstaja) {
-            s007.novih.dodaj();
-            show("edIns", "007", s007.novih);
-            rez.writeLine(QStringLiteral("NOVO(007): ") + polje(t007, "ATTR_007") + QStringLiteral("  ") +
-                          polje(t007, "CLASS007"));
-            spremenjeno = true;
-            if (!samoPreveri) {
-                neuspeh = false;
-                const QVariant sifra007 = naslednji(k007);
-                ins007.SetVariable(QStringLiteral("SIFRA007"), sifra007);
-                for (const char *f : {"APP__007", "CLASS007", "ATTR_007", "DESC_007", "DEPEN007", "PCODE007", "DESCL007"})
-                    ins007.SetVariable(QString::fromLatin1(f), besedilo(polje(t007, f)));
-                write(ins007, s007.napak, "007");
-                const QString defText = polje(t007, "SIFRA007");
-                if (t107.Seek(defText.toStdString(), true) >= 0) {
-                    while (!t107.Eof() && polje(t107, "SIFRA007") == defText) {
-                        ++st107;
-                        c.ui.progress(QStringLiteral("edSt107"), QString::number(st107));
-                        s107.novih.dodaj();
-                        show("edIns", "107", s107.novih);
-                        rez.writeLine(QStringLiteral("NOVO(107): ") + polje(t107, "ATTR_007") + QStringLiteral("  ") +
-                                      polje(t107, "VAL1_107"));
-                        // A value whose number fields are no numbers is an error of the value.
-                        QVariant sifrax31;
-                        QString valText;
-                        try {
-                            const QString x31 = polje(t107, "SIFRAX31");
-                            if (!x31.trimmed().isEmpty())
-                                sifrax31 = trimmedStrToInt(x31);
-                            valText = QString::number(trimmedStrToInt(polje(t107, "SIFRA107")));
-                        } catch (const QmtConversionError &e) {
-                            failed(QString::fromUtf8(e.what()), s107.napak, "107");
-                            t107.GotoNext();
-                            continue;
-                        }
-                        const QVariant sifra107 = naslednji(k107);
-                        ins107.SetVariable(QStringLiteral("SIFRA007"), sifra007);
-                        ins107.SetVariable(QStringLiteral("SIFRA107"), sifra107);
-                        ins107.SetVariable(QStringLiteral("SIFRAX31"), sifrax31);
-                        for (const char *f : {"APP__007", "CLASS007", "ATTR_007", "DEPEN107", "WKSID107", "USERDEF1",
-                                              "VAL1_107", "TIP__X31"})
-                            ins107.SetVariable(QString::fromLatin1(f), besedilo(polje(t107, f)));
-                        write(ins107, s107.napak, "107");
-                        if (t207.Seek(valText.toStdString(), true) >= 0) {
-                            ++st207;
-                            c.ui.progress(QStringLiteral("edSt207"), QString::number(st207));
-                            s207.novih.dodaj();
-                            show("edIns", "207", s207.novih);
-                            ins207.SetVariable(QStringLiteral("SIFRA207"), naslednji(k207));
-                            ins207.SetVariable(QStringLiteral("VAL1_207"), besedilo(polje(t207, "VAL1_207")));
-                            ins207.SetVariable(QStringLiteral("SIFRA107"), sifra107.toString());
-                            write(ins207, s207.napak, "207");
-                        }
-                        t107.GotoNext();
-                    }
-                }
-                if (neuspeh)
-                    c.session.Rollback();
-                else
-                    c.session.Commit();
-            }
-        }
-        t007.GotoNext();
-    }
+    r.pripravi({&t.t007});
+    r.tabela(t.t007);
 
     KonecOsvezevanja k;
     k.vrsta = QStringLiteral("PARAMETRI");
-    k.napaka = !s007.napak.text.isEmpty() || !s107.napak.text.isEmpty() || !s207.napak.text.isEmpty();
     k.napakaText = QStringLiteral("NAPAKA pri osveževanju PARAMETROV!");
     k.napakaVedno = true;
-    k.log = {{QStringLiteral("KA007PAR"), s007.novih.text, QString(), s007.napak.text},
-             {QStringLiteral("PR107PAR"), s107.novih.text, QString(), s107.napak.text},
-             {QStringLiteral("PR207EXT"), s207.novih.text, QString(), s207.napak.text}};
     k.zPopravki = false;
-    k.spremenjeno = spremenjeno;
     k.konecText = samoPreveri ? QStringLiteral("Konec preverjanja PARAMETROV ") : QStringLiteral("Konec osveževanja PARAMETROV ");
     k.brezSprememb = QStringLiteral("Konec osveževanju PARAMETROV!");
-    QString flag = koncajOsvezevanje(c, rez, k);
-    t007.Close();
-    t107.Close();
-    t207.Close();
-    return flag;
+    return r.koncaj({&t.t007, &t.t107, &t.t207}, k);
 }
 
 } // namespace vesk::qmt

@@ -122,3 +122,23 @@ TEST_F(ParametriRoundTrip, ValuesThatAreNoNumbersAreCountedErrorsWhileTriggersAr
     EXPECT_EQ(bookkeeping(watcher), (QStringList{"PARAMETRI:D:TLVR", "PARAMETRI:D:TLVR"}));
     EXPECT_TRUE(offAtBoxes.isEmpty()) << offAtBoxes.join(',').toStdString();
 }
+
+TEST_F(ParametriRoundTrip, AValueGetsOnlyItsFirstExtension)
+{
+    // a second extension of the same value follows the first in the set
+    TXBase &t = cDst.taDBF(3);
+    ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("PR207EXT"), QString()));
+    t.GotoBOF();
+    ASSERT_FALSE(t.Eof());
+    const std::string value = t.GetFieldByName("SIFRA107");
+    t.AppendBlank();
+    t.PutFieldByName("SIFRA107", value);
+    t.PutFieldByName("VAL1_207", "Drugi naslov");
+    t.Post();
+    t.Close();
+
+    EXPECT_EQ(osveziParametre(cDst, false), "N");
+    EXPECT_EQ(ui.polja["edIns207"], "1");
+    EXPECT_EQ(val(dst, "select count(*) from pr207ext"), "1");
+    EXPECT_EQ(val(dst, "select val1_207 from pr207ext"), "Mestni trg 10, 3230 Šentjur");
+}

@@ -1,0 +1,406 @@
+#include "transfer/app/familyRefresh.h"
+
+#include <optional>
+
+namespace vesk::qmt {
+
+using namespace db;
+
+namespace {
+QString s(const char *t) { return QString::fromLatin1(t); }
+
+QVariant izBesedila(Vir v, const QString &text)
+{
+    switch (v) {
+    case Vir::Celo: return celoStevilo(text);
+    case Vir::Stevilka: return trimmedStrToInt(text);
+    case Vir::Realno: return realnoStevilo(text);
+    case Vir::Datum: return text.trimmed().isEmpty() ? QVariant() : QVariant(datumZaBazo(text.trimmed()));
+    default: return besedilo(text);
+    }
+}
+
+void deklariraj(TOracleQuery &q, const std::vector<Vez> &vars)
+{
+    for (const Vez &v : vars)
+        q.DeclareVariable(QString::fromLatin1(v.ime), v.tip);
+}
+} // namespace
+
+QString Zapis::kljuc(const char *ime) const
+{
+    auto it = kljuci.find(QString::fromLatin1(ime).toUpper());
+    return it == kljuci.end() ? QString() : it->second.toString();
+}
+
+NovKljuc zaporedje(const char *ime, const char *tabela)
+{
+    return {.ime = ime, .sql = QStringLiteral("begin :naslednji:=tlvr.getSequence('") + s(tabela) + QStringLiteral("'); end;")};
+}
+
+struct Osvezitev::Stavki {
+    StevciTabele s;
+    TOracleQuery lookup, ins, upd, kljuc;
+    std::vector<std::unique_ptr<TOracleQuery>> kode;
+    qlonglong zadnji = 0; // the last key of new rows counted from a maximum
+};
+
+Osvezitev::Osvezitev(QmtContext &c, bool samoPreveri, QStringList *memo)
+    : c_(c), samoPreveri_(samoPreveri), memo_(memo)
+{
+}
+
+Osvezitev::~Osvezitev() = default;
+
+Osvezitev::Stavki &Osvezitev::stavki(const TabelaDruzine &t)
+{
+    auto &p = stavki_[&t];
+    if (!p)
+        p = std::make_unique<Stavki>();
+    return *p;
+}
+
+StevciTabele &Osvezitev::stevci(const TabelaDruzine &t) { return stavki(t).s; }
+
+bool Osvezitev::zacni(const ZacetekOsvezitve &z)
+{
+    for (const DatotekaDruzine &d : z.datoteke) {
+        if (!c_.openSavedDbf(c_.taDBF(d.dbf), s(d.ime), d.iskalnoPolje ? s(d.iskalnoPolje) : QString()))
+            return false;
+        odprte_.push_back(d.dbf);
+    }
+    if (ustaviNaGumb_)
+        c_.st.pKonec = false; // a stop pressed in an earlier run does not stop this one
+    for (const TabelaDruzine *t : z.tabele)
+        for (const QByteArray *f : {&t->polja.vseh, &t->polja.novih, &t->polja.popr, &t->polja.napak})
+            if (!f->isEmpty())
+                c_.ui.progress(QString::fromLatin1(*f), QString());
+    c_.ui.processEvents();
+    if (z.rez.isEmpty())
+        return true;
+    rez_.create(c_, z.rez);
+    rez_.writeLine(z.naslov);
+    for (const char *f : z.preveri)
+        if (!datotekaObstaja(c_, s(f))) {
+            rez_.close();
+            return false;
+        }
+    return true;
+}
+
+void Osvezitev::pripravi(const std::vector<TabelaDruzine *> &tabele)
+{
+    for (TabelaDruzine *t : tabele) {
+        Stavki &st = stavki(*t);
+        for (const Koda &k : t->kode) {
+            st.kode.push_back(std::make_unique<TOracleQuery>());
+            qmt::pripravi(c_, *st.kode.back(), k.sql);
+            st.kode.back()->DeclareVariable(s(k.polje).toLower(), otString);
+        }
+        if (!t->lookup.isEmpty()) {
+            qmt::pripravi(c_, st.lookup, t->lookup);
+            deklariraj(st.lookup, t->iskanje);
+        }
+        if (!t->novKljuc.sql.isEmpty()) {
+            qmt::pripravi(c_, st.kljuc, t->novKljuc.sql);
+            if (t->novKljuc.maks) {
+                st.zadnji = prviKljuc(st.kljuc);
+            } else {
+                st.kljuc.DeclareVariable(QStringLiteral("naslednji"), otInteger);
+            }
+        }
+        if (!t->vstavi.isEmpty()) {
+            qmt::pripravi(c_, st.ins, t->vstavi);
+            deklariraj(st.ins, t->vstaviVars);
+        }
+        if (!t->popravi.isEmpty()) {
+            qmt::pripravi(c_, st.upd, t->popravi);
+            deklariraj(st.upd, t->popraviVars);
+        }
+        pripravi(t->podrejene);
+    }
+}
+
+void Osvezitev::prikazi(const QByteArray &field, const Stevec &st)
+{
+    if (!field.isEmpty())
+        c_.ui.progress(QString::fromLatin1(field), st.text);
+}
+
+void Osvezitev::stej(const TabelaDruzine &t, Stevec StevciTabele::*kateri)
+{
+    StevciTabele &st = stevci(t);
+    (st.*kateri).dodaj();
+    const QByteArray &field = kateri == &StevciTabele::vseh    ? t.polja.vseh
+                              : kateri == &StevciTabele::novih ? t.polja.novih
+                              : kateri == &StevciTabele::popr  ? t.polja.popr
+                                                               : t.polja.napak;
+    prikazi(field, st.*kateri);
+}
+
+void Osvezitev::vrstica(const QString &line) { rez_.writeLine(line); }
+
+void Osvezitev::vezi(TOracleQuery &q, const std::vector<Vez> &vars, const Zapis &z)
+{
+    for (const Vez &v : vars) {
+        const QString ime = QString::fromLatin1(v.ime);
+        auto it = z.kljuci.find(ime.toUpper());
+        if (it == z.kljuci.end()) {
+            q.SetVariable(ime, izBesedila(v.vir, polje(z.dbf, v.polje ? v.polje : ime.toUpper().toLatin1().constData())));
+        } else if (v.tip == otString && !it->second.isNull()) {
+            q.SetVariable(ime, it->second.toString()); // a key bound into a text variable goes as its text
+        } else {
+            q.SetVariable(ime, it->second);
+        }
+    }
+}
+
+QVariant Osvezitev::naslednjiKljuc(const TabelaDruzine &t)
+{
+    Stavki &st = stavki(t);
+    if (t.novKljuc.maks)
+        return ++st.zadnji;
+    st.kljuc.Execute();
+    return st.kljuc.GetVariable(QStringLiteral("naslednji"));
+}
+
+bool Osvezitev::zapisi(const TabelaDruzine &t, TOracleQuery &q, const Zapis &z, Korak k)
+{
+    try {
+        c_.beforeWrite();
+        q.Execute();
+        if (potrdiVsako_)
+            c_.session.Commit();
+        return true;
+    } catch (const EOracleError &e) {
+        napaka(t, z, k, db::errorText(e));
+        return false;
+    }
+}
+
+void Osvezitev::napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QString &message)
+{
+    c_.session.Rollback();
+    neuspeh_ = true;
+    stej(t, &StevciTabele::napak);
+    if (t.napakaVrstica)
+        vrstica(t.napakaVrstica(z, k));
+    const QString text = (t.vprasanje ? t.vprasanje(z, k) : QString()) + message;
+    const TMsgDlgType tip = k == Korak::Novo ? t.tipNovo : mtWarning;
+    if (!brezSporocil_ && !nadaljujPoNapaki(c_, text, tip))
+        nadaljuj_ = false;
+    if (memo_)
+        *memo_ << text;
+}
+
+namespace {
+// A trigger switch; its failure is shown (by the switch) and the run goes on.
+QStringList izvediDDL(QmtContext &c, const QString &sql)
+{
+    try {
+        TOracleQuery q(&c.session);
+        q.SQL = c.zamenjave(sql);
+        q.Execute();
+    } catch (const EOracleError &e) {
+        return {db::errorText(e)};
+    }
+    return {};
+}
+} // namespace
+
+void Osvezitev::tabela(TabelaDruzine &t)
+{
+    std::optional<DegradedSwitch> off;
+    if (t.sprozilec) {
+        const QString trigger = QStringLiteral("ALTER TRIGGER TLVR.") + s(t.sprozilec);
+        off.emplace(
+            c_, [this, trigger] { return izvediDDL(c_, trigger + QStringLiteral(" DISABLE")); },
+            [this, trigger] { return izvediDDL(c_, trigger + QStringLiteral(" ENABLE")); });
+        off->beforeWrite();
+    }
+    if (!t.zapri)
+        return zanka(t);
+    try {
+        zanka(t);
+    } catch (...) {
+        c_.taDBF(t.dbf).Close();
+        throw;
+    }
+    c_.taDBF(t.dbf).Close();
+}
+
+void Osvezitev::zanka(TabelaDruzine &t)
+{
+    TXBase &dbf = c_.taDBF(t.dbf);
+    int pred = 0;
+    for (dbf.GotoBOF(); !dbf.Eof() && nadaljuj_ && !(ustaviNaGumb_ && c_.stopRequested()); dbf.GotoNext()) {
+        if (t.vsehPrej)
+            c_.ui.progress(QString::fromLatin1(t.polja.vseh), QString::number(pred++));
+        Zapis z{dbf};
+        zapis(t, z);
+        if (t.sporocila)
+            c_.ui.processEvents();
+    }
+}
+
+void Osvezitev::zapis(TabelaDruzine &t, Zapis &z)
+{
+    if (t.zapis) {
+        t.zapis(*this, z);
+        return;
+    }
+    if (t.izpusti && t.izpusti(z))
+        return;
+    if (!t.vsehPrej)
+        stej(t, &StevciTabele::vseh);
+    if (!kode(t, z))
+        return;
+    if (t.povezave && !t.povezave(*this, z))
+        return;
+    bool spremenjen = false;
+    const bool najden = poisci(t, z, spremenjen);
+    if (!najden)
+        novo(t, z);
+    else if (spremenjen)
+        popravek(t, z);
+    if (!z.preskocen && (t.podrejeneVedno || (!najden && !samoPreveri_)))
+        podrejene(t, z);
+    if (t.poPodrejenih && (t.podrejeneVedno || (!najden && !samoPreveri_)))
+        t.poPodrejenih(*this, z);
+}
+
+bool Osvezitev::poisci(const TabelaDruzine &t, Zapis &z, bool &spremenjen)
+{
+    spremenjen = false;
+    if (t.lookup.isEmpty())
+        return false;
+    TOracleQuery &q = stavki(t).lookup;
+    vezi(q, t.iskanje, z);
+    q.Execute();
+    const bool najden = t.najden ? t.najden(q) : !q.Eof();
+    if (najden) {
+        for (const char *f : t.izVrstice)
+            z.postavi(f, q.Field(s(f)));
+        for (const char *f : t.primerjava) {
+            const QString staro = q.FieldAsString(s(f));
+            z.vrstica[s(f)] = staro;
+            spremenjen = spremenjen || staro != z[f];
+        }
+        if (t.spremenjen)
+            spremenjen = t.spremenjen(q, z);
+    }
+    q.Close();
+    return najden;
+}
+
+bool Osvezitev::vstaviZapis(const TabelaDruzine &t, const Zapis &z)
+{
+    TOracleQuery &q = stavki(t).ins;
+    vezi(q, t.vstaviVars, z);
+    return zapisi(t, q, z, Korak::Novo);
+}
+
+bool Osvezitev::popraviZapis(const TabelaDruzine &t, const Zapis &z)
+{
+    TOracleQuery &q = stavki(t).upd;
+    vezi(q, t.popraviVars, z);
+    return zapisi(t, q, z, Korak::Popravek);
+}
+
+bool Osvezitev::kode(const TabelaDruzine &t, Zapis &z)
+{
+    QStringList manjka;
+    for (size_t i = 0; i < t.kode.size(); ++i) {
+        const Koda &k = t.kode[i];
+        const QString code = z[k.polje];
+        if (k.prazenBrezKljuca && code.isEmpty()) {
+            z.postavi(k.kljuc, QVariant());
+            continue;
+        }
+        TOracleQuery &q = *stavki(t).kode[i];
+        q.SetVariable(s(k.polje).toLower(), code);
+        const qlonglong kljuc = prviKljuc(q, t.manjka);
+        z.postavi(k.kljuc, kljuc);
+        if (kljuc == t.manjka && k.porocilo)
+            manjka << s(k.porocilo) + code;
+    }
+    if (manjka.isEmpty())
+        return true;
+    stej(t, &StevciTabele::napak);
+    if (memo_)
+        *memo_ << manjka;
+    return false;
+}
+
+void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
+{
+    stej(t, &StevciTabele::novih);
+    if (t.vrstice)
+        for (const QString &l : t.vrstice(z, Korak::Novo))
+            vrstica(l);
+    spremenjeno_ = true;
+    if (samoPreveri_)
+        return;
+    if (t.predVstavi && !t.predVstavi(*this, z)) {
+        z.preskocen = true;
+        return;
+    }
+    if (t.novKljuc.ime)
+        z.postavi(t.novKljuc.ime, naslednjiKljuc(t));
+    z.zapisan = vstaviZapis(t, z);
+}
+
+void Osvezitev::popravek(TabelaDruzine &t, Zapis &z)
+{
+    stej(t, &StevciTabele::popr);
+    if (t.vrstice)
+        for (const QString &l : t.vrstice(z, Korak::Popravek))
+            vrstica(l);
+    spremenjeno_ = true;
+    if (samoPreveri_ || (t.samoOznaceni && z["POPRAVI"] != QLatin1String("*")))
+        return;
+    popraviZapis(t, z);
+}
+
+void Osvezitev::podrejene(TabelaDruzine &t, const Zapis &gospodar)
+{
+    for (TabelaDruzine *d : t.podrejene) {
+        TXBase &dbf = c_.taDBF(d->dbf);
+        const QString kljuc = d->podKljuc ? d->podKljuc(gospodar) : gospodar[d->podPolje];
+        if (dbf.Seek(kljuc.toStdString(), true) < 0)
+            continue;
+        for (; !dbf.Eof() && polje(dbf, d->podPolje) == kljuc; dbf.GotoNext()) {
+            Zapis z{dbf, &gospodar, gospodar.kljuci};
+            if (!gospodar.zapisan && d->brezGospodarja) {
+                stej(*d, &StevciTabele::vseh);
+                stej(*d, &StevciTabele::napak);
+                vrstica(d->brezGospodarja(z));
+            } else {
+                zapis(*d, z);
+            }
+            if (d->samoPrvi)
+                break;
+        }
+    }
+}
+
+QString Osvezitev::koncaj(const std::vector<const TabelaDruzine *> &tabele, KonecOsvezevanja k)
+{
+    for (const TabelaDruzine *t : tabele) {
+        const StevciTabele &st = stevci(*t);
+        k.napaka = k.napaka || !st.napak.text.isEmpty();
+        k.log.append({s(t->tabela), st.novih.text, k.zPopravki ? st.popr.text : QString(), st.napak.text});
+    }
+    k.spremenjeno = spremenjeno_;
+    const QString flag = koncajOsvezevanje(c_, rez_, k);
+    zapriDatoteke();
+    return flag;
+}
+
+void Osvezitev::zapriDatoteke()
+{
+    for (int i : odprte_)
+        c_.taDBF(i).Close();
+}
+
+} // namespace vesk::qmt

@@ -128,6 +128,7 @@ TOracleSession::~TOracleSession() {
     try {
         LogOff();
     } catch (...) {
+        // A destructor must not throw; a failed logoff leaves nothing the program can still mend.
     }
 }
 

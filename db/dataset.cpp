@@ -1007,6 +1007,7 @@ void TOracleSession::ApplyUpdates(const std::vector<TOracleDataSet *> &dataSets,
             else
                 Rollback();
         } catch (const EOracleError &) {
+            // The caller must see the error that stopped the apply, not the rollback's.
         }
         throw;
     }

@@ -400,6 +400,7 @@ LocalConnection::~LocalConnection() {
         s.bind(1, sid_);
         s.run();
     } catch (...) {
+        // The row only lists the session; a busy catalog must not stop the logoff.
     }
     sqlite3_close_v2(db_);
     sqlite3_close_v2(cat_);
@@ -490,6 +491,7 @@ void LocalConnection::checkKilled() {
     try {
         rollback();
     } catch (const EOracleError &) {
+        // The kill is what the caller must hear; the work is undone either way when the file closes.
     }
     throw EOracleError(28, EOracleError::format(28, QStringLiteral("your session has been killed")));
 }

@@ -338,6 +338,7 @@ std::vector<ConstraintDef> crossSchemaKeys(LocalConnection &c) {
                     if (k.comment && k.enabled && k.type == QLatin1String("R"))
                         keys.push_back(k);
         } catch (const EOracleError &) {
+            // A schema file that cannot be read holds no key this check could use.
         }
     }
     for (ConstraintDef &k : keys) {  // the parent's key columns when the reference names none
@@ -550,6 +551,7 @@ void failForeignKey(LocalConnection &c, sqlite3_stmt *st) {
     try {
         after = violations(c, schema);
     } catch (...) {
+        // Without the list the caller still gets ORA-02291 / ORA-02292 below, only without the key's name.
     }
     sqlite3_exec(c.db(), "rollback to vesk_fk; release vesk_fk; pragma defer_foreign_keys=0", nullptr, nullptr, nullptr);
     for (const auto &[child, rowid, id] : after) {

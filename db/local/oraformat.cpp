@@ -143,6 +143,7 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             try {
                 return parseDate(text, QLatin1String(m));
             } catch (const EOracleError &) {
+                // Not this mask: the next one is tried, and ORA-01861 when none fits.
             }
         }
         bad(1861, "literal does not match format string");

@@ -77,7 +77,7 @@ bool seekable(sqlite3 *db, const QString &from, qlonglong rowid) {
         q.step();
         return true;
     } catch (const EOracleError &) {
-        return false;
+        return false;  // a damaged page under this rowid: the caller skips past it
     }
 }
 

@@ -21,12 +21,9 @@ void TExecSqlThread::run()
         db::TOracleQuery quDynT(osOracleThreadT);
         quDynT.SQL = sqlT;
         quDynT.Execute();
-    } catch (const db::EOracleError &e) {
-        napaka = true;
-        err = e.Message();
     } catch (const std::exception &e) {
         napaka = true;
-        err = QString::fromLocal8Bit(e.what());
+        err = db::errorText(e);
     }
     QMetaObject::invokeMethod(receiverT, [this] { DeloKoncano(); }, Qt::QueuedConnection);
 }

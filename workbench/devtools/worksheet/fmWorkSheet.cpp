@@ -784,7 +784,7 @@ void TfmWorkSheet::zacniIzvajanje()
             quGetTime.Execute();
             dtOra = quGetTime.FieldAsDate(0);
         } catch (const db::EOracleError &) {
-            dtOra = QDateTime::currentDateTime();
+            dtOra = QDateTime::currentDateTime();  // the start time is only shown; the local clock will do
         }
         auto query = std::make_shared<db::TOracleQuery>(session);
         query->SQL = m_prepared.text;

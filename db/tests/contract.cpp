@@ -849,6 +849,26 @@ TEST_P(DriverContract, ObjectRightsAreEnforcedForAnotherUser) {
     run(*owner, QStringLiteral("drop table ct_rights"));
 }
 
+// A revoke takes the named right only; the statement text already run must feel it at once.
+TEST_P(DriverContract, RevokingOneRightKeepsTheOthers) {
+    auto owner = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target names no second user";
+    tryRun(*owner, QStringLiteral("drop table ct_revoke"));
+    run(*owner, QStringLiteral("create table ct_revoke (x number(5))"));
+    run(*owner, QStringLiteral("grant select, insert on ct_revoke to ") + other->LogonUsername);
+    const QString insert = QStringLiteral("insert into %1.ct_revoke values (1)").arg(owner->LogonUsername.toUpper());
+    run(*other, insert);
+    other->Commit();
+    run(*owner, QStringLiteral("revoke insert on ct_revoke from ") + other->LogonUsername);
+    EXPECT_EQ(codeOf(*other, insert), 1031) << "seen by SELECT, no longer writable";
+    EXPECT_EQ(countOf(*other, QStringLiteral("select count(*) from %1.ct_revoke").arg(owner->LogonUsername.toUpper())), 1);
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from user_tab_privs where table_name = 'CT_REVOKE' "
+                                             "and grantee = '%1'").arg(other->LogonUsername.toUpper())), 1);
+    run(*owner, QStringLiteral("drop table ct_revoke"));
+}
+
 TEST_P(DriverContract, DatabaseLinksActWithTheirUsersRights) {
     auto owner = logon();
     auto other = logonOther();

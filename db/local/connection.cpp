@@ -601,7 +601,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     baseOffset_ = 0;
     rowsProcessed = 0;
     applyTestHooks(sql, [this] { return broken(); });
-    auto tokens = tokenize(sql);
+    const auto kept = tokensOf(sql);
+    const std::vector<Token> &tokens = *kept;
     const std::vector<Token> sig = significant(tokens);
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
@@ -631,7 +632,18 @@ struct LocalConnection::TextScope {
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
                                                      int baseOffset) {
-    return run(sql, tokenize(sql), binds, rows, baseOffset);
+    return run(sql, *tokensOf(sql), binds, rows, baseOffset);
+}
+
+std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QString &sql) {
+    // the tokens depend on the text alone: a text run again (a loop, a refresh) is not scanned again
+    if (auto hit = tokens_.constFind(sql); hit != tokens_.cend())
+        return *hit;
+    auto tokens = std::make_shared<const std::vector<Token>>(tokenize(sql));
+    if (tokens_.size() >= 512)
+        tokens_.clear();
+    tokens_.insert(sql, tokens);
+    return tokens;
 }
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,

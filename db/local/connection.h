@@ -184,6 +184,9 @@ private:
     // Cursors outliving the connection finalize their statements themselves.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     QSet<QString> rightsPassed_;  // statement texts whose rights were checked
+    // Scanned statement texts; shared, as a nested statement may clear the table.
+    QHash<QString, std::shared_ptr<const std::vector<Token>>> tokens_;
+    std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
     void forgetRewrites();
     void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text
 };

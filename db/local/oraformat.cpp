@@ -2,6 +2,7 @@
 
 #include "db/types.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace vesk::db::local {
@@ -65,6 +66,17 @@ std::vector<Elem> split(const QString &mask) {
     }
     return out;
 }
+
+// A mask split once per thread: a loop converts with the same few masks row after row.
+const std::vector<Elem> &splitKept(const QString &mask) {
+    thread_local QHash<QString, std::vector<Elem>> kept;
+    if (auto hit = kept.constFind(mask); hit != kept.cend())
+        return *hit;
+    std::vector<Elem> elems = split(mask);  // a bad mask throws and is not kept
+    if (kept.size() >= 64)
+        kept.clear();
+    return *kept.insert(mask, std::move(elems));
+}
 } // namespace
 
 QString formatDate(const QDateTime &dt, const QString &maskIn) {
@@ -77,7 +89,7 @@ QString formatDate(const QDateTime &dt, const QString &maskIn) {
         QString s = QString::number(v);
         return fm ? s : s.rightJustified(width, QLatin1Char('0'));
     };
-    for (const Elem &e : split(mask)) {
+    for (const Elem &e : splitKept(mask)) {
         const QString &el = e.el;
         if (el.isEmpty())
             out += e.raw;
@@ -148,8 +160,10 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         }
         bad(1861, "literal does not match format string");
     }
-    int year = QDate::currentDate().year(), month = QDate::currentDate().month(), day = 1, hour = 0, minute = 0,
-        second = 0;
+    // the current year and month stand in for those the mask leaves out
+    const auto today = [] { return QDate::currentDate(); };
+    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0;
+    bool hasYear = false, hasMonth = false;
     bool pm = false, ampm = false;
     int i = 0;
     const QString s = text.trimmed();
@@ -166,7 +180,7 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             bad(1858, "a non-numeric character was found where a numeric was expected");
         return s.mid(st, i - st).toInt();
     };
-    for (const Elem &e : split(mask)) {
+    for (const Elem &e : splitKept(mask)) {
         const QString &el = e.el;
         if (el.isEmpty()) {
             // separators match any punctuation or blank
@@ -182,13 +196,17 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) {
             int st = i;
             year = digits(4);
+            hasYear = true;
             if (i - st <= 2 && el == QLatin1String("RRRR"))
                 year += year < 50 ? 2000 : 1900;
         } else if (el == QLatin1String("YY") || el == QLatin1String("RR")) {
             year = digits(2);
-            year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (QDate::currentDate().year() / 100) * 100);
-        } else if (el == QLatin1String("MM"))
+            year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (today().year() / 100) * 100);
+            hasYear = true;
+        } else if (el == QLatin1String("MM")) {
             month = digits(2);
+            hasMonth = true;
+        }
         else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
             bool ok = false;
             for (int m = 0; m < 12 && !ok; ++m) {
@@ -196,6 +214,7 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
                 for (const QString &cand : {full, full.left(3)})
                     if (s.mid(i, cand.size()).compare(cand, Qt::CaseInsensitive) == 0) {
                         month = m + 1;
+                        hasMonth = true;
                         i += int(cand.size());
                         ok = true;
                         break;
@@ -224,6 +243,7 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         } else if (el == QLatin1String("J")) {
             QDate jd = QDate::fromJulianDay(digits(7));
             year = jd.year(), month = jd.month(), day = jd.day();
+            hasYear = hasMonth = true;
         } else if (el == QLatin1String("DY") || el == QLatin1String("DAY")) {
             while (i < s.size() && s[i].isLetter())
                 ++i;
@@ -235,6 +255,11 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         ++i;
     if (i < s.size())
         bad(1830, "date format picture ends before converting entire input string");
+    if (!hasYear || !hasMonth) {
+        const QDate now = today();
+        year = hasYear ? year : now.year();
+        month = hasMonth ? month : now.month();
+    }
     if (ampm) {
         if (hour < 1 || hour > 12)
             bad(1849, "hour must be between 1 and 12");

@@ -357,3 +357,53 @@ TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
     EXPECT_EQ(code.load(), 1013);
     local::testing::clear();
 }
+
+// Each mask converts the same and fails with the same error when its text is run again.
+TEST(LocalDatabase, ToDateMasksConvertTheSameRunAfterRun) {
+    TOracleSession s;
+    localtest::logOn(s, sharedFolder(), QStringLiteral("ct"), QStringLiteral("secret"));
+    const QString thisMonth = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
+    struct Case {
+        const char *text, *mask;  // mask null: to_date with the text alone
+        QString date;             // as YYYY-MM-DD HH24:MI:SS, or empty when `code` is expected
+        int code;
+    };
+    const Case cases[] = {
+        {"31.12.2023 10:20:30", "DD.MM.YYYY HH24:MI:SS", QStringLiteral("2023-12-31 10:20:30"), 0},
+        {"2024-02-29 23:59:59", "YYYY-MM-DD HH24:MI:SS", QStringLiteral("2024-02-29 23:59:59"), 0},
+        {"01.02.2024", "DD.MM.YYYY", QStringLiteral("2024-02-01 00:00:00"), 0},
+        {"02.03.24", "DD.MM.RR", QStringLiteral("2024-03-02 00:00:00"), 0},
+        {"15-mar-99", "DD-MON-RR", QStringLiteral("1999-03-15 00:00:00"), 0},
+        {"01.02.2024 06:30 pm", "DD.MM.YYYY HH:MI AM", QStringLiteral("2024-02-01 18:30:00"), 0},
+        {"15 10:20", "DD HH24:MI", thisMonth + QStringLiteral("-15 10:20:00"), 0},
+        {"2024-05-06 07:08:09", nullptr, QStringLiteral("2024-05-06 07:08:09"), 0},
+        {"06.05.2024", nullptr, QStringLiteral("2024-05-06 00:00:00"), 0},
+        {"32.01.2024", "DD.MM.YYYY", {}, 1847},
+        {"01.13.2024", "DD.MM.YYYY", {}, 1843},
+        {"01.01.2024 24:00", "DD.MM.YYYY HH24:MI", {}, 1850},
+        {"01.01.2024 10:60", "DD.MM.YYYY HH24:MI", {}, 1851},
+        {"01.01.2024 x", "DD.MM.YYYY", {}, 1830},
+        {"ab.01.2024", "DD.MM.YYYY", {}, 1858},
+        {"01.01.2024", "DD.MM.XYZ", {}, 1821},
+        {"nonsense", nullptr, {}, 1861},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " / " + (c.mask ? c.mask : "(none)"));
+            TOracleQuery q(&s);
+            q.SQL = c.mask ? QStringLiteral("select to_char(to_date('%1', '%2'), 'YYYY-MM-DD HH24:MI:SS') from dual")
+                                 .arg(QLatin1String(c.text), QLatin1String(c.mask))
+                           : QStringLiteral("select to_char(to_date('%1'), 'YYYY-MM-DD HH24:MI:SS') from dual")
+                                 .arg(QLatin1String(c.text));
+            int code = 0;
+            QString got;
+            try {
+                q.Execute();
+                got = localtest::joinedRows(q);
+            } catch (const EOracleError &e) {
+                code = e.ErrorCode();
+            }
+            EXPECT_EQ(code, c.code);
+            EXPECT_EQ(got, c.date);
+        }
+}

@@ -856,6 +856,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
     // Same texts from the same start give the same positions, so the same map.
     QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
                   QLatin1Char('\x01');
+    key.reserve(key.size() + statementText().size());
     for (const Token &t : tokens)
         key += t.text;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -967,9 +968,12 @@ void LocalConnection::forgetRewrites() {
 void LocalConnection::checkRights(const std::vector<Token> &tokens) {
     // a text that passed before passes again until a right or user changes (forgetRewrites)
     QString key;
+    key.reserve(statementText().size() + qsizetype(tokens.size()));
     for (const Token &t : tokens)
-        if (!t.blank())
-            key += t.text + QLatin1Char('\x01');
+        if (!t.blank()) {
+            key += t.text;
+            key += QLatin1Char('\x01');
+        }
     if (rightsPassed_.contains(key))
         return;
     checkStatement(*this, significant(tokens));
@@ -1008,7 +1012,9 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
     if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
-    std::vector<Token> tokens = allTokens;
+    // the statement as SQLite runs it; copied only when it must change
+    std::vector<Token> edited;
+    const std::vector<Token> *run = &allTokens;
     std::vector<driver::Bind *> targets;
     {
         int depth = 0, returning = -1;
@@ -1038,13 +1044,15 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
                         fail(1008, QStringLiteral("not all variables bound"), b.pos);
                     targets.push_back(target);
                 }
-                tokens.assign(allTokens.begin(), allTokens.begin() + long(i));
+                edited.assign(allTokens.begin(), allTokens.begin() + long(i));
+                run = &edited;
                 break;
             }
         }
     }
     // Oracle's "DELETE table WHERE ..." leaves out FROM; SQLite needs it.
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    for (size_t i = 0; i < run->size(); ++i) {
+        const std::vector<Token> &tokens = *run;
         if (tokens[i].blank())
             continue;
         if (tokens[i].word("DELETE")) {
@@ -1053,14 +1061,18 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
                 ++j;
             if (j < tokens.size() && !tokens[j].word("FROM")) {
                 const int at = tokens[i].pos;
-                tokens.insert(tokens.begin() + long(i) + 1, {Token{Token::Space, at, QStringLiteral(" ")},
+                if (run != &edited) {
+                    edited = allTokens;
+                    run = &edited;
+                }
+                edited.insert(edited.begin() + long(i) + 1, {Token{Token::Space, at, QStringLiteral(" ")},
                                                              Token{Token::Ident, at, QStringLiteral("FROM")}});
             }
         }
         break;
     }
     Rewritten rw;
-    sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
+    sqlite3_stmt *st = prepareTokens(*run, rw, binds, {}, true);
     bool began = !inTransaction();
     if (began) {
         try {

@@ -273,9 +273,10 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         bad(1851, "minutes must be between 0 and 59");
     if (second > 59)
         bad(1852, "seconds must be between 0 and 59");
-    QDate d(year, month, 1);
-    if (day < 1 || day > d.daysInMonth())
+    if (day < 1 || day > 31)
         bad(1847, "day of month must be between 1 and last day of month");
+    if (day > QDate(year, month, 1).daysInMonth())
+        bad(1839, "date not valid for month specified");
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 

@@ -379,6 +379,8 @@ TEST(LocalDatabase, ToDateMasksConvertTheSameRunAfterRun) {
         {"2024-05-06 07:08:09", nullptr, QStringLiteral("2024-05-06 07:08:09"), 0},
         {"06.05.2024", nullptr, QStringLiteral("2024-05-06 00:00:00"), 0},
         {"32.01.2024", "DD.MM.YYYY", {}, 1847},
+        {"30.02.2024", "DD.MM.YYYY", {}, 1839},  // a day that exists, not in this month
+        {"29.02.2023", "DD.MM.YYYY", {}, 1839},
         {"01.13.2024", "DD.MM.YYYY", {}, 1843},
         {"01.01.2024 24:00", "DD.MM.YYYY HH24:MI", {}, 1850},
         {"01.01.2024 10:60", "DD.MM.YYYY HH24:MI", {}, 1851},

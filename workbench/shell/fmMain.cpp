@@ -689,7 +689,7 @@ void TfmMain::ReadLoginData()
             connServer = d.alias;
         }
     } catch (const std::exception &e) {
-        sporociloNapaka(QString::fromStdString(e.what()));
+        sporociloNapaka(db::errorText(e));
     }
 }
 
@@ -698,7 +698,7 @@ void TfmMain::SaveLoginData(const QString &AUser, const QString &APassword, cons
     try {
         vesk::SaveLoginData(AUser, APassword, AAlias);
     } catch (const std::exception &e) {
-        sporociloNapaka(QString::fromStdString(e.what()));
+        sporociloNapaka(db::errorText(e));
     }
 }
 
@@ -707,7 +707,7 @@ void TfmMain::ClearLoginData()
     try {
         vesk::ClearLoginData();
     } catch (const std::exception &e) {
-        sporociloNapaka(QString::fromStdString(e.what()));
+        sporociloNapaka(db::errorText(e));
     }
 }
 

@@ -636,7 +636,7 @@ void TfmTableStru::btStruClick()
             setRows(dsColumns, rows);
         }
     } catch (const std::exception &e) {
-        showError(QString::fromStdString(e.what()));
+        showError(db::errorText(e));
     }
     if (cbCol->isChecked())
         dbgKolone->setFocus();
@@ -770,7 +770,7 @@ void TfmTableStru::loadActivePage()
             loadDependencies();
     } catch (const std::exception &e) {
         // The page stays unloaded.
-        showError(QString::fromStdString(e.what()));
+        showError(db::errorText(e));
     }
 }
 
@@ -871,7 +871,7 @@ void TfmTableStru::cbColOrderChange()
     try {
         loadColumns();
     } catch (const std::exception &e) {
-        showError(QString::fromStdString(e.what()));
+        showError(db::errorText(e));
     }
     for (int r = 0; r < sgColumns->rowCount(); ++r)
         sgColumns->item(r, 0)->setText(marked.contains(cell(sgColumns, r, 1)) ? QStringLiteral("+") : QStringLiteral(" "));
@@ -1061,7 +1061,7 @@ void TfmTableStru::tvSelectedClick(QTreeWidgetItem *item)
     try {
         loadColumns();
     } catch (const std::exception &e) {
-        showError(QString::fromStdString(e.what()));
+        showError(db::errorText(e));
         return;
     }
     if (pcTable->currentWidget() != TabColumns)
@@ -1176,7 +1176,7 @@ void TfmTableStru::btPrepareClick()
         s = admin::switchScripts(currOwner, currTableName,
                                  admin::primaryKeyReferences(dictionary(), currOwner, currTableName), cbDrop->isChecked());
     } catch (const std::exception &e) {
-        showError(QString::fromStdString(e.what()));
+        showError(db::errorText(e));
         return;
     }
     meBrisi->setPlainText(s.off.join(QLatin1Char('\n')));

@@ -415,16 +415,6 @@ void TfmLock::showEvent(QShowEvent *e)
         FormShow();
 }
 
-bool TfmLock::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && !m_activating) {
-        m_activating = true;
-        FormActivate();
-        m_activating = false;
-    }
-    return TServerJobForm::event(e);
-}
-
 void TfmLock::FormShow()
 {
     edDateDelete->setText(today());

@@ -76,7 +76,7 @@ public:
 
 public slots:
     void FormShow();
-    void FormActivate();
+    void FormActivate() override;
     void btJobRefreshClick();
     void pcListChange();
     void btRefreshClick();
@@ -103,7 +103,6 @@ public slots:
 protected:
     TfmLock(bool scheduler, QWidget *parent);
     void showEvent(QShowEvent *e) override;
-    bool event(QEvent *e) override;
 
 private:
     void buildUi();
@@ -117,7 +116,6 @@ private:
     void shraniLockingMode();
     void osveziJobQueue();
     void showResults(const QStringList &lines, QWidget *back);
-    bool m_activating = false;
 };
 
 class TfmLockOra19 : public TfmLock {

@@ -107,16 +107,6 @@ void TfmAudit::setLanguage()
     btExit->setText(QStringLiteral("&Izhod"));
 }
 
-bool TfmAudit::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && !m_activating) {
-        m_activating = true;
-        FormActivate();
-        m_activating = false;
-    }
-    return TServerJobForm::event(e);
-}
-
 void TfmAudit::FormActivate()
 {
     setWindowTitle(QStringLiteral("AUDIT ") + fmMain->connUser + QLatin1Char('@') + fmMain->connServer);

@@ -23,7 +23,7 @@ public:
     QLabel *laParam, *laEnabledTriggers, *laDisabledTriggers;
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void btChangeAuditClick();
     void btRefreshClick();
     void btEnableTriggClick();
@@ -33,13 +33,11 @@ public slots:
 
 protected:
     TfmAudit(bool scheduler, QWidget *parent);
-    bool event(QEvent *e) override;
 
 private:
     void buildUi();
     void setLanguage();
     void nastaviAuditTrigerje(const QString &word);
-    bool m_activating = false;
 };
 
 class TfmAuditOra19 : public TfmAudit {

@@ -181,16 +181,6 @@ QWidget *TfmVeskZovarod::buildLongQueryPage()
     return page;
 }
 
-bool TfmVeskZovarod::event(QEvent *e)
-{
-    if (e->type() == QEvent::WindowActivate && !m_activating) {
-        m_activating = true;
-        FormActivate();
-        m_activating = false;
-    }
-    return TJobWindow::event(e);
-}
-
 void TfmVeskZovarod::FormActivate()
 {
     btRefreshTransClick();

@@ -46,7 +46,7 @@ public:
     db::DataSetModel *mdWarnings, *mdTrans, *mdLongQU;
 
 public slots:
-    void FormActivate();
+    void FormActivate() override;
     void btStartClick();
     void btStopClick();
     void btJobRefreshClick();
@@ -54,16 +54,12 @@ public slots:
     void btRefreshTransClick();
     void btOsveziDQClick();
 
-protected:
-    bool event(QEvent *e) override;
-
 private:
     void buildUi();
     QWidget *buildWarningsPage();
     QWidget *buildTransPage();
     QWidget *buildLongQueryPage();
     QString chosenOrder() const;
-    bool m_activating = false;
 };
 
 } // namespace vesk

@@ -6,6 +6,7 @@
 #include "db/oracle.h"
 #include "shell/fmMain.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -14,6 +15,16 @@ namespace vesk {
 TJobWindow::TJobWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     paJob = new JobPanel(this);
+}
+
+bool TJobWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && !m_activating) {
+        m_activating = true;
+        FormActivate();
+        m_activating = false;
+    }
+    return QWidget::event(e);
 }
 
 db::TOracleSession *TJobWindow::session() const

@@ -18,6 +18,9 @@ public:
 
 protected:
     explicit TJobWindow(QWidget *parent);
+    // Runs on each activation of the window, never re-entered by a box it shows.
+    virtual void FormActivate() {}
+    bool event(QEvent *e) override;
     db::TOracleSession *session() const;
     bool slovene() const;
     // The right check of a start: false, with `refusal` shown, when the user
@@ -33,6 +36,9 @@ protected:
     void showError(const QString &text);
     void obvesti(const QString &text);
     bool potrdiSporocilo(const QString &text);
+
+private:
+    bool m_activating = false;
 };
 
 } // namespace vesk

@@ -76,6 +76,13 @@ void THosting::inform(const QString &text) const
         ui.inform(text);
 }
 
+bool THosting::rolledBack(const EOracleError &e)
+{
+    osOracle.Rollback();
+    inform(e.Message());
+    return false;
+}
+
 void THosting::progress() const
 {
     if (ui.progress)
@@ -210,9 +217,7 @@ bool THosting::shraniVrstico(const Instalacija &row, bool insert)
         osOracle.Commit();
         return true;
     } catch (const EOracleError &e) {
-        osOracle.Rollback();
-        inform(e.Message());
-        return false;
+        return rolledBack(e);
     }
 }
 
@@ -365,9 +370,7 @@ bool THosting::dodajUporabnika(const Instalacija &inst, const QString &typed)
         osOracle.Commit();
         return true;
     } catch (const EOracleError &e) {
-        osOracle.Rollback();
-        inform(e.Message());
-        return false;
+        return rolledBack(e);
     }
 }
 
@@ -462,9 +465,7 @@ bool THosting::brisiInstalacijo(const Instalacija &inst)
         osOracle.Commit();
         return true;
     } catch (const EOracleError &e) {
-        osOracle.Rollback();
-        inform(e.Message());
-        return false;
+        return rolledBack(e);
     }
 }
 
@@ -499,9 +500,7 @@ bool THosting::brisiSkripte(const PogojBrisanja &p)
         q.Execute();
         osOracle.Commit();
     } catch (const EOracleError &e) {
-        osOracle.Rollback();
-        inform(e.Message());
-        return false;
+        return rolledBack(e);
     }
     inform(QStringLiteral("Skripte so brisane"));
     return true;

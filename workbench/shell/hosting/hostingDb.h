@@ -100,6 +100,8 @@ public:
 
 private:
     void inform(const QString &text) const;
+    // A failed change of the register: rolled back and shown; always false.
+    bool rolledBack(const db::EOracleError &e);
     void progress() const;
     void runPlan(const QList<QStringList> &plan);
     bool obstajaUporabnik(const QString &name);

@@ -870,7 +870,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                 rw.sql.prepend(prefix);
             }
             if (rewrites_.size() >= 512)
-                forgetRewrites();
+                rewrites_.clear();  // the rights checked and the names looked up stay good
             rewrites_.insert(key, rw);
         }
         if (sqlite3_stmt *st = prepare(rw, binds, reuse))
@@ -922,12 +922,17 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
         sqliteFailure(&rw, rc);
     }
     for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
-        QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).mid(1);
+        // ":NAME" as the rewrite wrote it; compared in place, as a statement binds on every run
+        const char *named = sqlite3_bind_parameter_name(st, i);
+        const char *raw = named ? named + 1 : "";
+        const auto utf8 = QUtf8StringView(raw);
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return uchar(ch) < 0x80; });
         const driver::Bind *b = nullptr;
         for (auto &x : binds)
-            if (x.name == name)
+            if (ascii ? x.name == QLatin1String(raw, utf8.size()) : x.name == QString::fromUtf8(raw))
                 b = &x;
         if (!b) {
+            const QString name = QString::fromUtf8(raw);
             sqlite3_finalize(st);
             int off = -1;
             for (auto &[o, orig] : rw.map)

@@ -187,6 +187,10 @@ QVector<ExsRow> ScriptStore::rowsFrom(db::TOracleQuery &q)
     for (int k = 0; k < Count; ++k)
         at[k] = q.FieldIndex(QLatin1String(names[k]));
     auto field = [&](int k) { return at[k] < 0 ? QString() : q.FieldAsString(at[k]); };
+    // the rows of a script mostly share their date: its text is made once per date
+    const bool dated = at[Date] >= 0 && q.FieldType(at[Date]) == db::otDate;
+    QDateTime lastDate;
+    QString lastText;
     QVector<ExsRow> rows;
     for (; !q.Eof(); q.Next()) {
         ExsRow &r = rows.emplace_back();
@@ -197,7 +201,16 @@ QVector<ExsRow> ScriptStore::rowsFrom(db::TOracleQuery &q)
         r.stat = field(Stat);
         r.cont = field(Cont);
         r.err = field(Err);
-        r.date = field(Date);
+        if (dated && !q.FieldIsNull(at[Date])) {
+            const QDateTime d = q.FieldAsDate(at[Date]);
+            if (d != lastDate || lastText.isEmpty()) {
+                lastDate = d;
+                lastText = field(Date);
+            }
+            r.date = lastText;
+        } else {
+            r.date = field(Date);
+        }
     }
     return rows;
 }

@@ -601,9 +601,9 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     baseOffset_ = 0;
     rowsProcessed = 0;
     applyTestHooks(sql, [this] { return broken(); });
-    const auto kept = tokensOf(sql);
-    const std::vector<Token> &tokens = *kept;
-    const std::vector<Token> sig = significant(tokens);
+    const auto kept = scan(sql);
+    const std::vector<Token> &tokens = kept->tokens;
+    const std::vector<Token> &sig = kept->sig;
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
@@ -612,7 +612,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     }
     if (sig.back().op(";") && !(sig[0].word("CREATE") && isPlsqlUnit(sig)))
         fail(911, QStringLiteral("invalid character"), sig.back().pos);
-    return runSql(tokens, binds, rowsProcessed);
+    return runSql(tokens, binds, rowsProcessed, &sig);
 }
 
 // Puts another statement text (and where it starts in the text errors are
@@ -635,15 +635,33 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::ve
     return run(sql, *tokensOf(sql), binds, rows, baseOffset);
 }
 
-std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QString &sql) {
+bool LocalConnection::seenBefore(size_t hash) {
+    size_t &slot = seenOnce_[hash % seenOnce_.size()];
+    if (slot == hash)
+        return true;
+    slot = hash;
+    return false;
+}
+
+std::shared_ptr<const LocalConnection::Scanned> LocalConnection::scan(const QString &sql) {
     // the tokens depend on the text alone: a text run again (a loop, a refresh) is not scanned again
     if (auto hit = tokens_.constFind(sql); hit != tokens_.cend())
         return *hit;
-    auto tokens = std::make_shared<const std::vector<Token>>(tokenize(sql));
-    if (tokens_.size() >= 512)
-        tokens_.clear();
-    tokens_.insert(sql, tokens);
-    return tokens;
+    const size_t hash = qHash(sql);
+    auto scanned = std::make_shared<Scanned>();
+    scanned->tokens = tokenize(sql);
+    scanned->sig = significant(scanned->tokens);
+    if (seenBefore(hash)) {
+        if (tokens_.size() >= 512)
+            tokens_.clear();
+        tokens_.insert(sql, scanned);
+    }
+    return scanned;
+}
+
+std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QString &sql) {
+    auto scanned = scan(sql);
+    return {scanned, &scanned->tokens};
 }
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,
@@ -666,15 +684,17 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const s
 }
 
 std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token> &tokens,
-                                                        std::vector<driver::Bind> &binds, int &rows) {
-    const std::vector<Token> sig = significant(tokens);
+                                                        std::vector<driver::Bind> &binds, int &rows,
+                                                        const std::vector<Token> *known) {
+    std::vector<Token> own;
+    const std::vector<Token> &sig = known ? *known : (own = significant(tokens));
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     const Token &f = sig[0];
     if (f.word("SELECT") || f.word("WITH") || f.op("("))
         return query(tokens, binds);
     if (f.word("INSERT") || f.word("UPDATE") || f.word("DELETE")) {
-        dml(tokens, binds, rows);
+        dml(tokens, binds, rows, &sig);
         return nullptr;
     }
     if (f.word("COMMIT")) {
@@ -869,9 +889,11 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                     m.first += int(prefix.size());
                 rw.sql.prepend(prefix);
             }
-            if (rewrites_.size() >= 512)
-                rewrites_.clear();  // the rights checked and the names looked up stay good
-            rewrites_.insert(key, rw);
+            if (seenBefore(qHash(key))) {
+                if (rewrites_.size() >= 512)
+                    rewrites_.clear();  // the rights checked and the names looked up stay good
+                rewrites_.insert(key, rw);
+            }
         }
         if (sqlite3_stmt *st = prepare(rw, binds, reuse))
             return st;
@@ -1008,13 +1030,15 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows,
+                          const std::vector<Token> *sig) {
     if (runRemoteDml(*this, statement, binds, rows))
         return;
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
     checkRights(allTokens);
-    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
+    // a table with triggers or keys to other schemas
+    if (rowDml(*this, allTokens, binds, rows, &allTokens == &statement ? sig : nullptr))
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     // the statement as SQLite runs it; copied only when it must change

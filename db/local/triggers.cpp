@@ -900,8 +900,10 @@ int RowStatement::run() {
 
 } // namespace
 
-bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
-    const std::vector<Token> sig = significant(tokens);
+bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+            const std::vector<Token> *significantTokens) {
+    std::vector<Token> own;
+    const std::vector<Token> &sig = significantTokens ? *significantTokens : (own = significant(tokens));
     Event ev;
     QString owner, table;
     size_t after = 0;

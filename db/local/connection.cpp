@@ -368,6 +368,7 @@ QString osUser() {
 void LocalConnection::open() {
     ensureStandardBuiltins();
     upgradeCatalog(cat_);
+    catalogWatch_ = std::make_unique<CatalogWatch>(cat_);
     db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
@@ -393,7 +394,6 @@ LocalConnection::~LocalConnection() {
     dropStatementCache();
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
-    sqlite3_finalize(dataVersion_);
     unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
@@ -402,6 +402,7 @@ LocalConnection::~LocalConnection() {
     } catch (...) {
         // The row only lists the session; a busy catalog must not stop the logoff.
     }
+    catalogWatch_.reset();
     sqlite3_close_v2(db_);
     sqlite3_close_v2(cat_);
     if (!internal_)
@@ -467,14 +468,12 @@ void LocalConnection::kill() {
     }
 }
 
+qlonglong LocalConnection::catalogVersion() { return catalogWatch_->version(); }
+
 void LocalConnection::checkKilled() {
     if (!killed_) {
         // a kill from another process shows as a change of the catalog
-        if (!dataVersion_ && sqlite3_prepare_v3(cat_, "pragma data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                                &dataVersion_, nullptr) != SQLITE_OK)
-            raise(cat_);
-        const qlonglong version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
-        sqlite3_reset(dataVersion_);  // no read left open on the catalog
+        const qlonglong version = catalogVersion();
         if (version == catalogVersion_)
             return;
         catalogVersion_ = version;

@@ -18,6 +18,7 @@
 namespace vesk::db::local {
 
 struct RowRules;
+class CatalogWatch;
 
 class LocalConnection : public driver::Connection {
 public:
@@ -41,6 +42,8 @@ public:
     const QString &folder() const { return folder_; }
     sqlite3 *db() const { return db_; }
     sqlite3 *catalog() const { return cat_; }
+    // Changes when another connection committed to the catalog (pragma data_version, cheaply).
+    qlonglong catalogVersion();
     bool broken() const { return breakFlag_.load(); }
     bool busy() const { return running_.load() > 0; }
     // ALTER SYSTEM KILL SESSION: a running call breaks, the next call ends with
@@ -142,7 +145,8 @@ private:
     void beginIfNeeded();
     // Steps a statement of the connection's own kept prepared from `sql` once.
     void runKept(sqlite3_stmt *&st, const char *sql);
-    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *dataVersion_ = nullptr;
+    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
+    std::unique_ptr<CatalogWatch> catalogWatch_;
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
     RewriteEnv env();
     void loadUsers();

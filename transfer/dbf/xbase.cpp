@@ -3,6 +3,7 @@
 #include "common/ansi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,9 @@
 #include <iostream>
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,20 +90,28 @@ std::string_view toAnsi(std::string_view utf8, std::string &scratch)
     return scratch;
 }
 
+// The high bit of every byte above 0x20 (what trimming keeps), eight bytes at once.
+std::uint64_t aboveBlank(std::uint64_t w)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kLift = 0x5F5F5F5F5F5F5F5Full;
+    return (((w & kLow7) + kLift) | w) & 0x8080808080808080ull;
+}
+
+// Without the trailing characters up to 32, eight bytes at a time.
 std::string_view trimRight(std::string_view s)
 {
-    // Fields are padded with blanks: step over them eight at a time.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    while (s.size() >= 8) {
+    static_assert(std::endian::native == std::endian::little);
+    std::size_t n = s.size();
+    while (n >= 8) {
         std::uint64_t w;
-        std::memcpy(&w, s.data() + s.size() - 8, 8);
-        if (w != kBlanks)
-            break;
-        s.remove_suffix(8);
+        std::memcpy(&w, s.data() + n - 8, 8);
+        if (std::uint64_t m = aboveBlank(w))
+            return s.substr(0, n - 8 + std::size_t(64 - std::countl_zero(m)) / 8);
+        n -= 8;
     }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
-        s.remove_suffix(1);
-    return s;
+    while (n && static_cast<unsigned char>(s[n - 1]) <= 32)
+        --n;
+    return s.substr(0, n);
 }
 
 std::string_view trim(std::string_view s)
@@ -292,6 +304,7 @@ void TXBase::SetDeleted(bool on)
     if (!allowed)
         return;
     RecordBuffer[0] = on ? '*' : ' ';
+    touchRecord();
     FModified = true;
 }
 
@@ -572,11 +585,13 @@ void TXBase::readCurrent()
     std::uint32_t count = RecordCount();
     FModified = false;
     if (n >= 1 && n <= count) {
+        touchRecord();
         if (!loadRecord(n, RecordBuffer.data()))
             ReportError(53, n);
         return;
     }
     std::memset(RecordBuffer.data(), ' ', recLen_);
+    touchRecord();
     if (n != 0 && std::uint64_t(n) != std::uint64_t(count) + 1) {
         FCurrentRecord = count + 1;
         ReportError(3, n);
@@ -639,7 +654,7 @@ std::int64_t TXBase::Seek(std::string_view key, bool fromstart)
         if (no == 0)
             ReportError(13);
         else
-            text = trimRight(slice(FieldStruct[std::size_t(no - 1)]));
+            text = fieldText(FieldStruct[std::size_t(no - 1)]);
         if (matchable && text == keyBytes)
             return FCurrentRecord;
         std::uint32_t before = FCurrentRecord;
@@ -662,6 +677,68 @@ const TXBase::Field *TXBase::field(int no) const
 std::string_view TXBase::slice(const Field &f) const
 {
     return std::string_view(RecordBuffer.data() + f.pos, f.size);
+}
+
+void TXBase::scanRecord() const
+{
+    const char *p = RecordBuffer.data();
+    // Whole blocks of 64 bytes: the buffer's size is a multiple of 64.
+    static_assert(MaxRecordLen % 64 == 0);
+    const std::size_t blocks = (recLen_ + 63) / 64;
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    __m128i any = zero;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 64 * i + 16 * k));
+            any = _mm_or_si128(any, v);
+            // Saturated v - 0x20 is zero exactly for the bytes up to blank.
+            unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, blank), zero)));
+            bits |= std::uint64_t(~blanks & 0xFFFFu) << (16 * k);
+        }
+        textBits_[i] = bits;
+    }
+    recAscii_ = _mm_movemask_epi8(any) == 0;
+#else
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, p + 64 * i + 8 * k, 8);
+            any |= w;
+            // The eight high bits gathered into one byte, byte j to bit j.
+            bits |= (((aboveBlank(w) >> 7) * 0x0102040810204080ull) >> 56) << (8 * k);
+        }
+        textBits_[i] = bits;
+    }
+    recAscii_ = (any & 0x8080808080808080ull) == 0;
+#endif
+    scanned_ = true;
+}
+
+std::string_view TXBase::fieldText(const Field &f) const
+{
+    if (!scanned_)
+        scanRecord();
+    // From the bits of the scan, at most 64 bytes at a time from the field's end.
+    std::size_t len = f.size;
+    while (len) {
+        std::size_t n = std::min<std::size_t>(len, 64);
+        if (std::size_t k = textLength(f.pos + len - n, n)) {
+            len -= n - k;
+            break;
+        }
+        len -= n;
+    }
+    return std::string_view(RecordBuffer.data() + f.pos, len);
+}
+
+std::string TXBase::utf8Text(const Field &f) const
+{
+    std::string_view bytes = fieldText(f);
+    return recAscii_ ? std::string(bytes) : toUtf8(bytes);
 }
 
 int TXBase::GetFieldNumberFromName(std::string_view name) const
@@ -711,7 +788,7 @@ std::string TXBase::GetFieldByName(std::string_view name) const
         ReportError(13);
         return {};
     }
-    return toUtf8(trimRight(slice(FieldStruct[std::size_t(no - 1)])));
+    return utf8Text(FieldStruct[std::size_t(no - 1)]);
 }
 
 std::string TXBase::GetFieldByNumber(int FieldNum) const
@@ -721,7 +798,21 @@ std::string TXBase::GetFieldByNumber(int FieldNum) const
         ReportError(12, FieldNum);
         return {};
     }
-    return toUtf8(trimRight(slice(*f)));
+    return utf8Text(*f);
+}
+
+std::string_view TXBase::fieldView(int FieldNum, std::string &scratch) const
+{
+    const Field *f = field(FieldNum);
+    if (!f) {
+        ReportError(12, FieldNum);
+        return {};
+    }
+    std::string_view bytes = fieldText(*f);
+    if (recAscii_ || isAscii(bytes))
+        return bytes;
+    scratch = ansiToUtf8(bytes);
+    return scratch;
 }
 
 void TXBase::PutFieldByName(std::string_view name, std::string_view data)
@@ -756,6 +847,7 @@ void TXBase::putBytes(int FieldNo, std::string_view bytes)
     const Field &f = FieldStruct[std::size_t(FieldNo - 1)];
     char *dst = RecordBuffer.data() + f.pos;
     std::size_t size = f.size;
+    touchRecord();
     if (f.type == 'N' || f.type == 'M') {
         if (bytes.size() >= size) {
             std::memcpy(dst, bytes.data() + (bytes.size() - size), size);
@@ -957,6 +1049,7 @@ void TXBase::AppendBlank()
     setRecordCount(n + 1);
     FCurrentRecord = n + 1;
     std::memset(RecordBuffer.data(), ' ', recLen_);
+    touchRecord();
     FModified = true;
     // The record goes to disk before the count that claims it.
     bool ok = storeRecord(n + 1, RecordBuffer.data()) && putHeader();
@@ -1098,6 +1191,7 @@ std::uint32_t TXBase::DBFPack(int)
         outFirst = next;
         out.clear();
     };
+    touchRecord();
     for (std::uint32_t i = 1; i <= count; ++i) {
         if (!loadRecord(i, RecordBuffer.data())) {
             flushOut();

@@ -153,19 +153,27 @@ long long preadAll(int fd, void *buf, std::uint64_t len, std::uint64_t off)
     return (long long)done;
 }
 
-bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
+// Bytes written at an offset before the first failure (errno tells it).
+std::uint64_t pwriteUpTo(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
 {
     std::uint64_t done = 0;
     while (done < len) {
         ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, len - done, off_t(off + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            break;
         }
         done += std::uint64_t(r);
     }
-    return true;
+    return done;
+}
+
+bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
+{
+    return pwriteUpTo(fd, buf, len, off) == len;
 }
 
 [[noreturn]] void ioError(const std::string &what, const std::string &file)
@@ -230,6 +238,18 @@ std::uint32_t nameHash(const std::uint8_t *name, std::size_t len)
     return nameHashEnd(h);
 }
 
+// The first `len` (at most 10) bytes of a descriptor's name and of a
+// 16-byte buffer are equal.
+bool sameName(const std::uint8_t *raw, const char *buf, std::size_t len)
+{
+    std::uint64_t a[2], b[2];
+    std::memcpy(a, raw, 16);
+    std::memcpy(b, buf, 16);
+    std::uint64_t lo = len >= 8 ? ~0ull : (1ull << (8 * len)) - 1;
+    std::uint64_t hi = len > 8 ? (1ull << (8 * (len - 8))) - 1 : 0;
+    return (((a[0] ^ b[0]) & lo) | ((a[1] ^ b[1]) & hi)) == 0;
+}
+
 std::string memoName(const std::string &table)
 {
     std::size_t start = lastComponentStart(table);
@@ -244,6 +264,7 @@ TXBase::TXBase() : RecordBuffer(MaxRecordLen, ' ') {}
 
 TXBase::~TXBase()
 {
+    dropSpare();
     unmapHeader();
     if (DBFile >= 0)
         ::close(DBFile);
@@ -334,6 +355,8 @@ void TXBase::openTable()
     FActive = true;
     FDBFUpdated = false;
     FBroken = false;
+    spare_ = false;
+    appended_ = 0;
     FModified = false;
     dropWindow();
 
@@ -458,6 +481,7 @@ void TXBase::closeTable()
         return;
     }
     auto release = [this] {
+        dropSpare();
         unmapHeader();
         if (DBFile >= 0)
             ::close(DBFile);
@@ -529,6 +553,13 @@ std::uint64_t TXBase::recordOffset(std::uint32_t n) const
 
 void TXBase::dropWindow() { winCount_ = 0; }
 
+void TXBase::dropSpare()
+{
+    if (spare_ && DBFile >= 0 && ::ftruncate(DBFile, off_t(fileSize_ - recLen_)) == 0)
+        fileSize_ -= recLen_;
+    spare_ = false;
+}
+
 bool TXBase::loadRecord(std::uint32_t n, char *dst)
 {
     if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_) {
@@ -558,20 +589,39 @@ bool TXBase::loadRecord(std::uint32_t n, char *dst)
 }
 
 // One write per record; on failure the file is cut back to where it ended,
-// so no part of the record is left behind it.
+// so no part of the record is left behind it. Posting a record just appended
+// at the end of the file writes a blank record after it in the same write:
+// the next append then finds its record on disk and only counts it.
 bool TXBase::storeRecord(std::uint32_t n, const char *src)
 {
     std::uint64_t off = recordOffset(n);
     // Never leave a hole: a record starts at the latest at the end of the file.
     if (off > fileSize_)
         return false;
-    if (!pwriteAll(DBFile, src, recLen_, off)) {
+    const char *data = src;
+    std::uint64_t len = recLen_;
+    if (n == appended_ && n == RecordCount() && off + recLen_ == fileSize_) {
+        if (pair_.size() != 2 * std::size_t(recLen_))
+            pair_.assign(2 * std::size_t(recLen_), ' ');
+        std::memcpy(pair_.data(), src, recLen_);
+        data = pair_.data();
+        len = 2 * std::uint64_t(recLen_);
+    }
+    std::uint64_t done = pwriteUpTo(DBFile, data, len, off);
+    if (done < recLen_) {
         int err = errno;
-        if (off + recLen_ > fileSize_ && ::ftruncate(DBFile, off_t(fileSize_)) != 0) {
+        if (off + done > fileSize_ && ::ftruncate(DBFile, off_t(fileSize_)) != 0) {
             // Cutting back failed too: the record count still ends before these bytes.
         }
         errno = err;
         return false;
+    }
+    if (len > recLen_) {
+        fileSize_ = off + done;
+        spare_ = done == len;
+        // The blank did not fit: the record alone stays.
+        if (!spare_ && ::ftruncate(DBFile, off_t(off + recLen_)) == 0)
+            fileSize_ = off + recLen_;
     }
     fileSize_ = std::max(fileSize_, off + recLen_);
     if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_)
@@ -750,14 +800,14 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
     // One pass: the name ends at a blank after its first character; a name
     // that starts in lower case is looked up in upper case.
     bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
-    char buf[10];
+    char buf[16] = {};
     std::size_t len = 0;
     std::uint32_t h = kNameHashBasis;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (c == ' ' && i > 0)
             break;
-        if (len == sizeof buf) {
+        if (len == 10) {
             len = 0; // longer than any field name
             break;
         }
@@ -772,7 +822,7 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
             if (no == 0)
                 break;
             const Field &f = FieldStruct[std::size_t(no - 1)];
-            if (f.nameLen == len && std::memcmp(f.raw, buf, len) == 0)
+            if (f.nameLen == len && sameName(f.raw, buf, len))
                 return no;
         }
     }
@@ -972,7 +1022,7 @@ std::string TXBase::GetFieldDat(std::string_view name) const
 
 void TXBase::UpdFieldInt(std::string_view name, std::int64_t data) { PutFieldByName(name, data); }
 
-void TXBase::updNum(std::string_view name, double data, int decimals)
+void TXBase::updNum(int FieldNo, double data, int decimals)
 {
     char buf[64];
     int n = -1;
@@ -989,17 +1039,17 @@ void TXBase::updNum(std::string_view name, double data, int decimals)
     std::string_view text(buf, n > 0 ? std::size_t(n) : 0);
     if (n <= 0 || n > 23)
         text = decimals == 5 ? "0.00000" : "0.00";
-    PutFieldByNumber(GetFieldNumberFromName(name), text);
+    PutFieldByNumber(FieldNo, text);
 }
 
 void TXBase::UpdFieldNum(std::string_view name, double data)
 {
     int no = GetFieldNumberFromName(name);
-    updNum(name, data, no ? FieldStruct[std::size_t(no - 1)].decimals : 2);
+    updNum(no, data, no ? FieldStruct[std::size_t(no - 1)].decimals : 2);
 }
 
-void TXBase::UpdFieldNum2D(std::string_view name, double data) { updNum(name, data, 2); }
-void TXBase::UpdFieldNum5D(std::string_view name, double data) { updNum(name, data, 5); }
+void TXBase::UpdFieldNum2D(std::string_view name, double data) { updNum(GetFieldNumberFromName(name), data, 2); }
+void TXBase::UpdFieldNum5D(std::string_view name, double data) { updNum(GetFieldNumberFromName(name), data, 5); }
 
 void TXBase::UpdFieldDat(std::string_view name, std::string_view data)
 {
@@ -1052,7 +1102,10 @@ void TXBase::AppendBlank()
     touchRecord();
     FModified = true;
     // The record goes to disk before the count that claims it.
-    bool ok = storeRecord(n + 1, RecordBuffer.data()) && putHeader();
+    bool spare = spare_;
+    spare_ = false;
+    appended_ = n + 1;
+    bool ok = (spare || storeRecord(n + 1, RecordBuffer.data())) && putHeader();
     bool counted = ok;
     if (ok) {
         FModified = false;
@@ -1070,8 +1123,11 @@ void TXBase::AppendBlank()
         FModified = false;
         if (counted)
             putHeader();
-        if (fileSize_ > sizeBefore && ::ftruncate(DBFile, off_t(sizeBefore)) == 0)
-            fileSize_ = sizeBefore;
+        appended_ = 0;
+        // The blank record found on disk goes too: a handler may have changed it.
+        std::uint64_t keep = spare ? recordOffset(n + 1) : sizeBefore;
+        if (fileSize_ > keep && ::ftruncate(DBFile, off_t(keep)) == 0)
+            fileSize_ = keep;
         ReportError(55, std::int64_t(n) + 1);
     }
 }
@@ -1180,6 +1236,8 @@ std::uint32_t TXBase::DBFPack(int)
     if (!requireOpen())
         return 0;
     PostChanges();
+    dropSpare();
+    appended_ = 0;
     std::uint32_t count = RecordCount();
     std::uint32_t read = 0, next = 1;
     bool removed = false;

@@ -166,7 +166,7 @@ private:
     std::string_view fieldText(const Field &f) const; // without trailing blanks
     std::string utf8Text(const Field &f) const;
     void putBytes(int FieldNo, std::string_view bytes);
-    void updNum(std::string_view name, double data, int decimals);
+    void updNum(int FieldNo, double data, int decimals);
     void setRecordCount(std::uint32_t n);
     void stampDate();
     void writeHeaderNow();
@@ -179,6 +179,7 @@ private:
     bool loadRecord(std::uint32_t n, char *dst);
     bool storeRecord(std::uint32_t n, const char *src);
     void dropWindow();
+    void dropSpare(); // cuts the blank record kept after the last one
     void indexNames();
 
     std::string FFileName;
@@ -216,6 +217,12 @@ private:
     std::uint32_t hdrLen_ = 0;
     std::uint32_t recLen_ = 0;
     std::uint64_t fileSize_ = 0;
+
+    // The record last appended, and whether a blank record stands on disk
+    // after the last counted one (the end of the file), ready for the next append.
+    std::uint32_t appended_ = 0;
+    bool spare_ = false;
+    std::vector<char> pair_;
 
     std::vector<char> win_;
     std::uint32_t winFirst_ = 0, winCount_ = 0, winCap_ = 0;

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <cstring>
 #include <mutex>
 
 namespace vesk::db::local {
@@ -164,6 +165,73 @@ void upgradeCatalog(sqlite3 *db) {
         sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+CatalogWatch::CatalogWatch(sqlite3 *catalog) : db_(catalog) {
+    const bool wal = [&] {
+        Stmt mode(db_, QStringLiteral("pragma journal_mode"));
+        return mode.step() && mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }();
+    sqlite3_file *file = nullptr;
+    if (!wal || sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return;
+    // the first region of the wal-index, mapped already by the connection's reads
+    void volatile *region = nullptr;
+    sqlite3_mutex_enter(sqlite3_db_mutex(db_));
+    const int rc = file->pMethods->xShmMap(file, 0, 32768, 0, &region);
+    sqlite3_mutex_leave(sqlite3_db_mutex(db_));
+    if (rc != SQLITE_OK || !region)
+        return;
+    header_ = static_cast<std::uint32_t *>(const_cast<void *>(region));
+    sqlite3_wal_hook(db_, walHook, this);
+}
+
+CatalogWatch::~CatalogWatch() {
+    if (header_)
+        sqlite3_wal_autocheckpoint(db_, 1000);
+    sqlite3_finalize(dataVersion_);
+}
+
+int CatalogWatch::walHook(void *self, sqlite3 *db, const char *name, int frames) {
+    if (std::strcmp(name, "main") == 0)
+        static_cast<CatalogWatch *>(self)->ownCommits_.fetch_add(1);
+    // what the default hook of sqlite3_wal_autocheckpoint(db, 1000) does
+    if (frames >= 1000)
+        sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
+qlonglong CatalogWatch::version() {
+    if (!header_) {
+        if (!dataVersion_ && sqlite3_prepare_v3(db_, "pragma data_version", -1, SQLITE_PREPARE_PERSISTENT,
+                                                &dataVersion_, nullptr) != SQLITE_OK)
+            raise(db_);
+        const bool read = sqlite3_step(dataVersion_) == SQLITE_ROW;
+        const qlonglong v = read ? sqlite3_column_int64(dataVersion_, 0) : 0;
+        sqlite3_reset(dataVersion_);  // no read left open on the catalog
+        return read ? v : -++version_;  // unknown: a number never given before
+    }
+    const std::uint32_t own = ownCommits_.load();
+    // SQLite writes the second copy first and reads the first copy first: two
+    // equal copies are a header no writer was in the middle of
+    std::uint32_t now[kWords], copy[kWords];
+    for (int i = 0; i < kWords; ++i)
+        now[i] = std::atomic_ref(header_[i]).load(std::memory_order_acquire);
+    for (int i = 0; i < kWords; ++i)
+        copy[i] = std::atomic_ref(header_[kWords + i]).load(std::memory_order_acquire);
+    if (std::memcmp(now, copy, sizeof now) != 0) {
+        seenValid_ = false;
+        return ++version_;
+    }
+    const bool same = seenValid_ && std::memcmp(now, seen_, sizeof now) == 0;
+    // every commit moves the change counter (the third word) by one: moved by
+    // just the number of the connection's own commits, nobody else wrote
+    const bool ownOnly = seenValid_ && own != ownSeen_ && now[2] - seen_[2] == own - ownSeen_;
+    std::memcpy(seen_, now, sizeof now);
+    seenValid_ = true;
+    ownSeen_ = own;
+    return same || ownOnly ? version_ : ++version_;
 }
 
 void createDatabase(const QString &folder, const std::vector<UserSpec> &users) {

@@ -2,6 +2,8 @@
 // Internal helpers of the local driver around the database folder and catalog.
 #include <QDateTime>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <sqlite3.h>
 
 namespace vesk::db::local {
@@ -11,6 +13,36 @@ QString passwordHash(const QString &salt, const QString &password);
 sqlite3 *openCatalog(const QString &folder);
 // Brings a catalog made by an earlier version up to date (cheap when it is).
 void upgradeCatalog(sqlite3 *catalog);
+
+// What `pragma data_version` tells of the catalog (a number that changes when
+// another connection, of this process or another, committed to it) without
+// the read transaction and its file locks the pragma costs on every call.
+// In WAL mode it watches the wal-index header in the shared memory every
+// connection maps, whose change counter any commit moves; the commits of the
+// watched connection itself are counted by its WAL hook and do not count as
+// changes. Without WAL (a catalog copied in from elsewhere) it asks the pragma.
+// Lives on the catalog connection from its first read until just before it closes.
+class CatalogWatch {
+public:
+    explicit CatalogWatch(sqlite3 *catalog);
+    ~CatalogWatch();
+    CatalogWatch(const CatalogWatch &) = delete;
+    CatalogWatch &operator=(const CatalogWatch &) = delete;
+    // Read before reading the catalog: a state read after it is never older.
+    qlonglong version();
+
+private:
+    static int walHook(void *self, sqlite3 *db, const char *name, int frames);
+    static constexpr int kWords = 12;  // one copy of the wal-index header
+    sqlite3 *db_;
+    std::uint32_t *header_ = nullptr;  // two copies, as SQLite keeps them
+    sqlite3_stmt *dataVersion_ = nullptr;
+    std::uint32_t seen_[kWords] = {};
+    bool seenValid_ = false;
+    std::atomic<std::uint32_t> ownCommits_{0};
+    std::uint32_t ownSeen_ = 0;
+    qlonglong version_ = 0;
+};
 
 // Dates are stored as REAL days: the Julian day number of the date plus the
 // fraction of the day, so that midnight is a whole number, dates compare and

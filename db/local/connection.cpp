@@ -368,6 +368,7 @@ QString osUser() {
 void LocalConnection::open() {
     ensureStandardBuiltins();
     upgradeCatalog(cat_);
+    catalogWatch_ = std::make_unique<CatalogWatch>(cat_);
     db_ = openFile(schemaFile(folder_, user_), true, true);
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
@@ -393,7 +394,6 @@ LocalConnection::~LocalConnection() {
     dropStatementCache();
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
-    sqlite3_finalize(dataVersion_);
     unregisterSession(this);
     try {
         Stmt s(cat_, QStringLiteral("delete from sessions where sid=?"));
@@ -402,6 +402,7 @@ LocalConnection::~LocalConnection() {
     } catch (...) {
         // The row only lists the session; a busy catalog must not stop the logoff.
     }
+    catalogWatch_.reset();
     sqlite3_close_v2(db_);
     sqlite3_close_v2(cat_);
     if (!internal_)
@@ -467,14 +468,12 @@ void LocalConnection::kill() {
     }
 }
 
+qlonglong LocalConnection::catalogVersion() { return catalogWatch_->version(); }
+
 void LocalConnection::checkKilled() {
     if (!killed_) {
         // a kill from another process shows as a change of the catalog
-        if (!dataVersion_ && sqlite3_prepare_v3(cat_, "pragma data_version", -1, SQLITE_PREPARE_PERSISTENT,
-                                                &dataVersion_, nullptr) != SQLITE_OK)
-            raise(cat_);
-        const qlonglong version = sqlite3_step(dataVersion_) == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
-        sqlite3_reset(dataVersion_);  // no read left open on the catalog
+        const qlonglong version = catalogVersion();
         if (version == catalogVersion_)
             return;
         catalogVersion_ = version;
@@ -601,9 +600,9 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     baseOffset_ = 0;
     rowsProcessed = 0;
     applyTestHooks(sql, [this] { return broken(); });
-    const auto kept = tokensOf(sql);
-    const std::vector<Token> &tokens = *kept;
-    const std::vector<Token> sig = significant(tokens);
+    const auto kept = scan(sql);
+    const std::vector<Token> &tokens = kept->tokens;
+    const std::vector<Token> &sig = kept->sig;
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
@@ -612,7 +611,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     }
     if (sig.back().op(";") && !(sig[0].word("CREATE") && isPlsqlUnit(sig)))
         fail(911, QStringLiteral("invalid character"), sig.back().pos);
-    return runSql(tokens, binds, rowsProcessed);
+    return runSql(tokens, binds, rowsProcessed, &sig);
 }
 
 // Puts another statement text (and where it starts in the text errors are
@@ -635,15 +634,33 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, std::ve
     return run(sql, *tokensOf(sql), binds, rows, baseOffset);
 }
 
-std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QString &sql) {
+bool LocalConnection::seenBefore(size_t hash) {
+    size_t &slot = seenOnce_[hash % seenOnce_.size()];
+    if (slot == hash)
+        return true;
+    slot = hash;
+    return false;
+}
+
+std::shared_ptr<const LocalConnection::Scanned> LocalConnection::scan(const QString &sql) {
     // the tokens depend on the text alone: a text run again (a loop, a refresh) is not scanned again
     if (auto hit = tokens_.constFind(sql); hit != tokens_.cend())
         return *hit;
-    auto tokens = std::make_shared<const std::vector<Token>>(tokenize(sql));
-    if (tokens_.size() >= 512)
-        tokens_.clear();
-    tokens_.insert(sql, tokens);
-    return tokens;
+    const size_t hash = qHash(sql);
+    auto scanned = std::make_shared<Scanned>();
+    scanned->tokens = tokenize(sql);
+    scanned->sig = significant(scanned->tokens);
+    if (seenBefore(hash)) {
+        if (tokens_.size() >= 512)
+            tokens_.clear();
+        tokens_.insert(sql, scanned);
+    }
+    return scanned;
+}
+
+std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QString &sql) {
+    auto scanned = scan(sql);
+    return {scanned, &scanned->tokens};
 }
 
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,
@@ -666,15 +683,17 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const s
 }
 
 std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token> &tokens,
-                                                        std::vector<driver::Bind> &binds, int &rows) {
-    const std::vector<Token> sig = significant(tokens);
+                                                        std::vector<driver::Bind> &binds, int &rows,
+                                                        const std::vector<Token> *known) {
+    std::vector<Token> own;
+    const std::vector<Token> &sig = known ? *known : (own = significant(tokens));
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     const Token &f = sig[0];
     if (f.word("SELECT") || f.word("WITH") || f.op("("))
         return query(tokens, binds);
     if (f.word("INSERT") || f.word("UPDATE") || f.word("DELETE")) {
-        dml(tokens, binds, rows);
+        dml(tokens, binds, rows, &sig);
         return nullptr;
     }
     if (f.word("COMMIT")) {
@@ -869,9 +888,11 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                     m.first += int(prefix.size());
                 rw.sql.prepend(prefix);
             }
-            if (rewrites_.size() >= 512)
-                forgetRewrites();
-            rewrites_.insert(key, rw);
+            if (seenBefore(qHash(key))) {
+                if (rewrites_.size() >= 512)
+                    rewrites_.clear();  // the rights checked and the names looked up stay good
+                rewrites_.insert(key, rw);
+            }
         }
         if (sqlite3_stmt *st = prepare(rw, binds, reuse))
             return st;
@@ -922,12 +943,17 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
         sqliteFailure(&rw, rc);
     }
     for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
-        QString name = QString::fromUtf8(sqlite3_bind_parameter_name(st, i)).mid(1);
+        // ":NAME" as the rewrite wrote it; compared in place, as a statement binds on every run
+        const char *named = sqlite3_bind_parameter_name(st, i);
+        const char *raw = named ? named + 1 : "";
+        const auto utf8 = QUtf8StringView(raw);
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return uchar(ch) < 0x80; });
         const driver::Bind *b = nullptr;
         for (auto &x : binds)
-            if (x.name == name)
+            if (ascii ? x.name == QLatin1String(raw, utf8.size()) : x.name == QString::fromUtf8(raw))
                 b = &x;
         if (!b) {
+            const QString name = QString::fromUtf8(raw);
             sqlite3_finalize(st);
             int off = -1;
             for (auto &[o, orig] : rw.map)
@@ -1003,13 +1029,15 @@ std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> 
     return std::make_unique<LocalCursor>(*this, st, rw);
 }
 
-void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows) {
+void LocalConnection::dml(const std::vector<Token> &statement, std::vector<driver::Bind> &binds, int &rows,
+                          const std::vector<Token> *sig) {
     if (runRemoteDml(*this, statement, binds, rows))
         return;
     std::vector<Token> localized;
     const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
     checkRights(allTokens);
-    if (rowDml(*this, allTokens, binds, rows))  // a table with triggers or keys to other schemas
+    // a table with triggers or keys to other schemas
+    if (rowDml(*this, allTokens, binds, rows, &allTokens == &statement ? sig : nullptr))
         return;
     // "... RETURNING expr, ... INTO :a, ..." : SQLite returns the rows, the values go to the binds
     // the statement as SQLite runs it; copied only when it must change

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <any>
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 namespace vesk::db::local {
 
 struct RowRules;
+class CatalogWatch;
 
 class LocalConnection : public driver::Connection {
 public:
@@ -40,6 +42,8 @@ public:
     const QString &folder() const { return folder_; }
     sqlite3 *db() const { return db_; }
     sqlite3 *catalog() const { return cat_; }
+    // Changes when another connection committed to the catalog (pragma data_version, cheaply).
+    qlonglong catalogVersion();
     bool broken() const { return breakFlag_.load(); }
     bool busy() const { return running_.load() > 0; }
     // ALTER SYSTEM KILL SESSION: a running call breaks, the next call ends with
@@ -116,10 +120,12 @@ private:
     struct Internal {};
     LocalConnection(const QString &folder, const QString &user, Internal);
     void open();
+    // `sig`: the significant tokens when the caller has them.
     std::unique_ptr<driver::Cursor> runSql(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
-                                           int &rows);
+                                           int &rows, const std::vector<Token> *sig = nullptr);
     std::unique_ptr<driver::Cursor> query(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
-    void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
+    void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+             const std::vector<Token> *sig = nullptr);
     void explainPlan(const std::vector<Token> &sig);
     void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     // `reuse`: a statement kept from an earlier run of the same text serves
@@ -139,7 +145,8 @@ private:
     void beginIfNeeded();
     // Steps a statement of the connection's own kept prepared from `sql` once.
     void runKept(sqlite3_stmt *&st, const char *sql);
-    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr, *dataVersion_ = nullptr;
+    sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
+    std::unique_ptr<CatalogWatch> catalogWatch_;
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
     RewriteEnv env();
     void loadUsers();
@@ -185,7 +192,15 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     QSet<QString> rightsPassed_;  // statement texts whose rights were checked
     // Scanned statement texts; shared, as a nested statement may clear the table.
-    QHash<QString, std::shared_ptr<const std::vector<Token>>> tokens_;
+    struct Scanned {
+        std::vector<Token> tokens, sig;  // all, and without blanks and comments
+    };
+    QHash<QString, std::shared_ptr<const Scanned>> tokens_;
+    // Texts seen once, by hash: a text is kept on its second run, so a script of
+    // texts that each run once fills no table.
+    std::array<size_t, 256> seenOnce_{};
+    bool seenBefore(size_t hash);
+    std::shared_ptr<const Scanned> scan(const QString &sql);
     std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
     void forgetRewrites();
     void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text

@@ -12,6 +12,18 @@ QString Token::name() const {
 
 namespace {
 bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+// A token of one printable ASCII character shares its text: a statement
+// scanned once then allocates nothing for its blanks and operators.
+QString charText(const QString &s, int at) {
+    static const auto *table = [] {
+        auto *t = new QString[128];
+        for (char16_t k = 32; k < 127; ++k)
+            t[k] = QString(QChar(k));
+        return t;
+    }();
+    const char16_t c = s[at].unicode();
+    return c >= 32 && c < 127 ? table[c] : s.mid(at, 1);
+}
 bool identPart(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
 }
@@ -20,6 +32,7 @@ bool identPart(QChar c) {
 std::vector<Token> tokenize(const QString &s) {
     std::vector<Token> out;
     const int n = int(s.size());
+    out.reserve(size_t(n / 4 + 4));
     int i = 0;
     auto fail = [&](int code, const char *msg, int at) {
         int line, col;
@@ -49,7 +62,7 @@ std::vector<Token> tokenize(const QString &s) {
         if (c.isSpace()) {
             while (i < n && s[i].isSpace())
                 ++i;
-            out.push_back({Token::Space, start, s.mid(start, i - start)});
+            out.push_back({Token::Space, start, i - start == 1 ? charText(s, start) : s.mid(start, i - start)});
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n'))
                 ++i;
@@ -100,13 +113,14 @@ std::vector<Token> tokenize(const QString &s) {
         } else {
             static const char *two[] = {"||", ":=", "<=", ">=", "<>", "!=", "^=", "=>", "..", "**", "<<", ">>"};
             int len = 1;
-            for (const char *t : two)
-                if (s.mid(i, 2) == QLatin1String(t)) {
-                    len = 2;
-                    break;
-                }
+            if (i + 1 < n)
+                for (const char *t : two)
+                    if (s[i] == QLatin1Char(t[0]) && s[i + 1] == QLatin1Char(t[1])) {
+                        len = 2;
+                        break;
+                    }
             i += len;
-            out.push_back({Token::Op, start, s.mid(start, len)});
+            out.push_back({Token::Op, start, len == 1 ? charText(s, start) : s.mid(start, len)});
         }
     }
     return out;
@@ -114,6 +128,7 @@ std::vector<Token> tokenize(const QString &s) {
 
 std::vector<Token> significant(const std::vector<Token> &tokens) {
     std::vector<Token> out;
+    out.reserve(tokens.size());
     for (const Token &t : tokens)
         if (!t.blank())
             out.push_back(t);

@@ -36,6 +36,28 @@ int Rewritten::originalOffset(int offsetInSql) const {
 
 namespace {
 
+// Oracle's reserved words: never the name of a stored function.
+bool reservedWord(const QString &upper) {
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char *k : {"ACCESS", "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUDIT", "BETWEEN", "BY",
+                              "CHAR", "CHECK", "CLUSTER", "COLUMN", "COMMENT", "COMPRESS", "CONNECT", "CREATE",
+                              "CURRENT", "DATE", "DECIMAL", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE",
+                              "EXCLUSIVE", "EXISTS", "FILE", "FLOAT", "FOR", "FROM", "GRANT", "GROUP", "HAVING",
+                              "IDENTIFIED", "IMMEDIATE", "IN", "INCREMENT", "INDEX", "INITIAL", "INSERT", "INTEGER",
+                              "INTERSECT", "INTO", "IS", "LEVEL", "LIKE", "LOCK", "LONG", "MAXEXTENTS", "MINUS",
+                              "MLSLABEL", "MODE", "MODIFY", "NOAUDIT", "NOCOMPRESS", "NOT", "NOWAIT", "NULL", "NUMBER",
+                              "OF", "OFFLINE", "ON", "ONLINE", "OPTION", "OR", "ORDER", "PCTFREE", "PRIOR", "PUBLIC",
+                              "RAW", "RENAME", "RESOURCE", "REVOKE", "ROW", "ROWID", "ROWNUM", "ROWS", "SELECT",
+                              "SESSION", "SET", "SHARE", "SIZE", "SMALLINT", "START", "SUCCESSFUL", "SYNONYM",
+                              "SYSDATE", "TABLE", "THEN", "TO", "TRIGGER", "UID", "UNION", "UNIQUE", "UPDATE", "USER",
+                              "VALIDATE", "VALUES", "VARCHAR", "VARCHAR2", "VIEW", "WHENEVER", "WHERE", "WITH"})
+            w.insert(QLatin1String(k));
+        return w;
+    }();
+    return words.contains(upper);
+}
+
 struct Edit {
     QString before, out, after;
 };
@@ -266,7 +288,7 @@ struct Rewriter {
                 } else if (env.function && !at(k - 1).word("AS")) {
                     QString fn = env.function(u);
                     // a bare name is a column before it is a stored function
-                    if (fn.isEmpty() && call && env.storedFunction) {
+                    if (fn.isEmpty() && call && env.storedFunction && !reservedWord(u)) {
                         fn = env.storedFunction(u + namedArgs(k + 1, false));
                         if (!fn.isEmpty())
                             namedArgs(k + 1, true);

@@ -18,8 +18,6 @@ namespace vesk::db::local {
 // What the session knows of the database's triggers; reloaded when another
 // session changed the catalog or this one ran DDL.
 struct RowRules {
-    ~RowRules() { sqlite3_finalize(version); }
-    sqlite3_stmt *version = nullptr;
     qlonglong dataVersion = -1;
     int ddlCount = -1;
     int keysDdlCount = -1;
@@ -34,19 +32,11 @@ namespace {
 
 QString key(const QString &owner, const QString &table) { return owner + QLatin1Char('.') + table; }
 
-qlonglong catalogVersion(RowRules &r, sqlite3 *cat) {
-    if (!r.version && sqlite3_prepare_v2(cat, "pragma data_version", -1, &r.version, nullptr) != SQLITE_OK)
-        raise(cat);
-    const qlonglong v = sqlite3_step(r.version) == SQLITE_ROW ? sqlite3_column_int64(r.version, 0) : -1;
-    sqlite3_reset(r.version);  // no read left open on the catalog
-    return v;
-}
-
 RowRules &rules(LocalConnection &c) {
     if (!c.rowRules)
         c.rowRules = std::make_shared<RowRules>();
     RowRules &r = *c.rowRules;
-    const qlonglong v = catalogVersion(r, c.catalog());
+    const qlonglong v = c.catalogVersion();
     if (v == r.dataVersion && c.ddlCount == r.ddlCount)
         return r;
     // the keys are read from every schema file: only when they may have changed
@@ -900,8 +890,10 @@ int RowStatement::run() {
 
 } // namespace
 
-bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
-    const std::vector<Token> sig = significant(tokens);
+bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+            const std::vector<Token> *significantTokens) {
+    std::vector<Token> own;
+    const std::vector<Token> &sig = significantTokens ? *significantTokens : (own = significant(tokens));
     Event ev;
     QString owner, table;
     size_t after = 0;

@@ -28,8 +28,10 @@ struct TriggerDef {
 TriggerDef parseTrigger(const QString &owner, const QString &name, const QString &source);
 
 // Runs a DML statement row by row when its table needs it; false
-// when the statement is left to SQLite.
-bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);
+// when the statement is left to SQLite. `sig`: its significant tokens, when
+// the caller has them.
+bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+            const std::vector<Token> *sig = nullptr);
 
 // ALTER TABLE ... ENABLE / DISABLE ALL TRIGGERS.
 void switchTableTriggers(LocalConnection &c, const QString &owner, const QString &table, bool enable);

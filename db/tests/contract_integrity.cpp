@@ -91,6 +91,26 @@ TEST_P(DriverContract, DisabledTriggersDoNotFire) {
     run(*s, QStringLiteral("drop table ct_trd"));
 }
 
+// A trigger another session creates or drops holds at the next run of a
+// statement this session ran before.
+TEST_P(DriverContract, TriggersOfAnotherSessionHoldAtTheNextRun) {
+    auto s = logon();
+    auto other = logon();
+    tryRun(*s, QStringLiteral("drop table ct_trx"));
+    run(*s, QStringLiteral("create table ct_trx (id number(6), stamp varchar2(20))"));
+    const QString insert = QStringLiteral("insert into ct_trx (id) values (1)");
+    run(*other, insert);
+    run(*s, QStringLiteral("create or replace trigger ct_trx_bi before insert on ct_trx for each row\n"
+                           "begin\n  :new.stamp := 'by trigger';\nend;"));
+    run(*other, insert);
+    run(*s, QStringLiteral("drop trigger ct_trx_bi"));
+    run(*other, insert);
+    other->Commit();
+    EXPECT_EQ(rows(*s, QStringLiteral("select nvl(stamp, '-') from ct_trx order by 1")),
+              QStringLiteral("-;-;by trigger"));
+    run(*s, QStringLiteral("drop table ct_trx"));
+}
+
 TEST_P(DriverContract, AnErrorInATriggerFailsOnlyItsStatement) {
     auto s = logon();
     tryRun(*s, QStringLiteral("drop table ct_tre"));

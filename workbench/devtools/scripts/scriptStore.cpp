@@ -56,6 +56,8 @@ bool readTextFile(const QString &path, QString &text, bool *wasUtf8 = nullptr)
 
 ScriptStore::ScriptStore(db::TOracleSession &session, ExsOptions options) : s_(session), o_(std::move(options)) {}
 
+ScriptStore::~ScriptStore() = default;
+
 bool ScriptStore::detectDateOwner(db::TOracleSession &session)
 {
     try {
@@ -175,22 +177,42 @@ CutResult ScriptStore::store(const QString &name, const QString &text)
     return res;
 }
 
-ExsRow ScriptStore::rowFrom(db::TOracleQuery &q) const
+QVector<ExsRow> ScriptStore::rowsFrom(db::TOracleQuery &q)
 {
-    ExsRow r;
-    auto field = [&](const char *n) {
-        const int i = q.FieldIndex(QLatin1String(n));
-        return i < 0 ? QString() : q.FieldAsString(i);
-    };
-    r.rowid = field("ROWID");
-    r.name = field("SCRIPT_NAME");
-    r.owner = field("SCRIPT_OWNER");
-    r.counter = field("SCRIPT_COUNTER").toInt();
-    r.stat = field("SCRIPT_STAT");
-    r.cont = field("SCRIPT_CONT");
-    r.err = field("SCRIPT_ERR");
-    r.date = field("SCRIPT_DATE");
-    return r;
+    // columns by name once: a run lists every statement of the script
+    enum { Rowid, Name, Owner, Counter, Stat, Cont, Err, Date, Count };
+    static const char *const names[Count] = {"ROWID",     "SCRIPT_NAME", "SCRIPT_OWNER", "SCRIPT_COUNTER",
+                                             "SCRIPT_STAT", "SCRIPT_CONT", "SCRIPT_ERR",   "SCRIPT_DATE"};
+    int at[Count];
+    for (int k = 0; k < Count; ++k)
+        at[k] = q.FieldIndex(QLatin1String(names[k]));
+    auto field = [&](int k) { return at[k] < 0 ? QString() : q.FieldAsString(at[k]); };
+    // the rows of a script mostly share their date: its text is made once per date
+    const bool dated = at[Date] >= 0 && q.FieldType(at[Date]) == db::otDate;
+    QDateTime lastDate;
+    QString lastText;
+    QVector<ExsRow> rows;
+    for (; !q.Eof(); q.Next()) {
+        ExsRow &r = rows.emplace_back();
+        r.rowid = field(Rowid);
+        r.name = field(Name);
+        r.owner = field(Owner);
+        r.counter = field(Counter).toInt();
+        r.stat = field(Stat);
+        r.cont = field(Cont);
+        r.err = field(Err);
+        if (dated && !q.FieldIsNull(at[Date])) {
+            const QDateTime d = q.FieldAsDate(at[Date]);
+            if (d != lastDate || lastText.isEmpty()) {
+                lastDate = d;
+                lastText = field(Date);
+            }
+            r.date = lastText;
+        } else {
+            r.date = field(Date);
+        }
+    }
+    return rows;
 }
 
 QVector<ExsRow> ScriptStore::list(const QString &name, const QString &stat, const QString &napaka,
@@ -207,10 +229,7 @@ QVector<ExsRow> ScriptStore::list(const QString &name, const QString &stat, cons
     bindString(q, QStringLiteral("SKRIPTA"), name);
     bindFilters(q, stat, napaka, filter);
     q.Execute();
-    QVector<ExsRow> rows;
-    for (; !q.Eof(); q.Next())
-        rows << rowFrom(q);
-    return rows;
+    return rowsFrom(q);
 }
 
 int ScriptStore::countStatements(const QString &name, const QString &stat, const QString &napaka,
@@ -287,8 +306,11 @@ QString ScriptStore::readText(const ExsRow &row)
 
 void ScriptStore::record(ExsRow &row, const QString &status, const QString &err)
 {
-    db::TOracleQuery q(&s_);
-    q.SQL = QStringLiteral("update vesk_util.vesk_exs set script_stat=:stat, script_err=:napaka where rowid=:rid");
+    if (!record_) {
+        record_ = std::make_unique<db::TOracleQuery>(&s_);
+        record_->SQL = QStringLiteral("update vesk_util.vesk_exs set script_stat=:stat, script_err=:napaka where rowid=:rid");
+    }
+    db::TOracleQuery &q = *record_;
     bindString(q, QStringLiteral("stat"), status);
     bindString(q, QStringLiteral("napaka"), err.left(kErrWidth));
     bindString(q, QStringLiteral("rid"), row.rowid);
@@ -403,10 +425,7 @@ QVector<ExsRow> ScriptStore::search(const QString &scriptPrefix, const QString &
     bindString(q, QStringLiteral("napaka"), napaka.isEmpty() ? QStringLiteral("A") : napaka);
     bindString(q, QStringLiteral("filter"), aOrText(filter));
     q.Execute();
-    QVector<ExsRow> rows;
-    for (; !q.Eof(); q.Next())
-        rows << rowFrom(q);
-    return rows;
+    return rowsFrom(q);
 }
 
 // ---------------------------------------------------------------- executor

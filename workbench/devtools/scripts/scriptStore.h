@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace vesk::db {
 class TOracleSession;
@@ -55,6 +56,7 @@ struct ExsTexts {
 class ScriptStore {
 public:
     ScriptStore(db::TOracleSession &session, ExsOptions options);
+    ~ScriptStore();
 
     db::TOracleSession &session() { return s_; }
     const ExsOptions &options() const { return o_; }
@@ -107,11 +109,14 @@ public:
                            const QString &filter);
 
 private:
-    ExsRow rowFrom(db::TOracleQuery &q) const;
+    // The rows of a listing query, read to its end.
+    static QVector<ExsRow> rowsFrom(db::TOracleQuery &q);
     // Runs `sql` (ending in a condition on :skripta) on one script's rows (per owner with perOwner).
     void execOnScript(const QString &sql, const QString &name);
     db::TOracleSession &s_;
     ExsOptions o_;
+    // record() runs once per statement of a run: one query, built once.
+    std::unique_ptr<db::TOracleQuery> record_;
 };
 
 // The executor of one statement text.

@@ -97,6 +97,19 @@ bool keepsKeys(const std::vector<Token> &sig) {
     return false;
 }
 
+// DDL that changes no right, user or stored unit (triggers among them): what
+// the session knows of triggers and the rights texts passed stay as they are.
+bool plainDdl(const std::vector<Token> &sig) {
+    const Token &f = sig[0];
+    if (f.word("COMMENT") || f.word("ANALYZE") || f.word("TRUNCATE"))
+        return true;
+    size_t k = 1;
+    if (k < sig.size() && (sig[k].word("UNIQUE") || sig[k].word("BITMAP")))
+        ++k;
+    return f.word("CREATE") && k < sig.size() &&
+           (sig[k].word("TABLE") || sig[k].word("INDEX") || sig[k].word("SEQUENCE"));
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ cursor
@@ -766,7 +779,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         ++ddlCount;
         if (!keepsKeys(sig))
             ++keysDdlCount;
-        forgetRewrites();  // also this session's own GRANT / REVOKE
+        const bool plain = plainDdl(sig);
+        if (!plain)
+            ++triggersDdlCount;
+        forgetRewrites(plain);  // also this session's own GRANT / REVOKE
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -995,9 +1011,10 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
-void LocalConnection::forgetRewrites() {
+void LocalConnection::forgetRewrites(bool keepRights) {
     rewrites_.clear();
-    rightsPassed_.clear();
+    if (!keepRights)
+        rightsPassed_.clear();
     storedNames_.clear();
 }
 

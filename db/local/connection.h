@@ -68,6 +68,7 @@ public:
     std::shared_ptr<RowRules> rowRules;
     int ddlCount = 0;
     int keysDdlCount = 0;  // counts the DDL that may change foreign keys between schemas
+    int triggersDdlCount = 0;  // counts the DDL that may change triggers
     // Per-session state of packages, keyed by package name.
     std::map<QString, std::any> packageState;
     // DBMS_OUTPUT
@@ -205,7 +206,7 @@ private:
     bool seenBefore(size_t hash);
     std::shared_ptr<const Scanned> scan(const QString &sql);
     std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
-    void forgetRewrites();
+    void forgetRewrites(bool keepRights = false);
     void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text
 };
 

@@ -21,6 +21,7 @@ struct RowRules {
     qlonglong dataVersion = -1;
     int ddlCount = -1;
     int keysDdlCount = -1;
+    int triggersDdlCount = -1;
     bool keyWithoutParent = false;  // a key whose parent table is gone: any DDL may bring it back
     QHash<QString, std::vector<TriggerDef>> byTable;  // "OWNER.TABLE", creation order
     QHash<QString, QString> invalid;                   // "OWNER.TABLE" -> an invalid trigger on it
@@ -37,15 +38,14 @@ RowRules &rules(LocalConnection &c) {
         c.rowRules = std::make_shared<RowRules>();
     RowRules &r = *c.rowRules;
     const qlonglong v = c.catalogVersion();
-    if (v == r.dataVersion && c.ddlCount == r.ddlCount)
-        return r;
     // the keys are read from every schema file: only when they may have changed
-    const bool keys = v != r.dataVersion || c.keysDdlCount != r.keysDdlCount || r.keyWithoutParent;
+    const bool keys = v != r.dataVersion || c.keysDdlCount != r.keysDdlCount ||
+                      (r.keyWithoutParent && c.ddlCount != r.ddlCount);
+    const bool triggers = v != r.dataVersion || c.triggersDdlCount != r.triggersDdlCount;
     r.dataVersion = v;
     r.ddlCount = c.ddlCount;
     r.keysDdlCount = c.keysDdlCount;
-    r.byTable.clear();
-    r.invalid.clear();
+    r.triggersDdlCount = c.triggersDdlCount;
     if (keys) {
         r.asChild.clear();
         r.asParent.clear();
@@ -56,6 +56,10 @@ RowRules &rules(LocalConnection &c) {
             r.asChild[key(k.owner, k.table)].push_back(std::move(k));
         }
     }
+    if (!triggers)
+        return r;
+    r.byTable.clear();
+    r.invalid.clear();
     Stmt q(c.catalog(), QStringLiteral("select o.owner, o.object_name, o.status, s.text from objects o "
                                        "join source s on s.owner=o.owner and s.name=o.object_name and s.type='TRIGGER' "
                                        "where o.object_type='TRIGGER' and o.enabled='ENABLED' "

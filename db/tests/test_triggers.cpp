@@ -133,3 +133,28 @@ TEST_F(Triggers, AddedConstraintsHoldForTheRowsAlreadyThere) {
     }
     EXPECT_EQ(rows(QStringLiteral("select count(*) from c")), QStringLiteral("3")) << "a refused key loses no row";
 }
+
+// The session's own DDL between two runs of one insert: tables, indexes and
+// sequences leave the triggers as they were, a trigger's own DDL holds at once.
+TEST_F(Triggers, OwnDdlBetweenRunsOfOneInsert) {
+    run(*s, QStringLiteral("create table t (id number(6), stamp varchar2(20))"));
+    run(*s, QStringLiteral("create or replace trigger t_bi before insert on t for each row\n"
+                           "begin\n  :new.stamp := 'T';\nend;"));
+    const QString insert = QStringLiteral("insert into t (id) values (1)");
+    const char *const between[] = {
+        "create index t_id on t (id)",
+        "alter trigger t_bi disable",
+        "create table u (n number)",
+        "create sequence sq",
+        "alter trigger t_bi enable",
+        "create unique index u_n on u (n)",
+        "drop trigger t_bi",
+        "comment on table t is 'x'",
+    };
+    run(*s, insert);
+    for (const char *ddl : between) {
+        run(*s, QString::fromLatin1(ddl));
+        run(*s, insert);
+    }
+    EXPECT_EQ(rows(QStringLiteral("select nvl(stamp, '-') from t")), QStringLiteral("T;T;-;-;-;T;T;-;-"));
+}

@@ -7,7 +7,8 @@
 // ratios, and whether the two files hold the same records.
 // Usage: bench_dbf [records] [directory]      everything in one process
 //        bench_dbf write txbase|shapelib RECORDS FILE
-//        bench_dbf read txbase|shapelib|raw|rawfields FILE
+//        bench_dbf read txbase|txbasestr|shapelib|raw|rawfields FILE
+//        (txbase reads views of the fields, txbasestr a string per field)
 //        bench_dbf same FILE1 FILE2           exit 0 when the records agree
 // (one side per process, for timing the pairs from outside)
 #include "transfer/dbf/xbase.h"
@@ -120,7 +121,8 @@ void writeTXBase(const std::string &file, long records, const Values &v)
     t.Close();
 }
 
-unsigned long long readTXBase(const std::string &file)
+// Every field's text as a view (`copies`: as a string of its own).
+unsigned long long readTXBase(const std::string &file, bool copies = false)
 {
     unsigned long long check = 0;
     vesk::TXBase t;
@@ -130,10 +132,16 @@ unsigned long long readTXBase(const std::string &file)
     int no[20];
     for (int f = 0; f < 20; ++f)
         no[f] = t.GetFieldNumberFromName(kFields[f].name);
+    std::string scratch;
     for (t.GotoBOF(); !t.Eof(); t.GotoNext())
         for (int f = 0; f < 20; ++f) {
-            std::string s = t.GetFieldByNumber(no[f]);
-            check += textSum(s.data(), s.size());
+            if (copies) {
+                std::string s = t.GetFieldByNumber(no[f]);
+                check += textSum(s.data(), s.size());
+            } else {
+                std::string_view s = t.GetFieldView(no[f], scratch);
+                check += textSum(s.data(), s.size());
+            }
         }
     t.Close();
     return check;
@@ -292,7 +300,7 @@ bool sameRecords(const std::string &a, const std::string &b, std::string &why)
 int usage()
 {
     std::fprintf(stderr, "usage: bench_dbf [records] [dir] | write txbase|shapelib N FILE | "
-                         "read txbase|shapelib|raw|rawfields FILE | same FILE1 FILE2\n");
+                         "read txbase|txbasestr|shapelib|raw|rawfields FILE | same FILE1 FILE2\n");
     return 2;
 }
 
@@ -314,7 +322,8 @@ int main(int argc, char **argv)
     }
     if (mode == "read" && argc == 4) {
         std::string who = argv[2];
-        unsigned long long c = who == "txbase" ? readTXBase(argv[3]) : who == "shapelib" ? readShapelib(argv[3])
+        unsigned long long c = who == "txbase" ? readTXBase(argv[3]) : who == "txbasestr" ? readTXBase(argv[3], true)
+                               : who == "shapelib" ? readShapelib(argv[3])
                                : who == "raw" ? readRaw(argv[3]) : who == "rawfields" ? readRawFields(argv[3])
                                : (std::exit(usage()), 0ull);
         std::printf("%llu\n", c);

@@ -3,6 +3,7 @@
 #include "common/ansi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +14,9 @@
 #include <iostream>
 
 #include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,20 +90,28 @@ std::string_view toAnsi(std::string_view utf8, std::string &scratch)
     return scratch;
 }
 
+// The high bit of every byte above 0x20 (what trimming keeps), eight bytes at once.
+std::uint64_t aboveBlank(std::uint64_t w)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kLift = 0x5F5F5F5F5F5F5F5Full;
+    return (((w & kLow7) + kLift) | w) & 0x8080808080808080ull;
+}
+
+// Without the trailing characters up to 32, eight bytes at a time.
 std::string_view trimRight(std::string_view s)
 {
-    // Fields are padded with blanks: step over them eight at a time.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    while (s.size() >= 8) {
+    static_assert(std::endian::native == std::endian::little);
+    std::size_t n = s.size();
+    while (n >= 8) {
         std::uint64_t w;
-        std::memcpy(&w, s.data() + s.size() - 8, 8);
-        if (w != kBlanks)
-            break;
-        s.remove_suffix(8);
+        std::memcpy(&w, s.data() + n - 8, 8);
+        if (std::uint64_t m = aboveBlank(w))
+            return s.substr(0, n - 8 + std::size_t(64 - std::countl_zero(m)) / 8);
+        n -= 8;
     }
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
-        s.remove_suffix(1);
-    return s;
+    while (n && static_cast<unsigned char>(s[n - 1]) <= 32)
+        --n;
+    return s.substr(0, n);
 }
 
 std::string_view trim(std::string_view s)
@@ -141,19 +153,27 @@ long long preadAll(int fd, void *buf, std::uint64_t len, std::uint64_t off)
     return (long long)done;
 }
 
-bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
+// Bytes written at an offset before the first failure (errno tells it).
+std::uint64_t pwriteUpTo(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
 {
     std::uint64_t done = 0;
     while (done < len) {
         ssize_t r = ::pwrite(fd, static_cast<const char *>(buf) + done, len - done, off_t(off + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            if (r == 0)
+                errno = EIO;
+            break;
         }
         done += std::uint64_t(r);
     }
-    return true;
+    return done;
+}
+
+bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
+{
+    return pwriteUpTo(fd, buf, len, off) == len;
 }
 
 [[noreturn]] void ioError(const std::string &what, const std::string &file)
@@ -218,6 +238,18 @@ std::uint32_t nameHash(const std::uint8_t *name, std::size_t len)
     return nameHashEnd(h);
 }
 
+// The first `len` (at most 10) bytes of a descriptor's name and of a
+// 16-byte buffer are equal.
+bool sameName(const std::uint8_t *raw, const char *buf, std::size_t len)
+{
+    std::uint64_t a[2], b[2];
+    std::memcpy(a, raw, 16);
+    std::memcpy(b, buf, 16);
+    std::uint64_t lo = len >= 8 ? ~0ull : (1ull << (8 * len)) - 1;
+    std::uint64_t hi = len > 8 ? (1ull << (8 * (len - 8))) - 1 : 0;
+    return (((a[0] ^ b[0]) & lo) | ((a[1] ^ b[1]) & hi)) == 0;
+}
+
 std::string memoName(const std::string &table)
 {
     std::size_t start = lastComponentStart(table);
@@ -232,6 +264,7 @@ TXBase::TXBase() : RecordBuffer(MaxRecordLen, ' ') {}
 
 TXBase::~TXBase()
 {
+    dropSpare();
     unmapHeader();
     if (DBFile >= 0)
         ::close(DBFile);
@@ -292,6 +325,7 @@ void TXBase::SetDeleted(bool on)
     if (!allowed)
         return;
     RecordBuffer[0] = on ? '*' : ' ';
+    touchRecord();
     FModified = true;
 }
 
@@ -321,6 +355,8 @@ void TXBase::openTable()
     FActive = true;
     FDBFUpdated = false;
     FBroken = false;
+    spare_ = false;
+    appended_ = 0;
     FModified = false;
     dropWindow();
 
@@ -445,6 +481,7 @@ void TXBase::closeTable()
         return;
     }
     auto release = [this] {
+        dropSpare();
         unmapHeader();
         if (DBFile >= 0)
             ::close(DBFile);
@@ -516,6 +553,13 @@ std::uint64_t TXBase::recordOffset(std::uint32_t n) const
 
 void TXBase::dropWindow() { winCount_ = 0; }
 
+void TXBase::dropSpare()
+{
+    if (spare_ && DBFile >= 0 && ::ftruncate(DBFile, off_t(fileSize_ - recLen_)) == 0)
+        fileSize_ -= recLen_;
+    spare_ = false;
+}
+
 bool TXBase::loadRecord(std::uint32_t n, char *dst)
 {
     if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_) {
@@ -545,20 +589,39 @@ bool TXBase::loadRecord(std::uint32_t n, char *dst)
 }
 
 // One write per record; on failure the file is cut back to where it ended,
-// so no part of the record is left behind it.
+// so no part of the record is left behind it. Posting a record just appended
+// at the end of the file writes a blank record after it in the same write:
+// the next append then finds its record on disk and only counts it.
 bool TXBase::storeRecord(std::uint32_t n, const char *src)
 {
     std::uint64_t off = recordOffset(n);
     // Never leave a hole: a record starts at the latest at the end of the file.
     if (off > fileSize_)
         return false;
-    if (!pwriteAll(DBFile, src, recLen_, off)) {
+    const char *data = src;
+    std::uint64_t len = recLen_;
+    if (n == appended_ && n == RecordCount() && off + recLen_ == fileSize_) {
+        if (pair_.size() != 2 * std::size_t(recLen_))
+            pair_.assign(2 * std::size_t(recLen_), ' ');
+        std::memcpy(pair_.data(), src, recLen_);
+        data = pair_.data();
+        len = 2 * std::uint64_t(recLen_);
+    }
+    std::uint64_t done = pwriteUpTo(DBFile, data, len, off);
+    if (done < recLen_) {
         int err = errno;
-        if (off + recLen_ > fileSize_ && ::ftruncate(DBFile, off_t(fileSize_)) != 0) {
+        if (off + done > fileSize_ && ::ftruncate(DBFile, off_t(fileSize_)) != 0) {
             // Cutting back failed too: the record count still ends before these bytes.
         }
         errno = err;
         return false;
+    }
+    if (len > recLen_) {
+        fileSize_ = off + done;
+        spare_ = done == len;
+        // The blank did not fit: the record alone stays.
+        if (!spare_ && ::ftruncate(DBFile, off_t(off + recLen_)) == 0)
+            fileSize_ = off + recLen_;
     }
     fileSize_ = std::max(fileSize_, off + recLen_);
     if (winCount_ && n >= winFirst_ && n - winFirst_ < winCount_)
@@ -572,11 +635,13 @@ void TXBase::readCurrent()
     std::uint32_t count = RecordCount();
     FModified = false;
     if (n >= 1 && n <= count) {
+        touchRecord();
         if (!loadRecord(n, RecordBuffer.data()))
             ReportError(53, n);
         return;
     }
     std::memset(RecordBuffer.data(), ' ', recLen_);
+    touchRecord();
     if (n != 0 && std::uint64_t(n) != std::uint64_t(count) + 1) {
         FCurrentRecord = count + 1;
         ReportError(3, n);
@@ -639,7 +704,7 @@ std::int64_t TXBase::Seek(std::string_view key, bool fromstart)
         if (no == 0)
             ReportError(13);
         else
-            text = trimRight(slice(FieldStruct[std::size_t(no - 1)]));
+            text = fieldText(FieldStruct[std::size_t(no - 1)]);
         if (matchable && text == keyBytes)
             return FCurrentRecord;
         std::uint32_t before = FCurrentRecord;
@@ -664,6 +729,68 @@ std::string_view TXBase::slice(const Field &f) const
     return std::string_view(RecordBuffer.data() + f.pos, f.size);
 }
 
+void TXBase::scanRecord() const
+{
+    const char *p = RecordBuffer.data();
+    // Whole blocks of 64 bytes: the buffer's size is a multiple of 64.
+    static_assert(MaxRecordLen % 64 == 0);
+    const std::size_t blocks = (recLen_ + 63) / 64;
+#ifdef __SSE2__
+    const __m128i blank = _mm_set1_epi8(0x20), zero = _mm_setzero_si128();
+    __m128i any = zero;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 64 * i + 16 * k));
+            any = _mm_or_si128(any, v);
+            // Saturated v - 0x20 is zero exactly for the bytes up to blank.
+            unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, blank), zero)));
+            bits |= std::uint64_t(~blanks & 0xFFFFu) << (16 * k);
+        }
+        textBits_[i] = bits;
+    }
+    recAscii_ = _mm_movemask_epi8(any) == 0;
+#else
+    std::uint64_t any = 0;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k) {
+            std::uint64_t w;
+            std::memcpy(&w, p + 64 * i + 8 * k, 8);
+            any |= w;
+            // The eight high bits gathered into one byte, byte j to bit j.
+            bits |= (((aboveBlank(w) >> 7) * 0x0102040810204080ull) >> 56) << (8 * k);
+        }
+        textBits_[i] = bits;
+    }
+    recAscii_ = (any & 0x8080808080808080ull) == 0;
+#endif
+    scanned_ = true;
+}
+
+std::string_view TXBase::fieldText(const Field &f) const
+{
+    if (!scanned_)
+        scanRecord();
+    // From the bits of the scan, at most 64 bytes at a time from the field's end.
+    std::size_t len = f.size;
+    while (len) {
+        std::size_t n = std::min<std::size_t>(len, 64);
+        if (std::size_t k = textLength(f.pos + len - n, n)) {
+            len -= n - k;
+            break;
+        }
+        len -= n;
+    }
+    return std::string_view(RecordBuffer.data() + f.pos, len);
+}
+
+std::string TXBase::utf8Text(const Field &f) const
+{
+    std::string_view bytes = fieldText(f);
+    return recAscii_ ? std::string(bytes) : toUtf8(bytes);
+}
+
 int TXBase::GetFieldNumberFromName(std::string_view name) const
 {
     if (name.empty())
@@ -673,14 +800,14 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
     // One pass: the name ends at a blank after its first character; a name
     // that starts in lower case is looked up in upper case.
     bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
-    char buf[10];
+    char buf[16] = {};
     std::size_t len = 0;
     std::uint32_t h = kNameHashBasis;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
         if (c == ' ' && i > 0)
             break;
-        if (len == sizeof buf) {
+        if (len == 10) {
             len = 0; // longer than any field name
             break;
         }
@@ -695,7 +822,7 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
             if (no == 0)
                 break;
             const Field &f = FieldStruct[std::size_t(no - 1)];
-            if (f.nameLen == len && std::memcmp(f.raw, buf, len) == 0)
+            if (f.nameLen == len && sameName(f.raw, buf, len))
                 return no;
         }
     }
@@ -711,7 +838,7 @@ std::string TXBase::GetFieldByName(std::string_view name) const
         ReportError(13);
         return {};
     }
-    return toUtf8(trimRight(slice(FieldStruct[std::size_t(no - 1)])));
+    return utf8Text(FieldStruct[std::size_t(no - 1)]);
 }
 
 std::string TXBase::GetFieldByNumber(int FieldNum) const
@@ -721,7 +848,21 @@ std::string TXBase::GetFieldByNumber(int FieldNum) const
         ReportError(12, FieldNum);
         return {};
     }
-    return toUtf8(trimRight(slice(*f)));
+    return utf8Text(*f);
+}
+
+std::string_view TXBase::fieldView(int FieldNum, std::string &scratch) const
+{
+    const Field *f = field(FieldNum);
+    if (!f) {
+        ReportError(12, FieldNum);
+        return {};
+    }
+    std::string_view bytes = fieldText(*f);
+    if (recAscii_ || isAscii(bytes))
+        return bytes;
+    scratch = ansiToUtf8(bytes);
+    return scratch;
 }
 
 void TXBase::PutFieldByName(std::string_view name, std::string_view data)
@@ -756,6 +897,7 @@ void TXBase::putBytes(int FieldNo, std::string_view bytes)
     const Field &f = FieldStruct[std::size_t(FieldNo - 1)];
     char *dst = RecordBuffer.data() + f.pos;
     std::size_t size = f.size;
+    touchRecord();
     if (f.type == 'N' || f.type == 'M') {
         if (bytes.size() >= size) {
             std::memcpy(dst, bytes.data() + (bytes.size() - size), size);
@@ -880,7 +1022,7 @@ std::string TXBase::GetFieldDat(std::string_view name) const
 
 void TXBase::UpdFieldInt(std::string_view name, std::int64_t data) { PutFieldByName(name, data); }
 
-void TXBase::updNum(std::string_view name, double data, int decimals)
+void TXBase::updNum(int FieldNo, double data, int decimals)
 {
     char buf[64];
     int n = -1;
@@ -897,17 +1039,17 @@ void TXBase::updNum(std::string_view name, double data, int decimals)
     std::string_view text(buf, n > 0 ? std::size_t(n) : 0);
     if (n <= 0 || n > 23)
         text = decimals == 5 ? "0.00000" : "0.00";
-    PutFieldByNumber(GetFieldNumberFromName(name), text);
+    PutFieldByNumber(FieldNo, text);
 }
 
 void TXBase::UpdFieldNum(std::string_view name, double data)
 {
     int no = GetFieldNumberFromName(name);
-    updNum(name, data, no ? FieldStruct[std::size_t(no - 1)].decimals : 2);
+    updNum(no, data, no ? FieldStruct[std::size_t(no - 1)].decimals : 2);
 }
 
-void TXBase::UpdFieldNum2D(std::string_view name, double data) { updNum(name, data, 2); }
-void TXBase::UpdFieldNum5D(std::string_view name, double data) { updNum(name, data, 5); }
+void TXBase::UpdFieldNum2D(std::string_view name, double data) { updNum(GetFieldNumberFromName(name), data, 2); }
+void TXBase::UpdFieldNum5D(std::string_view name, double data) { updNum(GetFieldNumberFromName(name), data, 5); }
 
 void TXBase::UpdFieldDat(std::string_view name, std::string_view data)
 {
@@ -957,9 +1099,13 @@ void TXBase::AppendBlank()
     setRecordCount(n + 1);
     FCurrentRecord = n + 1;
     std::memset(RecordBuffer.data(), ' ', recLen_);
+    touchRecord();
     FModified = true;
     // The record goes to disk before the count that claims it.
-    bool ok = storeRecord(n + 1, RecordBuffer.data()) && putHeader();
+    bool spare = spare_;
+    spare_ = false;
+    appended_ = n + 1;
+    bool ok = (spare || storeRecord(n + 1, RecordBuffer.data())) && putHeader();
     bool counted = ok;
     if (ok) {
         FModified = false;
@@ -977,8 +1123,11 @@ void TXBase::AppendBlank()
         FModified = false;
         if (counted)
             putHeader();
-        if (fileSize_ > sizeBefore && ::ftruncate(DBFile, off_t(sizeBefore)) == 0)
-            fileSize_ = sizeBefore;
+        appended_ = 0;
+        // The blank record found on disk goes too: a handler may have changed it.
+        std::uint64_t keep = spare ? recordOffset(n + 1) : sizeBefore;
+        if (fileSize_ > keep && ::ftruncate(DBFile, off_t(keep)) == 0)
+            fileSize_ = keep;
         ReportError(55, std::int64_t(n) + 1);
     }
 }
@@ -1087,6 +1236,8 @@ std::uint32_t TXBase::DBFPack(int)
     if (!requireOpen())
         return 0;
     PostChanges();
+    dropSpare();
+    appended_ = 0;
     std::uint32_t count = RecordCount();
     std::uint32_t read = 0, next = 1;
     bool removed = false;
@@ -1098,6 +1249,7 @@ std::uint32_t TXBase::DBFPack(int)
         outFirst = next;
         out.clear();
     };
+    touchRecord();
     for (std::uint32_t i = 1; i <= count; ++i) {
         if (!loadRecord(i, RecordBuffer.data())) {
             flushOut();

@@ -2,6 +2,7 @@
 // dBase III table engine: one table file (.DBF), its optional memo file
 // (.DBT), one current record held in a buffer. Text values are UTF-8; the
 // file holds them as bytes of the ANSI code page (common/ansi.h).
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -82,6 +83,20 @@ public:
     std::string GetFieldByName(std::string_view name) const;
     std::string FieldByName(std::string_view name) const { return GetFieldByName(name); }
     std::string GetFieldByNumber(int FieldNum) const;
+    // The text of GetFieldByNumber without a copy: a view of the record
+    // buffer, or of `scratch` when the code page needs converting. Valid until
+    // the next move or change of the record.
+    std::string_view GetFieldView(int FieldNum, std::string &scratch) const
+    {
+        // Inline for reading loops: a field of up to 64 bytes of a record
+        // already scanned and plain ASCII.
+        if (FieldNum >= 1 && FieldNum <= NumFields && scanned_ && recAscii_) {
+            const Field &f = FieldStruct[std::size_t(FieldNum - 1)];
+            if (f.size - 1u < 64u)
+                return std::string_view(RecordBuffer.data() + f.pos, textLength(f.pos, f.size));
+        }
+        return fieldView(FieldNum, scratch);
+    }
     void PutFieldByName(std::string_view name, std::string_view data);
     void PutFieldByName(std::string_view name, std::int64_t data);
     void PutFieldByNumber(int FieldNo, std::string_view text);
@@ -148,8 +163,10 @@ private:
     bool requireOpen() const;
     const Field *field(int no) const;
     std::string_view slice(const Field &f) const;
+    std::string_view fieldText(const Field &f) const; // without trailing blanks
+    std::string utf8Text(const Field &f) const;
     void putBytes(int FieldNo, std::string_view bytes);
-    void updNum(std::string_view name, double data, int decimals);
+    void updNum(int FieldNo, double data, int decimals);
     void setRecordCount(std::uint32_t n);
     void stampDate();
     void writeHeaderNow();
@@ -162,6 +179,7 @@ private:
     bool loadRecord(std::uint32_t n, char *dst);
     bool storeRecord(std::uint32_t n, const char *src);
     void dropWindow();
+    void dropSpare(); // cuts the blank record kept after the last one
     void indexNames();
 
     std::string FFileName;
@@ -176,6 +194,22 @@ private:
     std::uint8_t Header[32] = {};
     std::vector<Field> FieldStruct;
     std::vector<char> RecordBuffer;
+    // Read once per record when fields are read: which bytes of the buffer
+    // are above blank (bit i for byte i), and whether all are plain ASCII.
+    void scanRecord() const;
+    void touchRecord() { scanned_ = false; }
+    // Bytes of the `size` (1 to 64) at `pos` up to the last one above blank.
+    std::size_t textLength(std::size_t pos, std::size_t size) const
+    {
+        std::size_t word = pos / 64, shift = pos % 64;
+        std::uint64_t w = textBits_[word] >> shift | (textBits_[word + 1] << 1) << (63 - shift);
+        w &= ~0ull >> (64 - size);
+        return w ? std::size_t(64 - std::countl_zero(w)) : 0;
+    }
+    std::string_view fieldView(int FieldNum, std::string &scratch) const;
+    mutable bool scanned_ = false;
+    mutable bool recAscii_ = true;
+    mutable std::uint64_t textBits_[MaxRecordLen / 64 + 2] = {};
     std::string FSearchField;
     int DBFile = -1;
     int MemoFile = -1;
@@ -183,6 +217,12 @@ private:
     std::uint32_t hdrLen_ = 0;
     std::uint32_t recLen_ = 0;
     std::uint64_t fileSize_ = 0;
+
+    // The record last appended, and whether a blank record stands on disk
+    // after the last counted one (the end of the file), ready for the next append.
+    std::uint32_t appended_ = 0;
+    bool spare_ = false;
+    std::vector<char> pair_;
 
     std::vector<char> win_;
     std::uint32_t winFirst_ = 0, winCount_ = 0, winCap_ = 0;

@@ -209,4 +209,103 @@ TEST_F(Failures, ReadOnlyFileOpensForReading)
     EXPECT_EQ(readBytes(file), before);
 }
 
+// Appending writes each posted record with a blank one after it, which the
+// next append takes: the file ends with that blank while the table is open
+// (also after a crash) and exactly after the last record once it is closed.
+TEST_F(Failures, AppendsLeaveNoBlankBehindAndLoseNothingInACrash)
+{
+    const std::string file = table({{"1", "first"}});
+    const std::size_t header = 97, rec = 26;
+    auto fill = [](TXBase &t, int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            t.AppendBlank();
+            t.PutFieldByName("K", std::int64_t(k));
+            t.PutFieldByName("T", "row " + std::to_string(k));
+            t.Post();
+        }
+    };
+    auto rows = [&] {
+        TXBase r;
+        r.SetFilename(file);
+        r.Open();
+        std::vector<std::string> out;
+        for (r.GotoBOF(); !r.Eof(); r.GotoNext())
+            out.push_back(std::to_string(r.GetFieldInt("K")) + ":" + r.GetFieldByName("T"));
+        r.Close();
+        return out;
+    };
+    // A crash after five posts: the five records are there, and the blank after them.
+    ASSERT_EQ(inChild([&] {
+                  TXBase t;
+                  t.SetFilename(file);
+                  t.Open();
+                  fill(t, 2, 6);
+                  _exit(0);
+                  return 1;
+              }),
+              0);
+    auto bytes = readBytes(file);
+    EXPECT_EQ(u32(bytes, 4), 6u);
+    ASSERT_EQ(bytes.size(), header + 7 * rec);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - rec, bytes.end()), std::vector<std::uint8_t>(rec, ' '));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"1:first", "2:row 2", "3:row 3", "4:row 4", "5:row 5", "6:row 6"}));
+
+    // Appending again takes up where the crash left; closing cuts the blank.
+    {
+        TXBase t;
+        t.SetFilename(file);
+        t.Open();
+        fill(t, 7, 8);
+        EXPECT_EQ(readBytes(file).size(), header + 9 * rec);
+        EXPECT_EQ(rows().size(), 8u);
+        t.Close();
+    }
+    EXPECT_EQ(readBytes(file).size(), header + 8 * rec);
+
+    // The same bytes as one writer that never crashed.
+    const std::string other = path("O.DBF");
+    makeTable(other, {"K=N5", "T=C20"}, {{"1", "first"}});
+    {
+        TXBase t;
+        t.SetFilename(other);
+        t.Open();
+        fill(t, 2, 8);
+        // Destroyed without a close: the blank goes all the same.
+    }
+    EXPECT_EQ(readBytes(other), readBytes(file));
+
+    // An append refused by its handler takes the blank with it; so do a pack and a zap.
+    {
+        TXBase t;
+        t.SetFilename(file);
+        t.Open();
+        fill(t, 9, 9);
+        t.OnAppended = [](TXBase &s) {
+            s.PutFieldByName("T", "refused");
+            s.Post();
+            throw std::runtime_error("no");
+        };
+        EXPECT_THROW(t.AppendBlank(), EXBaseException);
+        EXPECT_EQ(t.RecordCount(), 9u);
+        EXPECT_EQ(readBytes(file).size(), header + 9 * rec);
+        t.OnAppended = nullptr;
+        fill(t, 10, 10);
+        t.GotoRecord(2);
+        t.SetDeleted(true);
+        t.Post();
+        EXPECT_EQ(t.DBFPack(), 10u);
+        EXPECT_EQ(t.RecordCount(), 9u);
+        fill(t, 11, 11);
+        t.Close();
+        EXPECT_EQ(rows(), (std::vector<std::string>{"1:first", "3:row 3", "4:row 4", "5:row 5", "6:row 6", "7:row 7",
+                                                    "8:row 8", "9:row 9", "10:row 10", "11:row 11"}));
+        EXPECT_EQ(u32(readBytes(file), 4), 10u);
+        t.Open();
+        fill(t, 12, 12);
+        EXPECT_TRUE(t.DBFZap(0));
+        t.Close();
+        EXPECT_EQ(readBytes(file).size(), header);
+    }
+}
+
 } // namespace

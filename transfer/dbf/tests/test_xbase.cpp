@@ -469,3 +469,79 @@ TEST_F(XBase, ManyRecordsSurviveMovesAndEdits)
 }
 
 } // namespace
+
+// Field texts against the plain rule (trailing bytes up to 32 cut, then the
+// code page), for fields at every offset and of every size up to 255, up to
+// the end of the longest record, with blanks, NULs, control characters and
+// code-page letters; views and copies agree, also after a put.
+TEST_F(XBase, FieldTextsFollowThePlainRuleEverywhere)
+{
+    vesk::setAnsiCodePage(vesk::CodePage::Windows1250);
+    auto expected = [](std::string_view bytes) {
+        while (!bytes.empty() && static_cast<unsigned char>(bytes.back()) <= 32)
+            bytes.remove_suffix(1);
+        return vesk::ansiToUtf8(bytes);
+    };
+    const std::vector<std::vector<std::string>> layouts = {
+        {"A=C1", "B=C7", "C=C70", "D=C255", "E=N10,2", "F=C60", "G=C64", "H=C63", "I=C65", "J=C8"},
+        {"A=C9", "B=C128", "C=C1", "D=C2", "E=C3", "F=C4", "G=C5", "H=C6", "I=C200", "J=C255"},
+        // 18 fields of 255 and one of 209: the longest record there is.
+        {"F1=C255", "F2=C255", "F3=C255", "F4=C255", "F5=C255", "F6=C255", "F7=C255", "F8=C255", "F9=C255",
+         "F10=C255", "F11=C255", "F12=C255", "F13=C255", "F14=C255", "F15=C255", "F16=C255", "F17=C255",
+         "F18=C255", "F19=C209"},
+    };
+    const char alphabet[] = {' ', ' ', ' ', ' ', 'x', 'Y', '7', '\0', '\t', '!', char(0xE8), char(0x8A), char(0x20), char(0x21)};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (std::size_t l = 0; l < layouts.size(); ++l) {
+        const std::string file = path("L" + std::to_string(l) + ".DBF");
+        ASSERT_TRUE(TXBase().DBFCreate(file, layouts[l]));
+        auto bytes = readBytes(file);
+        const std::size_t header = u16(bytes, 8), reclen = u16(bytes, 10);
+        const int records = 60;
+        for (int r = 0; r < records; ++r) {
+            std::vector<std::uint8_t> rec(reclen, ' ');
+            // Content of a random length, then blanks, sometimes NULs or a control character.
+            for (std::size_t at = 1; at < reclen;) {
+                std::size_t run = 1 + next() % 90, end = std::min(reclen, at + run);
+                bool text = next() % 3 != 0;
+                for (; at < end; ++at)
+                    rec[at] = std::uint8_t(text ? alphabet[next() % sizeof alphabet] : (next() % 5 ? ' ' : next() % 2 ? 0 : 10));
+            }
+            if (r % 4 == 0) // plain ASCII records too
+                for (auto &c : rec)
+                    c = c >= 0x80 ? 'a' : c;
+            bytes.insert(bytes.end(), rec.begin(), rec.end());
+        }
+        bytes[4] = records;
+        writeBytes(file, bytes);
+
+        TXBase t;
+        t.SetFilename(file);
+        t.Open();
+        std::string scratch;
+        int r = 0;
+        for (t.GotoBOF(); !t.Eof(); t.GotoNext(), ++r) {
+            const std::size_t base = header + std::size_t(r) * reclen;
+            for (int f = 1, pos = 1; f <= t.FieldCount(); pos += t.GetFieldSize(f), ++f) {
+                std::string want = expected(std::string_view(reinterpret_cast<const char *>(&bytes[base + pos]),
+                                                             std::size_t(t.GetFieldSize(f))));
+                ASSERT_EQ(t.GetFieldByNumber(f), want) << "layout " << l << " record " << r << " field " << f;
+                ASSERT_EQ(t.GetFieldView(f, scratch), want) << "layout " << l << " record " << r << " field " << f;
+            }
+            // A put is seen at once, the other fields unchanged.
+            t.PutFieldByNumber(2, "čez  ");
+            ASSERT_EQ(t.GetFieldView(2, scratch), "čez");
+            ASSERT_EQ(t.GetFieldByNumber(1), expected(std::string_view(reinterpret_cast<const char *>(&bytes[base + 1]),
+                                                                       std::size_t(t.GetFieldSize(1)))));
+            t.PutFieldByNumber(2, "");
+            ASSERT_EQ(t.GetFieldView(2, scratch), "");
+        }
+        EXPECT_EQ(r, records);
+        std::string s = "kept";
+        EXPECT_EQ(t.GetFieldView(0, s), "");
+        EXPECT_EQ(t.GetFieldView(t.FieldCount() + 1, s), "");
+        t.SetAutoUpDate(false);
+        t.Close();
+    }
+}

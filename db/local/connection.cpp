@@ -1004,28 +1004,11 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
 void LocalConnection::forgetRewrites(bool keepRights) {
     rewrites_.clear();
     if (!keepRights)
-        rightsPassed_.clear();
+        rightsHeld.clear();
     storedNames_.clear();
 }
 
-void LocalConnection::checkRights(const std::vector<Token> &tokens) {
-    // a text that passed before passes again until a right or user changes (forgetRewrites)
-    QString key;
-    key.reserve(statementText().size() + qsizetype(tokens.size()));
-    for (const Token &t : tokens)
-        if (!t.blank()) {
-            key += t.text;
-            key += QLatin1Char('\x01');
-        }
-    if (rightsPassed_.contains(key))
-        return;
-    checkStatement(*this, significant(tokens));
-    if (rightsExempt())
-        return;  // passed for the database's own work only
-    if (rightsPassed_.size() >= 512)
-        rightsPassed_.clear();
-    rightsPassed_.insert(key);
-}
+void LocalConnection::checkRights(const std::vector<Token> &tokens) { checkStatement(*this, tokens); }
 
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {

@@ -108,6 +108,8 @@ public:
         ~RightsExempt() { --c.rightsExempt_; }
     };
     bool rightsExempt() const { return rightsExempt_ > 0; }
+    // "OWNER.OBJECT PRIVILEGE" found held (checkObject), until a right or user changes.
+    QSet<QString> rightsHeld;
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -191,7 +193,6 @@ private:
     QHash<QString, Typing> typings_;
     // Cursors outliving the connection finalize their statements themselves.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    QSet<QString> rightsPassed_;  // statement texts whose rights were checked
     // Scanned statement texts; shared, as a nested statement may clear the table.
     struct Scanned {
         std::vector<Token> tokens, sig;  // all, and without blanks and comments
@@ -204,7 +205,7 @@ private:
     std::shared_ptr<const Scanned> scan(const QString &sql);
     std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
     void forgetRewrites(bool keepRights = false);
-    void checkRights(const std::vector<Token> &tokens);  // checkStatement, once per text
+    void checkRights(const std::vector<Token> &tokens);
 };
 
 void registerFunctions(sqlite3 *db, LocalConnection *conn);

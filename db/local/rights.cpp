@@ -458,41 +458,53 @@ bool maySee(LocalConnection &c, const QString &owner, const QString &object) {
 void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
     if (owner == c.user() || c.user() == QLatin1String("SYS"))
         return;
-    if (objectPrivileges(c, owner, object, false).contains(privilege) || hasSysPrivilege(c, anyPrivilege(privilege)))
+    const QString held = owner + QLatin1Char('.') + object + QLatin1Char(' ') + privilege;
+    if (c.rightsHeld.contains(held))
         return;
+    if (objectPrivileges(c, owner, object, false).contains(privilege) || hasSysPrivilege(c, anyPrivilege(privilege))) {
+        if (c.rightsHeld.size() >= 4096)
+            c.rightsHeld.clear();
+        c.rightsHeld.insert(held);
+        return;
+    }
     if (maySee(c, owner, object))
         c.fail(1031, QStringLiteral("insufficient privileges"), offset);
     c.fail(942, QStringLiteral("table or view does not exist"), offset);
 }
 
-void checkStatement(LocalConnection &c, const std::vector<Token> &sig) {
+void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
     if (c.user() == QLatin1String("SYS") || c.rightsExempt())
         return;
-    auto isName = [](const Token &t) { return t.is(Token::Ident) || t.is(Token::Quoted); };
+    std::vector<const Token *> sig;
+    sig.reserve(tokens.size());
+    for (const Token &t : tokens)
+        if (!t.blank())
+            sig.push_back(&t);
+    auto isName = [](const Token *t) { return t->is(Token::Ident) || t->is(Token::Quoted); };
     // the table an INSERT, UPDATE or DELETE writes: the name after its verb
     size_t target = sig.size();
     QString write;
-    if (!sig.empty() && (sig[0].word("INSERT") || sig[0].word("UPDATE") || sig[0].word("DELETE"))) {
-        write = sig[0].upper();
-        target = (sig.size() > 1 && (sig[1].word("INTO") || sig[1].word("FROM"))) ? 2 : 1;
+    if (!sig.empty() && (sig[0]->word("INSERT") || sig[0]->word("UPDATE") || sig[0]->word("DELETE"))) {
+        write = sig[0]->upper();
+        target = (sig.size() > 1 && (sig[1]->word("INTO") || sig[1]->word("FROM"))) ? 2 : 1;
     }
     for (size_t k = 0; k + 2 < sig.size(); ++k) {
-        if (!sig[k].is(Token::Ident) || !sig[k + 1].op(".") || !isName(sig[k + 2]) || (k > 0 && sig[k - 1].op(".")))
+        if (!sig[k]->is(Token::Ident) || !sig[k + 1]->op(".") || !isName(sig[k + 2]) || (k > 0 && sig[k - 1]->op(".")))
             continue;
-        const QString owner = sig[k].upper();
+        const QString owner = sig[k]->upper();
         if (owner == c.user() || !c.isSchema(owner))
             continue;
-        const QString object = sig[k + 2].name().toUpper();
+        const QString object = sig[k + 2]->name().toUpper();
         if (dictionaryViews().contains(object)) {  // checkDictionary decides
             k += 2;
             continue;
         }
-        const bool nextDot = k + 4 < sig.size() && sig[k + 3].op(".") && isName(sig[k + 4]);
-        if (nextDot && (sig[k + 4].word("NEXTVAL") || sig[k + 4].word("CURRVAL"))) {
-            checkObject(c, owner, object, QStringLiteral("SELECT"), sig[k].pos);
-        } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3].op("(") || sig[k + 3].op("@")))) {
+        const bool nextDot = k + 4 < sig.size() && sig[k + 3]->op(".") && isName(sig[k + 4]);
+        if (nextDot && (sig[k + 4]->word("NEXTVAL") || sig[k + 4]->word("CURRVAL"))) {
+            checkObject(c, owner, object, QStringLiteral("SELECT"), sig[k]->pos);
+        } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3]->op("(") || sig[k + 3]->op("@")))) {
             // calls (owner.f(...), owner.pkg.f) run with the function's rights; links check on their side
-            checkObject(c, owner, object, k == target ? write : QStringLiteral("SELECT"), sig[k].pos);
+            checkObject(c, owner, object, k == target ? write : QStringLiteral("SELECT"), sig[k]->pos);
         }
         k += 2;
     }

@@ -37,8 +37,8 @@ void checkObject(LocalConnection &c, const QString &owner, const QString &object
                  int offset = -1);
 // The rights a query or DML statement needs on the other schemas' tables,
 // views and sequences it names (owner.name): SELECT, and for the table an
-// INSERT, UPDATE or DELETE writes, that privilege.
-void checkStatement(LocalConnection &c, const std::vector<Token> &significant);
+// INSERT, UPDATE or DELETE writes, that privilege. Blank tokens are skipped.
+void checkStatement(LocalConnection &c, const std::vector<Token> &tokens);
 // Whether the session may see owner.object in the ALL_ views.
 bool maySee(LocalConnection &c, const QString &owner, const QString &object);
 // DBA_ and V$ views and the SYS tables need SELECT ANY DICTIONARY (ORA-00942).

@@ -4,10 +4,54 @@
 
 namespace vesk::db::local {
 
+QString upperCase(const QString &s) {
+    // names and keywords are ASCII: no Unicode tables for them
+    const QChar *p = s.constData();
+    const qsizetype n = s.size();
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c >= 0x80)
+            return s.toUpper();
+        if (first < 0 && c >= u'a' && c <= u'z')
+            first = i;
+    }
+    if (first < 0)
+        return s;
+    QString out = s;
+    QChar *q = out.data();
+    for (qsizetype i = first; i < n; ++i)
+        if (const char16_t c = q[i].unicode(); c >= u'a' && c <= u'z')
+            q[i] = QChar(char16_t(c - (u'a' - u'A')));
+    return out;
+}
+
+bool Token::word(const char *w) const {
+    if (kind != Ident)
+        return false;
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!w[i])
+            return false;
+        char16_t c = p[i].unicode();
+        if (c >= 0x80)  // case folding beyond ASCII
+            return text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        char k = w[i];
+        if (k >= 'a' && k <= 'z')
+            k = char(k - ('a' - 'A'));
+        if (c != char16_t(uchar(k)))
+            return false;
+    }
+    return !w[n];
+}
+
 QString Token::name() const {
     if (kind == Quoted)
         return text.mid(1, text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return text.toUpper();
+    return upperCase(text);
 }
 
 namespace {

@@ -6,6 +6,9 @@
 
 namespace vesk::db::local {
 
+// `s` in upper case; the same string, not a copy, when it is already.
+QString upperCase(const QString &s);
+
 struct Token {
     enum Kind { Space, Comment, Ident, Quoted, String, Number, Bind, Op };
     Kind kind;
@@ -13,10 +16,19 @@ struct Token {
     QString text;  // as written
 
     bool is(Kind k) const { return kind == k; }
-    // Case-insensitive keyword/identifier test.
-    bool word(const char *w) const { return kind == Ident && text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
-    bool op(const char *o) const { return kind == Op && text == QLatin1String(o); }
-    QString upper() const { return text.toUpper(); }
+    // Case-insensitive keyword/identifier test (`w` is ASCII).
+    bool word(const char *w) const;
+    bool op(const char *o) const {
+        if (kind != Op)
+            return false;
+        const qsizetype n = text.size();
+        const QChar *p = text.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            if (!o[i] || p[i].unicode() != char16_t(uchar(o[i])))
+                return false;
+        return !o[n];
+    }
+    QString upper() const { return upperCase(text); }
     // Name as Oracle resolves it: unquoted upper-cased, quoted as written.
     QString name() const;
     bool blank() const { return kind == Space || kind == Comment; }

@@ -36,7 +36,7 @@ int Rewritten::originalOffset(int offsetInSql) const {
 
 namespace {
 
-// Oracle's reserved words: never the name of a stored function.
+// Oracle's reserved words: never the name of a function.
 bool reservedWord(const QString &upper) {
     static const QSet<QString> words = [] {
         QSet<QString> w;
@@ -108,10 +108,12 @@ struct Rewriter {
         return 0;
     }
     static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
-    // The name at k follows FROM, INTO, UPDATE or JOIN: a table, unless a call follows.
-    bool tableAt(int k) const {
+    // The name at k is a table: it follows INTO or TABLE (a "(" after it opens
+    // its columns), or FROM, UPDATE or JOIN without a call (a table function).
+    bool tableAt(int k, bool call) const {
         const Token &p = at(k - 1);
-        return p.word("FROM") || p.word("INTO") || p.word("UPDATE") || p.word("JOIN");
+        return p.word("INTO") || p.word("TABLE") ||
+               (!call && (p.word("FROM") || p.word("UPDATE") || p.word("JOIN")));
     }
 
     // Named notation in a call of a stored function, f(a => 1, 2): the names by
@@ -240,8 +242,7 @@ struct Rewriter {
                             qual = at(k + 2).upper() + QLatin1Char('.') + at(k + 4).upper();
                             end = k + 4;
                         }
-                        // owner.table after FROM, INTO, UPDATE or JOIN names no function
-                        const bool table = tableAt(k) && !at(end + 1).op("(");
+                        const bool table = tableAt(k, at(end + 1).op("("));
                         QString fn = table ? QString() : env.function(qual);
                         if (fn.isEmpty() && !table && env.isSchema && env.isSchema(u) && end == k + 2)
                             fn = env.function(at(k + 2).upper());
@@ -292,10 +293,10 @@ struct Rewriter {
                     ed(k).out = QStringLiteral("DISTINCT");
                 } else if (dictionaryViews().contains(u)) {
                     r.dictionary.insert(u);
-                } else if (env.function && !at(k - 1).word("AS") && !(tableAt(k) && !call)) {
+                } else if (env.function && !at(k - 1).word("AS") && !tableAt(k, call) && !reservedWord(u)) {
                     QString fn = env.function(u);
                     // a bare name is a column before it is a stored function
-                    if (fn.isEmpty() && call && env.storedFunction && !reservedWord(u)) {
+                    if (fn.isEmpty() && call && env.storedFunction) {
                         fn = env.storedFunction(u + namedArgs(k + 1, false));
                         if (!fn.isEmpty())
                             namedArgs(k + 1, true);
@@ -863,6 +864,11 @@ struct Rewriter {
     }
 
     void finish() {
+        qsizetype length = 0;
+        for (const Edit &x : e)
+            length += x.before.size() + x.out.size() + x.after.size();
+        r.sql.reserve(length + 8);
+        r.map.reserve(qsizetype(t.size()));
         for (size_t i = 0; i < t.size(); ++i) {
             // SQLite takes "#" and "$" only in quoted names
             if (t[i].is(Token::Ident) && e[i].out == t[i].text &&

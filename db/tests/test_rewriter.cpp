@@ -224,7 +224,8 @@ TEST_F(Rewriter, ATableNamedLikeAFunctionIsTheTable) {
     run(t, "grant select, insert, update, delete on round to rw");
     TOracleSession s;
     logon(s, "rw");
-    const std::pair<const char *, const char *> cases[] = {{"insert into tlvr.round values (1.5)", ""},
+    const std::pair<const char *, const char *> cases[] = {{"insert into tlvr.round (n) values (0.5)", ""},
+                                                           {"update tlvr.round set n = n + 1", ""},
                                                            {"update tlvr.round set n = n + 1", ""},
                                                            {"select n from tlvr.round", "2.5"},
                                                            {"select round(n) from tlvr.round", "3"},

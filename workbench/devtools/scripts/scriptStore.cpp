@@ -61,14 +61,13 @@ ScriptStore::~ScriptStore() = default;
 bool ScriptStore::detectDateOwner(db::TOracleSession &session)
 {
     try {
+        // the columns named in a query of no rows: parsed, not the whole dictionary read
         db::TOracleQuery q(&session);
-        q.SQL = QStringLiteral(
-            "select count(*) stevilo from all_tab_columns where owner='VESK_UTIL' and table_name='VESK_EXS' "
-            "and column_name in ('SCRIPT_OWNER','SCRIPT_DATE')");
+        q.SQL = QStringLiteral("select script_owner, script_date from vesk_util.vesk_exs where 1=0");
         q.Execute();
-        return !q.Eof() && q.FieldAsInteger(0) == 2;
+        return true;
     } catch (const db::EOracleError &) {
-        // No readable register: scripts are stored without owner and date.
+        // No readable register or no such columns: scripts are stored without owner and date.
         return false;
     }
 }
@@ -306,14 +305,18 @@ QString ScriptStore::readText(const ExsRow &row)
 
 void ScriptStore::record(ExsRow &row, const QString &status, const QString &err)
 {
+    // names as the query keeps them (upper case): nothing to convert per row
+    static const QString stat = QStringLiteral("STAT"), napaka = QStringLiteral("NAPAKA"), rid = QStringLiteral("RID");
     if (!record_) {
         record_ = std::make_unique<db::TOracleQuery>(&s_);
         record_->SQL = QStringLiteral("update vesk_util.vesk_exs set script_stat=:stat, script_err=:napaka where rowid=:rid");
+        for (const QString &name : {stat, napaka, rid})
+            record_->DeclareVariable(name, db::otString);
     }
     db::TOracleQuery &q = *record_;
-    bindString(q, QStringLiteral("stat"), status);
-    bindString(q, QStringLiteral("napaka"), err.left(kErrWidth));
-    bindString(q, QStringLiteral("rid"), row.rowid);
+    q.SetVariable(stat, status);
+    q.SetVariable(napaka, err.left(kErrWidth));
+    q.SetVariable(rid, row.rowid);
     q.Execute();
     s_.Commit();
     row.stat = status;

@@ -573,6 +573,8 @@ void LocalConnection::fail(int code, const QString &text, int offset) const {
 
 void LocalConnection::attach(const QSet<QString> &schemas) {
     for (const QString &s : schemas) {
+        if (!attached_.isEmpty() && attached_.last() == s)
+            continue;  // the one used last
         if (attached_.contains(s)) {
             attached_.removeAll(s);
             attached_.append(s);

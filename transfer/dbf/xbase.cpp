@@ -785,12 +785,6 @@ std::string_view TXBase::fieldText(const Field &f) const
     return std::string_view(RecordBuffer.data() + f.pos, len);
 }
 
-std::string TXBase::utf8Text(const Field &f) const
-{
-    std::string_view bytes = fieldText(f);
-    return recAscii_ ? std::string(bytes) : toUtf8(bytes);
-}
-
 int TXBase::GetFieldNumberFromName(std::string_view name) const
 {
     if (name.empty())
@@ -838,17 +832,7 @@ std::string TXBase::GetFieldByName(std::string_view name) const
         ReportError(13);
         return {};
     }
-    return utf8Text(FieldStruct[std::size_t(no - 1)]);
-}
-
-std::string TXBase::GetFieldByNumber(int FieldNum) const
-{
-    const Field *f = field(FieldNum);
-    if (!f) {
-        ReportError(12, FieldNum);
-        return {};
-    }
-    return utf8Text(*f);
+    return GetFieldByNumber(no);
 }
 
 std::string_view TXBase::fieldView(int FieldNum, std::string &scratch) const

@@ -82,7 +82,14 @@ public:
     int GetFieldNumberFromName(std::string_view name) const;
     std::string GetFieldByName(std::string_view name) const;
     std::string FieldByName(std::string_view name) const { return GetFieldByName(name); }
-    std::string GetFieldByNumber(int FieldNum) const;
+    std::string GetFieldByNumber(int FieldNum) const
+    {
+        std::string scratch;
+        std::string_view text = GetFieldView(FieldNum, scratch);
+        if (text.data() != scratch.data())
+            scratch.assign(text);
+        return scratch;
+    }
     // The text of GetFieldByNumber without a copy: a view of the record
     // buffer, or of `scratch` when the code page needs converting. Valid until
     // the next move or change of the record.
@@ -164,7 +171,6 @@ private:
     const Field *field(int no) const;
     std::string_view slice(const Field &f) const;
     std::string_view fieldText(const Field &f) const; // without trailing blanks
-    std::string utf8Text(const Field &f) const;
     void putBytes(int FieldNo, std::string_view bytes);
     void updNum(int FieldNo, double data, int decimals);
     void setRecordCount(std::uint32_t n);

@@ -616,6 +616,12 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     const auto kept = scan(sql);
     const std::vector<Token> &tokens = kept->tokens;
     const std::vector<Token> &sig = kept->sig;
+    struct Scope {
+        LocalConnection &c;
+        const std::vector<Token> *tokens;
+        ~Scope() { c.textTokens_ = tokens; }
+    } restore{*this, std::exchange(textTokens_, &tokens)};
+    scannedText_ = sql;
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
@@ -891,9 +897,13 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
     // Same texts from the same start give the same positions, so the same map.
     QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
                   QLatin1Char('\x01');
-    key.reserve(key.size() + statementText().size());
-    for (const Token &t : tokens)
-        key += t.text;
+    if (&tokens == textTokens_ && text_ == scannedText_) {
+        key += text_;  // the tokens of the text put together again
+    } else {
+        key.reserve(key.size() + statementText().size());
+        for (const Token &t : tokens)
+            key += t.text;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (auto hit = rewrites_.constFind(key); attempt == 0 && hit != rewrites_.cend()) {
             rw = *hit;

@@ -171,6 +171,9 @@ private:
     std::atomic<int> running_{0};
     int rightsExempt_ = 0;
     QString text_;  // statement being run, for error positions
+    // The tokens of the statement execute() runs, scanned from `scannedText_`.
+    const std::vector<Token> *textTokens_ = nullptr;
+    QString scannedText_;
     int baseOffset_ = 0;
     struct TextScope;
     int registryGeneration_ = -1;

@@ -108,6 +108,11 @@ struct Rewriter {
         return 0;
     }
     static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
+    // The name at k follows FROM, INTO, UPDATE or JOIN: a table, unless a call follows.
+    bool tableAt(int k) const {
+        const Token &p = at(k - 1);
+        return p.word("FROM") || p.word("INTO") || p.word("UPDATE") || p.word("JOIN");
+    }
 
     // Named notation in a call of a stored function, f(a => 1, 2): the names by
     // argument ("|A," - empty for a positional one) to add to the function's
@@ -235,10 +240,12 @@ struct Rewriter {
                             qual = at(k + 2).upper() + QLatin1Char('.') + at(k + 4).upper();
                             end = k + 4;
                         }
-                        QString fn = env.function(qual);
-                        if (fn.isEmpty() && env.isSchema && env.isSchema(u) && end == k + 2)
+                        // owner.table after FROM, INTO, UPDATE or JOIN names no function
+                        const bool table = tableAt(k) && !at(end + 1).op("(");
+                        QString fn = table ? QString() : env.function(qual);
+                        if (fn.isEmpty() && !table && env.isSchema && env.isSchema(u) && end == k + 2)
                             fn = env.function(at(k + 2).upper());
-                        if (fn.isEmpty() && env.storedFunction) {
+                        if (fn.isEmpty() && !table && env.storedFunction) {
                             const bool args = at(end + 1).op("(");
                             fn = env.storedFunction((end == k + 4 ? u + QLatin1Char('.') + qual : qual) +
                                                     (args ? namedArgs(end + 1, false) : QString()));
@@ -285,7 +292,7 @@ struct Rewriter {
                     ed(k).out = QStringLiteral("DISTINCT");
                 } else if (dictionaryViews().contains(u)) {
                     r.dictionary.insert(u);
-                } else if (env.function && !at(k - 1).word("AS")) {
+                } else if (env.function && !at(k - 1).word("AS") && !(tableAt(k) && !call)) {
                     QString fn = env.function(u);
                     // a bare name is a column before it is a stored function
                     if (fn.isEmpty() && call && env.storedFunction && !reservedWord(u)) {

@@ -5,6 +5,7 @@
 #include "db/local/lexer.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 #include <functional>
@@ -34,9 +35,10 @@ struct Rewritten {
     struct Table {
         QString alias, schema, name;  // schema empty: the session's own or a temporary table
     };
-    std::vector<Table> fromTables;    // tables of the outer query's FROM
+    // Shared lists: a kept rewrite is handed out without copying them.
+    QList<Table> fromTables;    // tables of the outer query's FROM
     bool forUpdate = false;
-    std::vector<std::pair<int, int>> map;  // (offset in sql, offset in the original)
+    QList<std::pair<int, int>> map;  // (offset in sql, offset in the original)
 
     int originalOffset(int offsetInSql) const;
 };

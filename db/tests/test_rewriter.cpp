@@ -217,6 +217,26 @@ TEST_F(Rewriter, QuotedOwnerAndTableNamesAreResolved) {
         EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QStringLiteral("3")) << sql;
 }
 
+TEST_F(Rewriter, ATableNamedLikeAFunctionIsTheTable) {
+    TOracleSession t;
+    logon(t, "tlvr");
+    run(t, "create table round (n number)");
+    run(t, "grant select, insert, update, delete on round to rw");
+    TOracleSession s;
+    logon(s, "rw");
+    const std::pair<const char *, const char *> cases[] = {{"insert into tlvr.round values (1.5)", ""},
+                                                           {"update tlvr.round set n = n + 1", ""},
+                                                           {"select n from tlvr.round", "2.5"},
+                                                           {"select round(n) from tlvr.round", "3"},
+                                                           {"select count(*) from tlvr.round r join tlvr.round q on 1 = 1", "1"},
+                                                           {"delete from tlvr.round", ""},
+                                                           {"select count(*) from tlvr.round", "0"}};
+    for (const auto &[sql, expected] : cases)
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QString::fromLatin1(expected)) << sql;
+    s.Commit();
+    run(t, "drop table round");
+}
+
 TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
     TOracleSession s;
     logon(s, "rw");

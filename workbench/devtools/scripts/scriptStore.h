@@ -42,6 +42,13 @@ struct ExsRow {
     QString date;
 };
 
+} // namespace vesk::devtools
+
+// A script's listing grows by moving its rows' memory, not copying each string.
+Q_DECLARE_TYPEINFO(vesk::devtools::ExsRow, Q_RELOCATABLE_TYPE);
+
+namespace vesk::devtools {
+
 struct StatementOutcome {
     QString status;   // "X" or "E"
     QString err;      // SCRIPT_ERR

@@ -1013,10 +1013,11 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     return st;
 }
 
-void LocalConnection::forgetRewrites(bool keepRights) {
+void LocalConnection::forgetRewrites(bool keepLookups) {
     rewrites_.clear();
-    if (!keepRights)
-        rightsHeld.clear();
+    if (keepLookups)
+        return;
+    rightsHeld.clear();
     storedNames_.clear();
 }
 

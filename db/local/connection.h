@@ -207,7 +207,8 @@ private:
     bool seenBefore(size_t hash);
     std::shared_ptr<const Scanned> scan(const QString &sql);
     std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
-    void forgetRewrites(bool keepRights = false);
+    // `keepLookups`: the rights held and the stored function names stay (DDL that changes neither).
+    void forgetRewrites(bool keepLookups = false);
     void checkRights(const std::vector<Token> &tokens);
 };
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace vesk::db::local {
 
@@ -473,8 +474,9 @@ void checkObject(LocalConnection &c, const QString &owner, const QString &object
 }
 
 void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
-    if (c.user() == QLatin1String("SYS") || c.rightsExempt())
-        return;
+    if (c.user() == QLatin1String("SYS") || c.rightsExempt() ||
+        std::none_of(tokens.begin(), tokens.end(), [](const Token &t) { return t.op("."); }))
+        return;  // no owner.object named
     std::vector<const Token *> sig;
     sig.reserve(tokens.size());
     for (const Token &t : tokens)

@@ -225,7 +225,8 @@ private:
     std::uint64_t fileSize_ = 0;
 
     // The record last appended, and whether a blank record stands on disk
-    // after the last counted one (the end of the file), ready for the next append.
+    // after the last counted one (the end of the file), ready for the next
+    // append; cut at close, and outside the count if the process dies.
     std::uint32_t appended_ = 0;
     bool spare_ = false;
     std::vector<char> pair_;

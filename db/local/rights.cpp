@@ -485,14 +485,13 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
     auto isName = [](const Token *t) { return t->is(Token::Ident) || t->is(Token::Quoted); };
     // the table an INSERT, UPDATE or DELETE writes: the name after its verb
     size_t target = sig.size();
-    QString write;
-    if (!sig.empty() && (sig[0]->word("INSERT") || sig[0]->word("UPDATE") || sig[0]->word("DELETE"))) {
-        write = sig[0]->upper();
+    if (!sig.empty() && (sig[0]->word("INSERT") || sig[0]->word("UPDATE") || sig[0]->word("DELETE")))
         target = (sig.size() > 1 && (sig[1]->word("INTO") || sig[1]->word("FROM"))) ? 2 : 1;
-    }
     for (size_t k = 0; k + 2 < sig.size(); ++k) {
         if (!sig[k]->is(Token::Ident) || !sig[k + 1]->op(".") || !isName(sig[k + 2]) || (k > 0 && sig[k - 1]->op(".")))
             continue;
+        if (sig[k]->text.compare(c.user(), Qt::CaseInsensitive) == 0)
+            continue;  // the session's own schema
         const QString owner = sig[k]->upper();
         if (owner == c.user() || !c.isSchema(owner))
             continue;
@@ -506,7 +505,7 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
             checkObject(c, owner, object, QStringLiteral("SELECT"), sig[k]->pos);
         } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3]->op("(") || sig[k + 3]->op("@")))) {
             // calls (owner.f(...), owner.pkg.f) run with the function's rights; links check on their side
-            checkObject(c, owner, object, k == target ? write : QStringLiteral("SELECT"), sig[k]->pos);
+            checkObject(c, owner, object, k == target ? sig[0]->upper() : QStringLiteral("SELECT"), sig[k]->pos);
         }
         k += 2;
     }

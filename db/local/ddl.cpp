@@ -325,6 +325,23 @@ struct Ddl {
             d.bind(1, owner).bind(2, obj.toUpper());
             d.run();
         }
+        if (type != QLatin1String("INDEX")) {
+            // the rights on an object go with it: a new object of the same name starts with none
+            Stmt g(c.catalog(), QStringLiteral("delete from tab_privs where owner=? and table_name=?"));
+            g.bind(1, owner).bind(2, obj.toUpper());
+            g.run();
+        }
+    }
+    // A renamed table keeps its rights and comments under its new name.
+    void renamed(const QString &owner, const QString &from, const QString &to) {
+        for (const char *table : {"tab_privs", "comments"}) {
+            Stmt m(c.catalog(), QStringLiteral("update %1 set table_name=? where owner=? and table_name=?")
+                                    .arg(QLatin1String(table)));
+            m.bind(1, to.toUpper()).bind(2, owner).bind(3, from.toUpper());
+            m.run();
+        }
+        forget(owner, from, QStringLiteral("TABLE"));
+        record(owner, to.toUpper(), QStringLiteral("TABLE"));
     }
     bool tableExists(const QString &owner, const QString &obj, const char *type = "table") {
         Stmt q(c.db(), QStringLiteral("select 1 from %1.sqlite_master where type='%2' and upper(name)=?")
@@ -907,8 +924,7 @@ void Ddl::alterTable(size_t k) {
     if (verb.word("RENAME") && at(p + 1).word("TO")) {
         QString to = at(p + 2).name().toUpper();
         run(QStringLiteral("alter table %1.\"%2\" rename to \"%3\"").arg(s, table, to));
-        forget(owner, table, QStringLiteral("TABLE"));
-        record(owner, to, QStringLiteral("TABLE"));
+        renamed(owner, table, to);
         return;
     }
     if (verb.word("ENABLE") || verb.word("DISABLE")) {
@@ -1074,8 +1090,7 @@ void Ddl::execute() {
         if (!tableExists(owner, from))
             c.fail(942, QStringLiteral("table or view does not exist"), at(1).pos);
         run(QStringLiteral("alter table \"%1\" rename to \"%2\"").arg(from, at(3).name().toUpper()));
-        forget(owner, from, QStringLiteral("TABLE"));
-        record(owner, at(3).name().toUpper(), QStringLiteral("TABLE"));
+        renamed(owner, from, at(3).name());
     } else if (f.word("ANALYZE")) {
         analyze(c, sig);
     }

@@ -228,6 +228,12 @@ void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner
     }
     if (!any && type != QLatin1String("VIEW"))
         c.fail(4043, QStringLiteral("object %1 does not exist").arg(name.toUpper()));
+    if (!type.endsWith(QLatin1String(" BODY"))) {
+        // EXECUTE granted on a unit goes with it
+        Stmt g(c.catalog(), QStringLiteral("delete from tab_privs where owner=? and table_name=?"));
+        g.bind(1, owner).bind(2, name.toUpper());
+        g.run();
+    }
     pl::invalidateDependents(c, owner, name.toUpper());
     pl::unitsChanged();
 }

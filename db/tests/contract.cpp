@@ -869,6 +869,35 @@ TEST_P(DriverContract, RevokingOneRightKeepsTheOthers) {
     run(*owner, QStringLiteral("drop table ct_revoke"));
 }
 
+// Rights go with the object they were granted on: a renamed table keeps them,
+// a dropped one takes them along, so a new table of that name starts with none.
+TEST_P(DriverContract, RightsFollowTheirObjectThroughRenameAndDrop) {
+    auto owner = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target names no second user";
+    const QString me = owner->LogonUsername.toUpper();
+    for (const char *t : {"ct_keep", "ct_kept"})
+        tryRun(*owner, QStringLiteral("drop table ") + QLatin1String(t));
+    tryRun(*owner, QStringLiteral("drop procedure ct_keep_p"));
+    run(*owner, QStringLiteral("create table ct_keep (x number(5))"));
+    run(*owner, QStringLiteral("grant select on ct_keep to ") + other->LogonUsername);
+    run(*owner, QStringLiteral("rename ct_keep to ct_kept"));
+    EXPECT_EQ(countOf(*other, QStringLiteral("select count(*) from %1.ct_kept").arg(me)), 0) << "the grant moved along";
+    run(*owner, QStringLiteral("drop table ct_kept"));
+    run(*owner, QStringLiteral("create table ct_kept (x number(5))"));
+    EXPECT_EQ(codeOf(*other, QStringLiteral("select count(*) from %1.ct_kept").arg(me)), 942) << "a new table, no grant";
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from user_tab_privs where table_name in ('CT_KEEP', 'CT_KEPT')")),
+              0);
+    run(*owner, QStringLiteral("create procedure ct_keep_p is begin null; end;"));
+    run(*owner, QStringLiteral("grant execute on ct_keep_p to ") + other->LogonUsername);
+    run(*owner, QStringLiteral("drop procedure ct_keep_p"));
+    run(*owner, QStringLiteral("create procedure ct_keep_p is begin null; end;"));
+    EXPECT_EQ(countOf(*owner, QStringLiteral("select count(*) from user_tab_privs where table_name = 'CT_KEEP_P'")), 0);
+    run(*owner, QStringLiteral("drop procedure ct_keep_p"));
+    run(*owner, QStringLiteral("drop table ct_kept"));
+}
+
 TEST_P(DriverContract, DatabaseLinksActWithTheirUsersRights) {
     auto owner = logon();
     auto other = logonOther();

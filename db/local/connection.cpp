@@ -897,12 +897,16 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
         forgetRewrites();
     }
     // Same texts from the same start give the same positions, so the same map.
-    QString key = prefix + QLatin1Char('\x01') + QString::number(tokens.empty() ? 0 : tokens.front().pos) +
-                  QLatin1Char('\x01');
+    const QString start = QString::number(tokens.empty() ? 0 : tokens.front().pos);
+    QString key;
+    key.reserve(prefix.size() + start.size() + 2 + statementText().size());
+    key += prefix;
+    key += QLatin1Char('\x01');
+    key += start;
+    key += QLatin1Char('\x01');
     if (&tokens == textTokens_ && text_ == scannedText_) {
         key += text_;  // the tokens of the text put together again
     } else {
-        key.reserve(key.size() + statementText().size());
         for (const Token &t : tokens)
             key += t.text;
     }

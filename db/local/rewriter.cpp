@@ -878,9 +878,9 @@ struct Rewriter {
             if (x.before.isEmpty() && x.out.isEmpty() && x.after.isEmpty())
                 continue;
             r.map.push_back({int(r.sql.size()), t[i].pos});
-            r.sql += x.before;
-            r.sql += x.out;
-            r.sql += x.after;
+            for (const QString *piece : {&x.before, &x.out, &x.after})
+                if (!piece->isEmpty())
+                    r.sql += *piece;
         }
     }
 };

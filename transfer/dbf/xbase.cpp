@@ -97,21 +97,11 @@ std::uint64_t aboveBlank(std::uint64_t w)
     return (((w & kLow7) + kLift) | w) & 0x8080808080808080ull;
 }
 
-// Without the trailing characters up to 32, eight bytes at a time.
 std::string_view trimRight(std::string_view s)
 {
-    static_assert(std::endian::native == std::endian::little);
-    std::size_t n = s.size();
-    while (n >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + n - 8, 8);
-        if (std::uint64_t m = aboveBlank(w))
-            return s.substr(0, n - 8 + std::size_t(64 - std::countl_zero(m)) / 8);
-        n -= 8;
-    }
-    while (n && static_cast<unsigned char>(s[n - 1]) <= 32)
-        --n;
-    return s.substr(0, n);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
+        s.remove_suffix(1);
+    return s;
 }
 
 std::string_view trim(std::string_view s)
@@ -751,6 +741,7 @@ void TXBase::scanRecord() const
     }
     recAscii_ = _mm_movemask_epi8(any) == 0;
 #else
+    static_assert(std::endian::native == std::endian::little);
     std::uint64_t any = 0;
     for (std::size_t i = 0; i < blocks; ++i) {
         std::uint64_t bits = 0;

@@ -332,13 +332,18 @@ bool Osvezitev::kode(const TabelaDruzine &t, Zapis &z)
     return false;
 }
 
-void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
+void Osvezitev::zabelezi(TabelaDruzine &t, const Zapis &z, Korak k)
 {
-    stej(t, &StevciTabele::novih);
+    stej(t, k == Korak::Novo ? &StevciTabele::novih : &StevciTabele::popr);
     if (t.vrstice)
-        for (const QString &l : t.vrstice(z, Korak::Novo))
+        for (const QString &l : t.vrstice(z, k))
             vrstica(l);
     spremenjeno_ = true;
+}
+
+void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
+{
+    zabelezi(t, z, Korak::Novo);
     if (samoPreveri_)
         return;
     if (t.predVstavi && !t.predVstavi(*this, z)) {
@@ -352,11 +357,7 @@ void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
 
 void Osvezitev::popravek(TabelaDruzine &t, Zapis &z)
 {
-    stej(t, &StevciTabele::popr);
-    if (t.vrstice)
-        for (const QString &l : t.vrstice(z, Korak::Popravek))
-            vrstica(l);
-    spremenjeno_ = true;
+    zabelezi(t, z, Korak::Popravek);
     if (samoPreveri_ || (t.samoOznaceni && z["POPRAVI"] != QLatin1String("*")))
         return;
     popraviZapis(t, z);

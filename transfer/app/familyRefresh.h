@@ -222,6 +222,8 @@ private:
     struct Stavki;
     Stavki &stavki(const TabelaDruzine &t);
     void zanka(TabelaDruzine &t);
+    // Counted as new or changed, its report lines written, the run marked changed.
+    void zabelezi(TabelaDruzine &t, const Zapis &z, Korak k);
     void novo(TabelaDruzine &t, Zapis &z);
     void popravek(TabelaDruzine &t, Zapis &z);
     void podrejene(TabelaDruzine &t, const Zapis &gospodar);

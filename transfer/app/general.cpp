@@ -29,14 +29,6 @@ QString fullDate(const QString &text)
     return t;
 }
 
-QString dbfText(const TXBase &t, const QString &field)
-{
-    const std::string name = field.toStdString();
-    if (t.GetFieldNumberFromName(name) < 1)
-        return QString();
-    return QString::fromStdString(t.GetFieldByName(name));
-}
-
 QString trimRight(const QString &s)
 {
     int n = int(s.size());
@@ -513,7 +505,7 @@ void GeneralRefresh::buildStatements()
 
 QString GeneralRefresh::lookupMasterKey(Column &col, bool &failed)
 {
-    const QString v = trimRight(dbfText(t_, col.k->imePolja));
+    const QString v = trimRight(fieldText(col.field));
     if (v.trimmed().isEmpty())
         return QString();
     TXBase &m = *col.k->taDBF;
@@ -604,7 +596,11 @@ void GeneralRefresh::record()
 
 QString GeneralRefresh::fieldText(int no) const
 {
-    return no < 1 ? QString() : QString::fromStdString(t_.GetFieldByNumber(no));
+    if (no < 1)
+        return QString();
+    std::string scratch;
+    const std::string_view text = t_.GetFieldView(no, scratch);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // The insert's variables from the record; master columns go to both statements.

@@ -325,12 +325,8 @@ struct Ddl {
             d.bind(1, owner).bind(2, obj.toUpper());
             d.run();
         }
-        if (type != QLatin1String("INDEX")) {
-            // the rights on an object go with it: a new object of the same name starts with none
-            Stmt g(c.catalog(), QStringLiteral("delete from tab_privs where owner=? and table_name=?"));
-            g.bind(1, owner).bind(2, obj.toUpper());
-            g.run();
-        }
+        if (type != QLatin1String("INDEX"))
+            dropObjectRights(c.catalog(), owner, obj.toUpper());  // a new object of the same name starts with none
     }
     // A renamed table keeps its rights and comments under its new name.
     void renamed(const QString &owner, const QString &from, const QString &to) {

@@ -7,6 +7,7 @@
 #include "db/local/plsql.h"
 #include "db/local/plsql_exec.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QHash>
@@ -228,12 +229,8 @@ void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner
     }
     if (!any && type != QLatin1String("VIEW"))
         c.fail(4043, QStringLiteral("object %1 does not exist").arg(name.toUpper()));
-    if (!type.endsWith(QLatin1String(" BODY"))) {
-        // EXECUTE granted on a unit goes with it
-        Stmt g(c.catalog(), QStringLiteral("delete from tab_privs where owner=? and table_name=?"));
-        g.bind(1, owner).bind(2, name.toUpper());
-        g.run();
-    }
+    if (!type.endsWith(QLatin1String(" BODY")))
+        dropObjectRights(c.catalog(), owner, name.toUpper());  // EXECUTE granted on a unit goes with it
     pl::invalidateDependents(c, owner, name.toUpper());
     pl::unitsChanged();
 }

@@ -456,6 +456,12 @@ bool maySee(LocalConnection &c, const QString &owner, const QString &object) {
     return false;
 }
 
+void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &object) {
+    Stmt g(catalog, QStringLiteral("delete from tab_privs where owner=? and table_name=?"));
+    g.bind(1, owner).bind(2, object);
+    g.run();
+}
+
 void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
     if (owner == c.user() || c.user() == QLatin1String("SYS"))
         return;

@@ -25,6 +25,9 @@ void userDdl(LocalConnection &c, const std::vector<Token> &sig);
 // GRANT / REVOKE of system privileges, roles and object privileges.
 void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig);
 
+// Deletes every grant on owner.object (a dropped object takes its rights along).
+void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &object);
+
 // The user, PUBLIC and every role the user holds (directly or through roles).
 QSet<QString> granteesOf(sqlite3 *catalog, const QString &user);
 // Whether the user holds a system privilege ("SELECT ANY TABLE").

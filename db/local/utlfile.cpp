@@ -228,9 +228,7 @@ void directoryDdl(LocalConnection &c, const std::vector<Token> &sig) {
         d.run();
         if (sqlite3_changes(c.catalog()) == 0)
             c.fail(4043, QStringLiteral("object %1 does not exist").arg(name), sig[k].pos);
-        Stmt g(c.catalog(), QStringLiteral("delete from tab_privs where owner='SYS' and table_name=?"));
-        g.bind(1, name);
-        g.run();
+        dropObjectRights(c.catalog(), QStringLiteral("SYS"), name);
         return;
     }
     if (k + 2 >= sig.size() || !sig[k + 1].word("AS") || !sig[k + 2].is(Token::String))

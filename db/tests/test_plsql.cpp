@@ -43,6 +43,24 @@ protected:
         }
         return 0;
     }
+    // Runs sql on another thread and breaks it until it ends: the error it ended with.
+    static int errorCodeUnderBreaks(TOracleSession &s, const QString &sql) {
+        std::atomic<int> code{0};
+        std::thread t([&] {
+            try {
+                run(s, sql);
+            } catch (const EOracleError &e) {
+                code = e.ErrorCode();
+            }
+        });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (code == 0 && std::chrono::steady_clock::now() < deadline) {
+            s.BreakExecution();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        t.join();
+        return code;
+    }
 };
 
 struct LogParam {
@@ -377,20 +395,7 @@ TEST_F(Plsql, StoredUnitsCallEachOtherAndKeepPackageStatePerSession) {
 
 TEST_F(Plsql, ARunawayLoopStopsOnBreak) {
     auto s = logon();
-    std::atomic<int> code{0};
-    std::thread t([&] {
-        try {
-            run(*s, QStringLiteral("declare n integer := 0; begin loop n := n + 1; end loop; end;"));
-        } catch (const EOracleError &e) {
-            code = e.ErrorCode();
-        }
-    });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
-        s->BreakExecution();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    t.join();
+    const int code = errorCodeUnderBreaks(*s, QStringLiteral("declare n integer := 0; begin loop n := n + 1; end loop; end;"));
     EXPECT_EQ(code, 1013);
 }
 
@@ -447,20 +452,7 @@ TEST_F(Plsql, BreakStopsARunawayLoopInAnAutonomousUnit) {
     auto s = logon();
     run(*s, QStringLiteral("create or replace procedure spin is pragma autonomous_transaction; n integer := 0; "
                            "begin loop n := n + 1; end loop; end;"));
-    std::atomic<int> code{0};
-    std::thread t([&] {
-        try {
-            run(*s, QStringLiteral("begin spin; end;"));
-        } catch (const EOracleError &e) {
-            code = e.ErrorCode();
-        }
-    });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (code == 0 && std::chrono::steady_clock::now() < deadline) {
-        s->BreakExecution();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    t.join();
+    const int code = errorCodeUnderBreaks(*s, QStringLiteral("begin spin; end;"));
     EXPECT_EQ(code, 1013);
     EXPECT_EQ(value(*s, QStringLiteral("select 1 from dual")).toInt(), 1) << "the session goes on";
 }

@@ -46,8 +46,7 @@ QString datumStatusa(const QDateTime &when);
 
 // An error that ends the batch run; the program stays open.
 struct BatchError : std::runtime_error {
-    explicit BatchError(const QString &text) : std::runtime_error(text.toStdString()), message(text) {}
-    QString message;
+    explicit BatchError(const QString &text) : std::runtime_error(text.toStdString()) {}
 };
 
 // --- the interpreter ---

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -211,6 +212,31 @@ int ShowMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int
                const QString &currLanguage)
 {
     return ShowMsgBoxPos(msg, type, buttons, helpCtx, -1, -1, currLanguage);
+}
+
+int ShowPlatformMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    if (responder())
+        return responder()(MsgBoxRequest{msg, type, buttons, 0, msgBoxDefaultButton(buttons, {}), msgBoxCancelButton(buttons)});
+    const QMessageBox::Icon icon = type == mtError         ? QMessageBox::Critical
+                                   : type == mtWarning      ? QMessageBox::Warning
+                                   : type == mtConfirmation ? QMessageBox::Question
+                                   : type == mtInformation  ? QMessageBox::Information
+                                                            : QMessageBox::NoIcon;
+    const std::pair<TMsgDlgBtn, QMessageBox::StandardButton> kinds[] = {
+        {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};
+    QMessageBox::StandardButtons standard;
+    for (const auto &[kind, b] : kinds)
+        if (hasButton(buttons, kind))
+            standard |= b;
+    if (!standard)
+        standard = QMessageBox::Ok;
+    QMessageBox box(icon, QApplication::applicationName(), msg, standard);
+    const int pressed = box.exec();
+    for (const auto &[kind, b] : kinds)
+        if (pressed == b)
+            return msgButtonInfo(kind).modalResult;
+    return mrCancel;
 }
 
 } // namespace vesk

@@ -87,5 +87,8 @@ int ShowMsgBoxPos(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, 
                   const QString &currLanguage);
 int ShowMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,
                const QString &currLanguage);
+// The platform's own message dialog, English buttons (Yes, No, OK, Cancel),
+// answered by the responder like every box. Returns the modal result.
+int ShowPlatformMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
 
 } // namespace vesk

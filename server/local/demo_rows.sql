@@ -6,6 +6,9 @@ insert into ISEC_USERS (USER__ID, USERNAME, USERPSWD, USERDEF1, USERDEF2, USERLA
   values (getSequence('ISEC_USERS'), 'MKOVAC', 'MKOVAC', 'MKOVAC', 'Mojca Kovač', sysdate, 3, 'D', 0);
 insert into ISEC_USERS (USER__ID, USERNAME, USERPSWD, USERDEF1, USERDEF2, USERLACC, USERACCC, USERENAB, USERADMI)
   values (getSequence('ISEC_USERS'), 'PZUPAN', 'PZUPAN', 'PZUPAN', 'Peter Župančič', sysdate, 0, 'N', 0);
+-- The installation's owner is an application user at every site: the administrator's logon.
+insert into ISEC_USERS (USER__ID, USERNAME, USERPSWD, USERDEF1, USERDEF2, USERLACC, USERACCC, USERENAB, USERADMI)
+  values (getSequence('ISEC_USERS'), 'TLVR', 'TLVR', 'TLVR', 'Skrbnik sistema', sysdate, 0, 'D', 1);
 
 insert into KR031ORG (SIFRA031, CODE_031, DESC_031, STAT_031, DATUMIPL, USER_IPL)
   values (getSequence('KR031ORG'), 'INT', 'Interni oddelek', '1', sysdate, 'TLV');

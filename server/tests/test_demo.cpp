@@ -245,5 +245,5 @@ TEST_F(Demo, ReplacesADatabaseButNoOtherFolder) {
     s->LogonPassword = QString::fromLatin1(server::kTlvrPassword);
     s->LogonDatabase = again;
     s->LogOn();
-    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from isec_users")).toInt(), 3) << "made anew";
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from isec_users")).toInt(), 4) << "made anew";
 }

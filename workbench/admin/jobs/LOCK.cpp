@@ -65,6 +65,7 @@ TfmLock::TfmLock(bool scheduler, QWidget *parent)
     setObjectName(scheduler ? QStringLiteral("fmLockOra19") : QStringLiteral("fmLock"));
     setWindowTitle(QStringLiteral("LOCKING"));
     refreshAfterCancelledStopJob = true;
+    platformBoxesInEnglish = true;
     quList->ReadOnly = true;
     quLog->ReadOnly = true;
     quLocking->CachedUpdates = true;
@@ -84,6 +85,10 @@ TfmLock::TfmLock(bool scheduler, QWidget *parent)
 
 TfmLock::~TfmLock()
 {
+    // The children go after this part of the window: the duration field that
+    // loses its focus and the pages that change must not call back into it.
+    edDurationTime->disconnect(this);
+    pcList->disconnect(this);
     // The models go with their grids; detach them before the datasets go.
     for (db::DataSetModel *m : {mdList, mdLog, mdLocking})
         m->setDataSet(nullptr);
@@ -92,6 +97,7 @@ TfmLock::~TfmLock()
 void TfmLock::buildUi()
 {
     auto *v = new QVBoxLayout(this);
+    addMenu(v);
     v->addWidget(paJob);
     btStart->setText(QStringLiteral("&Start Semaphor Server"));
     btStop->setText(QStringLiteral("&Stop Semaphor Server"));
@@ -248,15 +254,15 @@ QWidget *TfmLock::buildHistoryPage()
     edDoUra = edit(page, "edDoUra", QStringLiteral("16"), 36);
     edDoMin = edit(page, "edDoMin", QStringLiteral("00"), 36);
     edNr = edit(page, "edNr", QStringLiteral("0"), 60);
-    rbVecje = radioButton(page, "rbVecje", QStringLiteral(">="), true);
-    rbManjse = radioButton(page, "rbManjse", QStringLiteral("<="), false);
-    auto *kind = new QWidget(page);  // its own radio group, apart from the kind of codes above
+    // Its own radio group, apart from "Semaphor"/"Alarm" above: created in the
+    // page, ">=" would untick "Semaphor".
+    auto *kind = new QWidget(page);
+    rbVecje = radioButton(kind, "rbVecje", QStringLiteral(">="), true);
+    rbManjse = radioButton(kind, "rbManjse", QStringLiteral("<="), false);
     auto *kl = new QHBoxLayout(kind);
     kl->setContentsMargins(0, 0, 0, 0);
     kl->addWidget(rbVecje);
     kl->addWidget(rbManjse);
-    rbVecje->setParent(kind);
-    rbManjse->setParent(kind);
     cbAlarm = new QCheckBox(QStringLiteral("Alarm"), page);
     cbAlarm->setObjectName(QStringLiteral("cbAlarm"));
     cbAlarm->setChecked(true);
@@ -630,14 +636,26 @@ void TfmLock::osveziJobQueue()
     edJob->setText(quNrJobs.Eof() ? QString() : quNrJobs.FieldAsString(0));
     quLocking->Close();
     quLocking->Open();
+    hideLockingKeys();
+}
+
+void TfmLock::hideLockingKeys()
+{
+    // The row's address and its parameter key are needed to save, not to read.
+    for (int c = 0; c < mdLocking->columnCount(); ++c) {
+        const QString name = quLocking->FieldName(c).toUpper();
+        dbgLocking->setColumnHidden(c, name == QLatin1String("ROWID") || name == QLatin1String("SIFRA007"));
+    }
 }
 
 void TfmLock::edDurationTimeExit()
 {
-    if (!jobs::validLockDuration(edDurationTime->text())) {
-        showError(QStringLiteral("Minimalni čas zaklepanja je 10 minut"));
-        edDurationTime->setFocus();
-    }
+    const QString message = jobs::lockDurationMessage(edDurationTime->text());
+    if (message.isEmpty())
+        return;
+    m_durationShown = edDurationTime->text();
+    showError(message);
+    edDurationTime->setFocus();
 }
 
 void TfmLock::btSaveParamClick()
@@ -649,12 +667,11 @@ void TfmLock::btSaveParamClick()
             obvesti(QStringLiteral("Za shranjevanje parametrov je potrebna prijava."));
             return;
         }
-        // A lock shorter than ten minutes is never saved.
-        if (!jobs::validLockDuration(edDurationTime->text())) {
-            showError(QStringLiteral("Minimalni čas zaklepanja je 10 minut"));
-            edDurationTime->setFocus();
-            return;
-        }
+        // A short duration is told, once per value, and saved all the same.
+        const QString message = jobs::lockDurationMessage(edDurationTime->text());
+        if (!message.isEmpty() && edDurationTime->text() != m_durationShown)
+            showError(message);
+        m_durationShown.clear();
         if (quLocking->State() == db::TOracleDataSet::dsEdit || quLocking->State() == db::TOracleDataSet::dsInsert)
             quLocking->Post();
         shraniLockingMode();
@@ -796,7 +813,7 @@ void TfmLock::btListOpenClick()
     for (int row = 0; row < quLog->RecordCount(); ++row)
         rows.push_back(logRow(*quLog, row));
     // Locks and unlocks pair up only in the order they happened.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.lockDate < b.lockDate; });
+    jobs::sortOldestFirst(rows);
     jobs::OpenLockTracker tracker;
     for (const jobs::LockLogRow &r : rows)
         tracker.add(r);

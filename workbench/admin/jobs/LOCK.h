@@ -116,6 +116,8 @@ private:
     void shraniLockingMode();
     void osveziJobQueue();
     void showResults(const QStringList &lines, QWidget *back);
+    void hideLockingKeys();
+    QString m_durationShown;  // the duration whose message the user has seen
 };
 
 class TfmLockOra19 : public TfmLock {

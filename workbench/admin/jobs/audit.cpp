@@ -30,6 +30,7 @@ TfmAudit::TfmAudit(bool scheduler, QWidget *parent) : TServerJobForm(jobs::audit
 void TfmAudit::buildUi()
 {
     auto *v = new QVBoxLayout(this);
+    addMenu(v);
     v->addWidget(paJob);
     btStart->setText(QStringLiteral("&Start Audit Server"));
     btStop->setText(QStringLiteral("&Stop Audit Server"));

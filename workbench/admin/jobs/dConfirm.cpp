@@ -45,6 +45,9 @@ TdlgConfirm::TdlgConfirm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
     grid->addLayout(buttons, 2, 0, 1, 2);
+    // A dialog's border: neither sized nor minimised nor maximised.
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
 void TdlgConfirm::CanConfirm()

@@ -8,6 +8,7 @@
 #include "shell/fmMain.h"
 
 #include <QDate>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vesk {
 
@@ -45,6 +47,12 @@ void TFmDolTabel::buildUi()
     btJobRefresh = paJob->addButton("btJobRefresh", QStringLiteral("Refresh"));
     paJob->setParent(settings);
     sv->addWidget(paJob);
+    laSetup = new QLabel(QStringLiteral("SETUP"), settings);
+    laSetup->setObjectName(QStringLiteral("laSetup"));
+    QFont bold = laSetup->font();
+    bold.setBold(true);
+    laSetup->setFont(bold);
+    sv->addWidget(laSetup);
     onParam = new VmonParamEditor(session(), settings);
     onParam->addEdit(QStringLiteral("DT_OWNERS"), QStringLiteral("Owners:"));
     onParam->addCombo(QStringLiteral("DT_DAY"), QStringLiteral("Day:"),
@@ -103,8 +111,18 @@ void TFmDolTabel::setLanguage()
     nizStartError = slo ? QStringLiteral("Zagon opravila za dolžine tabel NEUSPEŠEN !") : QStringLiteral("Cannot start the table-size job !");
     nizKillMess = slo ? QStringLiteral("ALI ZARES USTAVLJAŠ PROCESS?") : QStringLiteral("STOP THE JOB? ");
     nizStartJobYN = slo ? QStringLiteral("POTRDI ZAGON OPRAVILA ZA DOLŽINE TABEL !") : QStringLiteral("Starting Job?");
+    nizWrongHour = slo ? QStringLiteral("Ura OD mora biti celo število med 0 in 23 !")
+                       : QStringLiteral("The hour From must be a whole number from 0 to 23 !");
+    nizWrongDate = slo ? QStringLiteral("Napačen datum (DD.MM.LLLL) !") : QStringLiteral("Wrong DATE (DD.MM.YYYY) !");
+    nizWrongRecords = slo ? QStringLiteral("Večje Od: mora biti celo število !") : QStringLiteral("Večje Od: must be a whole number !");
     if (!slo)
         return;
+    laSetup->setText(QStringLiteral("NASTAVITVE"));
+    onParam->label(QStringLiteral("DT_OWNERS"))->setText(QStringLiteral("Lastniki:"));
+    onParam->label(QStringLiteral("DT_DAY"))->setText(QStringLiteral("Dan:"));
+    onParam->label(QStringLiteral("DT_TIMEFROM"))->setText(QStringLiteral("OD  (ura):"));
+    onParam->label(QStringLiteral("DT_TIMETO"))->setText(QStringLiteral("DO  (ura):"));
+    onParam->label(QStringLiteral("DT_RECORDS"))->setText(QStringLiteral("Zapisov> :"));
     setWindowTitle(QStringLiteral("Izračunaj dolžine tabel"));
     paJob->label(dbeLast)->setText(QStringLiteral("Zadnji datum:"));
     paJob->label(dbeNext)->setText(QStringLiteral("Naslednji datum:"));
@@ -139,6 +157,12 @@ void TFmDolTabel::btStartClick()
 {
     if (!startAllowed(nizStartGrant))
         return;
+    // The hour goes into the job's first run: a text that is no hour is not taken as 0.
+    const std::optional<qlonglong> hour = jobs::wholeNumber(onParam->value(QStringLiteral("DT_TIMEFROM")));
+    if (!hour || *hour > 23) {
+        showError(nizWrongHour);
+        return;
+    }
     if (!fmMain->sporocilo(nizStartJobYN))
         return;
     try {
@@ -146,7 +170,7 @@ void TFmDolTabel::btStartClick()
         q.SQL = QStringLiteral("DECLARE job BINARY_INTEGER; begin dbms_job.submit( job, 'begin VESK_DT_COUNT; end;', "
                                "trunc(sysdate)+:startnaUra/24, 'sysdate+1' ); commit; END;");
         q.DeclareVariable(QStringLiteral("startnaUra"), db::otInteger);
-        q.SetVariable(QStringLiteral("startnaUra"), onParam->value(QStringLiteral("DT_TIMEFROM")).trimmed().toLongLong());
+        q.SetVariable(QStringLiteral("startnaUra"), *hour);
         q.Execute();
     } catch (const db::EOracleError &) {
         showError(nizStartError);
@@ -172,6 +196,22 @@ void TFmDolTabel::btOsveziClick()
 {
     const QString tables = edTabela->text().trimmed();
     const jobs::GrowthMode mode = jobs::growthMode(tables);
+    const QDate from = QDate::fromString(edDatumOD->text().trimmed(), QStringLiteral("d.M.yyyy"));
+    const QDate to = QDate::fromString(edDatumDo->text().trimmed(), QStringLiteral("d.M.yyyy"));
+    for (auto [date, edit] : {std::pair{from, edDatumOD}, std::pair{to, edDatumDo}})
+        if (!date.isValid()) {
+            showError(nizWrongDate);
+            edit->setFocus();
+            return;
+        }
+    // No threshold: every table.
+    const std::optional<qlonglong> threshold =
+        edZapisov->text().trimmed().isEmpty() ? std::optional<qlonglong>(0) : jobs::wholeNumber(edZapisov->text());
+    if (!threshold) {
+        showError(nizWrongRecords);
+        edZapisov->setFocus();
+        return;
+    }
     sgRez->clearContents();
     sgRez->setRowCount(2);
     const QStringList header = jobs::growthHeader();
@@ -180,8 +220,6 @@ void TFmDolTabel::btOsveziClick()
     iTrenutnaVrsta = 0;
     pcMain->setCurrentWidget(sgRez);
     try {
-        const QDate from = QDate::fromString(edDatumOD->text().trimmed(), QStringLiteral("d.M.yyyy"));
-        const QDate to = QDate::fromString(edDatumDo->text().trimmed(), QStringLiteral("d.M.yyyy"));
         db::TOracleQuery range(session());
         range.SQL = QStringLiteral(
             "select max(idxOfDT) stevec, '1' vrsta from vesk_util.vesk_dt_main where idxOfDT < (select min(idxOfDT) "
@@ -189,13 +227,12 @@ void TFmDolTabel::btOsveziClick()
             "from vesk_util.vesk_dt_main where dateofDT between :DatOD and :DatDO");
         range.DeclareVariable(QStringLiteral("DatOD"), db::otDate);
         range.DeclareVariable(QStringLiteral("DatDO"), db::otDate);
-        range.SetVariable(QStringLiteral("DatOD"), from.isValid() ? QVariant(QDateTime(from, QTime(0, 0))) : QVariant());
+        range.SetVariable(QStringLiteral("DatOD"), QDateTime(from, QTime(0, 0)));
         // "Do" takes in the whole day: a count run at noon belongs to it.
-        range.SetVariable(QStringLiteral("DatDO"), to.isValid() ? QVariant(QDateTime(to, QTime(23, 59, 59))) : QVariant());
+        range.SetVariable(QStringLiteral("DatDO"), QDateTime(to, QTime(23, 59, 59)));
         qlonglong start = 0, end = 0;
         for (range.Execute(); !range.Eof(); range.Next())
             (range.FieldAsString(QStringLiteral("VRSTA")) == QLatin1String("1") ? start : end) = range.FieldAsInteger(0);
-        const qlonglong threshold = edZapisov->text().trimmed().toLongLong();
         db::TOracleQuery q(session());
         q.SQL = QStringLiteral("select idxofDT, tableOfDT,recOfDT,to_char(recOfDT,'999,999,999') cRrecOfDT from vesk_util.vesk_dt_col "
                                "where idxOfDT between :iZacetek and :iKonec and (:cVse='*' or instr( :cTabele,tableOfDT)>0 ) "
@@ -212,7 +249,7 @@ void TFmDolTabel::btOsveziClick()
         std::vector<jobs::TableCount> counts;
         for (q.Execute(); !q.Eof(); q.Next())
             counts.push_back({q.FieldAsString(1), q.FieldAsInteger(2), q.FieldAsString(3)});
-        for (const QStringList &line : jobs::growthOverview(counts, mode, threshold))
+        for (const QStringList &line : jobs::growthOverview(counts, mode, *threshold))
             dodajVrstico(line);
     } catch (const db::EOracleError &e) {
         showError(e.Message());

@@ -4,6 +4,7 @@
 // overview over vesk_dt_main and vesk_dt_col.
 #include "admin/jobs/jobWindow.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -23,10 +24,12 @@ public:
     QPushButton *btStart, *btStop, *btJobRefresh, *btOsvezi, *btExit;
     VmonParamEditor *onParam;
     QTableWidget *sgRez;
+    QLabel *laSetup;
     QLineEdit *edDatumOD, *edDatumDo, *edTabela, *edZapisov;
     bool p_jobIsRunning = false;
     int iTrenutnaVrsta = 0;
     QString nizStartGrant, nizStartError, nizKillMess, nizKillUser, nizStartJobYN;
+    QString nizWrongHour, nizWrongDate, nizWrongRecords;
 
 public slots:
     void btStartClick();

@@ -121,10 +121,9 @@ QString stopBlock(const ServerJobDef &job, bool scheduler)
 QString brokenRemoveBlock(const QString &jobNumber, bool commitEach)
 {
     // The number comes from a grid cell; never let anything else into the block.
-    static const QRegularExpression number(QStringLiteral("^\\d{1,18}$"));
-    const QString job = jobNumber.trimmed();
-    if (!number.match(job).hasMatch())
+    if (!wholeNumber(jobNumber))
         return QString();
+    const QString job = jobNumber.trimmed();
     return commitEach ? QStringLiteral("begin dbms_job.broken(%1,true); commit; dbms_job.remove(%1); commit; end;").arg(job)
                       : QStringLiteral("begin dbms_job.broken(%1,true); dbms_job.remove(%1); end;").arg(job);
 }
@@ -163,11 +162,32 @@ bool validJobQueueProcesses(const QString &text)
     return whole.match(text.trimmed()).hasMatch();
 }
 
+std::optional<qlonglong> wholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch())
+        return std::nullopt;
+    return t.toLongLong();
+}
+
 bool validLockDuration(const QString &text)
 {
     bool ok = false;
     const int minutes = text.trimmed().toInt(&ok);
     return ok && minutes >= 10;
+}
+
+QString lockDurationMessage(const QString &text)
+{
+    if (validLockDuration(text))
+        return QString();
+    QString message = QStringLiteral("Minimalni čas zaklepanja je 10 minut");
+    bool ok = false;
+    text.trimmed().toInt(&ok);
+    if (!ok)
+        message += QStringLiteral("\r\nEConvertError: '%1' is not a valid integer value").arg(text);
+    return message;
 }
 
 QString nextFiveMinuteBoundary(const QDateTime &now)

@@ -7,6 +7,7 @@
 //   q.SQL = jobRowSql(lock, isSchedulerVersion(fmMain->ORACLEVersion));
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace vesk::jobs {
 
@@ -53,8 +54,13 @@ QString grantCountSql();
 
 // "alter system set job_queue_processes=" takes a whole number only.
 bool validJobQueueProcesses(const QString &text);
+// A whole number of digits (blanks around allowed); nothing for any other text.
+std::optional<qlonglong> wholeNumber(const QString &text);
 // A lock lasts at least 10 whole minutes.
 bool validLockDuration(const QString &text);
+// The message for a lock duration that is not valid, empty for a valid one;
+// for a text that is no whole number it names the conversion error.
+QString lockDurationMessage(const QString &text);
 
 // The first run of the monitor: the next five-minute boundary strictly after
 // the current minute, as "DD.MM.YYYY HH24:MI".

@@ -6,20 +6,64 @@
 #include "db/oracle.h"
 #include "shell/fmMain.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 
 namespace vesk {
 
+namespace {
+
+// Remembers, for the whole program, whether the window activated before the
+// current one was a dialog (a message box, the confirmation, a file dialog).
+class ActivationTracker : public QObject {
+public:
+    static ActivationTracker &instance()
+    {
+        static ActivationTracker *t = [] {
+            auto *tracker = new ActivationTracker(qApp);
+            qApp->installEventFilter(tracker);
+            return tracker;
+        }();
+        return *t;
+    }
+    bool cameFromDialog(const QWidget *window) const { return m_current == window && m_previousWasDialog; }
+
+protected:
+    explicit ActivationTracker(QObject *parent) : QObject(parent) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::WindowActivate && o->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(o);
+            if (w->isWindow() && w != m_current) {
+                // A box is often gone by the time its window comes back: its kind is kept.
+                m_previousWasDialog = m_currentIsDialog;
+                m_current = w;
+                m_currentIsDialog = qobject_cast<QDialog *>(w) != nullptr;
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_current;
+    bool m_currentIsDialog = false, m_previousWasDialog = false;
+};
+
+} // namespace
+
 TJobWindow::TJobWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     paJob = new JobPanel(this);
+    ActivationTracker::instance();
 }
 
 bool TJobWindow::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate && !m_activating) {
+    if (e->type() == QEvent::WindowActivate && !m_activating && !ActivationTracker::instance().cameFromDialog(this)) {
         m_activating = true;
         FormActivate();
         m_activating = false;
@@ -37,19 +81,26 @@ bool TJobWindow::slovene() const
     return fmMain->currLanguage == QLatin1String("SLO");
 }
 
+int TJobWindow::box(const QString &text, int type, quint16 buttons)
+{
+    if (platformBoxesInEnglish && !slovene())
+        return ShowPlatformMsgBox(text, TMsgDlgType(type), buttons);
+    return ShowMsgBox(text, TMsgDlgType(type), buttons, 0, fmMain->currLanguage);
+}
+
 void TJobWindow::showError(const QString &text)
 {
-    ShowMsgBox(text, mtError, msgButtons({mbOK}), 0, fmMain->currLanguage);
+    box(text, mtError, msgButtons({mbOK}));
 }
 
 void TJobWindow::obvesti(const QString &text)
 {
-    ShowMsgBox(text, mtInformation, msgButtons({mbOK}), 0, fmMain->currLanguage);
+    box(text, mtInformation, msgButtons({mbOK}));
 }
 
 bool TJobWindow::potrdiSporocilo(const QString &text)
 {
-    return ShowMsgBox(text, mtConfirmation, msgButtons({mbYes, mbNo}), 0, fmMain->currLanguage) == mrYes;
+    return box(text, mtConfirmation, msgButtons({mbYes, mbNo})) == mrYes;
 }
 
 bool TJobWindow::startAllowed(const QString &refusal)

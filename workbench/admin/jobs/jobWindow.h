@@ -18,7 +18,10 @@ public:
 
 protected:
     explicit TJobWindow(QWidget *parent);
-    // Runs on each activation of the window, never re-entered by a box it shows.
+    // Runs when the user comes to the window from another one, never re-entered
+    // by a box it shows. Coming back from one of the program's own message
+    // boxes or dialogs is no activation: the handlers would show their box again
+    // and reload what the user typed.
     virtual void FormActivate() {}
     bool event(QEvent *e) override;
     db::TOracleSession *session() const;
@@ -36,8 +39,12 @@ protected:
     void showError(const QString &text);
     void obvesti(const QString &text);
     bool potrdiSporocilo(const QString &text);
+    // Questions, information and errors in the platform's dialog in English
+    // and in the program's own box in Slovene (the lock console).
+    bool platformBoxesInEnglish = false;
 
 private:
+    int box(const QString &text, int type, quint16 buttons);
     bool m_activating = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include "admin/jobs/iVeskSQLUtils.h"
 
+#include <algorithm>
+
 namespace vesk::jobs {
 
 const std::vector<LockCode> &lockCodes()
@@ -197,6 +199,16 @@ QString lockReportLine(const LockLogRow &row)
     return lockDateText(row.lockDate) + QStringLiteral("\t\t") + lockCodeReportText(code) + QStringLiteral(" \t") + conn +
            QStringLiteral(" \t") + items.value(2) + QStringLiteral(" \t") + type + QStringLiteral(" \t") + value +
            QStringLiteral(" \t \t\t") + row.lockResp;
+}
+
+void sortOldestFirst(std::vector<LockLogRow> &rows)
+{
+    const auto unlock = [](const LockLogRow &r) { return !r.lockMess.startsWith(QLatin1Char('Z')); };
+    std::stable_sort(rows.begin(), rows.end(), [&](const LockLogRow &a, const LockLogRow &b) {
+        if (a.lockDate != b.lockDate)
+            return a.lockDate < b.lockDate;
+        return !unlock(a) && unlock(b);
+    });
 }
 
 void OpenLockTracker::add(const LockLogRow &row)

@@ -65,6 +65,11 @@ QString lockDateText(const QDateTime &d);
 QString lockReportHeader();
 QString lockReportLine(const LockLogRow &row);
 
+// The log rows in the order they happened: oldest first, and within one
+// second a lock before the unlocks (the server stamps a whole block of
+// requests with one time).
+void sortOldestFirst(std::vector<LockLogRow> &rows);
+
 // Locks taken and not released, by walking the log oldest first.
 class OpenLockTracker {
 public:

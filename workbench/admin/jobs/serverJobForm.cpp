@@ -7,6 +7,8 @@
 #include "shell/fmMain.h"
 
 #include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -36,6 +38,16 @@ TServerJobForm::TServerJobForm(const jobs::ServerJobDef &job, bool scheduler, QW
     connect(btStop, &QPushButton::clicked, this, &TServerJobForm::btStopClick);
     connect(btStopJob, &QPushButton::clicked, this, &TServerJobForm::btStopJobClick);
     connect(tiRefreshJobs, &QTimer::timeout, this, &TServerJobForm::tiRefreshJobsTimer);
+}
+
+void TServerJobForm::addMenu(QLayout *layout)
+{
+    auto *menu = new QMenuBar(this);
+    menu->setObjectName(QStringLiteral("mmMain"));
+    mmExit = menu->addAction(slovene() ? QStringLiteral("&Izhod") : QStringLiteral("&Exit"));
+    mmExit->setObjectName(QStringLiteral("mmExit"));
+    connect(mmExit, &QAction::triggered, this, &QWidget::close);
+    layout->setMenuBar(menu);
 }
 
 void TServerJobForm::setPanelCaptions()

@@ -7,6 +7,8 @@
 #include "admin/jobs/jobRules.h"
 #include "admin/jobs/jobWindow.h"
 
+class QAction;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -24,6 +26,7 @@ public:
     QLineEdit *dbeJob, *dbeStart, *dbeBroken, *dbeWhat, *dbeUser;
     QPushButton *btStart, *btStop, *btJobRefresh, *btStopJob;
     QTimer *tiRefreshJobs;
+    QAction *mmExit;
     TdmUsers *FdmUsers;
     bool FbRefreshingJobs = false;
     QString nizStartGrant, nizStopError, nizStartError, nizKillUser, nizKillJobNo, nizKillJobYes;
@@ -47,6 +50,8 @@ protected:
     // The lock console re-reads the row also after a cancelled "Stop job".
     bool refreshAfterCancelledStopJob = false;
     void setPanelCaptions();
+    // The window's menu, whose "Exit" closes the window, on top of `layout`.
+    void addMenu(QLayout *layout);
 
 private:
     const jobs::ServerJobDef &m_job;

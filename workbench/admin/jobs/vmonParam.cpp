@@ -1,10 +1,13 @@
 #include "admin/jobs/vmonParam.h"
 
+#include "common/IDialogs.h"
 #include "db/oracle.h"
+#include "shell/fmMain.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,15 +34,28 @@ VmonParamEditor::VmonParamEditor(db::TOracleSession *session, QWidget *parent) :
     nav->addStretch();
     v->addLayout(nav);
     v->addStretch();
+    // A refused post keeps what the user typed; the console then reads the
+    // rest of its state again only after a post or a load that worked.
     connect(btPost, &QPushButton::clicked, this, [this] {
-        post();
-        emit clicked();
+        if (attempt([this] { post(); }))
+            emit clicked();
     });
     for (QPushButton *b : {btCancel, btRefresh})
         connect(b, &QPushButton::clicked, this, [this] {
-            load();
-            emit clicked();
+            if (attempt([this] { load(); }))
+                emit clicked();
         });
+}
+
+bool VmonParamEditor::attempt(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const db::EOracleError &e) {
+        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fmMain ? fmMain->currLanguage : QString());
+    }
+    return false;
 }
 
 QWidget *VmonParamEditor::addEdit(const QString &column, const QString &caption)
@@ -78,6 +94,11 @@ QWidget *VmonParamEditor::editor(const QString &column) const
         if (c == column)
             return w;
     return nullptr;
+}
+
+QLabel *VmonParamEditor::label(const QString &column) const
+{
+    return qobject_cast<QLabel *>(m_form->labelForField(editor(column)));
 }
 
 QString VmonParamEditor::value(const QString &column) const

@@ -6,8 +6,10 @@
 //   p->addEdit("DT_TIMEFROM", "From  (hour): ");
 //   p->load();
 #include <QWidget>
+#include <functional>
 
 class QFormLayout;
+class QLabel;
 class QPushButton;
 
 namespace vesk::db {
@@ -32,6 +34,8 @@ public:
     void load();
     // Writes the edited values to the row and commits.
     void post();
+    // The caption of a column's edit.
+    QLabel *label(const QString &column) const;
 
     QPushButton *btPost, *btCancel, *btRefresh;
 
@@ -40,6 +44,8 @@ signals:
     void clicked();
 
 private:
+    // Runs a navigator step; a database error is shown and gives false.
+    bool attempt(const std::function<void()> &step);
     db::TOracleSession *m_session;
     QFormLayout *m_form;
     QList<QPair<QString, QWidget *>> m_fields;

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +116,17 @@ TfmVeskLog::TfmVeskLog(QWidget *parent) : QWidget(parent, Qt::Window)
     FormCreate();
 }
 
+namespace {
+
+void fitText(QLineEdit *e, const QString &sample)
+{
+    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+    const QMargins m = e->textMargins();
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + 2 * frame + m.left() + m.right() + 8);
+}
+
+} // namespace
+
 void TfmVeskLog::buildUi()
 {
     resize(760, 560);
@@ -147,9 +159,11 @@ void TfmVeskLog::buildUi()
     laTraja = label("laTraja");
     edTraja = edit("edTraja", 0);
     edTraja->setText(QStringLiteral("0"));
-    edYear->setMaximumWidth(60);
-    edMonth->setMaximumWidth(40);
-    edTraja->setMaximumWidth(60);
+    // Wide enough for what they hold, whatever the font.
+    fitText(edYear, QStringLiteral("20260"));
+    fitText(edMonth, QStringLiteral("120"));
+    fitText(edTraja, QStringLiteral("99990"));
+    fitText(edFilter, QStringLiteral("WWWWWWWWWWWWW"));
     btRefresh = new QPushButton(this);
     btRefresh->setObjectName(QStringLiteral("btRefresh"));
     btRefresh->setDefault(true);

@@ -26,7 +26,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -163,6 +171,7 @@ public:
     static inline QTemporaryDir *dir = nullptr;
     static inline QApplication *app = nullptr;
     static inline QStringList messages;
+    static QStringList &messagesLog() { return messages; }
     QList<bool> confirmations;
     TConfirmOutput answer;
     std::unique_ptr<TfmMain> fm;
@@ -277,52 +286,116 @@ TEST_F(Consoles, FailedStopJobShowsTheErrorThenTheText)
     delete w;
 }
 
-TEST_F(Consoles, LockParametersSaveOnlyWithAUserAndAValidDuration)
+namespace {
+// The user clicks a page's tab.
+void clickTab(QTabWidget *tabs, QWidget *page)
+{
+    QTabBar *bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+}
+
+// The user replaces an edit's text by typing.
+void typeInto(QLineEdit *e, const QString &text)
+{
+    QTest::mouseClick(e, Qt::LeftButton);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+}
+} // namespace
+
+TEST_F(Consoles, LockParametersSaveWithAUserAndAShortDurationIsOnlyTold)
 {
     auto *w = new TfmLock(fm.get());
-    w->pcList->setCurrentWidget(w->tabParam);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    clickTab(w->pcList, w->tabParam);
     EXPECT_EQ(w->edDurationTime->text(), "30");
     EXPECT_EQ(w->edJob->text(), "10");
 
     // Without an application user nothing is written.
-    w->edCleaningPeriod->setText(QStringLiteral("20"));
-    w->btSaveParam->click();
+    fm->osOracle->LogonUsername = QStringLiteral("NOBODY");
+    typeInto(w->edCleaningPeriod, QStringLiteral("20"));
+    QTest::mouseClick(w->btSaveParam, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"Za shranjevanje parametrov je potrebna prijava."});
     auto s = tlvr();
     const QString read = QStringLiteral("select val1_107 from pr107par where attr_007='aiLockingCleaningPeriod'");
     EXPECT_EQ(rows(*s, read), QStringList{"15"});
 
-    fm->osOracle->LogonUsername = QStringLiteral("JNOVAK");  // known to the application
+    // The demo's own logon is an application user, as at a site.
+    fm->osOracle->LogonUsername = QStringLiteral("TLVR");
     messages.clear();
-    w->edDurationTime->setText(QStringLiteral("5"));
-    w->edCleaningPeriod->setText(QStringLiteral("20"));
-    w->btSaveParam->click();
-    EXPECT_EQ(messages, QStringList{"Minimalni čas zaklepanja je 10 minut"});
-    EXPECT_EQ(rows(*s, read), QStringList{"15"}) << "a short lock duration is never saved";
+    typeInto(w->edDurationTime, QStringLiteral("5"));
+    QTest::mouseClick(w->btSaveParam, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{"Minimalni čas zaklepanja je 10 minut"}) << "told once, on leaving the field";
+    EXPECT_EQ(rows(*s, read), QStringList{"20"}) << "the save goes on";
+    EXPECT_EQ(rows(*s, "select val1_107 from pr107par where attr_007='aiLockingDurationTime'"), QStringList{"5"});
+
+    // A duration that is no number names the conversion error.
+    messages.clear();
+    typeInto(w->edDurationTime, QString());
+    QTest::keyClick(w->edDurationTime, Qt::Key_Tab);
+    EXPECT_EQ(messages, QStringList{"Minimalni čas zaklepanja je 10 minut\r\nEConvertError: '' is not a valid integer value"});
+    EXPECT_TRUE(w->edDurationTime->hasFocus()) << "the focus goes back to the field";
 
     messages.clear();
-    w->edDurationTime->setText(QStringLiteral("45"));
-    w->btSaveParam->click();
+    typeInto(w->edDurationTime, QStringLiteral("45"));
+    QTest::mouseClick(w->btSaveParam, Qt::LeftButton);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
-    EXPECT_EQ(rows(*s, read), QStringList{"20"});
     EXPECT_EQ(rows(*s, "select val1_107 from pr107par where attr_007='aiLockingDurationTime'"), QStringList{"45"});
 
     messages.clear();
-    w->edJob->setText(QStringLiteral("4; shutdown"));
-    w->btChangeJob->click();
+    typeInto(w->edJob, QStringLiteral("4; shutdown"));
+    QTest::mouseClick(w->btChangeJob, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{"The number of job queue processes must be a whole number !"});
     messages.clear();
-    w->edJob->setText(QStringLiteral("4"));
-    w->btChangeJob->click();
+    typeInto(w->edJob, QStringLiteral("4"));
+    QTest::mouseClick(w->btChangeJob, Qt::LeftButton);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     EXPECT_EQ(w->edJob->text(), "4") << "read back from v$parameter";
+    delete w;
+}
+
+TEST_F(Consoles, LockingModeGridShowsNeitherRowAddressNorKey)
+{
+    auto *w = new TfmLock(fm.get());
+    w->show();
+    clickTab(w->pcList, w->tabParam);
+    ASSERT_GT(w->quLocking->RecordCount(), 0);
+    QStringList shown;
+    for (int c = 0; c < w->dbgLocking->model()->columnCount(); ++c)
+        if (!w->dbgLocking->isColumnHidden(c))
+            shown << w->dbgLocking->model()->headerData(c, Qt::Horizontal).toString().toUpper();
+    EXPECT_EQ(shown, (QStringList{"APP__007", "USERDEF1", "WKSID107", "SIFRAX31", "VAL1_107", "SIFRA107"}));
+    // Read again when the page is chosen again.
+    clickTab(w->pcList, w->tabList);
+    clickTab(w->pcList, w->tabParam);
+    EXPECT_TRUE(w->dbgLocking->isColumnHidden(w->quLocking->FieldIndex("ROWID")));
+    EXPECT_TRUE(w->dbgLocking->isColumnHidden(w->quLocking->FieldIndex("SIFRA007")));
+    delete w;
+}
+
+TEST_F(Consoles, HistoryPageOpensWithSemaphorTicked)
+{
+    auto *w = new TfmLock(fm.get());
+    w->show();
+    clickTab(w->pcList, w->tabHist);
+    EXPECT_TRUE(w->rbLSemaphor->isChecked());
+    EXPECT_FALSE(w->rbLAlarm->isChecked());
+    EXPECT_EQ(w->pcCB->currentIndex(), 0) << "the lock codes are offered";
+    EXPECT_TRUE(w->rbVecje->isChecked()) << "the statistics keep their own choice";
+    QTest::mouseClick(w->rbLAlarm, Qt::LeftButton);
+    EXPECT_EQ(w->pcCB->currentIndex(), 1);
+    EXPECT_TRUE(w->rbVecje->isChecked());
     delete w;
 }
 
 TEST_F(Consoles, CanSaveParamKnowsTheApplicationUser)
 {
     TdmUsers users(fm->osOracle);
-    EXPECT_FALSE(users.CanSaveParam()) << "TLVR is no user of ISEC_USERS";
+    fm->osOracle->LogonUsername = QStringLiteral("VESK_UTIL");
+    EXPECT_FALSE(users.CanSaveParam()) << "VESK_UTIL is no user of ISEC_USERS";
     fm->osOracle->LogonUsername = QStringLiteral("mkovac");
     EXPECT_TRUE(users.CanSaveParam()) << "found without regard to case, and its parameters set";
     fm->osOracle->LogonUsername = QStringLiteral("NOBODY");
@@ -512,5 +585,305 @@ TEST_F(Consoles, CubeConsoleHistoryStartAndAConfirmedStop)
     EXPECT_EQ(rows(*warehouse, "select status, delnoizvedeno from zgodovina_log where proces_id = 3"), QStringList{"N|P"});
     EXPECT_TRUE(jobsLike("FILL_ETL_MDW").isEmpty());
     EXPECT_FALSE(w->cbAutoOsvezi->isChecked()) << "the ended process stops the refresh";
+    delete w;
+}
+
+TEST_F(Consoles, AuditSwitchSavesForTheDemoLogon)
+{
+    auto *w = new TfmAudit(fm.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_EQ(w->cbAudit->currentText(), "FALSE");
+    w->cbAudit->setFocus();
+    QTest::keyClick(w->cbAudit, Qt::Key_Up);
+    ASSERT_EQ(w->cbAudit->currentText(), "TRUE");
+    QTest::mouseClick(w->btChangeAudit, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(rows(*tlvr(), "select val1_107 from pr107par where attr_007='Auditing' and stat_107='1'"), QStringList{"TRUE"});
+    auto s = tlvr();
+    wbtest::exec(*s, "update pr107par set val1_107='FALSE' where attr_007='Auditing'");
+    s->Commit();
+    delete w;
+}
+
+namespace {
+
+QString boxText(QWidget *box)
+{
+    if (auto *m = qobject_cast<QMessageBox *>(box))
+        return m->text();
+    QStringList texts;
+    for (QLabel *l : box->findChildren<QLabel *>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
+// Message boxes shown for real. Each is answered with Enter once it is up,
+// and the window `back` is then brought back to the front, as the window
+// system does. A box that keeps coming back is answered without being shown
+// after the sixth, so that a faulty console cannot hold the test.
+class RealBoxes {
+public:
+    explicit RealBoxes(QWidget *back) : m_back(back)
+    {
+        setMsgBoxResponder({});
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || box == m_answered)
+                return;
+            m_answered = box;
+            texts << boxText(box);
+            platform << (qobject_cast<QMessageBox *>(box) != nullptr);
+            if (texts.size() >= 6)
+                setMsgBoxResponder([](const MsgBoxRequest &) { return int(mrOk); });
+            QTest::keyClick(box, Qt::Key_Return);
+            if (m_back)
+                QTimer::singleShot(0, m_back, [w = m_back] {
+                    if (w)
+                        w->activateWindow();
+                });
+        });
+        m_timer.start();
+    }
+    ~RealBoxes() { wbtest::answerMessageBoxes(Consoles::messagesLog(), mbYes, mrYes); }
+    // Lets the events run until no box is up and `back` is the active window again.
+    bool settle()
+    {
+        const bool done = waitFor([&] { return !QApplication::activeModalWidget() && (!m_back || m_back->isActiveWindow()); }, 3000);
+        QTest::qWait(100);
+        return done && !QApplication::activeModalWidget();
+    }
+
+    QStringList texts;
+    QList<bool> platform;
+
+private:
+    QPointer<QWidget> m_back;
+    QPointer<QWidget> m_answered;
+    QTimer m_timer;
+};
+
+} // namespace
+
+TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
+{
+    fm->show();
+    auto *w = new TfmLock(fm.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    clickTab(w->pcList, w->tabHist);
+    typeInto(w->edLDate, QString());
+    {
+        RealBoxes boxes(w);
+        // The user comes from the main window: an activation, with its search refused.
+        fm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+        w->activateWindow();
+        ASSERT_TRUE(boxes.settle()) << boxes.texts.join("\n").toStdString();
+        EXPECT_EQ(boxes.texts, QStringList{"Datum ne sme biti prazen!"}) << "the box comes once, not again after its OK";
+
+        // Typed parameters survive the box their field shows.
+        clickTab(w->pcList, w->tabParam);
+        const QString saved = w->edDurationTime->text();
+        ASSERT_NE(saved, "5");
+        typeInto(w->edDurationTime, QStringLiteral("5"));
+        QTest::keyClick(w->edDurationTime, Qt::Key_Tab);
+        ASSERT_TRUE(boxes.settle()) << boxes.texts.join("\n").toStdString();
+        EXPECT_EQ(boxes.texts.value(1), "Minimalni čas zaklepanja je 10 minut");
+        EXPECT_EQ(boxes.texts.size(), 2);
+        EXPECT_EQ(w->edDurationTime->text(), "5") << "not read again from the database";
+
+        // Another switch from the main window is an activation again.
+        fm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+        w->activateWindow();
+        ASSERT_TRUE(boxes.settle());
+        EXPECT_EQ(boxes.texts.mid(2), QStringList{"Datum ne sme biti prazen!"});
+        EXPECT_EQ(w->edDurationTime->text(), saved) << "the parameters are read again";
+        EXPECT_EQ(boxes.platform, (QList<bool>{true, true, true})) << "English: the platform's dialog";
+    }
+    delete w;
+}
+
+TEST_F(Consoles, MonitorShowsAFailingListOncePerActivation)
+{
+    auto util = logOn(QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword));
+    wbtest::exec(*util, "alter table vmon_trans rename to vmon_trans_x");
+    fm->show();
+    auto *w = new TfmVeskZovarod(fm.get());
+    {
+        RealBoxes boxes(w);
+        w->show();
+        ASSERT_TRUE(boxes.settle()) << boxes.texts.join("\n").toStdString();
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts[0].startsWith("ORA-00942")) << boxes.texts[0].toStdString();
+        fm->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
+        w->activateWindow();
+        ASSERT_TRUE(boxes.settle());
+        EXPECT_EQ(boxes.texts.size(), 2) << "one more for the user's switch back";
+        EXPECT_EQ(boxes.platform, (QList<bool>{false, false})) << "the program's own box";
+    }
+    wbtest::exec(*util, "alter table vmon_trans_x rename to vmon_trans");
+    delete w;
+}
+
+TEST_F(Consoles, LockConsoleBoxesFollowTheLanguage)
+{
+    struct Case {
+        const char *language, *text;
+        bool platform;
+    } cases[] = {
+        {"ANG", "First, prepare data with Refresh button !", true},
+        {"SLO", "Najprej pripravi podatke z gumbom Osveži !", false},
+    };
+    for (const Case &c : cases) {
+        fm->currLanguage = QLatin1String(c.language);
+        auto *w = new TfmLock(fm.get());
+        RealBoxes boxes(nullptr);
+        w->spPrint->click();  // before any search
+        ASSERT_TRUE(boxes.settle());
+        EXPECT_EQ(boxes.texts, QStringList{QString::fromUtf8(c.text)}) << c.language;
+        EXPECT_EQ(boxes.platform, QList<bool>{c.platform}) << c.language;
+        delete w;
+    }
+}
+
+TEST_F(Consoles, ConfirmationIsADialogAndBothConsolesExitByTheirMenu)
+{
+    TdlgConfirm dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize()) << "no sizing border";
+    dlg.close();
+
+    fm->currLanguage = QStringLiteral("SLO");
+    auto *lock = new TfmLock(fm.get());
+    auto *audit = new TfmAudit(fm.get());
+    for (TServerJobForm *w : std::initializer_list<TServerJobForm *>{lock, audit}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        auto *menu = w->findChild<QMenuBar *>();
+        ASSERT_TRUE(menu) << w->objectName().toStdString();
+        EXPECT_EQ(w->mmExit->text(), "&Izhod");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(w->mmExit).center());
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    delete lock;
+    delete audit;
+}
+
+TEST_F(Consoles, ALockAndItsUnlockInOneSecondLeaveNothingOpen)
+{
+    // The server writes a block of requests with one time; the search lists
+    // them newest first and, within one second, by message.
+    const QDateTime t = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-120));
+    auto s = tlvr();
+    db::TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("insert into vesk_util.vesk_lock (lockdate, lockmess, lockresp) values (:d, :m, 'OK')");
+    q.DeclareVariable(QStringLiteral("d"), db::otDate);
+    q.DeclareVariable(QStringLiteral("m"), db::otString);
+    for (const auto &[secs, mess] : {std::pair{0, "Z#LOCK12#ANA#x#TAB#300#"}, std::pair{0, "O#LOCK12#ANA#x#TAB#300#"},
+                                     std::pair{0, "Z#LOCK15#BOR#x#TAB#400#"}, std::pair{1, "Z#LOCK12#ANA#x#TAB#301#"},
+                                     std::pair{1, "D#LOCK12#ANA#x#TAB#301#"}}) {
+        q.SetVariable(QStringLiteral("d"), t.addSecs(secs));
+        q.SetVariable(QStringLiteral("m"), QString::fromLatin1(mess));
+        q.Execute();
+    }
+    s->Commit();
+    auto *w = new TfmLock(fm.get());
+    w->show();
+    clickTab(w->pcList, w->tabHist);
+    typeInto(w->edLDate, QDate::currentDate().toString("dd.MM.yyyy"));
+    typeInto(w->edTimeFrom, QStringLiteral("00:00"));
+    QTest::mouseClick(w->btLRefresh, Qt::LeftButton);
+    ASSERT_EQ(w->quLog->RecordCount(), 5) << messages.join("\n").toStdString();
+    QTest::mouseClick(w->btListOpen, Qt::LeftButton);
+    const QStringList open = w->meTmp->toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(open.size(), 1) << w->meTmp->toPlainText().toStdString();
+    EXPECT_TRUE(open[0].contains("BOR(15)  \t400")) << open[0].toStdString();
+    delete w;
+}
+
+TEST_F(Consoles, ARefusedParameterPostIsShownAndKeepsTheTypedValue)
+{
+    auto *w = new TfmVeskZovarod(fm.get());
+    w->show();
+    auto *edit = qobject_cast<QLineEdit *>(w->onParam->editor("TS_MALAMEJA"));
+    ASSERT_TRUE(edit);
+    auto util = logOn(QStringLiteral("VESK_UTIL"), QString::fromLatin1(server::kVeskUtilPassword));
+    wbtest::exec(*util, "alter table vmon_param rename to vmon_param_x");
+    messages.clear();
+    typeInto(edit, QStringLiteral("750"));
+    QTest::mouseClick(w->onParam->btPost, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("ORA-00942")) << messages[0].toStdString();
+    EXPECT_EQ(edit->text(), "750") << "what the user typed stays";
+    for (QPushButton *b : {w->onParam->btCancel, w->onParam->btRefresh}) {
+        messages.clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1) << b->objectName().toStdString();
+        EXPECT_TRUE(messages[0].startsWith("ORA-00942"));
+    }
+    wbtest::exec(*util, "alter table vmon_param_x rename to vmon_param");
+    messages.clear();
+    typeInto(edit, QStringLiteral("750"));
+    QTest::mouseClick(w->onParam->btPost, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(rows(*tlvr(), "select ts_malameja from vesk_util.vmon_param"), QStringList{"750"});
+    delete w;
+}
+
+TEST_F(Consoles, TableSizeConsoleInSlovene)
+{
+    fm->currLanguage = QStringLiteral("SLO");
+    auto *w = new TFmDolTabel(fm.get());
+    EXPECT_EQ(w->laSetup->text(), "NASTAVITVE");
+    const std::pair<const char *, const char *> labels[] = {
+        {"DT_OWNERS", "Lastniki:"}, {"DT_DAY", "Dan:"}, {"DT_TIMEFROM", "OD  (ura):"}, {"DT_TIMETO", "DO  (ura):"},
+        {"DT_RECORDS", "Zapisov> :"}};
+    for (const auto &[column, text] : labels)
+        EXPECT_EQ(w->onParam->label(QLatin1String(column))->text(), QString::fromUtf8(text)) << column;
+    delete w;
+}
+
+TEST_F(Consoles, TableSizeRefusesAnHourThresholdOrDateThatIsNone)
+{
+    auto *w = new TFmDolTabel(fm.get());
+    w->show();
+    auto *hour = qobject_cast<QLineEdit *>(w->onParam->editor("DT_TIMEFROM"));
+    for (const char *bad : {"abc", "7x", "24", ""}) {
+        messages.clear();
+        typeInto(hour, QLatin1String(bad));
+        QTest::mouseClick(w->btStart, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{"The hour From must be a whole number from 0 to 23 !"}) << bad;
+        EXPECT_TRUE(jobsLike("VESK_DT").isEmpty()) << bad;
+    }
+
+    // A first overview to keep.
+    typeInto(w->edTabela, QStringLiteral("*"));
+    QTest::mouseClick(w->btOsvezi, Qt::LeftButton);
+    const int shown = w->sgRez->rowCount();
+    struct Case {
+        QLineEdit *edit;
+        const char *text, *message;
+    } cases[] = {
+        {w->edDatumOD, "32.13.2026", "Wrong DATE (DD.MM.YYYY) !"},
+        {w->edDatumOD, "", "Wrong DATE (DD.MM.YYYY) !"},
+        {w->edDatumDo, "zz", "Wrong DATE (DD.MM.YYYY) !"},
+        {w->edZapisov, "12a", "Večje Od: must be a whole number !"},
+    };
+    for (const Case &c : cases) {
+        const QString before = c.edit->text();
+        messages.clear();
+        typeInto(c.edit, QLatin1String(c.text));
+        QTest::mouseClick(w->btOsvezi, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)}) << c.text;
+        EXPECT_EQ(w->sgRez->rowCount(), shown) << "the overview shown stays: " << c.text;
+        typeInto(c.edit, before);
+    }
     delete w;
 }

@@ -116,6 +116,24 @@ TEST(ParameterChecks, JobQueueAndLockDuration)
     }
 }
 
+TEST(ParameterChecks, LockDurationMessageNamesAConversionError)
+{
+    const QString minimum = QStringLiteral("Minimalni čas zaklepanja je 10 minut");
+    struct Case {
+        const char *text;
+        QString message;
+    } cases[] = {
+        {"10", QString()},
+        {"9", minimum},
+        {"0", minimum},
+        {"", minimum + QStringLiteral("\r\nEConvertError: '' is not a valid integer value")},
+        {"x1", minimum + QStringLiteral("\r\nEConvertError: 'x1' is not a valid integer value")},
+        {"99999999999", minimum + QStringLiteral("\r\nEConvertError: '99999999999' is not a valid integer value")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lockDurationMessage(QString::fromLatin1(c.text)), c.message) << c.text;
+}
+
 TEST(NextFiveMinutes, StrictlyAfterTheCurrentMinute)
 {
     struct Case {

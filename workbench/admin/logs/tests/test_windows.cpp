@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -564,5 +565,22 @@ TEST_F(LogWindows, ServerFileViewerReadsFilesOfTheLogFolderOnly)
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + QLatin1String(logs::kTooLarge))) << text.right(80).toStdString();
     EXPECT_LT(text.size(), 32000);
     EXPECT_TRUE(text.contains(QStringLiteral("/U100/"))) << "read up to the limit";
+    w->close();
+}
+
+TEST_F(LogWindows, LogViewerFieldsAreWideEnoughForWhatTheyHold)
+{
+    auto *w = new TfmVeskLog;
+    w->show();
+    w->edFilter->setText(QStringLiteral("BRISANJE SIF"));
+    QApplication::processEvents();
+    // The text's room inside the frame and the edit's own margins.
+    const auto room = [](QLineEdit *e) {
+        const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+        return e->width() - 2 * frame - 4;
+    };
+    for (QLineEdit *e : {w->edYear, w->edMonth, w->edFilter, w->edTraja})
+        EXPECT_GE(room(e), e->fontMetrics().horizontalAdvance(e->text())) << e->objectName().toStdString() << " " << e->width();
+    EXPECT_EQ(w->edYear->text(), thisYear());
     w->close();
 }

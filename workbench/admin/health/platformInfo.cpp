@@ -81,7 +81,7 @@ QString PlatformInfo::driveOf(const QString &path) const
     if (p.startsWith(root) && p.size() > root.size() && p[root.size()].isLetter() &&
         (p.size() == root.size() + 1 || p[root.size() + 1] == QLatin1Char('/')))
         return p.mid(root.size(), 1).toUpper();
-    return path.left(1).toUpper();
+    return {};
 }
 
 } // namespace vesk::health

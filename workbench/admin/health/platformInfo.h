@@ -41,7 +41,8 @@ public:
     // Throws std::runtime_error when it cannot be read.
     virtual QByteArray readFile(const QString &nativePath) const;
     // The drive letter of a path (upper case): "X:..." gives X, a path under
-    // the drives root the letter of its folder, anything else its first character.
+    // the drives root the letter of its folder; anything else lies on no drive
+    // and gives an empty text.
     virtual QString driveOf(const QString &path) const;
 };
 

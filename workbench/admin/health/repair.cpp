@@ -161,6 +161,7 @@ void TfmRepairTable::setLanguage()
     nizCount = t("Counting", "Štetje zapisov");
     nizDel = t("Deleting records", "Brisanje zapisov");
     nizNiNi = t("No parameters", "Pomanjkljivi podatki");
+    nizIme = t("Invalid name: ", "Neveljavno ime: ");
     nizCopy = t("Copying records", "Kopiranje ostalih zapisov");
     nizCopyEnd = t("End of copying records", "Kopiranje zapisov končano");
     nizCrEnd = t("End of creating table", "Tabela je kreirana");
@@ -191,6 +192,16 @@ void TfmRepairTable::setMethodTabs(bool visible)
     pcRepair->tabBar()->setVisible(visible);
 }
 
+bool TfmRepairTable::refused(const QStringList &names)
+{
+    for (const QString &n : names)
+        if (!n.isEmpty() && !plainName(n)) {
+            message(nizIme + n, mtError);
+            return true;
+        }
+    return false;
+}
+
 void TfmRepairTable::status(const QString &text)
 {
     laStatus->setText(text);
@@ -209,8 +220,19 @@ void TfmRepairTable::btOsveziClick()
     laNapaka->clear();
     m_repair = std::make_unique<health::TableRepair>(*fmMain->osOracle);
     const QString owner = edUser->text().trimmed().toUpper(), table = edTabela->text().trimmed().toUpper();
+    p_trenTabela.clear();
+    setMethodTabs(false);
+    if (refused({owner, table}))
+        return;
     status(nizCount);
-    const bool found = plainName(owner) && plainName(table) && m_repair->load(owner, table);
+    bool found = false;
+    try {
+        found = m_repair->load(owner, table);
+    } catch (const std::exception &e) {
+        status(QString());
+        message(db::errorText(e), mtError);
+        return;
+    }
     p_trenTabela = m_repair->table();
     setMethodTabs(found);
     if (!found) {
@@ -253,16 +275,18 @@ void TfmRepairTable::btCreateNewClick()
     bool number = false;
     const int before = edRownum->text().trimmed().toInt(&number);
     const QString newTable = edNewTable->text().trimmed();
-    if (!m_repair || newTable.isEmpty() || !number || before < 1 || !plainName(newTable)) {
+    if (!m_repair || newTable.isEmpty() || !number || before < 1) {
         message(nizNiNi);
         return;
     }
+    if (refused({newTable}))
+        return;
     status(nizDel);
     try {
         m_repair->copyBefore(newTable, before);
-    } catch (const db::EOracleError &e) {
+    } catch (const std::exception &e) {
         status(QString());
-        message(e.Message(), mtError);
+        message(db::errorText(e), mtError);
         return;
     }
     status(QString());
@@ -274,19 +298,18 @@ void TfmRepairTable::btAddRecClick()
     const QString index = edUseIndex->text().trimmed();
     const QStringList columns = edIndexFields->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString newTable = edNewTable->text().trimmed();
-    bool plain = plainName(index) && plainName(newTable);
-    for (const QString &c : columns)
-        plain = plain && plainName(c);
-    if (!m_repair || index.isEmpty() || columns.isEmpty() || !plain) {
+    if (!m_repair || index.isEmpty() || columns.isEmpty() || newTable.isEmpty()) {
         message(nizNiNi);
         return;
     }
+    if (refused(QStringList{newTable, index} + columns))
+        return;
     status(nizCopy);
     try {
         m_repair->copyRest(newTable, index, columns);
-    } catch (const db::EOracleError &e) {
+    } catch (const std::exception &e) {
         status(QString());
-        message(e.Message(), mtError);
+        message(db::errorText(e), mtError);
         return;
     }
     status(QString());
@@ -299,8 +322,8 @@ void TfmRepairTable::btFIndErrorRepairClick()
         return;
     try {
         laNapaka->setText(QString::number(m_repair->fixCorruptBlocks()));
-    } catch (const db::EOracleError &e) {
-        message(e.Message(), mtError);
+    } catch (const std::exception &e) {
+        message(db::errorText(e), mtError);
     }
 }
 
@@ -317,8 +340,8 @@ void TfmRepairTable::btFixClick()
             m_repair->rebuildFreelists();
             m_repair->skipCorruptBlocks();
         }
-    } catch (const db::EOracleError &e) {
-        message(e.Message(), mtError);
+    } catch (const std::exception &e) {
+        message(db::errorText(e), mtError);
     }
 }
 

@@ -31,7 +31,7 @@ public:
     int p_zapisov = 0;
     int p_napaka = 0;
     bool p_tabelaOK = true, p_pkOK = true;
-    QString nizNotExists, nizCount, nizDel, nizNiNi, nizCopy, nizCopyEnd, nizCrEnd, nizPoprIndex;
+    QString nizNotExists, nizCount, nizDel, nizNiNi, nizCopy, nizCopyEnd, nizCrEnd, nizPoprIndex, nizIme;
 
 public slots:
     void btOsveziClick();
@@ -45,6 +45,8 @@ private:
     void setLanguage();
     void setMethodTabs(bool visible);
     void status(const QString &text);
+    // Shows the first given name that is not a plain (owner-qualified) name; true then.
+    bool refused(const QStringList &names);
 
     std::unique_ptr<health::TableRepair> m_repair;
 };

@@ -193,11 +193,14 @@ void TfmSysCheck::run(const QString &report, const QString &backup)
         fmMain->userVhodniParametri();
         health::SessionSource source(*fmMain->osOracle);
         const health::ReportFile r = health::systemReport(report, fmMain->meVhod, source, *m_platform, ui);
+        // Finished only once the report is on disk.
+        health::saveReport(r);
         laKonec->setText(QStringLiteral("KONČANO"));
         health::colour(laKonec, r.problem ? kRed : kGreen);
-        health::saveReport(r);
     } catch (const std::exception &e) {
         m_error = db::errorText(e);
+        laKonec->setText(QStringLiteral("NAPAKA"));
+        health::colour(laKonec, kRed);
     }
     QApplication::restoreOverrideCursor();
     if (!m_error.isEmpty())

@@ -63,17 +63,23 @@ QString oracleSection(QStringList &lines, SysCheckSource &db, const PlatformInfo
                                    ? p.folderSize(QStringLiteral("c:\\prenos"))
                                    : 0;
     QStringList letters;
-    for (const QString &file : db.dataFiles()) {
-        const QString d = p.driveOf(file);
+    bool outside = false;
+    const auto addDrive = [&](const QString &path) {
+        const QString d = p.driveOf(path);
+        outside = outside || d.isEmpty();
         if (!d.isEmpty() && !letters.contains(d))
             letters << d;
-    }
-    const QString homeDrive = home.isEmpty() ? QString() : p.driveOf(home);
-    if (!homeDrive.isEmpty() && !letters.contains(homeDrive))
-        letters << homeDrive;
+    };
+    for (const QString &file : db.dataFiles())
+        addDrive(file);
+    if (!home.isEmpty())
+        addDrive(home);
     QString listed;
     for (const QString &l : letters)
         listed += QStringLiteral("  ") + l;
+    // A file on no drive has no letter to list; the line says it is there.
+    if (outside)
+        listed += QStringLiteral("  (DATOTEKE IZVEN DISKOV)");
     section(lines, QStringLiteral("ORACLE - SPLOŠNO   "));
     lines << QStringLiteral("ORACLE UPORABLJA DISKE: ") + listed << QStringLiteral("ARHIVIRANJE : ") + archiveStart
           << QStringLiteral("POT ZA ARHIVIRANJE : ") + archivePath
@@ -305,7 +311,8 @@ void saveReport(const ReportFile &report)
     QString text = report.lines.join(QStringLiteral("\r\n"));
     if (!report.lines.isEmpty())
         text += QStringLiteral("\r\n");
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(toAnsi(text)) < 0 || !f.flush())
+    const QByteArray bytes = toAnsi(text);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
         throw std::runtime_error((report.name + QStringLiteral(": ") + f.errorString()).toStdString());
 }
 

@@ -46,8 +46,8 @@ QString analyzeTable(db::TOracleSession &session, const QString &owner, const QS
         q.SQL = analyzeStatement(owner, table, cascade);
         q.Execute();
         return {};
-    } catch (const db::EOracleError &e) {
-        return e.Message();
+    } catch (const std::exception &e) {
+        return db::errorText(e);
     }
 }
 

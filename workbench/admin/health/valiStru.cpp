@@ -114,8 +114,8 @@ TfmValiStru::TfmValiStru(QWidget *parent) : QWidget(parent, Qt::Window)
     if (fmMain && fmMain->osOracle->Connected()) {
         try {
             health::prepareInvalidRows(*fmMain->osOracle);
-        } catch (const db::EOracleError &e) {
-            meNapake->setPlainText(e.Message());
+        } catch (const std::exception &e) {
+            message(db::errorText(e), mtError);
         }
     }
 }
@@ -125,6 +125,7 @@ void TfmValiStru::setLanguage()
     const QString lg = lang();
     setWindowTitle(langText(lg, "Validacija Struktur", "Validacija Struktur"));
     nizKonec = langText(lg, "END OF ANALYZING TABLES", "KONEC ANALIZIRANJA TABEL");
+    nizNapake = langText(lg, "ERRORS FOUND IN:", "NAPAKE V TABELAH:");
     if (!isSlovene(lg))
         return;
     laEnaTabela->setText(QStringLiteral("ANALIZIRANJE TABELE:"));
@@ -168,8 +169,8 @@ bool TfmValiStru::loadTables()
         if (quTables->rowCount() > 0)
             dbgTables->setCurrentIndex(quTables->index(0, 0));
         return true;
-    } catch (const db::EOracleError &e) {
-        message(e.Message(), mtError);
+    } catch (const std::exception &e) {
+        message(db::errorText(e), mtError);
         return false;
     }
 }
@@ -226,9 +227,9 @@ void TfmValiStru::showResult()
     health::RowSet rows;
     try {
         rows = health::invalidRows(*fmMain->osOracle);
-    } catch (const db::EOracleError &e) {
+    } catch (const std::exception &e) {
         m_failed << QStringLiteral("INVALID_ROWS");
-        meNapake->appendPlainText(e.Message());
+        meNapake->appendPlainText(db::errorText(e));
     }
     m_clean = rows.rows.isEmpty() && m_failed.isEmpty();
     if (!rows.rows.isEmpty()) {
@@ -248,7 +249,13 @@ void TfmValiStru::showResult()
         close();
         return;
     }
-    if (rows.rows.isEmpty() && !pAuto)
+    if (pAuto)
+        return;
+    // Failed analyses are named in the end box: the memo below is easily missed.
+    if (!m_failed.isEmpty())
+        message(nizKonec + QLatin1Char('\n') + nizNapake + QLatin1Char(' ') + m_failed.join(QStringLiteral(", ")),
+                mtWarning);
+    else if (rows.rows.isEmpty())
         message(nizKonec);
 }
 
@@ -264,13 +271,13 @@ void TfmValiStru::btRepairClick()
 void TfmValiStru::tiStartTimer()
 {
     tiStart->stop();
-    if (loadTables()) {
+    // Without an owner the message is shown and the empty list is analysed,
+    // which leaves INVALID_ROWS empty: the job ends as a clean one.
+    if (loadTables() || owner().isEmpty()) {
         btAnalAllClick();
         return;
     }
-    // Nothing could be listed: the job did not run, so it is not clean.
-    if (owner().isEmpty())
-        meNapake->appendPlainText(QStringLiteral("Owner is empty!"));
+    // The list could not be read: the job did not run, so it is not clean.
     paValid->show();
     m_clean = false;
     emit analysed(false);

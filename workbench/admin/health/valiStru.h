@@ -33,7 +33,7 @@ public:
 
     bool pAuto = false;
     bool pKonec = false;
-    QString nizKonec;
+    QString nizKonec, nizNapake;
 
     // The last run found neither invalid rows nor failing analyses.
     bool clean() const { return m_clean; }

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -117,6 +119,21 @@ TEST_F(DamagedTable, CheckTablesListsItWithTheServersMessageAndKeepsTheRunOpen)
     EXPECT_TRUE(listed.startsWith(QStringLiteral("TLVR.HD_PARTS: ORA-01498"))) << listed.toStdString();
     EXPECT_TRUE(state.failure.contains(QStringLiteral("TLVR.HD_PARTS"))) << state.failure.toStdString();
     EXPECT_EQ(messages, QStringList());
+}
+
+TEST_F(DamagedTable, ValidationNamesTheTablesWithErrorsInItsEndBox)
+{
+    auto *w = new TfmValiStru(fm.get());
+    w->show();
+    QTest::keyClicks(w->edTabFilter, QStringLiteral("hd_"));
+    QTest::keyClick(w->edTabFilter, Qt::Key_Return);
+    ASSERT_EQ(w->quTables->rowCount(), 1);
+    QTest::mouseClick(w->btAnalAll, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("END OF ANALYZING TABLES\nERRORS FOUND IN: TLVR.HD_PARTS")});
+    EXPECT_TRUE(w->meNapake->toPlainText().startsWith(QStringLiteral("TLVR.HD_PARTS: ORA-01498")))
+        << w->meNapake->toPlainText().toStdString();
+    EXPECT_FALSE(w->clean());
+    w->close();
 }
 
 TEST_F(DamagedTable, CopyMethodMovesTheRowsBeforeTheDamageExactlyOnce)

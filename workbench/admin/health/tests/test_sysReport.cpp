@@ -188,6 +188,31 @@ TEST_F(Report, VerdictsAndTheExclamationMark)
     }
 }
 
+TEST_F(Report, FilesOnNoDriveGiveNoLetterAndTheDiskLineSaysSo)
+{
+    struct Case {
+        const char *why;
+        QStringList files;
+        QString home, line;
+    };
+    const QString local = QStringLiteral("/var/lib/vesk/DEMO/TLVR.db");
+    const Case cases[] = {
+        {"all on drives", {"D:\\ORADATA\\A.DBF", "d:\\oradata\\b.dbf"}, "c:\\oracle", "ORACLE UPORABLJA DISKE:   D  C"},
+        {"the local database, no home", {local, local + "2"}, "", "ORACLE UPORABLJA DISKE:   (DATOTEKE IZVEN DISKOV)"},
+        {"some on a drive", {"C:\\ORADATA\\A.DBF", local}, "d:\\oracle",
+         "ORACLE UPORABLJA DISKE:   C  D  (DATOTEKE IZVEN DISKOV)"},
+        {"the home on no drive", {"C:\\ORADATA\\A.DBF"}, "/opt/oracle", "ORACLE UPORABLJA DISKE:   C  (DATOTEKE IZVEN DISKOV)"},
+    };
+    for (const Case &c : cases) {
+        db.files = c.files;
+        platform.env[QStringLiteral("ORACLE_HOME")] = c.home;
+        const ReportFile r = run();
+        EXPECT_EQ(r.lines.value(4), c.line) << c.why;
+        EXPECT_EQ(ui.of(Check::Disks).text, QStringLiteral("OK")) << c.why;
+        ui.verdicts.clear();
+    }
+}
+
 TEST_F(Report, DisabledKeyIsListed)
 {
     db.keys = {{QStringLiteral("ZT_CHILD"), QStringLiteral("ZT_CHILD_FK"), QStringLiteral("ZT_PARENT_PK")}};
@@ -309,7 +334,8 @@ TEST_F(DrivesRoot, DrivesAreFoldersOfTheRoot)
     EXPECT_EQ(p.diskSpace(QLatin1Char('E')).total, 0);
     EXPECT_EQ(p.driveOf(QStringLiteral("d:\\oradata\\x.dbf")), QStringLiteral("D"));
     EXPECT_EQ(p.driveOf(dir.filePath(QStringLiteral("e/oradata/x.dbf"))), QStringLiteral("E"));
-    EXPECT_EQ(p.driveOf(QStringLiteral("/var/lib/x.db")), QStringLiteral("/"));
+    EXPECT_EQ(p.driveOf(QStringLiteral("/var/lib/x.db")), QString());
+    EXPECT_EQ(p.driveOf(dir.filePath(QStringLiteral("cc/x.db"))), QString()) << "no drive folder";
     file(QStringLiteral("c/prenos/a.arc"), QByteArray(1000, 'a'));
     file(QStringLiteral("c/prenos/b.arc"), QByteArray(24, 'b'));
     file(QStringLiteral("c/prenos/sub/c.arc"), QByteArray(5000, 'c'));

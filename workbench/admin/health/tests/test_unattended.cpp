@@ -43,6 +43,17 @@ TEST_F(UnattendedHealth, CleanValidationLetsTheRunEnd)
     EXPECT_EQ(proc.exitCode(), 0) << output();
 }
 
+TEST_F(UnattendedHealth, ValidationWithoutAnOwnerSaysSoClosesAndTheRunGoesOn)
+{
+    QDir().mkpath(path("drives/a"));
+    // "OWNER" without a name empties the current owner the validation takes.
+    start("CONNECT TLVR TLVR DEMO\r\nOWNER\r\nCHECK_TABLES\r\nOWNER TLVR\r\nSISTEM a:\\after.txt\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the supervised run waits: " << output();
+    EXPECT_EQ(proc.exitCode(), 0) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains("Owner is empty!")) << output();
+    EXPECT_TRUE(QDir(path("drives/a")).entryList(QDir::Files).contains("SI.txt")) << "the next line ran: " << output();
+}
+
 TEST_F(UnattendedHealth, DamagedTableKeepsTheValidationOpenAndEndsTheSupervisedRunNonZero)
 {
     {

@@ -23,6 +23,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,23 @@ TEST_F(Windows, UnattendedValidationThatIsCleanClosesTheWindow)
     EXPECT_TRUE(fm->findChildren<TfmValiStru *>().isEmpty());
 }
 
+TEST_F(Windows, UnattendedValidationWithoutAnOwnerSaysSoAndCloses)
+{
+    // The owner comes from the command, else from the current owner, empty here.
+    fm->currOwner.clear();
+    for (const QString &given : {QString(), QStringLiteral("NULL")}) {
+        messages.clear();
+        BatchRunState state;
+        state.linesRan = true;
+        batchCheckTables(*fm, command(QStringLiteral("CHECK_TABLES"), given), state);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Owner is empty!")}) << given.toStdString();
+        EXPECT_TRUE(state.linesRan) << given.toStdString();
+        EXPECT_FALSE(state.failed) << state.failure.toStdString();
+        QApplication::processEvents();
+        EXPECT_TRUE(fm->findChildren<TfmValiStru *>().isEmpty()) << "the window closed";
+    }
+}
+
 TEST_F(Windows, RepairLoadsATableAndMovesItsRowsIntoANewOne)
 {
     exec(QStringLiteral("create table hr_t (id number, name varchar2(10), constraint hr_t_pk primary key (id))"));
@@ -201,9 +219,50 @@ TEST_F(Windows, RepairRefusesMissingTablesAndMissingParameters)
     w->btCreateNewClick();
     w->btAddRecClick();   // no key index
     EXPECT_EQ(messages, (QStringList{QStringLiteral("Table does not exists"), QStringLiteral("No parameters"),
-                                     QStringLiteral("No parameters"), QStringLiteral("No parameters")}));
+                                     QStringLiteral("Invalid name: HM_NEW; drop table hm_t"),
+                                     QStringLiteral("No parameters")}));
     EXPECT_EQ(count(QStringLiteral("hm_t")), 0);
     delete w;
+}
+
+TEST_F(Windows, RepairNamesTheNameItRefuses)
+{
+    exec(QStringLiteral("create table hn_t (id number, constraint hn_t_pk primary key (id))"));
+    exec(QStringLiteral("insert into hn_t values (1)"));
+    struct Case {
+        const char *why;
+        QString table, newTable, fields;
+        QPushButton *TfmRepairTable::*button;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a table name with a blank", "hn_t x", "", "", nullptr, "Invalid name: HN_T X"},
+        {"a statement after the new table", "hn_t", "HN_NEW; drop table hn_t", "", &TfmRepairTable::btCreateNew,
+         "Invalid name: HN_NEW; drop table hn_t"},
+        {"a new table in quotes", "hn_t", "\"HN_NEW\"", "", &TfmRepairTable::btAddRec, "Invalid name: \"HN_NEW\""},
+        {"a key column with a comma", "hn_t", "HN_NEW", "ID,", &TfmRepairTable::btAddRec, "Invalid name: ID,"},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        auto *w = new TfmRepairTable(fm.get());
+        w->show();
+        QTest::keyClicks(w->edTabela, c.table);
+        QTest::keyClick(w->edTabela, Qt::Key_Return);
+        if (c.button) {
+            ASSERT_EQ(w->p_trenTabela, QStringLiteral("TLVR.HN_T")) << c.why;
+            w->pcRepair->setCurrentWidget(w->tabRocno);
+            QTest::mouseClick(w->btFindError, Qt::LeftButton);
+            QTest::keyClicks(w->edNewTable, c.newTable);
+            if (!c.fields.isEmpty()) {
+                w->edIndexFields->clear();
+                QTest::keyClicks(w->edIndexFields, c.fields);
+            }
+            QTest::mouseClick(w->*c.button, Qt::LeftButton);
+        }
+        EXPECT_EQ(messages, QStringList{c.message}) << c.why;
+        delete w;
+    }
+    EXPECT_EQ(count(QStringLiteral("hn_t")), 1);
 }
 
 class FakeMachine : public health::PlatformInfo {
@@ -235,6 +294,59 @@ TEST_F(Windows, SystemCheckWritesBothReportsAndShowsTheVerdicts)
     EXPECT_FALSE(report.contains("DISK E"));
     EXPECT_TRUE(report.contains("TLVR.KA000HED     \t\t\t")) << report.toStdString();
     delete w;
+}
+
+// The colour of a label's text as drawn: its most saturated pixel.
+QColor drawnColour(QWidget *label)
+{
+    const QImage image = label->grab().toImage();
+    QColor best;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (!best.isValid() || c.hsvSaturation() > best.hsvSaturation())
+                best = c;
+        }
+    return best;
+}
+
+TEST_F(Windows, SystemCheckSaysFinishedOnlyOnceBothReportsAreWritten)
+{
+    QDir().mkpath(drive(QStringLiteral("a")));
+    struct Case {
+        const char *why;
+        QString report, backup, end;
+        int hue;   // 0 red, 120 green
+        QString written, error;
+    };
+    const Case cases[] = {
+        {"both written", "a:\\SIOK", "a:\\shok", "KONČANO", 120, "a/SIOK.txt", ""},
+        {"the report cannot be written", "q:\\none\\SIBAD", "a:\\shbad", "NAPAKA", 0, "a/SHBAD!.txt", "q:\\none\\SIBAD.txt"},
+        {"the backup report cannot be written", "a:\\SINOSH", "q:\\none\\shnosh", "NAPAKA", 0, "", "Q:\\NONE\\SHNOSH!.txt"},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        auto *w = new TfmSysCheck(fm.get());
+        w->setPlatform(std::make_unique<FakeMachine>());
+        w->show();
+        w->edShrani->clear();
+        QTest::keyClicks(w->edShrani, c.report);
+        w->edShraniSHR->clear();
+        QTest::keyClicks(w->edShraniSHR, c.backup);
+        QTest::mouseClick(w->btSistem, Qt::LeftButton);
+        EXPECT_EQ(w->laKonec->text(), c.end) << c.why;
+        EXPECT_EQ(drawnColour(w->laKonec).hsvHue(), c.hue) << c.why;
+        if (!c.written.isEmpty()) {
+            EXPECT_FALSE(read(drive(c.written)).isEmpty()) << c.why;
+        }
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(messages, QStringList()) << c.why;
+        } else {
+            ASSERT_EQ(messages.size(), 1) << c.why;
+            EXPECT_TRUE(messages[0].startsWith(c.error)) << c.why << ": " << messages[0].toStdString();
+        }
+        delete w;
+    }
 }
 
 TEST_F(Windows, SystemCheckThatCannotWriteItsReportSaysSoAndTheBatchCountsItFailed)

@@ -443,16 +443,17 @@ QString TfmCmpStru::textOf(bool source) const
 bool TfmCmpStru::compare()
 {
     stNapak = 0;
+    pNapake = false;
     bError.clear();
+    btSaveDiff->setEnabled(false);
     sgError->clearContents();
     sgError->setRowCount(1);
     meError->clear();
     QApplication::processEvents();
     const QString source = textOf(true), dest = textOf(false);
     if (dest.size() <= 2 || source.size() <= 2) {
-        failure_ = dest.size() <= 2 ? nizEmpDest : nizEmpSrc;
-        message(failure_);
-        return false;
+        message(dest.size() <= 2 ? nizEmpDest : nizEmpSrc);
+        return true;
     }
     auto out = admin::compareStructures(source, dest, {nizNeObstaja, nizNiEnako});
     bError = std::move(out.differences);

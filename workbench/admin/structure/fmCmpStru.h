@@ -86,6 +86,8 @@ private:
     bool createScript();
     bool saveScript();
     bool loadFile(bool source);
+    // Also true when an empty text left nothing to compare (after its message):
+    // that is the comparison's outcome, not a failed step.
     bool compare();
     bool saveDifferences();
     QString textOf(bool source) const;

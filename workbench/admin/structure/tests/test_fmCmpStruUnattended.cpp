@@ -75,3 +75,13 @@ TEST_F(UnattendedCompare, MissingReferenceEndsASupervisedRunWithTheReason)
     EXPECT_TRUE(read(path("boxes.txt")).contains(QStringLiteral("Missing.sfg"))) << output();
     EXPECT_FALSE(QFile::exists(path("drives/c/prenos/DF12345!.txt")));
 }
+
+TEST_F(UnattendedCompare, EmptyReferenceIsReportedNothingIsComparedAndTheProgramCloses)
+{
+    write(path("Ref.sfg"), QByteArray());
+    start("CONNECT TLVR TLVR DEMO\r\nCOMPARE Ref.sfg Cur.sfg c:\\prenos\\razlike.txt\r\n");
+    ASSERT_TRUE(proc.waitForFinished(30000)) << "the program did not close: " << output();
+    EXPECT_EQ(proc.exitCode(), 0) << output();
+    EXPECT_TRUE(read(path("boxes.txt")).contains(QStringLiteral("SOURCE IS EMPTY"))) << output();
+    EXPECT_FALSE(QFile::exists(path("drives/c/prenos/DF12345!.txt")));
+}

@@ -232,21 +232,33 @@ void TfmGenReplProc::edTabelaExit()
     }
 }
 
-void TfmGenReplProc::addGridRow(const admin::ReplColumn &c)
+namespace {
+// The grid row's entry of aIzbvse is kept in its first cell.
+constexpr int EntryRole = Qt::UserRole + 1;
+} // namespace
+
+void TfmGenReplProc::addGridRow(const admin::ReplColumn &c, int entry)
 {
     const int row = sgTab->rowCount();
     sgTab->setRowCount(row + 1);
-    sgTab->setItem(row, 0, new QTableWidgetItem(c.owner));
-    sgTab->setItem(row, 1, new QTableWidgetItem(c.table));
-    sgTab->setItem(row, 2, new QTableWidgetItem(c.column));
+    for (int col = 0; col < 3; ++col)
+        sgTab->setItem(row, col, new QTableWidgetItem(col == 0 ? c.owner : col == 1 ? c.table : c.column));
+    sgTab->item(row, 0)->setData(EntryRole, entry);
+}
+
+int TfmGenReplProc::entryOfRow(int row) const
+{
+    const QTableWidgetItem *i = row >= 0 && row < sgTab->rowCount() ? sgTab->item(row, 0) : nullptr;
+    const QVariant v = i ? i->data(EntryRole) : QVariant();
+    return v.isValid() && v.toInt() >= 0 && v.toInt() < int(aIzbvse.size()) ? v.toInt() : -1;
 }
 
 void TfmGenReplProc::showList()
 {
     sgTab->setRowCount(0);
-    for (const auto &c : aIzbvse)
-        if (!c.owner.isEmpty())
-            addGridRow(c);
+    for (int i = 0; i < int(aIzbvse.size()); ++i)
+        if (!aIzbvse[size_t(i)].owner.isEmpty())
+            addGridRow(aIzbvse[size_t(i)], i);
 }
 
 void TfmGenReplProc::btRefreshClick()
@@ -269,24 +281,21 @@ void TfmGenReplProc::spDeleteClick()
     const int row = sgTab->currentRow();
     if (row < 0)
         return;
-    // The grid shows the entries that still have an owner, in list order.
-    int shown = -1;
-    for (auto &c : aIzbvse) {
-        if (c.owner.isEmpty() || ++shown != row)
-            continue;
+    const int entry = entryOfRow(row);
+    if (entry >= 0) {
+        admin::ReplColumn &c = aIzbvse[size_t(entry)];
         aIzbMinus.push_back(c);
         for (auto &a : aIzbPlus)
             if (a == c)
                 a.owner.clear();
         c.owner.clear();
-        break;
     }
     sgTab->removeRow(row);
 }
 
 void TfmGenReplProc::spInsertClick()
 {
-    addGridRow({});
+    addGridRow({}, -1);
     sgTab->setCurrentCell(sgTab->rowCount() - 1, 0);
     sgTab->setSelectionBehavior(QAbstractItemView::SelectItems);
     sgTab->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -297,12 +306,18 @@ void TfmGenReplProc::spInsertClick()
 
 void TfmGenReplProc::spSaveInsertClick()
 {
-    const int row = sgTab->rowCount() - 1;
+    // The inserted row: the last one without an entry.
+    int row = sgTab->rowCount() - 1;
+    while (row >= 0 && entryOfRow(row) >= 0)
+        --row;
     if (row >= 0) {
         auto cell = [&](int col) { return sgTab->item(row, col) ? sgTab->item(row, col)->text().trimmed().toUpper() : QString(); };
         const admin::ReplColumn c{cell(0), cell(1), cell(2)};
         aIzbPlus.push_back(c);
         aIzbvse.push_back(c);
+        if (!sgTab->item(row, 0))
+            sgTab->setItem(row, 0, new QTableWidgetItem);
+        sgTab->item(row, 0)->setData(EntryRole, int(aIzbvse.size()) - 1);
     }
     spInsert->setEnabled(true);
     spDelete->setEnabled(true);
@@ -356,7 +371,7 @@ void TfmGenReplProc::spPrenosClick()
         const admin::ReplColumn c{parts.value(0), parts.value(1), parts.value(2)};
         aIzbPlus.push_back(c);
         aIzbvse.push_back(c);
-        addGridRow(c);
+        addGridRow(c, int(aIzbvse.size()) - 1);
     }
     edFilter->setText(QStringLiteral("%"));
     cbDodatno->clear();

@@ -52,7 +52,10 @@ private:
     admin::ReplKey keyOfFields() const;
     QStringList schemas() const;
     void showList();
-    void addGridRow(const admin::ReplColumn &c);
+    // Appends a grid row for aIzbvse[entry] (-1: a row being inserted).
+    void addGridRow(const admin::ReplColumn &c, int entry);
+    // The aIzbvse entry a grid row shows, or -1.
+    int entryOfRow(int row) const;
     void showError(const std::exception &e);
 };
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -354,4 +355,59 @@ TEST_F(AdminWindows, KeyColumnsListedRemovedAndKeptInTheColumnListFile)
     EXPECT_EQ(w.edLength->text(), QStringLiteral("6"));
     w.btRefreshClick();
     EXPECT_EQ(w.sgTab->rowCount(), 0);
+}
+
+TEST_F(AdminWindows, DeleteRemovesTheChosenRowsColumnAlsoAfterARowInsertedEmpty)
+{
+    QDir().mkpath(path("repl_empty"));
+    QDir::setCurrent(path("repl_empty"));
+    TfmGenReplProc w;
+    w.show();
+    auto rows = [&] {
+        QStringList out;
+        for (int r = 0; r < w.sgTab->rowCount(); ++r)
+            out << (w.sgTab->item(r, 0) ? w.sgTab->item(r, 0)->text() : QString()) + QLatin1Char('.') +
+                       (w.sgTab->item(r, 2) ? w.sgTab->item(r, 2)->text() : QString());
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    auto chooseRow = [&](int r) {
+        QTest::mouseClick(w.sgTab->viewport(), Qt::LeftButton, {}, w.sgTab->visualRect(w.sgTab->model()->index(r, 1)).center());
+        ASSERT_EQ(w.sgTab->currentRow(), r);
+    };
+    w.edTabela->setText(QStringLiteral("RP_KUPCI"));
+    w.edTabelaExit();
+    QTest::mouseClick(w.btRefresh, Qt::LeftButton);
+    ASSERT_EQ(rows(), "TLVR.RPKEY TLVR.KUPEC TLVR.RPKEY");
+
+    // A row inserted and saved without typing anything, then a similar column taken over.
+    QTest::mouseClick(w.spInsert, Qt::LeftButton);
+    QTest::mouseClick(w.spSaveInsert, Qt::LeftButton);
+    w.edFilter->setText(QStringLiteral("KUP%"));
+    QTest::mouseClick(w.btDodat, Qt::LeftButton);
+    ASSERT_EQ(w.cbDodatno->count(), 1);
+    w.cbDodatno->item(0)->setCheckState(Qt::Checked);
+    QTest::mouseClick(w.spPrenos, Qt::LeftButton);
+    ASSERT_EQ(rows(), "TLVR.RPKEY TLVR.KUPEC TLVR.RPKEY . TLVR.KUPEC_ID");
+
+    // The taken-over column is deleted, then the first column, then the empty row.
+    chooseRow(4);
+    QTest::mouseClick(w.spDelete, Qt::LeftButton);
+    EXPECT_EQ(rows(), "TLVR.RPKEY TLVR.KUPEC TLVR.RPKEY .");
+    chooseRow(0);
+    QTest::mouseClick(w.spDelete, Qt::LeftButton);
+    EXPECT_EQ(rows(), "TLVR.KUPEC TLVR.RPKEY .");
+    chooseRow(2);
+    QTest::mouseClick(w.spDelete, Qt::LeftButton);
+    EXPECT_EQ(rows(), "TLVR.KUPEC TLVR.RPKEY");
+
+    QTest::mouseClick(w.spSave, Qt::LeftButton);
+    EXPECT_EQ(read(path("repl_empty/TLVR_RP_KUPCI.rpl")),
+              QByteArray("-TLVR RP_SIM KUPEC_ID\r\n-TLVR RP_CHAR RPKEY\r\n"));
+    w.edOldNiz->setText(QStringLiteral("'A1'"));
+    w.edNewNiz->setText(QStringLiteral("'B2'"));
+    QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
+    EXPECT_EQ(read(path("repl_empty/TLVR_RP_KUPCI.sql")),
+              QByteArray("DECLARE\r\n  stariNiz VARCHAR2(10):='A1';\r\n  noviNiz  VARCHAR2(10):='B2';\r\nBEGIN\r\n"
+                         "    update TLVR.RP_NAROCILA set KUPEC=NoviNiz where KUPEC=stariNiz;\r\n"
+                         "    update TLVR.RP_NOKEY set RPKEY=NoviNiz where RPKEY=stariNiz;\r\nEND;\r\n"));
 }

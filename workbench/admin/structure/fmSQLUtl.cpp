@@ -105,8 +105,8 @@ void TfmSQLUtl::btRefreshClick()
         return;
     try {
         quDropIndexes = admin::dropCandidates(*fmMain->osOracle, edOwner->text(), edIdxFilter->text(), edTabFilter->text());
-    } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, lang());
+    } catch (const std::exception &e) {
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, lang());
         return;
     }
     // The drop names the owner the list was read for, whatever the edit holds by then.
@@ -122,9 +122,7 @@ void TfmSQLUtl::btDropClick()
     if (!fmMain)
         return;
     const admin::IndexDrop r = admin::dropIndexes(*fmMain->osOracle, listOwner, quDropIndexes);
-    if (r.noOwner)
-        ShowMsgBox(QStringLiteral("No owner given: no index dropped."), mtError, msgButtons({mbOK}), 0, lang());
-    else if (!r.failedIndex.isEmpty())
+    if (!r.failedIndex.isEmpty())
         ShowMsgBox(QStringLiteral("ERROR ON DELETING INDEX :") + r.failedIndex, mtError, msgButtons({mbOK}), 0, lang());
 }
 

@@ -13,8 +13,10 @@
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -25,11 +27,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -119,6 +125,18 @@ QString cell(const QTableWidget *g, int row, int column)
     return i ? i->text() : QString();
 }
 
+// Tabs with half the usual side padding: the ten pages' tabs then fit beside
+// the favourites at the window's default size, without scroll arrows.
+class CompactTabs : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
 } // namespace
 
 TfmTableStru::TfmTableStru(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -136,6 +154,10 @@ TfmTableStru::TfmTableStru(QWidget *parent) : QWidget(parent, Qt::Window)
     buildHeader();
     pcTable = new QTabWidget(this);
     pcTable->setObjectName(QStringLiteral("pcTable"));
+    // Owned by the window, which deletes it after the tab bar.
+    auto *tabStyle = new CompactTabs(QStyleFactory::create(QApplication::style()->name()));
+    tabStyle->setParent(this);
+    pcTable->tabBar()->setStyle(tabStyle);
     buildTablesPage();
     buildDataPage();
     buildColumnsPage();
@@ -198,10 +220,17 @@ TfmTableStru::TfmTableStru(QWidget *parent) : QWidget(parent, Qt::Window)
             cbDBLink->addItem(l.name);
             bDbaLinks_user << l.userName;
         }
-    } catch (const db::EOracleError &e) {
-        showError(e.Message());
+    } catch (const std::exception &e) {
+        showError(db::errorText(e));
     }
     edTabela->setFocus();
+}
+
+void TfmTableStru::closeEvent(QCloseEvent *e)
+{
+    // A value typed last is written too; a refusal is shown before the window goes.
+    postData();
+    QWidget::closeEvent(e);
 }
 
 TfmTableStru::~TfmTableStru()
@@ -319,8 +348,18 @@ void TfmTableStru::buildDataPage()
     connect(edFilter, &QLineEdit::returnPressed, this, &TfmTableStru::btWhereClick);
     connect(dbgData->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmTableStru::dbgDataTitleClick);
     connect(dsData, &db::DataSetModel::errorOccurred, this, [this](const QString &m) { showError(m); });
+    // A typed value is written when its row is left or Enter is pressed.
+    connect(dbgData->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmTableStru::dbgDataRowChange);
+    connect(dbgData->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    postData();
+            });
+    connect(dsData, &QAbstractItemModel::dataChanged, this, &TfmTableStru::showCelMemo);
+    connect(dsData, &QAbstractItemModel::modelReset, this, &TfmTableStru::showCelMemo);
     edFilter->installEventFilter(this);
     dbCelMemo->installEventFilter(this);
+    dbgData->installEventFilter(this);
 }
 
 void TfmTableStru::buildColumnsPage()
@@ -557,6 +596,10 @@ void TfmTableStru::setLanguage()
     nizBack = t("Script is saved into ", "Skripta je shranjena v datoteko ");
     nizSucc = t("SUCCESFULL", "USPEŠNO");
     nizUnSucc = t("UNSUCCESFULL", "NEUSPEŠNO");
+    nizEmpty = t("The script is empty: nothing was run.", "Skripta je prazna: nič ni bilo izvedeno.");
+    nizRestore = t("Restoring script: ", "Skripta za obnovo: ");
+    nizKept = t("The new script has no statements; the restoring script is kept: ",
+                "Nova skripta nima stavkov; skripta za obnovo ostane: ");
     cbDrop->setText(t("Drop option", "Tip brisanja"));
     btPrepare->setText(t("Prepare Script", "Pripravi skripto"));
     btDisable->setText(t("Disable  References", "Izklopi reference"));
@@ -587,8 +630,8 @@ bool TfmTableStru::execDyn(const QString &sql)
         q.SQL = sql;
         q.Execute();
         return true;
-    } catch (const db::EOracleError &e) {
-        ShowMsgBox(e.Message(), mtInformation, msgButtons({mbOK}), 0, lang());
+    } catch (const std::exception &e) {
+        ShowMsgBox(db::errorText(e), mtInformation, msgButtons({mbOK}), 0, lang());
         return false;
     }
 }
@@ -697,8 +740,13 @@ void TfmTableStru::dsTablesDataChange()
     // The row's owner: an owner pattern may list tables of several owners.
     setCurrentTable(dsTables->item(row, 0)->text(), table);
     edFilter->clear();
-    if (changed)
-        loadColumns();
+    if (changed) {
+        try {
+            loadColumns();
+        } catch (const std::exception &e) {
+            showError(db::errorText(e));
+        }
+    }
     if (pcTable->currentWidget() != TabColumns)
         loadActivePage();
 }
@@ -719,6 +767,7 @@ void TfmTableStru::dbgTablesCellClick()
     setCurrentTable(dsTables->item(row, 0)->text(), dsTables->item(row, 1)->text());
     meBrisi->clear();
     meNazaj->clear();
+    btDisable->setEnabled(false); // its script is gone with the memos
     QApplication::processEvents();
     if (fmMain)
         setWindowTitle(currTableName + QStringLiteral("  (") + fmMain->connUser + QLatin1Char('@') + fmMain->connServer +
@@ -735,10 +784,14 @@ void TfmTableStru::edTabelaExit()
     setCurrentTable(dsTables->item(row, 0)->text(), dsTables->item(row, 1)->text());
     meBrisi->clear();
     meNazaj->clear();
+    btDisable->setEnabled(false); // its script is gone with the memos
 }
 
 void TfmTableStru::pcTableChange()
 {
+    if (shownPage == tabData && pcTable->currentWidget() != tabData)
+        tabDataExit();
+    shownPage = pcTable->currentWidget();
     if (currTableName.isEmpty() && pcTable->currentWidget() != tabView)
         return;
     btStru->setDefault(true);
@@ -792,6 +845,8 @@ void TfmTableStru::loadConstraints()
     if (ctConstraints == key || key.isEmpty())
         return;
     setRows(sgConstraints, admin::constraintGridRows(dictionary().constraints(currOwner, currTableName)));
+    // Titles and check conditions whole; a long condition gets a scroll bar.
+    sgConstraints->resizeColumnsToContents();
     ctConstraints = key;
 }
 
@@ -906,6 +961,9 @@ void TfmTableStru::btWhereClick()
     edFilter->setText(filter);
     if (dataBase.isEmpty())
         return;
+    // Reading the rows again ends a pending edit: written, or dropped after its refusal was shown.
+    if (!postData())
+        quData->Cancel();
     bool hasLob = false;
     for (int r = 0; r < sgColumns->rowCount(); ++r)
         hasLob = hasLob || admin::isLobType(cell(sgColumns, r, 2));
@@ -920,6 +978,9 @@ void TfmTableStru::btWhereClick()
         showError(QStringLiteral("SQL :\r\n") + quData->SQL + QStringLiteral("\r\n\r\n") + e.Message() +
                   QStringLiteral("\r\nLine : ") + QString::number(e.ErrorLine()) + QStringLiteral("  Pos:") +
                   QString::number(e.ErrorPosition()));
+    } catch (const std::exception &e) {
+        failed = true;
+        showError(QStringLiteral("SQL :\r\n") + quData->SQL + QStringLiteral("\r\n\r\n") + db::errorText(e));
     }
     if (QTreeWidgetItem *fav = currentFavourite())
         fav->child(1)->setText(0, filter);
@@ -938,7 +999,7 @@ void TfmTableStru::btWhereClick()
 void TfmTableStru::dbgDataTitleClick(int column)
 {
     if (dbCelMemo->isVisible()) {
-        dbCelMemo->hide();
+        hideCelMemo();
         return;
     }
     if (!quData->Active() || column < 0 || column >= quData->FieldCount())
@@ -948,9 +1009,57 @@ void TfmTableStru::dbgDataTitleClick(int column)
         edFilter->setText(t.filter);
         return;
     }
+    celMemoField = quData->FieldName(column);
+    showCelMemo();
+    dbCelMemo->show();
+}
+
+void TfmTableStru::showCelMemo()
+{
+    if (celMemoField.isEmpty())
+        return;
+    const int column = quData->Active() ? quData->FieldIndex(celMemoField) : -1;
+    if (column < 0) {
+        // The rows read again lack the field.
+        hideCelMemo();
+        return;
+    }
     const int row = dbgData->currentIndex().isValid() ? dbgData->currentIndex().row() : 0;
     dbCelMemo->setPlainText(row < quData->RecordCount() ? db::variantToString(quData->Value(row, column)) : QString());
-    dbCelMemo->show();
+}
+
+void TfmTableStru::hideCelMemo()
+{
+    celMemoField.clear();
+    dbCelMemo->clear();
+    dbCelMemo->hide();
+}
+
+void TfmTableStru::tabDataExit()
+{
+    hideCelMemo();
+}
+
+bool TfmTableStru::postData()
+{
+    if (!quData->Active() || quData->State() == db::TOracleDataSet::dsBrowse)
+        return true;
+    return dsData->Post();
+}
+
+void TfmTableStru::dbgDataRowChange(const QModelIndex &current, const QModelIndex &previous)
+{
+    const int edited = quData->Active() && quData->State() != db::TOracleDataSet::dsBrowse ? quData->RecNo() : -1;
+    if (edited >= 0 && current.row() != edited && !postData()) {
+        // Refused: back to the edited row once the move that left it is done.
+        const int column = previous.isValid() ? previous.column() : 0;
+        QTimer::singleShot(0, this, [this, edited, column] {
+            if (edited < dsData->rowCount())
+                dbgData->setCurrentIndex(dsData->index(edited, column));
+        });
+        return;
+    }
+    showCelMemo();
 }
 
 void TfmTableStru::toggleMark(int row)
@@ -1000,7 +1109,12 @@ bool TfmTableStru::eventFilter(QObject *o, QEvent *e)
     } else if (o == dbCelMemo && e->type() == QEvent::FocusOut) {
         dbCelMemo->setFixedHeight(svHeightCelMemo);
     } else if (o == dbCelMemo && e->type() == QEvent::MouseButtonDblClick) {
-        dbCelMemo->hide();
+        hideCelMemo();
+    } else if (o == dbgData && e->type() == QEvent::KeyPress) {
+        // Enter in an open editor is posted when the editor closes (closeEditor).
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            postData();
     }
     return QWidget::eventFilter(o, e);
 }
@@ -1182,24 +1296,34 @@ void TfmTableStru::btPrepareClick()
     meBrisi->setPlainText(s.off.join(QLatin1Char('\n')));
     meNazaj->setPlainText(s.on.join(QLatin1Char('\n')));
     restoreFile = admin::restoreScriptName(fmMain->currCommentsFile, currOwner, currTableName);
-    QString error;
-    if (!admin::saveScript(restoreFile, s.on, &error)) {
-        // The saved script is the way back: without it nothing is switched off.
-        showError(error);
+    if (!saveRestoreScript(s.on))
         return;
-    }
     btDisable->setEnabled(true);
     ShowMsgBox(nizBack + restoreFile + QLatin1Char('!'), mtInformation, msgButtons({mbOK}), 0, lang());
 }
 
-bool TfmTableStru::runScriptOf(QPlainTextEdit *memo, QPushButton *button)
+bool TfmTableStru::saveRestoreScript(const QStringList &lines)
+{
+    QString error;
+    bool kept = false;
+    if (admin::saveRestoreScript(restoreFile, lines, &error, &kept))
+        return true;
+    // The saved script is the way back: without it nothing is switched off.
+    showError(kept ? nizKept + restoreFile : error);
+    return false;
+}
+
+admin::ScriptRun TfmTableStru::runScriptOf(QPlainTextEdit *memo, QPushButton *button)
 {
     const admin::ScriptRun r = admin::runScript(*fmMain->osOracle, memo->toPlainText().split(QLatin1Char('\n')));
+    if (r.statements == 0)
+        showError(restoreFile.isEmpty() || button != btEnable ? nizEmpty
+                                                              : nizEmpty + QStringLiteral("\r\n") + nizRestore + restoreFile);
     if (!r.errors.isEmpty())
         ShowMsgBox(r.errors.join(QStringLiteral("\r\n\r\n")), mtError, msgButtons({mbOK}), 0, lang());
     ShowMsgBox(button->text() + QStringLiteral("  ") + (r.lastOk ? nizSucc : nizUnSucc), mtInformation,
                msgButtons({mbOK}), 0, lang());
-    return r.errors.isEmpty();
+    return r;
 }
 
 void TfmTableStru::btDisableClick()
@@ -1208,13 +1332,14 @@ void TfmTableStru::btDisableClick()
         return;
     // The keys come back only through the saved script (dropped keys above all):
     // save it as it stands now, and switch nothing off without it.
-    QString error;
-    if (restoreFile.isEmpty() ||
-        !admin::saveScript(restoreFile, meNazaj->toPlainText().split(QLatin1Char('\n')), &error)) {
-        showError(error.isEmpty() ? QStringLiteral("No restoring script: prepare the script first.") : error);
+    if (restoreFile.isEmpty()) {
+        showError(QStringLiteral("No restoring script: prepare the script first."));
         return;
     }
-    runScriptOf(meBrisi, btDisable);
+    if (!saveRestoreScript(meNazaj->toPlainText().split(QLatin1Char('\n'))))
+        return;
+    if (runScriptOf(meBrisi, btDisable).statements == 0)
+        return;
     btEnable->setEnabled(true);
     btPrepare->setEnabled(false);
     btDisable->setEnabled(false);
@@ -1224,7 +1349,9 @@ void TfmTableStru::btEnableClick()
 {
     if (!fmMain)
         return;
-    runScriptOf(meNazaj, btEnable);
+    // A run of nothing switched nothing on: the way back stays offered.
+    if (runScriptOf(meNazaj, btEnable).statements == 0)
+        return;
     btEnable->setEnabled(false);
     btPrepare->setEnabled(true);
 }

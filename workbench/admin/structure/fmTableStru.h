@@ -6,6 +6,7 @@
 // dependencies, the switch script). The rules are in tabStru.h and refTree.h,
 // the dictionary reads in dictionary.h; this file wires the controls.
 #include "admin/structure/dictionary.h"
+#include "admin/structure/refTree.h"
 
 #include <QWidget>
 #include <memory>
@@ -45,7 +46,7 @@ public:
     QString ctConstraints, ctIndexes, ctTriggers, ctViews, ctReferences, ctDependencies, ctTabCol, ctData;
     int svHeightCelMemo = 89;
     QString statTastGrCol;
-    QString nizSucc, nizUnSucc, nizDrop, nizCreate, nizDisable, nizEnable, nizBack;
+    QString nizSucc, nizUnSucc, nizDrop, nizCreate, nizDisable, nizEnable, nizBack, nizEmpty, nizRestore, nizKept;
     bool p_viewAll = false;
     QStringList bDbaLinks_user;
 
@@ -90,6 +91,8 @@ public:
     std::vector<admin::ViewInfo> quViews;
     // The restoring script last saved.
     QString restoreFile;
+    // The field the cell viewer is bound to (empty: unbound).
+    QString celMemoField;
     // The site's own application schema, last of the fixed owners.
     static inline QString siteSchema;
 
@@ -114,6 +117,8 @@ public slots:
     void dbgTablesCellClick();
     void dbgKoloneDblClick();
     void dbgDataTitleClick(int column);
+    void dbgDataRowChange(const QModelIndex &current, const QModelIndex &previous);
+    void tabDataExit();
     void edTabelaExit();
     void sgColumnsClick(int row, int column);
     void sgColumnsExit();
@@ -134,6 +139,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void buildHeader();
@@ -164,9 +170,17 @@ private:
     QTreeWidgetItem *currentFavourite() const;
     QStringList markedColumns() const;
     void toggleMark(int row);
-    bool runScriptOf(QPlainTextEdit *memo, QPushButton *button);
+    admin::ScriptRun runScriptOf(QPlainTextEdit *memo, QPushButton *button);
+    // Saves `lines` as the restoring script; false (after a message) when not saved.
+    bool saveRestoreScript(const QStringList &lines);
     admin::Dictionary dictionary() const;
     void showError(const QString &text) const;
+    // Posts the data page's pending edit (committed at once); false, after the
+    // message, when the server refused it: the row stays in editing.
+    bool postData();
+    void showCelMemo();
+    void hideCelMemo();
+    QWidget *shownPage = nullptr;
 };
 
 } // namespace vesk

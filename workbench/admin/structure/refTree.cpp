@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -174,21 +175,44 @@ bool saveScript(const QString &fileName, const QStringList &lines, QString *erro
     return false;
 }
 
+QStringList scriptStatements(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        if (!line.trimmed().isEmpty() && !line.startsWith(QLatin1Char('/')))
+            out << line;
+    return out;
+}
+
+bool saveRestoreScript(const QString &fileName, const QStringList &lines, QString *error, bool *kept)
+{
+    if (kept)
+        *kept = false;
+    if (scriptStatements(lines).isEmpty()) {
+        QFile old(fileName);
+        if (old.open(QIODevice::ReadOnly) &&
+            !scriptStatements(fromAnsi(old.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))).isEmpty()) {
+            if (kept)
+                *kept = true;
+            return false;
+        }
+    }
+    return saveScript(fileName, lines, error);
+}
+
 ScriptRun runScript(db::TOracleSession &session, const QStringList &lines)
 {
     ScriptRun run;
-    for (const QString &line : lines) {
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('/')))
-            continue;
+    for (const QString &line : scriptStatements(lines)) {
         ++run.statements;
         try {
             db::TOracleQuery q(&session);
             q.SQL = line;
             q.Execute();
             run.lastOk = true;
-        } catch (const db::EOracleError &e) {
+        } catch (const std::exception &e) {
             run.lastOk = false;
-            run.errors << line + QStringLiteral("\r\n") + e.Message();
+            run.errors << line + QStringLiteral("\r\n") + db::errorText(e);
         }
     }
     return run;

@@ -70,12 +70,20 @@ SwitchScripts switchScripts(const QString &owner, const QString &table, const st
 QString restoreScriptName(const QString &folder, const QString &owner, const QString &table);
 // Writes the lines with CR LF in the ANSI code page; false with `error` set when it cannot.
 bool saveScript(const QString &fileName, const QStringList &lines, QString *error);
+// The lines of a script that are statements: not blank, not starting with "/".
+QStringList scriptStatements(const QStringList &lines);
+// Saves a restoring script as saveScript does, except that a file that still
+// holds statements is never replaced by a script without any: after a drop its
+// statements may be the only way back to the keys. Then the file is kept,
+// `kept` is set and false returned.
+bool saveRestoreScript(const QString &fileName, const QStringList &lines, QString *error, bool *kept);
 
 // Runs every line that is not blank and does not start with "/" as one
-// statement; a failure does not stop the run.
+// statement; a failure does not stop the run. A script without statements
+// ran nothing and is no success.
 struct ScriptRun {
     int statements = 0;
-    bool lastOk = true;   // outcome of the last statement
+    bool lastOk = false;  // outcome of the last statement
     QStringList errors;   // statement, CR LF, message
 };
 ScriptRun runScript(db::TOracleSession &session, const QStringList &lines);

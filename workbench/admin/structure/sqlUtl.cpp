@@ -16,8 +16,13 @@ IndexDrop dropIndexes(db::TOracleSession &session, const QString &owner, const s
 {
     IndexDrop r;
     if (owner.trimmed().isEmpty()) {
-        // Indexes of every owner are listed then: without an owner no drop names the right one.
-        r.noOwner = !indexes.empty();
+        // Indexes of every owner are listed then: without an owner no drop names the
+        // right one, so the first is refused and the pass stops there.
+        if (!indexes.empty()) {
+            r.noOwner = true;
+            r.failedIndex = indexes.front().name;
+            r.error = QStringLiteral("No owner given");
+        }
         return r;
     }
     for (const IndexInfo &i : indexes) {
@@ -26,9 +31,9 @@ IndexDrop dropIndexes(db::TOracleSession &session, const QString &owner, const s
             q.SQL = dropIndexSql(owner, i.name);
             q.Execute();
             ++r.dropped;
-        } catch (const db::EOracleError &e) {
+        } catch (const std::exception &e) {
             r.failedIndex = i.name;
-            r.error = e.Message();
+            r.error = db::errorText(e);
             return r;
         }
     }

@@ -5,7 +5,8 @@
 //   const auto list = admin::dropCandidates(session, owner, "X%", "");
 //   const auto done = admin::dropIndexes(session, owner, list);
 //
-// The owner is the one the list was read for; an empty owner drops nothing.
+// The owner is the one the list was read for; with an empty owner the first
+// drop is refused and nothing is dropped.
 // No widgets here: the window confirms and reports.
 #include "admin/structure/dictionary.h"
 

@@ -154,6 +154,47 @@ TEST(RefTree, RestoreScriptsAreNamedByOwnerAndWholeTable)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(RefTree, ARestoringScriptWithStatementsIsNeverReplacedByOneWithout)
+{
+    QTemporaryDir dir;
+    const QStringList keys{s("alter table \"TLVR\".\"A_CHI\" add constraint \"FK_A_CHI\" foreign key(\"PAR_ID\") "
+                             "references \"TLVR\".\"A_PAR\""),
+                           s("/")};
+    const QStringList nothing{s(""), s("/"), s("   ")};
+    const struct {
+        const char *name;
+        QByteArray before; // the file as it was; null: no file
+        QStringList lines;
+        bool saved;
+        QByteArray after;
+    } cases[] = {
+        {"new file with statements", {}, keys, true, keys.join(s("\r\n")).toLatin1() + "\r\n"},
+        {"new empty file (table without key)", {}, {}, true, ""},
+        {"empty file replaced by an empty one", "", {}, true, ""},
+        {"file of slashes replaced by nothing", "/\r\n", nothing, true, "\r\n/\r\n   \r\n"},
+        {"statements replaced by statements", "alter table x\r\n/\r\n", keys, true,
+         keys.join(s("\r\n")).toLatin1() + "\r\n"},
+        {"statements kept against an empty script", "alter table x\r\n/\r\n", {}, false, "alter table x\r\n/\r\n"},
+        {"statements kept against blanks and slashes", "alter table x\n/\n", nothing, false, "alter table x\n/\n"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(s("T%1.SQL").arg(++n));
+        if (!c.before.isNull()) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        QString error;
+        bool kept = true;
+        EXPECT_EQ(saveRestoreScript(file, c.lines, &error, &kept), c.saved) << c.name;
+        EXPECT_EQ(kept, !c.saved) << c.name;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(f.readAll(), c.after) << c.name;
+    }
+}
+
 // The same on the demo database: a parent with a two-column key, children of
 // two owners with their delete rules, and a cycle.
 class RefTreeOnDemo : public vesk::servertest::DemoDatabase {
@@ -214,6 +255,17 @@ TEST_F(RefTreeOnDemo, ScriptRunGoesOnAfterAFailureAndReportsIt)
     EXPECT_TRUE(r.lastOk); // the outcome of the last statement
     ASSERT_EQ(r.errors.size(), 1);
     EXPECT_TRUE(r.errors[0].startsWith(s("alter table RT_NONE disable constraint X\r\nORA-"))) << r.errors[0].toStdString();
+}
+
+TEST_F(RefTreeOnDemo, AScriptWithoutStatementsRunsNothingAndIsNoSuccess)
+{
+    auto t = logon();
+    for (const QStringList &lines : {QStringList{}, QStringList{s("")}, QStringList{s("/"), s("  "), s("/")}}) {
+        const ScriptRun r = runScript(*t, lines);
+        EXPECT_EQ(r.statements, 0) << lines.join(s("|")).toStdString();
+        EXPECT_FALSE(r.lastOk) << lines.join(s("|")).toStdString();
+        EXPECT_TRUE(r.errors.isEmpty());
+    }
 }
 
 } // namespace

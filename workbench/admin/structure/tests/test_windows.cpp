@@ -22,8 +22,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,14 @@ public:
                  "create index SU_I2 on SU_T2 (A)",
                  "create index SU_CK on SU_T (C)",
                  "create index SX_I1 on SX_T (A)",
+                 "create table SK_EDIT (ID number(8) primary key, NAME varchar2(20) not null, "
+                 "constraint SK_EDIT_NAME_CK check (NAME not like 'X%' and NAME <> 'NOBODY AT ALL'))",
+                 "insert into SK_EDIT values (1, 'Smith')",
+                 "insert into SK_EDIT values (2, 'Jones')",
+                 "insert into SK_EDIT values (3, 'Brown')",
+                 "create table SK_PAR (ID number(8) primary key)",
+                 "create table SK_CHI (ID number(8) primary key, PAR_ID number(8), "
+                 "constraint SK_CHI_FK foreign key (PAR_ID) references SK_PAR (ID) on delete cascade)",
                  "create table SW_BIG (ID number(8), TXT varchar2(20))",
                  "begin for i in 1..2000 loop insert into SW_BIG values (i, 'row ' || i); end loop; end;",
              })
@@ -130,6 +141,36 @@ public:
         return w;
     }
 
+    // The user clicks the page's tab.
+    static void clickTab(TfmTableStru *w, QWidget *page)
+    {
+        QTabBar *bar = w->pcTable->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->pcTable->indexOf(page)).center());
+        ASSERT_EQ(w->pcTable->currentWidget(), page);
+    }
+    // The user clicks a cell of a grid.
+    static void clickCell(QAbstractItemView *g, int row, int column)
+    {
+        const QModelIndex i = g->model()->index(row, column);
+        g->scrollTo(i);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+        ASSERT_EQ(g->currentIndex(), i);
+    }
+    // F2 on the grid's current cell, the text selected with Ctrl+A and replaced by `text`.
+    static QLineEdit *typeIntoCell(QAbstractItemView *g, const QString &text)
+    {
+        QTest::keyClick(g, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(g->indexWidget(g->currentIndex()));
+        if (!editor)
+            return nullptr;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+        return editor;
+    }
+    // The names of SK_EDIT by id, as another session sees them.
+    static QStringList names() { return column(s("select name from sk_edit order by id")); }
+
     static inline QTemporaryDir *dir = nullptr;
     static inline QApplication *app = nullptr;
     static inline QStringList messages;
@@ -169,11 +210,11 @@ TEST_F(StructureWindows, IndexDropWithoutOwnerDropsNothing)
     auto *w = new TfmSQLUtl(nullptr);
     w->show();
     w->edOwner->clear();
-    w->edIdxFilter->setText(s("SX_"));
-    w->btRefreshClick();
+    QTest::keyClicks(w->edIdxFilter, s("SX_"));
+    QTest::keyClick(w->edIdxFilter, Qt::Key_Return);
     ASSERT_EQ(w->dsDropIndexes->rowCount(), 1);
-    w->btDropClick();
-    EXPECT_EQ(messages.last(), s("No owner given: no index dropped."));
+    QTest::mouseClick(w->btDrop, Qt::LeftButton);
+    EXPECT_EQ(messages.last(), s("ERROR ON DELETING INDEX :SX_I1"));
     EXPECT_EQ(column(s("select index_name from all_indexes where index_name = 'SX_I1'")), QStringList{s("SX_I1")});
 }
 
@@ -333,6 +374,200 @@ TEST_F(StructureWindows, DropModeStopsWhenTheScriptCannotBeSaved)
     EXPECT_FALSE(w->btDisable->isEnabled());
     w->btDisableClick();
     EXPECT_EQ(keys().size(), 2); // nothing dropped
+}
+
+TEST_F(StructureWindows, TypedValuesArePostedOnEnterOrLeavingTheRowAndCommitted)
+{
+    TfmTableStru *w = browser("SK_EDIT");
+    clickTab(w, w->tabData);
+    ASSERT_EQ(w->dsData->rowCount(), 3);
+    const int name = w->quData->FieldIndex(s("NAME"));
+    ASSERT_GE(name, 0);
+    auto rowOf = [&](const char *value) {
+        for (int r = 0; r < w->dsData->rowCount(); ++r)
+            if (w->dsData->index(r, name).data().toString() == s(value))
+                return r;
+        return -1;
+    };
+
+    // Enter in the cell's editor.
+    clickCell(w->dbgData, rowOf("Smith"), name);
+    QLineEdit *editor = typeIntoCell(w->dbgData, s("Smithe"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{s("Smithe"), s("Jones"), s("Brown")}));
+
+    // Down out of the editor to the next row.
+    clickCell(w->dbgData, rowOf("Jones"), name);
+    editor = typeIntoCell(w->dbgData, s("Jonas"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{s("Smithe"), s("Jonas"), s("Brown")}));
+
+    // A click on another row while the editor is open.
+    clickCell(w->dbgData, rowOf("Brown"), name);
+    editor = typeIntoCell(w->dbgData, s("Browne"));
+    ASSERT_TRUE(editor);
+    clickCell(w->dbgData, rowOf("Smithe"), name);
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{s("Smithe"), s("Jonas"), s("Browne")}));
+    EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsBrowse);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(s("|")).toStdString();
+}
+
+TEST_F(StructureWindows, ARefusedPostIsShownAndTheTypedValueKept)
+{
+    wbtest::exec(*other(), s("update sk_edit set name = decode(id, 1, 'Smith', 2, 'Jones', 'Brown')"));
+    TfmTableStru *w = browser("SK_EDIT");
+    clickTab(w, w->tabData);
+    const int name = w->quData->FieldIndex(s("NAME"));
+    const int edited = 1;
+    const QString before = w->dsData->index(edited, name).data().toString();
+    const struct {
+        const char *typed;
+        Qt::Key end; // Enter in the editor, or the editor left by a click on another row
+    } cases[] = {{"XENIA", Qt::Key_Return}, {"NOBODY AT ALL", Qt::Key_Tab}, {"", Qt::Key_Return}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        clickCell(w->dbgData, edited, name);
+        QLineEdit *editor = typeIntoCell(w->dbgData, s(c.typed));
+        ASSERT_TRUE(editor);
+        if (c.end == Qt::Key_Return)
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            clickCell(w->dbgData, edited + 1, name);
+        QApplication::processEvents();
+        ASSERT_FALSE(messages.isEmpty());
+        EXPECT_TRUE(messages.last().contains(s("ORA-"))) << messages.last().toStdString();
+        // Back on the edited row, still in editing with the typed value; nothing written.
+        EXPECT_EQ(w->dbgData->currentIndex().row(), edited);
+        EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsEdit);
+        EXPECT_EQ(w->quData->Value(edited, name).toString(), s(c.typed));
+        EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{before});
+    }
+
+    // Corrected: Tab closes the editor on the same row, Enter on the grid posts.
+    QLineEdit *editor = typeIntoCell(w->dbgData, s("Jonas"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_EQ(w->dbgData->currentIndex().row(), edited);
+    EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsEdit);
+    QTest::keyClick(w->dbgData, Qt::Key_Return);
+    EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsBrowse);
+    EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{s("Jonas")});
+}
+
+TEST_F(StructureWindows, CellViewerFollowsTheCurrentRowAndIsHiddenWhenThePageIsLeft)
+{
+    TfmTableStru *w = browser("SK_EDIT");
+    clickTab(w, w->tabData);
+    const int name = w->quData->FieldIndex(s("NAME"));
+    clickCell(w->dbgData, 0, 0);
+    QHeaderView *titles = w->dbgData->horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(name) + titles->sectionSize(name) / 2, titles->height() / 2));
+    ASSERT_FALSE(w->dbCelMemo->isHidden());
+    EXPECT_EQ(w->dbCelMemo->toPlainText(), w->dsData->index(0, name).data().toString());
+    QTest::keyClick(w->dbgData, Qt::Key_Down);
+    EXPECT_EQ(w->dbgData->currentIndex().row(), 1);
+    EXPECT_EQ(w->dbCelMemo->toPlainText(), w->dsData->index(1, name).data().toString());
+
+    clickTab(w, w->TabColumns);
+    clickTab(w, w->tabData);
+    EXPECT_TRUE(w->dbCelMemo->isHidden());
+}
+
+TEST_F(StructureWindows, DroppedKeysAreNeverLostToAnEmptyScript)
+{
+    auto skKeys = [] {
+        return column(s("select constraint_name || ' ' || delete_rule from all_constraints "
+                        "where owner = 'TLVR' and r_constraint_name = (select constraint_name from all_constraints "
+                        "where owner = 'TLVR' and table_name = 'SK_PAR' and constraint_type = 'P')"));
+    };
+    ASSERT_EQ(skKeys(), QStringList{s("SK_CHI_FK CASCADE")});
+    TfmTableStru *w = browser("SK_PAR");
+    clickTab(w, w->tabEnDis);
+    QTest::mouseClick(w->cbDrop, Qt::LeftButton);
+    QTest::mouseClick(w->btPrepare, Qt::LeftButton);
+    const QString file = dir->filePath(s("comments/TLVR.SK_PAR.SQL"));
+    auto saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    const QString script = saved();
+    ASSERT_TRUE(script.contains(s("add constraint \"SK_CHI_FK\""))) << script.toStdString();
+    QTest::mouseClick(w->btDisable, Qt::LeftButton);
+    ASSERT_TRUE(skKeys().isEmpty());
+
+    // A click on the table empties both scripts.
+    clickTab(w, w->tabTables);
+    clickCell(w->dbgTables, 0, 1);
+    EXPECT_TRUE(w->meNazaj->toPlainText().isEmpty());
+    EXPECT_FALSE(w->btDisable->isEnabled());
+    clickTab(w, w->tabEnDis);
+
+    // Running the emptied script is no success, and the way back stays offered.
+    messages.clear();
+    QTest::mouseClick(w->btEnable, Qt::LeftButton);
+    EXPECT_EQ(messages, (QStringList{s("The script is empty: nothing was run.\r\nRestoring script: ") + file,
+                                     s("Create References  UNSUCCESFULL")}));
+    EXPECT_TRUE(w->btEnable->isEnabled());
+
+    // Preparing again finds no key to write: the restoring script is kept as it was.
+    messages.clear();
+    QTest::mouseClick(w->btPrepare, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{s("The new script has no statements; the restoring script is kept: ") + file});
+    EXPECT_EQ(saved(), script);
+    EXPECT_FALSE(w->btDisable->isEnabled());
+
+    // The kept script brings the key back.
+    w->meNazaj->setPlainText(script);
+    messages.clear();
+    QTest::mouseClick(w->btEnable, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{s("Create References  SUCCESFULL")});
+    EXPECT_EQ(skKeys(), QStringList{s("SK_CHI_FK CASCADE")});
+}
+
+TEST_F(StructureWindows, EveryPageTabIsReachableAtTheDefaultSize)
+{
+    fm->CurrStructureSelected = s("D"); // the favourites panel narrows the pages
+    for (const char *language : {"ANG", "SLO"}) {
+        SCOPED_TRACE(language);
+        fm->currLanguage = s(language);
+        auto *w = new TfmTableStru(nullptr);
+        ASSERT_EQ(w->size(), QSize(980, 640));
+        w->show();
+        w->resize(980, 640); // a first show on a smaller screen shrinks the window to it
+        QApplication::processEvents();
+        ASSERT_TRUE(w->paSelected->isVisible());
+        QTabBar *bar = w->pcTable->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+            EXPECT_FALSE(arrow->isVisible());
+        w->close();
+    }
+}
+
+TEST_F(StructureWindows, ConstraintTitlesAndConditionsAreShownWhole)
+{
+    TfmTableStru *w = browser("SK_EDIT");
+    clickTab(w, w->tabConstr);
+    QTableWidget *g = w->sgConstraints;
+    ASSERT_GE(g->rowCount(), 2);
+    QStringList conditions;
+    for (int r = 0; r < g->rowCount(); ++r)
+        conditions << g->item(r, 1)->text();
+    EXPECT_TRUE(conditions.join(s("|")).contains(s("NOBODY AT ALL"))) << conditions.join(s("|")).toStdString();
+    for (int c = 0; c < g->columnCount(); ++c) {
+        EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << c;
+        for (int r = 0; r < g->rowCount(); ++r)
+            EXPECT_GE(g->columnWidth(c), g->fontMetrics().horizontalAdvance(g->item(r, c)->text())) << r << "," << c;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "admin/refresh/refreshTools.h"
 #include "admin/structure/structureDumpTools.h"
 #include "admin/structure/structureTools.h"
+#include "common/guardedApplication.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "devtools/editor/editorTools.h"
@@ -20,13 +21,12 @@
 #include "shell/hosting/hostingTools.h"
 #include "shell/settings/settingsTools.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    vesk::GuardedApplication app(argc, argv);
     // Names no local database claims go to the Oracle client, loaded at the first such logon.
     vesk::db::oci::registerOciDriver();
     vesk::server::registerLocalServerObjects();
@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
     QStringList args = QApplication::arguments();
     args.removeFirst();
     vesk::TfmMain w(args);
+    app.setLanguage([&w] { return w.currLanguage; });
     // Tool openers.
     vesk::registerWorksheetOpeners(w);
     vesk::registerEditorOpeners(w);

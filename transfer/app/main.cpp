@@ -3,17 +3,19 @@
 // window and the DBF viewer.
 #include "fmQMT.h"
 
+#include "common/guardedApplication.h"
 #include "common/supervised.h"
 #include "db/oci/oci_driver.h"
 #include "server/local/demo.h"
 #include "transfer/app/druzineStrani.h"
 
-#include <QApplication>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    vesk::GuardedApplication app(argc, argv);
+    // vesk_qmt speaks Slovene only.
+    app.setLanguage([] { return QStringLiteral("SLO"); });
     QApplication::setApplicationName(QStringLiteral("vesk_qmt"));
     QApplication::setOrganizationName(QStringLiteral("KVTTalvore"));
     // Names no local database claims go to the Oracle client, loaded at the first such logon.

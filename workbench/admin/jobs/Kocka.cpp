@@ -265,6 +265,10 @@ void TfmKocka::btStopJobClick()
 void TfmKocka::btRefreshZgodClick()
 {
     try {
+        // The minutes are a number, as the server would convert them: no text becomes 0.
+        const std::optional<qlonglong> cas = jobs::wholeNumber(edCas->text());
+        if (!cas)
+            throw db::EOracleError(1722, db::EOracleError::format(1722, QStringLiteral("invalid number")));
         quZgod->Close();
         quZgod->DeleteVariables();
         quZgod->SQL = QStringLiteral(
@@ -280,7 +284,7 @@ void TfmKocka::btRefreshZgodClick()
         quZgod->DeclareVariable(QStringLiteral("zadnjiProces"), db::otInteger);
         quZgod->SetVariable(QStringLiteral("datumOD"), edDatOD->text());
         quZgod->SetVariable(QStringLiteral("datumDO"), edDatDO->text());
-        quZgod->SetVariable(QStringLiteral("cas"), edCas->text().toLongLong());
+        quZgod->SetVariable(QStringLiteral("cas"), *cas);
         quZgod->SetVariable(QStringLiteral("aktivnost"), edAktivnost->text());
         quZgod->SetVariable(QStringLiteral("status"), cbStatus->isChecked() ? QStringLiteral("NOK") : QStringLiteral("%"));
         quZgod->SetVariable(QStringLiteral("zadnjiProces"), cbZadnjiProces->isChecked() ? edID->text().toLongLong() : 0);

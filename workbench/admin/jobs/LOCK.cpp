@@ -796,7 +796,12 @@ void TfmLock::spPrintClick()
         return;
     }
     QStringList lines{jobs::lockReportHeader()};
-    quLog->Last();
+    try {
+        quLog->Last();
+    } catch (const db::EOracleError &e) {
+        showError(e.Message());
+        return;
+    }
     for (int row = std::max(0, dbgLog->currentIndex().row()); row < quLog->RecordCount(); ++row)
         lines << jobs::lockReportLine(logRow(*quLog, row));
     showResults(lines, tabList);
@@ -808,7 +813,12 @@ void TfmLock::btListOpenClick()
         obvesti(nizPrepare);
         return;
     }
-    quLog->Last();
+    try {
+        quLog->Last();
+    } catch (const db::EOracleError &e) {
+        showError(e.Message());
+        return;
+    }
     std::vector<jobs::LockLogRow> rows;
     for (int row = 0; row < quLog->RecordCount(); ++row)
         rows.push_back(logRow(*quLog, row));

@@ -887,3 +887,25 @@ TEST_F(Consoles, TableSizeRefusesAnHourThresholdOrDateThatIsNone)
     }
     delete w;
 }
+
+TEST_F(Consoles, CubeHistoryRefusesMinutesThatAreNoNumber)
+{
+    fm->currCubeCompany = QStringLiteral("TLV");
+    auto *w = new TfmKocka(fm.get());
+    w->show();
+    ASSERT_EQ(w->quZgod->RecordCount(), 2);
+    for (const char *bad : {"xyz", "6o", "-1"}) {
+        messages.clear();
+        typeInto(w->edCas, QLatin1String(bad));
+        QTest::mouseClick(w->btRefreshZgod, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1) << bad;
+        EXPECT_TRUE(messages[0].startsWith("ORA-01722")) << messages[0].toStdString();
+        EXPECT_EQ(w->quZgod->RecordCount(), 2) << "the history shown stays: " << bad;
+    }
+    messages.clear();
+    typeInto(w->edCas, QStringLiteral("0"));
+    QTest::mouseClick(w->btRefreshZgod, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(w->quZgod->RecordCount(), 2);
+    delete w;
+}

@@ -7,6 +7,7 @@
 #include "admin/jobs/lockLog.h"
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
+#include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -142,7 +143,7 @@ QWidget *TfmLock::buildListPage()
     rbAlarm = radioButton(page, "rbAlarm", QStringLiteral("Alarm"), false);
     btRefresh = pushButton(page, "btRefresh", QStringLiteral("&Prepare"));
     btList = pushButton(page, "btList", QStringLiteral("&List"));
-    btList->setDefault(true);
+    setDefaultButton(this, btList);
     btExit = pushButton(page, "btExit", QStringLiteral("Exit"));
     for (QWidget *w : std::initializer_list<QWidget *>{rbSemaphor, rbAlarm, btRefresh, btList, btExit})
         row->addWidget(w);
@@ -203,7 +204,7 @@ QWidget *TfmLock::buildHistoryPage()
     rbLSemaphor = radioButton(page, "rbLSemaphor", QStringLiteral("Semaphor"), true);
     rbLAlarm = radioButton(page, "rbLAlarm", QStringLiteral("Alarm"), false);
     btLRefresh = pushButton(page, "btLRefresh", QStringLiteral("&Refresh"));
-    btLRefresh->setDefault(true);
+    setDefaultButton(this, btLRefresh);
     spPrint = pushButton(page, "spPrint", QStringLiteral("Prepare"));
     spPrint->setToolTip(QStringLiteral("Prepare fro print"));
     for (QWidget *w : std::initializer_list<QWidget *>{rbLSemaphor, rbLAlarm, btLRefresh, spPrint})

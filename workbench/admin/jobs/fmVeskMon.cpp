@@ -6,6 +6,7 @@
 #include "admin/jobs/vmonParam.h"
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
+#include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -163,7 +164,7 @@ QWidget *TfmVeskZovarod::buildLongQueryPage()
     }
     rbQU->setChecked(true);
     btOsveziDQ = jobs::pushButton(page, "btOsveziDQ", QStringLiteral("&Osveži"));
-    btOsveziDQ->setDefault(true);
+    setDefaultButton(this, btOsveziDQ);
     btKonec = jobs::pushButton(page, "btKonec", QStringLiteral("&Konec"));
     row->addWidget(btOsveziDQ);
     row->addStretch();

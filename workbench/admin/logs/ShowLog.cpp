@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 
 #include <QCheckBox>
@@ -94,7 +95,7 @@ void TfmShowLog::buildUi()
                       QStringLiteral("DATUMDO"), QStringLiteral("MODUL")});
     btShow = new QPushButton(this);
     btShow->setObjectName(QStringLiteral("btShow"));
-    btShow->setDefault(true);
+    setDefaultButton(this, btShow);
     btCheck = new QPushButton(this);
     btCheck->setObjectName(QStringLiteral("btCheck"));
     btClose = new QPushButton(this);

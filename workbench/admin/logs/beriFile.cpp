@@ -4,6 +4,7 @@
 #include "common/IDialogs.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
+#include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 
 #include <QFontDatabase>
@@ -44,7 +45,7 @@ void TfmBeriFile::buildUi()
     edFileName->setObjectName(QStringLiteral("edFileName"));
     btRead = new QPushButton(this);
     btRead->setObjectName(QStringLiteral("btRead"));
-    btRead->setDefault(true);
+    setDefaultButton(this, btRead);
     btExit = new QPushButton(this);
     btExit->setObjectName(QStringLiteral("btExit"));
     top->addWidget(laPath, 0, 0);

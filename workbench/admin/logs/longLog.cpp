@@ -4,6 +4,7 @@
 #include "common/qtext.h"
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
+#include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -59,7 +60,7 @@ void TfmLongLogins::buildUi()
     edMin->setMaximumWidth(36);
     btRefresh = new QPushButton(this);
     btRefresh->setObjectName(QStringLiteral("btRefresh"));
-    btRefresh->setDefault(true);
+    setDefaultButton(this, btRefresh);
     for (QWidget *w : std::initializer_list<QWidget *>{laDatum, edDatum, laHint, edUra, new QLabel(QStringLiteral(":"), this),
                                                        edMin, btRefresh})
         bar->addWidget(w);

@@ -5,6 +5,7 @@
 #include "common/qtext.h"
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
+#include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 
@@ -82,7 +83,7 @@ void TfmPipes::buildUi()
         return b;
     };
     btRefresh = button("btRefresh");
-    btRefresh->setDefault(true);
+    setDefaultButton(this, btRefresh);
     btDelete = button("btDelete");
     btKonec = button("btKonec");
     root->addLayout(bar2);

@@ -5,6 +5,7 @@
 #include "common/qtext.h"
 #include "common/supervised.h"
 #include "db/oracle.h"
+#include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
 
@@ -166,7 +167,7 @@ void TfmVeskLog::buildUi()
     fitText(edFilter, QStringLiteral("WWWWWWWWWWWWW"));
     btRefresh = new QPushButton(this);
     btRefresh->setObjectName(QStringLiteral("btRefresh"));
-    btRefresh->setDefault(true);
+    setDefaultButton(this, btRefresh);
     btSave = new QPushButton(this);
     btSave->setObjectName(QStringLiteral("btSave"));
     btExit = new QPushButton(this);

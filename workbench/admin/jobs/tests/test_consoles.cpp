@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 
 using namespace vesk;
 
@@ -908,4 +909,37 @@ TEST_F(Consoles, CubeHistoryRefusesMinutesThatAreNoNumber)
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
     EXPECT_EQ(w->quZgod->RecordCount(), 2);
     delete w;
+}
+
+TEST_F(Consoles, EnterInAFieldPressesThePagesDefaultButton)
+{
+    auto *lock = new TfmLock(fm.get());
+    auto *monitor = new TfmVeskZovarod(fm.get());
+    struct Case {
+        const char *why;
+        QWidget *window, *page;
+        QTabWidget *tabs;
+        QLineEdit *field;
+        QPushButton *button;
+    } cases[] = {
+        {"current actions: List", lock, lock->tabList, lock->pcList, lock->edConn, lock->btList},
+        {"action history: Refresh", lock, lock->tabHist, lock->pcList, lock->edLValue, lock->btLRefresh},
+        {"long queries: Osveži", monitor, monitor->findChild<QWidget *>("tabDolgePoizvedbe"), monitor->pcMain, monitor->edPogoj,
+         monitor->btOsveziDQ},
+    };
+    for (const Case &c : cases) {
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.window)) << c.why;
+        clickTab(c.tabs, c.page);
+        std::map<QPushButton *, int> pressed;
+        for (QPushButton *b : c.window->findChildren<QPushButton *>())
+            QObject::connect(b, &QPushButton::clicked, c.window, [&pressed, b] { ++pressed[b]; });
+        QTest::mouseClick(c.field, Qt::LeftButton);
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_EQ(pressed, (std::map<QPushButton *, int>{{c.button, 1}})) << c.why;
+        for (QPushButton *b : c.window->findChildren<QPushButton *>())
+            QObject::disconnect(b, &QPushButton::clicked, c.window, nullptr);
+    }
+    delete lock;
+    delete monitor;
 }

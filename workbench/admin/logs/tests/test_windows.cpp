@@ -34,8 +34,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace vesk;
 
@@ -582,5 +584,50 @@ TEST_F(LogWindows, LogViewerFieldsAreWideEnoughForWhatTheyHold)
     for (QLineEdit *e : {w->edYear, w->edMonth, w->edFilter, w->edTraja})
         EXPECT_GE(room(e), e->fontMetrics().horizontalAdvance(e->text())) << e->objectName().toStdString() << " " << e->width();
     EXPECT_EQ(w->edYear->text(), thisYear());
+    w->close();
+}
+
+TEST_F(LogWindows, EnterInAFieldPressesTheWindowsDefaultButton)
+{
+    struct Case {
+        const char *why;
+        std::function<QWidget *()> make;
+        std::function<QLineEdit *(QWidget *)> field;
+        std::function<QPushButton *(QWidget *)> button;
+    } cases[] = {
+        {"log viewer", [] { return new TfmVeskLog; }, [](QWidget *w) { return static_cast<TfmVeskLog *>(w)->edFilter; },
+         [](QWidget *w) { return static_cast<TfmVeskLog *>(w)->btRefresh; }},
+        {"login log", [] { return new TfmShowLog; }, [](QWidget *w) { return static_cast<TfmShowLog *>(w)->edIpl; },
+         [](QWidget *w) { return static_cast<TfmShowLog *>(w)->btShow; }},
+        {"long logins", [] { return new TfmLongLogins; }, [](QWidget *w) { return static_cast<TfmLongLogins *>(w)->edDatum; },
+         [](QWidget *w) { return static_cast<TfmLongLogins *>(w)->btRefresh; }},
+        {"pipes", [] { return new TfmPipes; }, [](QWidget *w) { return static_cast<TfmPipes *>(w)->edPipe; },
+         [](QWidget *w) { return static_cast<TfmPipes *>(w)->btRefresh; }},
+        {"server file", [] { return new TfmBeriFile; }, [](QWidget *w) { return static_cast<TfmBeriFile *>(w)->edFileName; },
+         [](QWidget *w) { return static_cast<TfmBeriFile *>(w)->btRead; }},
+    };
+    for (const Case &c : cases) {
+        QWidget *w = c.make();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << c.why;
+        int pressed = 0;
+        QObject::connect(c.button(w), &QPushButton::clicked, w, [&pressed] { ++pressed; });
+        QLineEdit *field = c.field(w);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(pressed, 1) << c.why;
+        w->close();
+        QApplication::processEvents();
+    }
+
+    // The server-file viewer reads the file named.
+    auto *w = new TfmBeriFile;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(w->edFileName, Qt::LeftButton);
+    QTest::keyClicks(w->edFileName, server::serverLogName(QStringLiteral("LONG"), QDate::currentDate().year(),
+                                                          QDate::currentDate().month()));
+    QTest::keyClick(w->edFileName, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(w->meTekst->toPlainText().contains(QStringLiteral("##Šifrant Z01, ključ 002"))) << messages.join('\n').toStdString();
     w->close();
 }

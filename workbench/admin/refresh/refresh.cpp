@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,6 +45,25 @@ void showMessage(const QString &text)
     ShowMsgBox(text, mtInformation, msgButtons({mbOK}), 0, fmMain ? fmMain->currLanguage : QString());
 }
 
+// Calls back when the user leaves the watched box: its own list opening or a
+// switch to another window does not leave it.
+class LeaveFilter : public QObject {
+public:
+    LeaveFilter(QObject *parent, std::function<void()> left) : QObject(parent), left_(std::move(left)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::FocusOut) {
+            const Qt::FocusReason r = static_cast<QFocusEvent *>(e)->reason();
+            if (r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason)
+                left_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> left_;
+};
+
 void setBoxText(QComboBox *box, const QString &text)
 {
     box->setCurrentIndex(-1);
@@ -53,6 +73,7 @@ void setBoxText(QComboBox *box, const QString &text)
 } // namespace
 
 std::function<QString(QWidget *, const QString &)> TfmRefresh::chooseFile;
+std::function<void(QDrag *)> TfmRefresh::runDrag;
 
 TfmRefresh::TfmRefresh(QWidget *parent, const QString &runSkripta_) : QWidget(parent, Qt::Window)
 {
@@ -152,10 +173,13 @@ QWidget *TfmRefresh::buildTablesPanel()
     g->setColumnStretch(4, 1);
     g->setColumnStretch(6, 1);
 
-    connect(cbUserSource, &QComboBox::currentTextChanged, this, &TfmRefresh::cbUserSourceChange);
-    connect(cbTableSource, &QComboBox::currentTextChanged, this, &TfmRefresh::cbTableSourceChange);
-    connect(cbUserDest, &QComboBox::currentTextChanged, this, &TfmRefresh::cbUserDestChange);
-    connect(cbDBLDest, &QComboBox::currentTextChanged, this, &TfmRefresh::cbDBLDestChange);
+    // Each lookup waits for the name to be taken, never a keystroke: a half-typed
+    // link would fail and its error box would swallow the next key.
+    onTaken(cbUserSource, &TfmRefresh::cbUserSourceChange, [this] { return upperText(cbDBLDest); });
+    onTaken(cbTableSource, &TfmRefresh::cbTableSourceChange,
+            [this] { return upperText(cbDBLDest) + QLatin1Char('/') + upperText(cbUserSource); });
+    onTaken(cbUserDest, &TfmRefresh::cbUserDestChange, [] { return QString(); });
+    onTaken(cbDBLDest, &TfmRefresh::cbDBLDestChange, [] { return QString(); });
     cbTableDest->installEventFilter(this);
     return panel;
 }
@@ -281,7 +305,8 @@ QWidget *TfmRefresh::buildOptionsPage()
     paSequence->setObjectName(QStringLiteral("paSequence"));
     edSeqField = new QLineEdit;
     edSeqField->setObjectName(QStringLiteral("edSeqField"));
-    edSeqField->setAcceptDrops(false);  // drops are taken by the window's filter
+    // A column dragged from the grid is taken by the window's filter; other drops as any edit.
+    edSeqField->setAcceptDrops(true);
     edSeqField->installEventFilter(this);
     cbSeqName = new QComboBox;
     cbSeqName->setObjectName(QStringLiteral("cbSeqName"));
@@ -294,7 +319,6 @@ QWidget *TfmRefresh::buildOptionsPage()
     ps->addWidget(new QLabel(QStringLiteral("Sequence:")));
     ps->addWidget(cbSeqName, 1);
     paSequence->hide();
-    paSequence->setAcceptDrops(true);
     edProcedure = new QLineEdit;
     edProcedure->setObjectName(QStringLiteral("edProcedure"));
     edProcedure->hide();
@@ -310,6 +334,22 @@ QWidget *TfmRefresh::buildOptionsPage()
     connect(cbSequence, &QCheckBox::clicked, this, &TfmRefresh::cbSequenceClick);
     connect(cbProc, &QCheckBox::clicked, this, &TfmRefresh::cbProcClick);
     return page;
+}
+
+void TfmRefresh::onTaken(QComboBox *box, void (TfmRefresh::*lookup)(), std::function<QString()> context)
+{
+    // What the last lookup was made for: the same name in the same setting is not looked up again.
+    auto last = std::make_shared<QString>();
+    const auto take = [this, box, lookup, context, last] {
+        const QString key = context() + QLatin1Char('/') + upperText(box);
+        if (key == *last)
+            return;
+        *last = key;
+        (this->*lookup)();
+    };
+    connect(box, &QComboBox::textActivated, this, take);
+    connect(box->lineEdit(), &QLineEdit::returnPressed, this, take);
+    box->installEventFilter(new LeaveFilter(box, take));
 }
 
 // --- creation and lists ---
@@ -536,7 +576,12 @@ bool TfmRefresh::eventFilter(QObject *o, QEvent *e)
             mime->setData(QLatin1String(kDragMime), item.toUtf8());
             auto *drag = new QDrag(sgSelCol);
             drag->setMimeData(mime);
-            drag->exec(Qt::CopyAction);
+            if (runDrag) {
+                runDrag(drag);
+                drag->deleteLater();
+            } else {
+                drag->exec(Qt::CopyAction);
+            }
             lbUnique->setStyleSheet(QStringLiteral("QListWidget { background: silver; }"));
             return true;
         }
@@ -563,8 +608,6 @@ bool TfmRefresh::eventFilter(QObject *o, QEvent *e)
     }
     if (onKey && e->type() == QEvent::DragLeave)
         lbUnique->setStyleSheet(QStringLiteral("QListWidget { background: silver; }"));
-    if (o == edSeqField && e->type() == QEvent::DragEnter)
-        return false;
     if (o == cbTableDest && e->type() == QEvent::FocusOut)
         cbTableDestExit();
     return QWidget::eventFilter(o, e);

@@ -19,6 +19,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDrag;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -62,6 +63,9 @@ public:
 
     // The file of "Run skript"; tests replace the dialog.
     static std::function<QString(QWidget *, const QString &dir)> chooseFile;
+    // Runs a column drag started in the grid; tests replace it, as a drag
+    // cannot run modally without a display.
+    static std::function<void(QDrag *)> runDrag;
 
     bool running() const { return worker_ != nullptr; }
 
@@ -106,6 +110,9 @@ private:
     void runScriptBlock(const admin::QmtBlock &b);
     void setRunning(bool on);
     void fillTables(QComboBox *box, const QString &user, const QString &link);
+    // Runs `lookup` when the box's name is taken (picked, Enter, or the box
+    // left), unless it was looked up last for the same name and `context`.
+    void onTaken(QComboBox *box, void (TfmRefresh::*lookup)(), std::function<QString()> context);
     void listError(const std::exception &e);
     db::TOracleSession *mainSession() const;
     QString upperText(QComboBox *box) const;

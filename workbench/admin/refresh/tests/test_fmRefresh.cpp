@@ -15,14 +15,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDrag>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -69,6 +74,7 @@ public:
             wbtest::exec(dw, QStringLiteral("insert into rw_src values (%1, 'dw%1', null)").arg(i));
         dw.Commit();
         TfmRefresh::chooseFile = {};
+        TfmRefresh::runDrag = {};
     }
     void TearDown() override
     {
@@ -81,14 +87,33 @@ public:
     }
     void exec(const QString &sql) { wbtest::exec(*fm->osOracle, sql); }
     QStringList rows(const QString &sql) { return admin::testing::committedRows(folder, sql); }
+    // A name typed into a box over what it held, then taken with Enter or Tab.
+    static void type(QComboBox *box, const QString &text, Qt::Key end = Qt::Key_Return)
+    {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, end);
+    }
+    // The window shown and active, so that keys and focus reach its boxes.
+    static TfmRefresh *open()
+    {
+        auto *w = new TfmRefresh;
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
     // The two rows of boxes and the columns, as a user fills them.
     static void choose(TfmRefresh &w, const QString &source, const QString &dest)
     {
-        w.cbUserSource->setEditText("TLVR");
-        w.cbTableSource->setEditText(source);
+        type(w.cbUserSource, "TLVR");
+        type(w.cbTableSource, source);
         w.tmColumnsTimer();
-        w.cbUserDest->setEditText("TLVR");
-        w.cbTableDest->setEditText(dest);
+        type(w.cbUserDest, "TLVR");
+        type(w.cbTableDest, dest);
     }
     static QString counters(const TfmRefresh &w)
     {
@@ -116,8 +141,7 @@ public:
 
 TEST_F(RefreshWindow, ColumnsAndKeyOfTheSourceTableThenARunKeptOpenUntilCommit)
 {
-    auto *w = new TfmRefresh;
-    w->show();
+    auto *w = open();
     EXPECT_TRUE(w->cbUserSource->findText("TLVR") >= 0);
     EXPECT_FALSE(w->pcRefresh->isTabVisible(w->pcRefresh->indexOf(w->tabScriptErr)));
     choose(*w, "rw_src", "RW_DST");
@@ -153,8 +177,7 @@ TEST_F(RefreshWindow, MissingKeyMissingNamesAndSameTablesRunNothing)
         {"the same table", "RW_SRC", "RW_SRC", "Same tables!"},
     };
     for (const Case &c : cases) {
-        auto *w = new TfmRefresh;
-        w->show();
+        auto *w = open();
         choose(*w, c.source, c.dest);
         messages.clear();
         w->btRefresh->click();
@@ -166,8 +189,7 @@ TEST_F(RefreshWindow, MissingKeyMissingNamesAndSameTablesRunNothing)
 
 TEST_F(RefreshWindow, CreatePlsqlWithoutPipeShowsTheBlockAndRunsNothing)
 {
-    auto *w = new TfmRefresh;
-    w->show();
+    auto *w = open();
     choose(*w, "RW_SRC", "RW_DST");
     w->cbPipe->setChecked(false);
     w->btSkript->click();
@@ -194,8 +216,7 @@ TEST_F(RefreshWindow, RunSkriptKeepsTheErrorsOfEveryBlockAndCommitsTheCleanOnes)
                                      "OWNERS=TLVR\r\nTABLES=RW_TWO\r\nDBLD=DORLIN\r\nOWNERD=DORLIN\r\nTABLED=RW_SRC\r\n"
                                      "#\r\n");
     TfmRefresh::chooseFile = [file](QWidget *, const QString &) { return file; };
-    auto *w = new TfmRefresh;
-    w->show();
+    auto *w = open();
     w->btRunSkript->click();
     EXPECT_EQ(w->failedBlocks, 1);
     EXPECT_TRUE(w->pcRefresh->isTabVisible(w->pcRefresh->indexOf(w->tabScriptErr)));
@@ -234,8 +255,7 @@ TEST_F(RefreshWindow, BatchRefreshRunsTheScriptWhileTheWindowIsCreatedAndLeavesI
 TEST_F(RefreshWindow, ClosingDuringARunBreaksTheBlockAndJoinsTheWorker)
 {
     db::local::testing::blockNext("CURSOR cPrava");
-    QPointer<TfmRefresh> w = new TfmRefresh;
-    w->show();
+    QPointer<TfmRefresh> w = open();
     choose(*w, "RW_SRC", "RW_DST");
     QTimer::singleShot(200, w, [w] { w->close(); });
     w->btRefresh->click();
@@ -249,20 +269,132 @@ TEST_F(RefreshWindow, ClosingDuringARunBreaksTheBlockAndJoinsTheWorker)
 
 TEST_F(RefreshWindow, TheReadTableIsListedAndDescribedThroughTheLink)
 {
-    auto *w = new TfmRefresh;
-    w->show();
+    auto *w = open();
     ASSERT_GE(w->cbDBLDest->findText("DORLIN"), 0);
-    w->cbDBLDest->setEditText("DORLIN");
+    type(w->cbDBLDest, "DORLIN");
     EXPECT_GE(w->cbUserSource->findText("DORLIN"), 0) << "the link's users";
-    w->cbUserSource->setEditText("DORLIN");
+    type(w->cbUserSource, "DORLIN");
     EXPECT_GE(w->cbTableSource->findText("RW_SRC"), 0);
-    w->cbTableSource->setEditText("RW_SRC");
+    type(w->cbTableSource, "RW_SRC");
     w->tmColumnsTimer();
     EXPECT_EQ(w->sgSelCol->rowCount(), 3);
     EXPECT_EQ(w->lbUnique->count(), 1);
-    w->cbUserDest->setEditText("TLVR");
+    type(w->cbUserDest, "TLVR");
     EXPECT_GE(w->cbTableDest->findText("RW_DST"), 0) << "the written table is here";
-    w->cbTableDest->setEditText("RW_DST");
+    type(w->cbTableDest, "RW_DST");
     w->btRefresh->click();
     EXPECT_EQ(counters(*w).toStdString(), "ENDED 3 1 2 0");
+}
+
+TEST_F(RefreshWindow, BoxesLookUpWhenTheNameIsTakenNeverPerKeystroke)
+{
+    exec(QStringLiteral("create database link L2 connect to DORLIN identified by DORLIN using '%1'")
+             .arg(server::warehouseFolder(folder)));
+    auto *w = open();
+    ASSERT_GE(w->cbDBLDest->findText("L2"), 0);
+    ASSERT_GE(w->cbUserSource->findText("TLVR"), 0) << "this database's users at first";
+    w->cbDBLDest->setFocus();
+    QTest::keyClicks(w->cbDBLDest, "L");
+    EXPECT_EQ(messages, QStringList()) << "a link \"L\" is never looked up";
+    QTest::keyClicks(w->cbDBLDest, "2");
+    EXPECT_EQ(w->cbDBLDest->currentText(), "L2") << "no key lost";
+    EXPECT_GE(w->cbUserSource->findText("TLVR"), 0) << "nothing looked up while typing";
+    QTest::keyClick(w->cbDBLDest, Qt::Key_Tab);   // leaves the box
+    EXPECT_NE(QApplication::focusWidget(), w->cbDBLDest->lineEdit());
+    EXPECT_EQ(w->cbUserSource->findText("TLVR"), -1) << "the link's users now";
+    EXPECT_GE(w->cbUserSource->findText("DORLIN"), 0);
+
+    // The user box, left by Tab, lists that user's tables behind the link.
+    w->cbUserSource->setFocus();
+    QTest::keyClicks(w->cbUserSource, "DORLI");
+    EXPECT_EQ(w->cbTableSource->count(), 0);
+    QTest::keyClicks(w->cbUserSource, "N");
+    QTest::keyClick(w->cbUserSource, Qt::Key_Tab);
+    EXPECT_GE(w->cbTableSource->findText("RW_SRC"), 0);
+
+    // The table box starts the column timer only when its name is taken.
+    w->cbTableSource->setFocus();
+    QTest::keyClicks(w->cbTableSource, "RW_");
+    EXPECT_FALSE(w->tmColumns->isActive());
+    w->cbTableSource->lineEdit()->setText("RW_SRC");
+    QTest::keyClick(w->cbTableSource, Qt::Key_Return);
+    EXPECT_TRUE(w->tmColumns->isActive());
+
+    // A pick from the list of the written user's box is taken at once.
+    const int tlvr = w->cbUserDest->findText("TLVR");
+    ASSERT_GE(tlvr, 0);
+    w->cbUserDest->setFocus();
+    QTest::keyClicks(w->cbUserDest, "T");
+    EXPECT_EQ(w->cbTableDest->count(), 0);
+    emit w->cbUserDest->textActivated(w->cbUserDest->itemText(tlvr));
+    EXPECT_GE(w->cbTableDest->findText("RW_DST"), 0);
+    EXPECT_EQ(messages, QStringList()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RefreshWindow, AColumnDraggedFromTheGridSetsTheSequenceFieldOrJoinsTheKey)
+{
+    auto *w = open();
+    choose(*w, "RW_SRC", "RW_DST");
+    ASSERT_EQ(w->sgSelCol->rowCount(), 3);
+    // The options page with the sequence panel, as the user opens them.
+    QTabBar *tabs = w->pcRefresh->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(w->pcRefresh->indexOf(w->TabSheet1)).center());
+    ASSERT_EQ(w->pcRefresh->currentWidget(), w->TabSheet1);
+    QTest::mouseClick(w->cbSequence, Qt::LeftButton);
+    ASSERT_TRUE(w->edSeqField->isVisible());
+
+    // What the grid puts into its drag when a row's name is pressed.
+    std::unique_ptr<QMimeData> dragged;
+    TfmRefresh::runDrag = [&dragged](QDrag *d) {
+        dragged = std::make_unique<QMimeData>();
+        for (const QString &f : d->mimeData()->formats())
+            dragged->setData(f, d->mimeData()->data(f));
+    };
+    const auto drag = [&](int row) {
+        dragged.reset();
+        const QPoint at = w->sgSelCol->visualRect(w->sgSelCol->model()->index(row, 1)).center();
+        QTest::mousePress(w->sgSelCol->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w->sgSelCol->viewport(), Qt::LeftButton, {}, at);
+        return dragged.get();
+    };
+    // Delivered to the window as the platform delivers a drag: the widget under
+    // the point that takes drops gets it.
+    const auto dropOn = [w](QWidget *target, QMimeData *mime) {
+        const QPoint at = target->mapTo(w, target->rect().center());
+        QWindow *window = w->windowHandle();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(window, &drop);
+        return enter.isAccepted() && drop.isAccepted();
+    };
+
+    QMimeData *naziv = drag(1);
+    ASSERT_NE(naziv, nullptr) << "pressing a name starts a drag";
+    EXPECT_TRUE(dropOn(w->edSeqField, naziv));
+    EXPECT_EQ(w->edSeqField->text(), "NAZIV");
+    EXPECT_EQ(w->lbUnique->count(), 1) << "the key list is left alone";
+
+    QMimeData *opis = drag(2);
+    ASSERT_NE(opis, nullptr);
+    EXPECT_TRUE(dropOn(w->lbUnique->viewport(), opis));
+    ASSERT_EQ(w->lbUnique->count(), 2);
+    EXPECT_EQ(w->lbUnique->item(1)->text(), "OPIS VARCHAR2");
+    EXPECT_EQ(w->edSeqField->text(), "NAZIV");
+
+    // Plain text dropped on the field is still an edit's drop.
+    QMimeData text;
+    text.setText("ID");
+    w->edSeqField->clear();
+    EXPECT_TRUE(dropOn(w->edSeqField, &text));
+    EXPECT_EQ(w->edSeqField->text(), "ID");
+
+    // The block draws the sequence for the field the drop set.
+    w->edSeqField->clear();
+    EXPECT_TRUE(dropOn(w->edSeqField, drag(2)));
+    w->cbSeqName->setEditText("SEQ_RW");
+    w->btSkript->click();
+    EXPECT_TRUE(w->meBlock->toPlainText().contains("rS.ID,rS.NAZIV,iSeq")) << w->meBlock->toPlainText().toStdString();
 }

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -327,9 +328,12 @@ void GeneralPages::btOsSplosnoClick()
     o.samoPregled = cbSamoPregled->isChecked();
     btOsSplosno->setEnabled(false);
     btOsvPrekini->setEnabled(true);
+    // The buttons come back also when the last guard shows an error the run let through.
+    const auto restore = qScopeGuard([this] {
+        btOsSplosno->setEnabled(true);
+        btOsvPrekini->setEnabled(false);
+    });
     osveziSplosno(w_.context(), o);
-    btOsSplosno->setEnabled(true);
-    btOsvPrekini->setEnabled(false);
 }
 
 } // namespace vesk

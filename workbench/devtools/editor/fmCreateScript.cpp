@@ -9,6 +9,7 @@
 #include "shell/toolWidgets.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -71,6 +72,9 @@ TfmCreateScript::TfmCreateScript(TfmMain &main, TfmProject &proj, QWidget *paren
     // A script missing a file that could not be read is not offered for saving.
     btCreate->setEnabled(ok);
     meCreate->show();
+    // Without an edit folder the script goes beside the project's files, else the current folder.
+    if (dlScript->text().trimmed().isEmpty())
+        dlScript->setText(!firstFolder.isEmpty() ? firstFolder : QDir::toNativeSeparators(QDir::currentPath()));
 }
 
 void TfmCreateScript::setLanguage()
@@ -79,6 +83,7 @@ void TfmCreateScript::setLanguage()
     setWindowTitle(langText(l, "CREATE SCRIPT", "KREIRANJE SKRIPTE"));
     nizDef = langText(l, "DEFINE SCRIPT NAME!", "Definiraj ime skripte!");
     nizPrep = langText(l, "SCRIPT IS PREPARED", "Skripta je pripravljena");
+    nizDir = langText(l, "DEFINE SCRIPT FOLDER!", "Definiraj mapo skripte!");
     if (isSlovene(l)) {
         laScriptName->setText(QStringLiteral("Ime skripte:"));
         btCreate->setText(QStringLiteral("Generiraj skripto"));
@@ -108,6 +113,8 @@ bool TfmCreateScript::zberiDatoteke(const QString &type)
                 return false;
             }
             anyUtf8 = anyUtf8 || utf8;
+            if (firstFolder.isEmpty())
+                firstFolder = file.left(std::max(file.lastIndexOf(QLatin1Char('\\')), file.lastIndexOf(QLatin1Char('/'))));
             files.push_back(fileLines(text));
         }
         if (!files.empty())
@@ -125,7 +132,12 @@ void TfmCreateScript::btCreateClick()
         ShowMsgBox(nizDef, mtInformation, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }
-    const QString target = scriptTarget(dlScript->text(), edName->text());
+    // An empty folder would put the script at the root of the drive.
+    if (dlScript->text().trimmed().isEmpty()) {
+        ShowMsgBox(nizDir, mtInformation, msgButtons({mbOK}), 0, fm.currLanguage);
+        return;
+    }
+    const QString target = scriptTarget(dlScript->text().trimmed(), edName->text());
     QString text = meCreate->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     if (!text.isEmpty())

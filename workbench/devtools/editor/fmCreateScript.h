@@ -32,7 +32,8 @@ public:
     QPushButton *btCreate;
     QToolButton *SpeedButton1;
     QPlainTextEdit *meCreate;
-    QString nizDef, nizPrep;
+    QString nizDef, nizPrep, nizDir;
+    QString firstFolder;    // the folder of the first file of the script
     bool anyUtf8 = false;   // a collected file was UTF-8: the script is saved so
 
 public slots:

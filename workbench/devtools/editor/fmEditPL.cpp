@@ -98,7 +98,8 @@ void TfmEditPL::buildUi()
     edStatus = new QLineEdit(this);
     edStatus->setObjectName(QStringLiteral("edStatus"));
     edStatus->setReadOnly(true);
-    edStatus->setMaximumWidth(60);
+    // Room for the longest state, "COMP", at any font: a clipped "NOK" would read as "OK".
+    edStatus->setFixedWidth(edStatus->fontMetrics().horizontalAdvance(QStringLiteral("COMP")) + 24);
     bar->addWidget(edStatus);
     cbTranslate = new QCheckBox(QStringLiteral("Menja"), this);
     cbTranslate->setObjectName(QStringLiteral("cbTranslate"));
@@ -387,8 +388,7 @@ bool TfmEditPL::ponudiShranjevanje()
         return true;
     if (!CurrentFile.isEmpty())
         return shraniFile(CurrentFile);
-    spSaveAsClick();
-    return true;
+    return spSaveAsClick();
 }
 
 QString TfmEditPL::historyFile()
@@ -426,7 +426,8 @@ void TfmEditPL::touchZgodovina(const QString &name, const QString &folder)
 
 void TfmEditPL::spLoadClick()
 {
-    ponudiShranjevanje();
+    if (!ponudiShranjevanje())
+        return;
     preberiZgodovino();
     if (aDatoteke.isEmpty() || lbHistFile->isVisible()) {
         lbHistFile->hide();
@@ -443,10 +444,15 @@ void TfmEditPL::spLoadClick()
         osveziNapis();
         return;
     }
+    pokaziZgodovino(0);
+}
+
+void TfmEditPL::pokaziZgodovino(int row)
+{
     lbHistFile->clear();
     for (const Tdatoteke &e : aDatoteke)
         lbHistFile->addItem(historyItem(e));
-    lbHistFile->setCurrentRow(0);
+    lbHistFile->setCurrentRow(std::min(row, int(aDatoteke.size()) - 1));
     lbHistFile->show();
     lbHistFile->setFocus();
 }
@@ -475,8 +481,11 @@ void TfmEditPL::lbHistFileDelete()
         return;
     aDatoteke.remove(i);
     zapisiZgodovino();
-    lbHistFile->hide();
-    spLoadClick();
+    // The list again, without a new question: the editor's text was not touched.
+    if (aDatoteke.isEmpty())
+        lbHistFile->hide();
+    else
+        pokaziZgodovino(i);
 }
 
 void TfmEditPL::spSaveClick()
@@ -488,27 +497,29 @@ void TfmEditPL::spSaveClick()
     shraniFile(CurrentFile);
 }
 
-void TfmEditPL::spSaveAsClick()
+bool TfmEditPL::spSaveAsClick()
 {
     const QString start = fm.TmpCurrentEditInitDir.isEmpty() ? fm.CurrentEditInitDir : fm.TmpCurrentEditInitDir;
     QString file = QFileDialog::getSaveFileName(this, QString(), nativePath(start), QStringLiteral("SQL Files (*.sql)"));
     if (file.isEmpty())
-        return;
+        return false;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".sql");
     if (!shraniFile(file))
-        return;
+        return false;
     QString name, folder;
     TfmMain::FileDirName(file, name, folder);
     fm.TmpCurrentEditInitDir = folder;
     CurrentFile = file;
     currFName = name;
     osveziNapis();
+    return true;
 }
 
 void TfmEditPL::spNewClick()
 {
-    ponudiShranjevanje();
+    if (!ponudiShranjevanje())
+        return;
     CurrentFile.clear();
     currFName.clear();
     mePLSQL->clear();
@@ -639,7 +650,11 @@ void TfmEditPL::closeEvent(QCloseEvent *e)
 {
     fm.currEditHeight = height();
     fm.currEditWidth = paPLUtil->isVisible() ? width() - 140 : width();
-    ponudiShranjevanje();
+    // Text that could not be saved keeps its window.
+    if (!ponudiShranjevanje()) {
+        e->ignore();
+        return;
+    }
     emit closed();
     e->accept();
 }

@@ -107,7 +107,7 @@ public slots:
     void spCompileClick();
     void spLoadClick();
     void spSaveClick();
-    void spSaveAsClick();
+    bool spSaveAsClick();
     void spNewClick();
     void spErrorsClick();
     void spbNazajClick();
@@ -158,7 +158,9 @@ private:
     void osveziVrstico();
     void osveziNapis();
     void touchZgodovina(const QString &name, const QString &folder);
+    // False when the user wanted the text saved and it was not (a cancelled name, a failed write).
     bool ponudiShranjevanje();
+    void pokaziZgodovino(int row);
     void nastaviPredloge(bool editing, bool newMode);
 };
 

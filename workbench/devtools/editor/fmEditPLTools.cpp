@@ -372,8 +372,12 @@ void TfmEditPL::btUpdateClick()
 
 void TfmEditPL::btSaveTemplateClick()
 {
-    if (edTemplate->text().trimmed().isEmpty())
+    if (edTemplate->text().trimmed().isEmpty()) {
+        ShowMsgBox(langText(fm.currLanguage, "A template needs its code.", "Predloga potrebuje šifro."), mtWarning,
+                   msgButtons({mbOK}), 0, fm.currLanguage);
+        edTemplate->setFocus();
         return;
+    }
     try {
         db::TOracleQuery q(fm.osOracle);
         if (btNew->isEnabled())

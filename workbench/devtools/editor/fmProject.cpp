@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
@@ -47,6 +48,34 @@ bool preberiDatoteko(const QString &file, QString &text, QString &error, bool *u
     }
     text = decodeTextFile(f.readAll(), utf8);
     return true;
+}
+
+// Only the laid-out columns, in their order and widths (0: the grid's own).
+void TfmProject::postaviStolpce()
+{
+    static const std::pair<const char *, int> layout[] = {
+        {"POSITION", 0}, {"NAME", 134}, {"DESCRIPTION", 265}, {"FILE_DIR", 121}, {"TYPE", 100}};
+    QHeaderView *h = dbgProject->horizontalHeader();
+    for (int c = 0; c < dsVesk_pl->columnCount(); ++c)
+        dbgProject->setColumnHidden(c, true);
+    int visual = 0;
+    for (const auto &[name, width] : layout) {
+        for (int c = 0; c < dsVesk_pl->columnCount(); ++c) {
+            if (dsVesk_pl->headerData(c, Qt::Horizontal).toString().compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+                continue;
+            dbgProject->setColumnHidden(c, false);
+            h->moveSection(h->visualIndex(c), visual++);
+            if (width > 0)
+                dbgProject->setColumnWidth(c, width);
+        }
+    }
+}
+
+void TfmProject::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    // The grid sizes its columns again once it is shown.
+    postaviStolpce();
 }
 
 TfmProject::TfmProject(TfmMain &main, QWidget *parent) : QMainWindow(parent), fm(main)
@@ -188,15 +217,9 @@ void TfmProject::buildUi()
         if (!isDirectory(fm.CurrentActiveProject))
             odpriUrejevalnik(false);
     });
-    connect(dsVesk_pl, &QAbstractItemModel::modelReset, this, [this] {
-        // Only the laid-out columns are shown.
-        for (int c = 0; c < dsVesk_pl->columnCount(); ++c) {
-            const QString n = dsVesk_pl->headerData(c, Qt::Horizontal).toString().toUpper();
-            dbgProject->setColumnHidden(c, !QStringList({QStringLiteral("POSITION"), QStringLiteral("NAME"),
-                                                         QStringLiteral("DESCRIPTION"), QStringLiteral("FILE_DIR"),
-                                                         QStringLiteral("TYPE")}).contains(n));
-        }
-    });
+    // Connected after the grid's own sizing, so the laid-out widths win.
+    connect(dsVesk_pl, &QAbstractItemModel::modelReset, this, &TfmProject::postaviStolpce);
+    connect(dsVesk_pl, &QAbstractItemModel::rowsInserted, this, &TfmProject::postaviStolpce);
     dbgProject->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *pmProject = new QMenu(dbgProject);
     pmProject->setObjectName(QStringLiteral("pmProject"));
@@ -477,10 +500,12 @@ TfmEditPL *TfmProject::odpriUrejevalnik(bool compile)
         return nullptr;
     dolociDatoteko();
     auto *ed = new TfmEditPL(fm, &fm);
-    ed->setWindowTitle(activeFile);
     // This window, and no other, goes on when its editor closes.
     connect(ed, &TfmEditPL::closed, this, [this] { nadaljuj = true; });
     ed->naloziFile(activeFile);
+    // After the load, which titles the window with its own caption: editors of a
+    // compile-all are told apart by their file.
+    ed->setWindowTitle(activeFile);
     QApplication::processEvents();
     ed->AutoCompile = compile;
     ed->show();

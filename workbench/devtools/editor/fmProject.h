@@ -90,10 +90,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void buildUi();
+    void postaviStolpce();
     void napolniProjekte();
     void naloziAliase();
     void dsVesk_plDataChange();

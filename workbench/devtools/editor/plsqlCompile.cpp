@@ -61,6 +61,20 @@ void collectErrors(db::TOracleSession &s, const QString &owner, const QDateTime 
     }
 }
 
+// The unit's status as the dictionary holds it after the compile; empty when not listed.
+QString unitStatus(db::TOracleSession &s, const QString &owner, const CompiledUnit &unit)
+{
+    db::TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select status from all_objects where owner = :upor and object_name = :ime and object_type = :tip");
+    for (const char *n : {"UPOR", "IME", "TIP"})
+        q.DeclareVariable(QLatin1String(n), db::otString);
+    q.SetVariable(QStringLiteral("UPOR"), owner);
+    q.SetVariable(QStringLiteral("IME"), unit.name);
+    q.SetVariable(QStringLiteral("TIP"), unit.type);
+    q.Execute();
+    return q.Eof() ? QString() : q.FieldAsString(0);
+}
+
 } // namespace
 
 CompileOutcome compilePlsql(db::TOracleSession &session, const QStringList &editorLines, const QString &connUser,
@@ -74,6 +88,9 @@ CompileOutcome compilePlsql(db::TOracleSession &session, const QStringList &edit
     for (const PlsqlBlock &block : splitBlocks(editorLines)) {
         if (block.empty())
             continue;
+        // Each unit is owned by the name it is created under, or else by the session's user.
+        const CompiledUnit unit = compiledUnit(block.text);
+        const QString owner = (unit.owner.isEmpty() ? connUser : unit.owner).toUpper();
         try {
             const QDateTime since = serverTime(session);
             db::TOracleQuery q(&session);
@@ -87,8 +104,16 @@ CompileOutcome compilePlsql(db::TOracleSession &session, const QStringList &edit
                 if (e.ErrorCode() != 24344)
                     throw;
             }
+            const size_t before = r.errors.size();
             if (int(r.errors.size()) < kMaxErrors)
-                collectErrors(session, r.owner, since, block, seen, r.errors);
+                collectErrors(session, owner, since, block, seen, r.errors);
+            // An invalid unit is never shown as compiled, whether or not its errors were listed.
+            if (!unit.name.isEmpty() && r.errors.size() == before &&
+                unitStatus(session, owner, unit) == QLatin1String("INVALID")) {
+                r.anyFailed = true;
+                if (hooks.blockFailed)
+                    hooks.blockFailed(owner + QLatin1Char('.') + unit.name + QStringLiteral(": INVALID"));
+            }
         } catch (const db::EOracleError &e) {
             r.anyFailed = true;
             if (hooks.blockFailed)

@@ -58,37 +58,45 @@ std::vector<PlsqlBlock> splitBlocks(const QStringList &editorLines)
     return blocks;
 }
 
-QString ownerFromSource(const QStringList &editorLines)
+namespace {
+
+// A quoted identifier as written, any other in capitals.
+QString identifier(const QString &word)
 {
-    QString line = editorLines.value(0);
-    if (!line.contains(QLatin1Char('.')))
-        line = editorLines.value(1);
-    const int dot = int(line.indexOf(QLatin1Char('.')));
-    if (dot < 0)
-        return {};
-    int start = dot;
-    while (start > 0 && !line[start - 1].isSpace())
-        --start;
-    QString owner = line.mid(start, dot - start);
-    owner.remove(QLatin1Char('"'));
-    return owner;
+    if (word.startsWith(QLatin1Char('"')))
+        return word.mid(1, word.size() - 2);
+    return word.toUpper();
 }
 
-QString compiledObject(const QString &blockText)
+} // namespace
+
+CompiledUnit compiledUnit(const QString &blockText)
 {
     // Words up to the name; comments before the header are not expected here.
     static const QRegularExpression header(
         QStringLiteral("^\\s*CREATE\\s+(?:OR\\s+REPLACE\\s+)?(?:(?:NON)?EDITIONABLE\\s+)?"
-                       "(?:PROCEDURE|FUNCTION|PACKAGE(?:\\s+BODY)?|TRIGGER|TYPE(?:\\s+BODY)?)\\s+"
-                       "(?:(?:\"[^\"]+\"|[A-Z0-9_$#]+)\\s*\\.\\s*)?(\"[^\"]+\"|[A-Z0-9_$#]+)"),
+                       "(PROCEDURE|FUNCTION|PACKAGE(?:\\s+BODY)?|TRIGGER|TYPE(?:\\s+BODY)?)\\s+"
+                       "(?:(\"[^\"]+\"|[A-Z0-9_$#]+)\\s*\\.\\s*)?(\"[^\"]+\"|[A-Z0-9_$#]+)"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = header.match(blockText);
     if (!m.hasMatch())
         return {};
-    QString name = m.captured(1);
-    if (name.startsWith(QLatin1Char('"')))
-        return name.mid(1, name.size() - 2);
-    return name.toUpper();
+    CompiledUnit u;
+    u.type = m.captured(1).toUpper().simplified();
+    u.owner = m.hasCaptured(2) ? identifier(m.captured(2)) : QString();
+    u.name = identifier(m.captured(3));
+    return u;
+}
+
+QString ownerFromSource(const QStringList &editorLines)
+{
+    // The header may run over its first lines; a "." further down is no owner.
+    return compiledUnit(editorLines.mid(0, 4).join(QLatin1Char('\n'))).owner;
+}
+
+QString compiledObject(const QString &blockText)
+{
+    return compiledUnit(blockText).name;
 }
 
 int errorEditorLine(const PlsqlBlock &block, const QString &object, int errorLine)
@@ -246,6 +254,10 @@ QString rewriteFirstLine(const QString &line, const QString &owner)
         if (up.mid(at, 4) == QLatin1String("BODY") && (at + 4 == up.size() || isBlank(up[at + 4])))
             at = skipBlanks(up, at + 4);
     }
+    // A name stored with its owner keeps it.
+    static const QRegularExpression qualified(QStringLiteral("^(?:\"[^\"]+\"|[A-Z0-9_$#]+)\\s*\\."));
+    if (qualified.match(up.mid(at)).hasMatch())
+        return QStringLiteral("CREATE OR REPLACE  ") + up;
     return QStringLiteral("CREATE OR REPLACE  ") + up.left(at) + owner + QLatin1Char('.') + up.mid(at);
 }
 

@@ -36,9 +36,16 @@ struct PlsqlBlock {
 // caller sees every "/" line.
 std::vector<PlsqlBlock> splitBlocks(const QStringList &editorLines);
 
-// The owner written before the first "." of the first line (or of the second
-// when the first has none), after the last blank before it; empty when there
-// is none.
+// What a "CREATE [OR REPLACE] PROCEDURE|FUNCTION|PACKAGE [BODY]|TRIGGER|
+// TYPE [BODY] [owner.]name" block makes: type ("PACKAGE BODY"), owner when the
+// name is qualified, name (in capitals unless quoted). All empty for any other block.
+struct CompiledUnit {
+    QString type, owner, name;
+};
+CompiledUnit compiledUnit(const QString &blockText);
+
+// The owner qualifying the name of the unit the text begins with; empty when
+// the name is not qualified (the session's user owns it then).
 QString ownerFromSource(const QStringList &editorLines);
 
 // The name (in capitals) of the unit a "CREATE [OR REPLACE] PROCEDURE|FUNCTION|

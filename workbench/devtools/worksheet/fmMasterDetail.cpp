@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -156,6 +157,12 @@ void TfmMasterDetail::buildGridPage()
         dbgD[size_t(i)] = TThemedDBGrid::Create(tabGrid);
         dbgD[size_t(i)]->setObjectName(QStringLiteral("dbgD%1").arg(i + 1));
         dbgD[size_t(i)]->setModel(dsD[size_t(i)]);
+        // The row chosen in a grid is its dataset's current row, so the levels below follow it.
+        connect(dbgD[size_t(i)]->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, i](const QModelIndex &current) {
+                    if (current.isValid())
+                        dsD[size_t(i)]->setCurrentRow(current.row());
+                });
         connect(dsD[size_t(i)], &db::DataSetModel::errorOccurred, this,
                 [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
         db::TOracleDataSet *d = quD[size_t(i)].get();
@@ -207,7 +214,8 @@ void TfmMasterDetail::buildQueryPage()
     auto *tableRow = new QHBoxLayout;
     tableRow->addWidget(cbTabela, 1);
     tableRow->addWidget(BtKolone);
-    form->addRow(QStringLiteral("Table"), tableRow);
+    laTabela = new QLabel(QStringLiteral("Table"), tabMakeQuery);
+    form->addRow(laTabela, tableRow);
     q->addLayout(form);
     auto *editRow = new QHBoxLayout;
     sgMastCol = new QTableWidget(0, 2, tabMakeQuery);
@@ -290,6 +298,7 @@ void TfmMasterDetail::setLanguage()
         return;
     setWindowTitle(QStringLiteral("Pregledovanje (\"master-detail\")"));
     laMaster->setText(QStringLiteral("Oče:"));
+    laTabela->setText(QStringLiteral("Tabela"));
     if (auto *f = tabMakeQuery->findChild<QFormLayout *>()) {
         if (auto *l = qobject_cast<QLabel *>(f->labelForField(cbUser)))
             l->setText(QStringLiteral("Upor.:"));
@@ -505,6 +514,10 @@ bool TfmMasterDetail::btMastExecuteClick()
             edGet[size_t(i)]->setVisible(false);
             edGet[size_t(i)]->clear();
         }
+        // The names go with the edits: a refresh never binds names whose edits are gone.
+        quD[0]->DeleteVariables();
+        aQVariables.clear();
+        paBott->setVisible(false);
         std::vector<BindVariable> vars;
         QString bad;
         if (!scanBindVariables(sql, vars, bad)) {
@@ -517,7 +530,6 @@ bool TfmMasterDetail::btMastExecuteClick()
                        msgButtons({mbOK}), 0, fm.currLanguage);
             return false;
         }
-        quD[0]->DeleteVariables();
         aQVariables = vars;
         for (size_t i = 0; i < vars.size(); ++i) {
             quD[0]->DeclareVariable(vars[i].name, vars[i].integer ? db::otInteger : db::otString);
@@ -532,6 +544,7 @@ bool TfmMasterDetail::btMastExecuteClick()
     }
     if (!odpri(currAction, sql))
         return false;
+    odpriNizje(currAction);
     pcGlavni->setCurrentWidget(tabGrid);
     MdqLevel &l = aQuerry[size_t(currAction - 1)];
     l.owner = cbUser->currentText().toUpper();
@@ -581,15 +594,29 @@ void TfmMasterDetail::btRefreshClick()
 {
     dsD[0]->setDataSet(nullptr);
     quD[0]->Close();
-    for (size_t i = 0; i < aQVariables.size(); ++i)
-        quD[0]->SetVariable(aQVariables[i].name, edGet[i]->text());
     try {
+        // A value that does not fit its variable (a text for an :I name) is refused here.
+        for (size_t i = 0; i < aQVariables.size(); ++i)
+            quD[0]->SetVariable(aQVariables[i].name, edGet[i]->text());
         quD[0]->Open();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     dsD[0]->setDataSet(quD[0].get());
+    if (quD[0]->Active())
+        odpriNizje(1);
     nastaviPlosce();
+}
+
+// Levels below `level` that were open close with it; they open again on its new rows.
+void TfmMasterDetail::odpriNizje(int level)
+{
+    for (int l = level + 1; l <= 3; ++l) {
+        db::TOracleDataSet &d = ds(l);
+        if (d.Active() || d.SQL.trimmed().isEmpty() || aQuerry[size_t(l - 1)].query.isEmpty() || !ds(l - 1).Active())
+            continue;
+        odpri(l, d.SQL);
+    }
 }
 
 void TfmMasterDetail::spLiveClick()
@@ -718,9 +745,14 @@ void TfmMasterDetail::closeEvent(QCloseEvent *e)
 
 bool TfmMasterDetail::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == cbTabela && e->type() == QEvent::FocusIn)
+    // The combo's own list takes and gives back the focus: no entry or exit, or a pick
+    // made with the mouse would be lost to the refilled list.
+    const bool popup = (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) &&
+                       static_cast<QFocusEvent *>(e)->reason() == Qt::PopupFocusReason;
+    if (watched == cbTabela && e->type() == QEvent::FocusIn && !popup)
         cbTabelaEnter();
-    if (watched == cbTabela && e->type() == QEvent::FocusOut && BtKolone->isEnabled() && meMastQuery->toPlainText().isEmpty())
+    if (watched == cbTabela && e->type() == QEvent::FocusOut && !popup && BtKolone->isEnabled() &&
+        meMastQuery->toPlainText().isEmpty())
         BtKoloneClick();
     return QMainWindow::eventFilter(watched, e);
 }

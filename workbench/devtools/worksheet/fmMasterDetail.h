@@ -46,7 +46,7 @@ public:
     QWidget *paD1Ost, *paD2Ost;
     std::array<TThemedDBGrid *, 3> dbgD{};
     QComboBox *cbUser, *cbMaster, *cbTabela;
-    QLabel *laMaster;
+    QLabel *laMaster, *laTabela;
     QPushButton *BtKolone, *btMastExecute, *tbCloseQuery;
     QToolButton *spLive;
     QTableWidget *sgMastCol;
@@ -105,6 +105,7 @@ private:
     void poveziZMasterjem(int level, const QString &masterTable);
     void napolniStolpce();
     void zapriNivo(int level);
+    void odpriNizje(int level);
     bool odpri(int level, const QString &sql);
     db::TOracleDataSet &ds(int level) { return *quD[size_t(level - 1)]; }
 };

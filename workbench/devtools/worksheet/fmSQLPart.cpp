@@ -568,7 +568,8 @@ bool TfmSQLPart::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    if (watched == mePart->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+    // In edit mode a double click selects a word, as in any editor; it runs nothing.
+    if (watched == mePart->viewport() && e->type() == QEvent::MouseButtonDblClick && mePart->isReadOnly()) {
         QTextCursor c = mePart->cursorForPosition(static_cast<QMouseEvent *>(e)->pos());
         mePart->setTextCursor(c);
         izvediTrenutni();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -349,7 +350,10 @@ void TWorksheetGenerators::spConvertToAsciiClick()
 
 bool TWorksheetGenerators::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == cbTabela && e->type() == QEvent::FocusIn)
+    // Focus back from the combo's own list is no entry: refilling the list then would
+    // drop the pick the list is about to apply.
+    if (watched == cbTabela && e->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason)
         cbTabelaEnter();
     return QObject::eventFilter(watched, e);
 }

@@ -5,6 +5,7 @@
 #include "devtools/editor/tableRef.h"
 
 #include "common/IDialogs.h"
+#include "common/profile.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
@@ -14,6 +15,16 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,4 +322,180 @@ TEST_F(EditPL, TriggerErrorsLandOnTheirBodyLine)
     EXPECT_EQ(ed->laError->text(), QStringLiteral("ED_TRG"));
     EXPECT_TRUE(ed->meError->text().startsWith(QStringLiteral("6/"))) << ed->meError->text().toStdString();
     EXPECT_EQ(status("ED_TRG"), QStringLiteral("INVALID"));
+}
+
+TEST_F(EditPL, AUnitThatFailsIsNeverShownAsCompiled)
+{
+    struct Case {
+        const char *why, *object, *source;
+    } cases[] = {
+        {"a dot on the second line is no owner", "ED_DOT",
+         "create or replace procedure ed_dot is\n  v number := 1.5;\nbegin\n  x := v;\nend;\n/\n"},
+        {"an owner-qualified name over two lines", "ED_TWO",
+         "create or replace procedure\ntlvr.ed_two is\nbegin\n  y := 2.5;\nend;\n/\n"},
+    };
+    for (const Case &c : cases) {
+        auto *ed = new TfmEditPL(*fm, fm.get());
+        window = ed;
+        ed->show();
+        ed->setEditorText(QString::fromLatin1(c.source));
+        QTest::mouseClick(ed->spCompile, Qt::LeftButton);
+        EXPECT_EQ(status(c.object), QStringLiteral("INVALID")) << c.why;
+        EXPECT_EQ(ed->edStatus->text(), QStringLiteral("NOK")) << c.why;
+        EXPECT_GE(ed->stNapak, 1) << c.why;
+        EXPECT_EQ(ed->laError->text(), QString::fromLatin1(c.object)) << c.why;
+        delete ed;
+    }
+}
+
+TEST_F(EditPL, TheStatusBoxShowsEveryStateWhole)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->show();
+    QApplication::processEvents();
+    QLineEdit *box = ed->edStatus;
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    // The line edit keeps two pixels each side besides its frame and text margins.
+    const QMargins m = box->textMargins();
+    const int room = box->width() - 2 * frame - 4 - m.left() - m.right();
+    for (const char *state : {"OK", "NOK", "COMP"})
+        EXPECT_GE(room, box->fontMetrics().horizontalAdvance(QString::fromLatin1(state))) << state;
+}
+
+TEST_F(EditPL, UnsavedTextKeepsItsWindowWhenTheSaveDoesNotHappen)
+{
+    // Yes to "Save Changes"; any file dialog is cancelled.
+    QStringList asked;
+    setMsgBoxResponder([&asked](const MsgBoxRequest &r) {
+        asked << r.text;
+        return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
+    });
+    int dialogs = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&dialogs] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->reject();
+        }
+    });
+    cancel.start(20);
+
+    struct Case {
+        const char *why;
+        bool withFile;
+    } cases[] = {{"Save As cancelled", false}, {"the file cannot be written", true}};
+    for (const Case &c : cases) {
+        auto *ed = new TfmEditPL(*fm, fm.get());
+        window = ed;
+        if (c.withFile) {
+            const QString path = writeFile("gone.sql", "begin null; end;\n");
+            ASSERT_TRUE(ed->naloziFile(path));
+            QFile::remove(path);
+            QDir().mkdir(path);  // a folder where the file was: the write fails
+        }
+        ed->show();
+        ed->mePLSQL->setFocus();
+        QTest::keyClicks(ed->mePLSQL, QStringLiteral("-- typed"));
+        asked.clear();
+        QTest::mouseClick(ed->spExit, Qt::LeftButton);
+        EXPECT_TRUE(ed->isVisible()) << c.why;
+        EXPECT_TRUE(ed->mePLSQL->text().contains(QStringLiteral("-- typed"))) << c.why;
+        EXPECT_EQ(asked.value(0), QStringLiteral("Save Changes")) << c.why;
+        // New and Load keep the text the same way.
+        QTest::mouseClick(ed->spNew, Qt::LeftButton);
+        EXPECT_TRUE(ed->mePLSQL->text().contains(QStringLiteral("-- typed"))) << c.why;
+        delete ed;
+    }
+    EXPECT_EQ(dialogs, 2) << "one Save As for each of the two attempts without a file";
+    cancel.stop();
+    answerMessageBoxes(messages, mbNo, mrNo);
+}
+
+TEST_F(EditPL, DeletingAHistoryEntryShowsTheListAgain)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    QFile::remove(TfmEditPL::historyFile());
+    {
+        ProfileFile ini(TfmEditPL::historyFile());
+        ini.writeString(QStringLiteral("EDITPL"), QStringLiteral("HFILE1"), QStringLiteral("ONE.sql/") + dir->path() + QStringLiteral("/2026.01.02 10:00:00"));
+        ini.writeString(QStringLiteral("EDITPL"), QStringLiteral("HFILE2"), QStringLiteral("TWO.sql/") + dir->path() + QStringLiteral("/2026.01.01 10:00:00"));
+    }
+    ed->show();
+    ed->setEditorText(QStringLiteral("-- not saved"));
+    int dialogs = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&dialogs] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->reject();
+        }
+    });
+    cancel.start(20);
+    messages.clear();
+    QTest::mouseClick(ed->spLoad, Qt::LeftButton);  // "Save Changes": No
+    ASSERT_TRUE(ed->lbHistFile->isVisible());
+    ASSERT_EQ(ed->lbHistFile->count(), 2);
+    messages.clear();
+    QAction *del = ed->findChild<QAction *>(QStringLiteral("Delete1"));
+    ASSERT_TRUE(del);
+    ed->lbHistFile->setCurrentRow(0);
+    del->trigger();
+    EXPECT_TRUE(ed->lbHistFile->isVisible());
+    EXPECT_EQ(ed->lbHistFile->count(), 1);
+    ProfileFile ini(TfmEditPL::historyFile());
+    EXPECT_EQ(ini.readString(QStringLiteral("EDITPL"), QStringLiteral("HFILE2"), QStringLiteral("X")), QStringLiteral("X"));
+    del->trigger();
+    EXPECT_FALSE(ed->lbHistFile->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << "no second question: " << messages.join('|').toStdString();
+    EXPECT_EQ(dialogs, 0) << "the last entry gone is no reason for the file dialog";
+    EXPECT_EQ(ed->mePLSQL->text(), QStringLiteral("-- not saved"));
+}
+
+TEST_F(EditPL, ATemplateWithoutItsCodeIsRefusedWithTheReason)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->show();
+    QTest::mouseClick(ed->spDataBase, Qt::LeftButton);
+    QApplication::processEvents();  // the panel is laid out before its buttons are clicked
+    QTest::mouseClick(ed->spUtilTemplate, Qt::LeftButton);
+    ASSERT_TRUE(ed->btNew->isVisible());
+    QTest::mouseClick(ed->btNew, Qt::LeftButton);
+    ASSERT_TRUE(ed->btSaveTemplate->isEnabled());
+    QTest::keyClicks(ed->edDesc, QStringLiteral("no code"));
+    ed->meTemplate->setPlainText(QStringLiteral("begin null; end;"));
+    messages.clear();
+    QTest::mouseClick(ed->btSaveTemplate, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("A template needs its code.")});
+    EXPECT_EQ(ed->meTemplate->toPlainText(), QStringLiteral("begin null; end;")) << "what was typed stays";
+    db::TOracleSession s;
+    logOn(s, QStringLiteral("VESK_UTIL"), QStringLiteral("VESK_UTIL"), QStringLiteral("EDDB"));
+    db::TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select count(*) from vesk_pl_tpl where tpl_desc = 'no code'");
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 0);
+}
+
+TEST_F(EditPL, AnOwnerQualifiedUnitKeepsItsOwnerThroughTheBlockBrowser)
+{
+    exec(*fm->osOracle, QStringLiteral("create or replace package tlvr.ed_pq is\n  procedure p;\nend;"));
+    exec(*fm->osOracle, QStringLiteral("create or replace package body tlvr.ed_pq is\n  procedure p is\n  begin\n    null;\n  end;\nend;"));
+    fm->currOwner = QStringLiteral("tlvr");
+    auto *b = new TfmplSQLStru(*fm, fm.get());
+    window = b;
+    b->edObjekt->setText(QStringLiteral("ED_PQ"));
+    b->btRefreshClick();
+    ASSERT_EQ(b->tnPackB->childCount(), 1);
+    QTreeWidgetItem *body = b->tnPackB->child(0);
+    b->tvSQLClick(body);
+    QPointer<TfmEditPL> ed = b->SpeedButton1Click();
+    ASSERT_TRUE(ed);
+    EXPECT_EQ(ed->editorLines().value(0), QStringLiteral("CREATE OR REPLACE  PACKAGE BODY TLVR.ED_PQ IS"));
+    ed->spCompileClick();
+    EXPECT_EQ(ed->edStatus->text(), QStringLiteral("OK")) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(status("TLVR"), QString()) << "no unit named after the owner";
+    EXPECT_EQ(status("ED_PQ"), QStringLiteral("VALID"));
+    delete ed.data();
 }

@@ -95,7 +95,7 @@ TEST(PlsqlErrors, ErrorLinesMapToTheEditorLinesOfTheBlock)
     EXPECT_EQ(errorEditorLine(blocks[0], QStringLiteral("PCK_X"), 2), 2) << "the first block counts from line 1";
 }
 
-TEST(PlsqlOwner, OwnerComesFromTheFirstOrSecondLine)
+TEST(PlsqlOwner, OwnerQualifiesTheUnitsName)
 {
     struct Case {
         const char *why;
@@ -103,9 +103,11 @@ TEST(PlsqlOwner, OwnerComesFromTheFirstOrSecondLine)
         const char *owner;
     } cases[] = {
         {"first line", L({"CREATE OR REPLACE PACKAGE BODY TLVR.PCK_X IS"}), "TLVR"},
-        {"second line when the first has no dot", L({"create or replace", "procedure zentor.p is"}), "zentor"},
+        {"a header over two lines", L({"create or replace", "procedure zentor.p is"}), "ZENTOR"},
         {"quoted owner", L({"create procedure \"TLVR\".\"P\" is"}), "TLVR"},
         {"none", L({"create procedure p is", "begin"}), ""},
+        {"a number on the second line is no owner", L({"create or replace procedure p is", "  v number := 1.5;"}), ""},
+        {"a call in the body is no owner", L({"create procedure p is", "begin", "  dbms_output.put_line('x');"}), ""},
         {"empty text", QStringList(), ""},
     };
     for (const Case &c : cases)
@@ -204,6 +206,9 @@ TEST(PlsqlBrowser, FirstLineBecomesCompilable)
         {"blanks after the first word", "function  f return number", "CREATE OR REPLACE  FUNCTION  TLVR.F RETURN NUMBER"},
         {"a single word", "PROCEDURE", "CREATE OR REPLACE  TLVR.PROCEDURE"},
         {"a trigger only changes case", "create or replace trigger t_bi", "CREATE OR REPLACE TRIGGER T_BI"},
+        {"a name stored with its owner keeps it", "PACKAGE BODY TLVR.PCK_AUD IS", "CREATE OR REPLACE  PACKAGE BODY TLVR.PCK_AUD IS"},
+        {"another owner is kept too", "procedure zentor . p_z is", "CREATE OR REPLACE  PROCEDURE ZENTOR . P_Z IS"},
+        {"quoted owner and name", "FUNCTION \"TLVR\".\"F\" RETURN NUMBER", "CREATE OR REPLACE  FUNCTION \"TLVR\".\"F\" RETURN NUMBER"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(rewriteFirstLine(QString::fromUtf8(c.line), QStringLiteral("TLVR")), QString::fromUtf8(c.result)) << c.why;

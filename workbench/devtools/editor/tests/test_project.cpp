@@ -5,6 +5,8 @@
 #include "devtools/editor/fmProject.h"
 
 #include "common/IDialogs.h"
+#include "common/paths.h"
+#include "shell/CThemedDBGrid.h"
 #include "db/dataset.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
@@ -15,6 +17,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -238,4 +243,60 @@ TEST_F(Project, GeneratedScriptJoinsTheFiles)
     TfmCreateScript all(*fm, *p);
     EXPECT_EQ(all.meCreate->toPlainText(),
               a + QStringLiteral("\n/\n") + b + QStringLiteral("\n/\n") + a + QStringLiteral("\n/\n") + b + QStringLiteral("\n/"));
+}
+
+TEST_F(Project, TheGridShowsItsColumnsInTheirOrderAndWidths)
+{
+    TfmProject *p = withFiles();
+    QApplication::processEvents();
+    QHeaderView *h = p->dbgProject->horizontalHeader();
+    QStringList order;
+    QList<int> widths;
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (h->isSectionHidden(c))
+            continue;
+        order << p->dbgProject->model()->headerData(c, Qt::Horizontal).toString().toUpper();
+        widths << h->sectionSize(c);
+    }
+    EXPECT_EQ(order, (QStringList{"POSITION", "NAME", "DESCRIPTION", "FILE_DIR", "TYPE"}));
+    EXPECT_EQ(widths.mid(1), (QList<int>{134, 265, 121, 100}));
+}
+
+TEST_F(Project, EditorsOpenedFromTheProjectAreTitledByTheirFile)
+{
+    TfmProject *p = withFiles();
+    ASSERT_EQ(p->quVESK_PL->RecordCount(), 2);
+    QAbstractItemView *grid = p->dbgProject;
+    int nameColumn = -1;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString().compare(QStringLiteral("NAME"), Qt::CaseInsensitive) == 0)
+            nameColumn = c;
+    ASSERT_GE(nameColumn, 0);
+    QStringList titles;
+    for (int row = 0; row < 2; ++row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, nameColumn));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    for (TfmEditPL *e : editors())
+        titles << e->windowTitle();
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"C:\\VESK\\PROC\\ED_PA.SQL", "C:\\VESK\\PROC\\ED_PB.SQL"}));
+}
+
+TEST_F(Project, TheScriptFolderIsNeverEmpty)
+{
+    TfmProject *p = withFiles();
+    fm->CurrentEditInitDir.clear();
+    TfmCreateScript w(*fm, *p);
+    // Without an edit folder the script goes beside the project's files.
+    EXPECT_EQ(w.dlScript->text(), QStringLiteral("C:\\VESK\\PROC"));
+    w.edName->setText(QStringLiteral("NOWHERE"));
+    w.dlScript->clear();
+    messages.clear();
+    QTest::mouseClick(w.btCreate, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("DEFINE SCRIPT FOLDER!")});
+    EXPECT_FALSE(QFile::exists(resolvePath(QStringLiteral("\\NOWHERE.SQL"))));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/NOWHERE.SQL")));
 }

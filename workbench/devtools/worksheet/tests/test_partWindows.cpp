@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QTest>
+#include <QToolButton>
+#include "shell/CThemedDBGrid.h"
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -45,6 +48,9 @@ public:
                  "create table md_d (dno number(6) not null, id number(6), qty number(6), constraint md_d_pk primary key (dno))",
                  "insert into md_m values (1, 'one')", "insert into md_m values (2, 'two')",
                  "insert into md_d values (10, 1, 5)", "insert into md_d values (11, 1, 6)", "insert into md_d values (20, 2, 7)",
+                 "create table md_e (eno number(6) not null, dno number(6), note varchar2(10), constraint md_e_pk primary key (eno))",
+                 "insert into md_e values (100, 10, 'a')", "insert into md_e values (101, 11, 'b')",
+                 "insert into md_e values (102, 11, 'c')",
              })
             exec(t, QString::fromLatin1(sql));
         t.Commit();
@@ -76,6 +82,44 @@ public:
     static inline QApplication *app = nullptr;
     static inline QStringList messages;
 };
+
+// The values of one column of a grid, as the grid shows them.
+QStringList columnTexts(QAbstractItemView *grid, int column)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->index(r, column).data().toString();
+    return out;
+}
+
+void clickRow(QAbstractItemView *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Types a query for the level shown in the editor page and presses Execute.
+void runLevel(TfmMasterDetail *w, const QString &table, const QString &sql)
+{
+    w->cbTabela->setEditText(table);
+    w->meMastQuery->setPlainText(sql);
+    QTest::mouseClick(w->btMastExecute, Qt::LeftButton);
+}
+
+// Master MD_M, Detail I. MD_D on MD_M, Detail II MD_E on MD_D, built through the buttons.
+TfmMasterDetail *threeLevels(TfmMain &fm, const QString &masterSql)
+{
+    auto *w = new TfmMasterDetail(fm, &fm);
+    w->show();
+    runLevel(w, QStringLiteral("MD_M"), masterSql);
+    QTest::mouseClick(w->tbD2, Qt::LeftButton);
+    w->cbMaster->setCurrentIndex(w->cbMaster->findText(QStringLiteral("MD_M")));
+    runLevel(w, QStringLiteral("MD_D"), QStringLiteral("select * from md_d where id = :ID order by dno"));
+    QTest::mouseClick(w->tbD3, Qt::LeftButton);
+    w->cbMaster->setCurrentIndex(w->cbMaster->findText(QStringLiteral("MD_D")));
+    runLevel(w, QStringLiteral("MD_E"), QStringLiteral("select * from md_e where dno = :DNO order by eno"));
+    return w;
+}
 
 } // namespace
 
@@ -199,4 +243,183 @@ TEST_F(PartWindows, QueryBuilderWritesTheSelectIntoTheWorksheet)
     messages.clear();
     g.CovertDelphiString1Click();
     EXPECT_EQ(messages, QStringList{QStringLiteral("String is not DELPHI Query like string")});
+}
+
+TEST_F(PartWindows, EachDetailFollowsTheRowChosenInTheLevelAbove)
+{
+    TfmMasterDetail *w = threeLevels(*fm, QStringLiteral("select * from md_m order by id"));
+    window = w;
+    ASSERT_TRUE(w->quD[2]->Active()) << messages.join('|').toStdString();
+    QAbstractItemView *master = w->dbgD[0], *detail = w->dbgD[1], *detail2 = w->dbgD[2];
+    EXPECT_EQ(columnTexts(detail, 0), (QStringList{"10", "11"}));
+    EXPECT_EQ(columnTexts(detail2, 0), (QStringList{"100"}));
+
+    // Mouse on the second row of Detail I.: Detail II shows that row's children.
+    clickRow(detail, 1);
+    EXPECT_EQ(columnTexts(detail2, 0), (QStringList{"101", "102"}));
+    // Mouse on the master's second row: both details follow.
+    clickRow(master, 1);
+    EXPECT_EQ(columnTexts(detail, 0), (QStringList{"20"}));
+    EXPECT_TRUE(columnTexts(detail2, 0).isEmpty());
+    // The keyboard moves the master back to the first row.
+    master->setFocus();
+    QTest::keyClick(master, Qt::Key_Up);
+    EXPECT_EQ(columnTexts(detail, 0), (QStringList{"10", "11"}));
+    EXPECT_EQ(columnTexts(detail2, 0), (QStringList{"100"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(PartWindows, ExecutingOrRefreshingTheMasterKeepsTheOpenDetails)
+{
+    TfmMasterDetail *w =
+        threeLevels(*fm, QStringLiteral("select * from md_m where id >= :IMIN order by id"));
+    window = w;
+    ASSERT_TRUE(w->quD[2]->Active()) << messages.join('|').toStdString();
+
+    // Execute on the master again, from its editor page.
+    QTest::mouseClick(w->tbD1, Qt::LeftButton);
+    QTest::mouseClick(w->btMastExecute, Qt::LeftButton);
+    EXPECT_TRUE(w->dbgD[1]->isVisible());
+    EXPECT_TRUE(w->dbgD[2]->isVisible());
+    EXPECT_EQ(columnTexts(w->dbgD[1], 0), (QStringList{"10", "11"}));
+    EXPECT_EQ(columnTexts(w->dbgD[2], 0), (QStringList{"100"}));
+
+    // Refresh with another value: the details show the children of the new first row.
+    w->edGet[0]->selectAll();
+    QTest::keyClicks(w->edGet[0], QStringLiteral("2"));
+    QTest::mouseClick(w->btRefresh, Qt::LeftButton);
+    EXPECT_EQ(columnTexts(w->dbgD[0], 0), (QStringList{"2"}));
+    EXPECT_TRUE(w->dbgD[1]->isVisible());
+    EXPECT_EQ(columnTexts(w->dbgD[1], 0), (QStringList{"20"}));
+    EXPECT_TRUE(w->dbgD[2]->isVisible());
+
+    // Detail I. executed again keeps Detail II.
+    QTest::mouseClick(w->tbD2, Qt::LeftButton);
+    QTest::mouseClick(w->btMastExecute, Qt::LeftButton);
+    EXPECT_TRUE(w->quD[2]->Active());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    // The saved arrangement and the window agree.
+    EXPECT_EQ(w->aQuerry[2].table, QStringLiteral("MD_E"));
+}
+
+TEST_F(PartWindows, ATextInANumberVariableIsRefusedAndTheWindowGoesOn)
+{
+    auto *w = new TfmMasterDetail(*fm, fm.get());
+    window = w;
+    w->show();
+    runLevel(w, QStringLiteral("MD_M"), QStringLiteral("select * from md_m where name like :SNAME and id >= :IMIN order by id"));
+    ASSERT_FALSE(w->paBott->isHidden());
+    w->edGet[1]->selectAll();
+    QTest::keyClicks(w->edGet[1], QStringLiteral("abc"));
+    QTest::mouseClick(w->btRefresh, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("ORA-01722"))) << messages[0].toStdString();
+
+    // A number then refreshes as before.
+    w->edGet[1]->selectAll();
+    QTest::keyClicks(w->edGet[1], QStringLiteral("2"));
+    QTest::mouseClick(w->btRefresh, Qt::LeftButton);
+    EXPECT_EQ(columnTexts(w->dbgD[0], 1), (QStringList{"two"}));
+}
+
+TEST_F(PartWindows, AWrongVariableLetterClearsTheVariablesWithTheirEdits)
+{
+    auto *w = new TfmMasterDetail(*fm, fm.get());
+    window = w;
+    w->show();
+    runLevel(w, QStringLiteral("MD_M"), QStringLiteral("select * from md_m where id >= :IMIN order by id"));
+    ASSERT_EQ(w->aQVariables.size(), 1u);
+    QTest::mouseClick(w->tbD1, Qt::LeftButton);
+    runLevel(w, QStringLiteral("MD_M"), QStringLiteral("select * from md_m where id = :XID"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("VARIABLE MUST BEGIN WITH I(integer),S(string)!")});
+    EXPECT_TRUE(w->aQVariables.empty());
+    EXPECT_TRUE(w->edGet[0]->isHidden());
+    // No Refresh is offered for names that are gone.
+    EXPECT_TRUE(w->paBott->isHidden());
+}
+
+TEST_F(PartWindows, SloveneLabelsOfTheQueryEditor)
+{
+    fm->currLanguage = QStringLiteral("SLO");
+    auto *w = new TfmMasterDetail(*fm, fm.get());
+    window = w;
+    w->show();
+    QStringList labels;
+    for (const QLabel *l : w->tabMakeQuery->findChildren<QLabel *>())
+        labels << l->text();
+    for (const char *text : {"Upor.:", "Oče:", "Tabela"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text << " in " << labels.join('|').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("Table")));
+}
+
+TEST_F(PartWindows, ATablePickedWithTheMouseIsKept)
+{
+    // The master-detail query editor.
+    auto *md = new TfmMasterDetail(*fm, fm.get());
+    window = md;
+    md->show();
+    md->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(md));
+    const auto pick = [](QComboBox *cb, const QString &table) {
+        cb->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        cb->showPopup();
+        const int row = cb->findText(table);
+        ASSERT_GE(row, 0);
+        QAbstractItemView *list = cb->view();
+        list->scrollTo(cb->model()->index(row, 0));  // as the user scrolls a long list
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(cb->model()->index(row, 0)).center());
+        QApplication::processEvents();
+    };
+    pick(md->cbTabela, QStringLiteral("MD_D"));
+    EXPECT_EQ(md->cbTabela->currentText(), QStringLiteral("MD_D"));
+    QTest::mouseClick(md->BtKolone, Qt::LeftButton);
+    EXPECT_EQ(md->meMastQuery->toPlainText(), QStringLiteral("SELECT\n*\nFROM TLVR.MD_D"));
+    delete md;
+
+    // The worksheet's query builder.
+    auto *w = new TfmWorkSheet(*fm, fm.get());
+    window = w;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    TWorksheetGenerators &g = *w->generators;
+    g.PrepareSelectStatement1Click();
+    g.edUserTabela->setText(QStringLiteral("TLVR"));
+    g.edFilterTabela->setText(QStringLiteral("MD_"));
+    pick(g.cbTabela, QStringLiteral("MD_D"));
+    EXPECT_EQ(g.cbTabela->currentText(), QStringLiteral("MD_D"));
+    EXPECT_FALSE(g.sgColumns->isHidden());
+    EXPECT_EQ(columnTexts(g.sgColumns, 1), (QStringList{"DNO", "ID", "QTY"}));
+}
+
+TEST_F(PartWindows, ADoubleClickRunsTheStatementOnlyOutsideEditMode)
+{
+    auto *w = new TfmSQLPart(*fm, fm.get());
+    window = w;
+    w->show();
+    w->mePart->setPlainText(QStringLiteral("update md_m set name = 'dbl' where id = 2\n/\nselect 1 from dual\n"));
+    const auto nameOfTwo = [this] {
+        db::TOracleQuery q(fm->osOracle);
+        q.SQL = QStringLiteral("select name from md_m where id = 2");
+        q.Execute();
+        return q.FieldAsString(0);
+    };
+    const auto doubleClickFirstLine = [w] {
+        QTextCursor c(w->mePart->document()->firstBlock());
+        c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+        QTest::mouseDClick(w->mePart->viewport(), Qt::LeftButton, {}, w->mePart->cursorRect(c).center());
+    };
+    struct Case {
+        bool editMode;
+        const char *name;
+    } cases[] = {{true, "two"}, {false, "dbl"}};
+    for (const Case &c : cases) {
+        if (w->spEdit->isChecked() != c.editMode)
+            QTest::mouseClick(w->spEdit, Qt::LeftButton);
+        ASSERT_EQ(w->mePart->isReadOnly(), !c.editMode);
+        doubleClickFirstLine();
+        EXPECT_EQ(nameOfTwo(), QString::fromLatin1(c.name)) << "edit mode " << c.editMode;
+    }
+    fm->osOracle->Rollback();
 }

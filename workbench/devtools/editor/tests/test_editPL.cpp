@@ -112,6 +112,22 @@ public:
     static inline QStringList messages;
 };
 
+// Cancels every file dialog that opens while it lives, and counts them.
+struct FileDialogCanceller {
+    int count = 0;
+    QTimer poll;
+    FileDialogCanceller()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                ++count;
+                d->reject();
+            }
+        });
+        poll.start(20);
+    }
+};
+
 const char kTwoUnits[] =
     "create or replace procedure tlvr.ed_ok(p number) is\r\n"  // 1
     "begin\r\n"                                                // 2
@@ -371,15 +387,7 @@ TEST_F(EditPL, UnsavedTextKeepsItsWindowWhenTheSaveDoesNotHappen)
         asked << r.text;
         return hasButton(r.buttons, mbYes) ? int(mrYes) : int(mrOk);
     });
-    int dialogs = 0;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&dialogs] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            ++dialogs;
-            d->reject();
-        }
-    });
-    cancel.start(20);
+    FileDialogCanceller dialogs;
 
     struct Case {
         const char *why;
@@ -407,8 +415,7 @@ TEST_F(EditPL, UnsavedTextKeepsItsWindowWhenTheSaveDoesNotHappen)
         EXPECT_TRUE(ed->mePLSQL->text().contains(QStringLiteral("-- typed"))) << c.why;
         delete ed;
     }
-    EXPECT_EQ(dialogs, 2) << "one Save As for each of the two attempts without a file";
-    cancel.stop();
+    EXPECT_EQ(dialogs.count, 2) << "one Save As for each of the two attempts without a file";
     answerMessageBoxes(messages, mbNo, mrNo);
 }
 
@@ -424,15 +431,7 @@ TEST_F(EditPL, DeletingAHistoryEntryShowsTheListAgain)
     }
     ed->show();
     ed->setEditorText(QStringLiteral("-- not saved"));
-    int dialogs = 0;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&dialogs] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            ++dialogs;
-            d->reject();
-        }
-    });
-    cancel.start(20);
+    FileDialogCanceller dialogs;
     messages.clear();
     QTest::mouseClick(ed->spLoad, Qt::LeftButton);  // "Save Changes": No
     ASSERT_TRUE(ed->lbHistFile->isVisible());
@@ -449,7 +448,7 @@ TEST_F(EditPL, DeletingAHistoryEntryShowsTheListAgain)
     del->trigger();
     EXPECT_FALSE(ed->lbHistFile->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << "no second question: " << messages.join('|').toStdString();
-    EXPECT_EQ(dialogs, 0) << "the last entry gone is no reason for the file dialog";
+    EXPECT_EQ(dialogs.count, 0) << "the last entry gone is no reason for the file dialog";
     EXPECT_EQ(ed->mePLSQL->text(), QStringLiteral("-- not saved"));
 }
 

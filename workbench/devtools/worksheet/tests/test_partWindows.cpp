@@ -24,6 +24,9 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTest>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QAction>
 #include <QToolButton>
 #include "shell/CThemedDBGrid.h"
 #include <gtest/gtest.h>
@@ -423,3 +426,4 @@ TEST_F(PartWindows, ADoubleClickRunsTheStatementOnlyOutsideEditMode)
     }
     fm->osOracle->Rollback();
 }
+

@@ -1110,8 +1110,9 @@ bool TfmTableStru::eventFilter(QObject *o, QEvent *e)
         dbCelMemo->setFixedHeight(svHeightCelMemo);
     } else if (o == dbCelMemo && e->type() == QEvent::MouseButtonDblClick) {
         hideCelMemo();
-    } else if (o == dbgData && e->type() == QEvent::KeyPress) {
-        // Enter in an open editor is posted when the editor closes (closeEditor).
+    } else if (o == dbgData && e->type() == QEvent::KeyPress && !dbgData->indexWidget(dbgData->currentIndex())) {
+        // Enter in an open editor reaches the grid too, before the editor's value
+        // is set: that one is posted when the editor closes (closeEditor).
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             postData();

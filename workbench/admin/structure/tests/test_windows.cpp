@@ -449,16 +449,32 @@ TEST_F(StructureWindows, ARefusedPostIsShownAndTheTypedValueKept)
         EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{before});
     }
 
-    // Corrected: Tab closes the editor on the same row, Enter on the grid posts.
+    // Corrected in the cell and posted with Enter in its editor.
+    messages.clear();
     QLineEdit *editor = typeIntoCell(w->dbgData, s("Jonas"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(s("|")).toStdString();
+    EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsBrowse);
+    EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{s("Jonas")});
+
+    // Refused again, corrected, Tab closes the editor on the same row, Enter on the grid posts.
+    editor = typeIntoCell(w->dbgData, s("XAVER"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    editor = typeIntoCell(w->dbgData, s("Jonah"));
     ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Tab);
     QApplication::processEvents();
     ASSERT_EQ(w->dbgData->currentIndex().row(), edited);
     EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsEdit);
     QTest::keyClick(w->dbgData, Qt::Key_Return);
+    EXPECT_EQ(messages.size(), 1) << messages.join(s("|")).toStdString();
     EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsBrowse);
-    EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{s("Jonas")});
+    EXPECT_EQ(column(s("select name from sk_edit where id = 2")), QStringList{s("Jonah")});
 }
 
 TEST_F(StructureWindows, CellViewerFollowsTheCurrentRowAndIsHiddenWhenThePageIsLeft)

@@ -5,6 +5,7 @@
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "shell/CThemedDBGrid.h"
+#include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
 
@@ -46,7 +47,7 @@ TfmDisTrigg::TfmDisTrigg(QWidget *parent) : QWidget(parent, Qt::Window)
     btRefresh->setObjectName(QStringLiteral("btRefresh"));
     btEnable = new QPushButton(QStringLiteral("&Enable"));
     btEnable->setObjectName(QStringLiteral("btEnable"));
-    btEnable->setDefault(true);
+    setDefaultButton(this, btEnable);
     // Not the window's cancel button: Escape must never switch triggers off.
     btDisable = new QPushButton(QStringLiteral("&Disable"));
     btDisable->setObjectName(QStringLiteral("btDisable"));

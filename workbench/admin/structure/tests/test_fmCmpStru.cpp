@@ -281,6 +281,36 @@ TEST_F(AdminWindows, EnabledTriggersAllSwitchedOffThenOnAndEscapeSwitchesNothing
               QStringLiteral("ENABLED,ENABLED"));
 }
 
+TEST_F(AdminWindows, EnterEnablesTheChosenTriggerAndEscapeDisablesNothing)
+{
+    logOn("ZENTOR", server::kZentorPassword);
+    const char *status = "select status from all_triggers where owner = 'ZENTOR' order by trigger_name";
+    TfmDisTrigg w;
+    w.show();
+    QApplication::processEvents();
+    for (const char *where : {"grid", "owner box"}) {
+        SCOPED_TRACE(where);
+        wbtest::exec(*fm->osOracle, QStringLiteral("alter trigger TG_T_BU disable"));
+        QTest::mouseClick(w.btRefresh, Qt::LeftButton);
+        ASSERT_EQ(w.DBGrid->model()->rowCount(), 1);
+        const QModelIndex row = w.DBGrid->model()->index(0, 2);
+        QTest::mouseClick(w.DBGrid->viewport(), Qt::LeftButton, {}, w.DBGrid->visualRect(row).center());
+        ASSERT_EQ(w.DBGrid->currentIndex().row(), 0);
+        QWidget *target = QString::fromLatin1(where) == QLatin1String("grid") ? static_cast<QWidget *>(w.DBGrid) : w.edOwner;
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(committed(status), QStringLiteral("ENABLED,ENABLED"));
+    }
+
+    // The enabled list with "All" ticked: Escape in the grid closes the window and switches nothing.
+    QTest::mouseClick(w.rbEnabled, Qt::LeftButton);
+    QTest::mouseClick(w.btRefresh, Qt::LeftButton);
+    QTest::mouseClick(w.cbAll, Qt::LeftButton);
+    ASSERT_TRUE(w.cbAll->isChecked());
+    QTest::keyClick(w.DBGrid, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(committed(status), QStringLiteral("ENABLED,ENABLED"));
+}
+
 TEST_F(AdminWindows, KeyColumnsListedRemovedAndKeptInTheColumnListFile)
 {
     QDir::setCurrent(dir->path());

@@ -7,6 +7,7 @@
 #include "db/oracle.h"
 #include "db/qt/DataSetModel.h"
 #include "shell/CThemedDBGrid.h"
+#include "shell/defaultButton.h"
 #include "shell/queryBind.h"
 #include "shell/services.h"
 #include "shell/toolWidgets.h"
@@ -279,6 +280,8 @@ void TfmMasterDetail::buildBottomPanel(QWidget *central, QVBoxLayout *v)
     b->addWidget(btRefresh);
     b->addStretch();
     connect(btRefresh, &QPushButton::clicked, this, &TfmMasterDetail::btRefreshClick);
+    // Enter in a variable edit refreshes; the button shows only while the master has variables.
+    setDefaultButton(this, btRefresh);
     connect(spCommit, &QPushButton::clicked, this, &TfmMasterDetail::spCommitClick);
     connect(spRollback, &QPushButton::clicked, this, &TfmMasterDetail::spRollbackClick);
     paBott->setVisible(false);
@@ -506,7 +509,6 @@ bool TfmMasterDetail::odpri(int level, const QString &sql)
 
 bool TfmMasterDetail::btMastExecuteClick()
 {
-    btRefresh->setDefault(false);
     const QString sql = meMastQuery->toPlainText();
     if (currAction == 1) {
         for (int i = 0; i < 3; ++i) {
@@ -539,8 +541,6 @@ bool TfmMasterDetail::btMastExecuteClick()
             laGet[i]->setVisible(true);
             edGet[i]->setVisible(true);
         }
-        if (!vars.empty())
-            btRefresh->setDefault(true);
     }
     if (!odpri(currAction, sql))
         return false;

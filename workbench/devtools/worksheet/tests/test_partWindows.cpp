@@ -325,6 +325,35 @@ TEST_F(PartWindows, ATextInANumberVariableIsRefusedAndTheWindowGoesOn)
     EXPECT_EQ(columnTexts(w->dbgD[0], 1), (QStringList{"two"}));
 }
 
+TEST_F(PartWindows, EnterInAVariableEditRefreshes)
+{
+    auto *w = new TfmMasterDetail(*fm, fm.get());
+    window = w;
+    w->show();
+    runLevel(w, QStringLiteral("MD_M"), QStringLiteral("select * from md_m where name like :SNAME and id >= :IMIN order by id"));
+    ASSERT_EQ(columnTexts(w->dbgD[0], 0), (QStringList{"1", "2"}));
+    struct Case {
+        int edit;
+        const char *typed;
+        QStringList ids;
+    } cases[] = {{1, "2", {"2"}}, {1, "0", {"1", "2"}}, {0, "o%", {"1"}}};
+    for (const Case &c : cases) {
+        QLineEdit *e = w->edGet[size_t(c.edit)];
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(columnTexts(w->dbgD[0], 0), c.ids) << c.typed;
+    }
+    // Enter in the query text is a new line, not a refresh.
+    QTest::mouseClick(w->tbD1, Qt::LeftButton);
+    const QString before = w->meMastQuery->toPlainText();
+    QTest::keyClick(w->meMastQuery, Qt::Key_Return);
+    EXPECT_NE(w->meMastQuery->toPlainText(), before);
+    EXPECT_EQ(w->pcGlavni->currentWidget(), w->tabMakeQuery);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
 TEST_F(PartWindows, AWrongVariableLetterClearsTheVariablesWithTheirEdits)
 {
     auto *w = new TfmMasterDetail(*fm, fm.get());

@@ -93,7 +93,12 @@ const Spec specs[] = {
                                   "ACTUAL_START_DATE DATE, RUN_DURATION VARCHAR2(30), INSTANCE_ID NUMBER, SESSION_ID VARCHAR2(128), "
                                   "SLAVE_PID VARCHAR2(30), CPU_USED VARCHAR2(30), ADDITIONAL_INFO VARCHAR2(4000)", "OWNER"},
     {"ARGUMENTS", "OWNER VARCHAR2(128), OBJECT_NAME VARCHAR2(128), PACKAGE_NAME VARCHAR2(128), OBJECT_ID NUMBER, "
-                  "ARGUMENT_NAME VARCHAR2(128), POSITION NUMBER, SEQUENCE NUMBER, DATA_TYPE VARCHAR2(30), IN_OUT VARCHAR2(9)", "OWNER"},
+                  "OVERLOAD VARCHAR2(40), SUBPROGRAM_ID NUMBER, ARGUMENT_NAME VARCHAR2(128), POSITION NUMBER, SEQUENCE NUMBER, "
+                  "DATA_LEVEL NUMBER, DATA_TYPE VARCHAR2(30), DEFAULTED VARCHAR2(1), DEFAULT_VALUE LONG, DEFAULT_LENGTH NUMBER, "
+                  "IN_OUT VARCHAR2(9), DATA_LENGTH NUMBER, DATA_PRECISION NUMBER, DATA_SCALE NUMBER, RADIX NUMBER, "
+                  "CHARACTER_SET_NAME VARCHAR2(44), TYPE_OWNER VARCHAR2(128), TYPE_NAME VARCHAR2(128), TYPE_SUBNAME VARCHAR2(128), "
+                  "TYPE_LINK VARCHAR2(128), TYPE_OBJECT_TYPE VARCHAR2(7), PLS_TYPE VARCHAR2(128), CHAR_LENGTH NUMBER, "
+                  "CHAR_USED VARCHAR2(1), ORIGIN_CON_ID NUMBER", "OWNER"},
     {"MVIEWS", "OWNER VARCHAR2(128), MVIEW_NAME VARCHAR2(128), QUERY LONG, LAST_REFRESH_DATE DATE", "OWNER"},
     {"SEGMENTS", "OWNER VARCHAR2(128), SEGMENT_NAME VARCHAR2(128), SEGMENT_TYPE VARCHAR2(18), TABLESPACE_NAME VARCHAR2(30), "
                  "BYTES NUMBER, BLOCKS NUMBER, EXTENTS NUMBER", "OWNER"},
@@ -163,6 +168,177 @@ QString interval(double days) {
 }
 
 QString timestampText(double days) { return fromDays(days).toString(QStringLiteral("yyyy-MM-dd:HH:mm:ss")); }
+
+// The declaration of a stored subprogram as ALL_ARGUMENTS lists it, read from
+// the unit's source: names, modes and the types as written.
+struct ArgumentDecl {
+    QString name, mode = QStringLiteral("IN");
+    std::vector<Token> type;
+    bool defaulted = false;
+};
+struct SubprogramDecl {
+    QString name;
+    bool function = false;
+    std::vector<ArgumentDecl> args;
+    std::vector<Token> returns;
+};
+
+// Index after the ";" that ends the declaration at k (brackets nest).
+size_t pastSemicolon(const std::vector<Token> &t, size_t k) {
+    int depth = 0;
+    for (; k < t.size(); ++k) {
+        if (t[k].op("("))
+            ++depth;
+        else if (t[k].op(")"))
+            --depth;
+        else if (depth <= 0 && t[k].op(";"))
+            return k + 1;
+    }
+    return k;
+}
+
+// t[k] is PROCEDURE or FUNCTION; reads its name, arguments and return type.
+SubprogramDecl subprogramAt(const std::vector<Token> &t, size_t k) {
+    SubprogramDecl d;
+    d.function = t[k].word("FUNCTION");
+    ++k;
+    if (k < t.size())
+        d.name = t[k++].name().toUpper();
+    if (k + 1 < t.size() && t[k].op(".")) {  // owner.name in a stored unit's header
+        d.name = t[k + 1].name().toUpper();
+        k += 2;
+    }
+    if (k < t.size() && t[k].op("(")) {
+        int depth = 0;
+        std::vector<Token> piece;
+        auto close = [&] {
+            if (piece.empty())
+                return;
+            ArgumentDecl a;
+            a.name = piece[0].name().toUpper();
+            size_t i = 1;
+            bool in = false, out = false;
+            for (; i < piece.size() && (piece[i].word("IN") || piece[i].word("OUT") || piece[i].word("NOCOPY")); ++i) {
+                in |= piece[i].word("IN");
+                out |= piece[i].word("OUT");
+            }
+            a.mode = in && out ? QStringLiteral("IN/OUT") : out ? QStringLiteral("OUT") : QStringLiteral("IN");
+            for (; i < piece.size(); ++i) {
+                if (piece[i].op(":=") || piece[i].word("DEFAULT")) {
+                    a.defaulted = true;
+                    break;
+                }
+                if (piece[i].word("NOT"))
+                    break;
+                a.type.push_back(piece[i]);
+            }
+            d.args.push_back(a);
+            piece.clear();
+        };
+        for (++k; k < t.size(); ++k) {
+            if (t[k].op("("))
+                ++depth;
+            else if (t[k].op(")") && depth-- == 0)
+                break;
+            if (depth == 0 && t[k].op(","))
+                close();
+            else
+                piece.push_back(t[k]);
+        }
+        close();
+        ++k;
+    }
+    if (d.function && k < t.size() && t[k].word("RETURN"))
+        for (++k; k < t.size() && !t[k].op(";") && !t[k].word("IS") && !t[k].word("AS") && !t[k].word("DETERMINISTIC") &&
+                  !t[k].word("PIPELINED") && !t[k].word("PARALLEL_ENABLE") && !t[k].word("RESULT_CACHE") &&
+                  !t[k].word("AUTHID") && !t[k].word("ACCESSIBLE") && !t[k].word("AGGREGATE");
+             ++k)
+            d.returns.push_back(t[k]);
+    return d;
+}
+
+// The subprograms a package specification declares, in order, and the
+// kinds of the types it declares (TYPE t IS RECORD ... -> PL/SQL RECORD).
+void packageSpec(const std::vector<Token> &t, std::vector<SubprogramDecl> &subs, QHash<QString, QString> &types) {
+    size_t k = 0;
+    int depth = 0;
+    for (; k < t.size(); ++k) {  // past PACKAGE name [AUTHID ...] IS|AS
+        if (t[k].op("("))
+            ++depth;
+        else if (t[k].op(")"))
+            --depth;
+        else if (depth == 0 && (t[k].word("IS") || t[k].word("AS")))
+            break;
+    }
+    for (++k; k < t.size();) {
+        if (t[k].word("END"))
+            break;
+        if (t[k].word("PROCEDURE") || t[k].word("FUNCTION")) {
+            subs.push_back(subprogramAt(t, k));
+        } else if ((t[k].word("TYPE") || t[k].word("SUBTYPE")) && k + 3 < t.size()) {
+            const QString name = t[k + 1].name().toUpper();
+            const Token &a = t[k + 3];
+            const size_t end = pastSemicolon(t, k);
+            bool indexBy = false;
+            for (size_t i = k; i < end; ++i)
+                indexBy |= t[i].word("INDEX");
+            if (t[k].word("SUBTYPE"))
+                types.insert(name, QStringLiteral("=") + a.upper());
+            else if (a.word("RECORD"))
+                types.insert(name, QStringLiteral("PL/SQL RECORD"));
+            else if (a.word("REF"))
+                types.insert(name, QStringLiteral("REF CURSOR"));
+            else if (a.word("VARRAY") || a.word("VARYING"))
+                types.insert(name, QStringLiteral("VARRAY"));
+            else if (a.word("TABLE"))
+                types.insert(name, indexBy ? QStringLiteral("PL/SQL TABLE") : QStringLiteral("TABLE"));
+        }
+        k = pastSemicolon(t, k);
+    }
+}
+
+// DATA_TYPE and PLS_TYPE of a scalar type as written ("" when it is none).
+std::pair<QString, QString> scalarType(const QString &written) {
+    static const QHash<QString, std::pair<QString, QString>> map{
+        {QStringLiteral("VARCHAR2"), {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR2")}},
+        {QStringLiteral("VARCHAR"), {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR2")}},
+        {QStringLiteral("STRING"), {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR2")}},
+        {QStringLiteral("CHAR"), {QStringLiteral("CHAR"), QStringLiteral("CHAR")}},
+        {QStringLiteral("CHARACTER"), {QStringLiteral("CHAR"), QStringLiteral("CHAR")}},
+        {QStringLiteral("NVARCHAR2"), {QStringLiteral("NVARCHAR2"), QStringLiteral("NVARCHAR2")}},
+        {QStringLiteral("NCHAR"), {QStringLiteral("NCHAR"), QStringLiteral("NCHAR")}},
+        {QStringLiteral("NUMBER"), {QStringLiteral("NUMBER"), QStringLiteral("NUMBER")}},
+        {QStringLiteral("INTEGER"), {QStringLiteral("NUMBER"), QStringLiteral("INTEGER")}},
+        {QStringLiteral("INT"), {QStringLiteral("NUMBER"), QStringLiteral("INTEGER")}},
+        {QStringLiteral("SMALLINT"), {QStringLiteral("NUMBER"), QStringLiteral("SMALLINT")}},
+        {QStringLiteral("DECIMAL"), {QStringLiteral("NUMBER"), QStringLiteral("DECIMAL")}},
+        {QStringLiteral("DEC"), {QStringLiteral("NUMBER"), QStringLiteral("DECIMAL")}},
+        {QStringLiteral("NUMERIC"), {QStringLiteral("NUMBER"), QStringLiteral("NUMERIC")}},
+        {QStringLiteral("FLOAT"), {QStringLiteral("FLOAT"), QStringLiteral("FLOAT")}},
+        {QStringLiteral("REAL"), {QStringLiteral("FLOAT"), QStringLiteral("REAL")}},
+        {QStringLiteral("DOUBLE"), {QStringLiteral("FLOAT"), QStringLiteral("DOUBLE PRECISION")}},
+        {QStringLiteral("BINARY_FLOAT"), {QStringLiteral("BINARY_FLOAT"), QStringLiteral("BINARY_FLOAT")}},
+        {QStringLiteral("BINARY_DOUBLE"), {QStringLiteral("BINARY_DOUBLE"), QStringLiteral("BINARY_DOUBLE")}},
+        {QStringLiteral("PLS_INTEGER"), {QStringLiteral("PL/SQL PLS INTEGER"), QStringLiteral("PLS_INTEGER")}},
+        {QStringLiteral("BINARY_INTEGER"), {QStringLiteral("BINARY_INTEGER"), QStringLiteral("BINARY_INTEGER")}},
+        {QStringLiteral("NATURAL"), {QStringLiteral("BINARY_INTEGER"), QStringLiteral("NATURAL")}},
+        {QStringLiteral("POSITIVE"), {QStringLiteral("BINARY_INTEGER"), QStringLiteral("POSITIVE")}},
+        {QStringLiteral("SIMPLE_INTEGER"), {QStringLiteral("BINARY_INTEGER"), QStringLiteral("SIMPLE_INTEGER")}},
+        {QStringLiteral("BOOLEAN"), {QStringLiteral("PL/SQL BOOLEAN"), QStringLiteral("BOOLEAN")}},
+        {QStringLiteral("DATE"), {QStringLiteral("DATE"), QStringLiteral("DATE")}},
+        {QStringLiteral("TIMESTAMP"), {QStringLiteral("TIMESTAMP"), QStringLiteral("TIMESTAMP")}},
+        {QStringLiteral("CLOB"), {QStringLiteral("CLOB"), QStringLiteral("CLOB")}},
+        {QStringLiteral("NCLOB"), {QStringLiteral("NCLOB"), QStringLiteral("NCLOB")}},
+        {QStringLiteral("BLOB"), {QStringLiteral("BLOB"), QStringLiteral("BLOB")}},
+        {QStringLiteral("BFILE"), {QStringLiteral("BFILE"), QStringLiteral("BFILE")}},
+        {QStringLiteral("RAW"), {QStringLiteral("RAW"), QStringLiteral("RAW")}},
+        {QStringLiteral("LONG"), {QStringLiteral("LONG"), QStringLiteral("LONG")}},
+        {QStringLiteral("ROWID"), {QStringLiteral("ROWID"), QStringLiteral("ROWID")}},
+        {QStringLiteral("UROWID"), {QStringLiteral("UROWID"), QStringLiteral("UROWID")}},
+        {QStringLiteral("SYS_REFCURSOR"), {QStringLiteral("REF CURSOR"), QString()}},
+    };
+    return map.value(written, {QString(), QString()});
+}
 
 class Builder {
 public:
@@ -296,8 +472,11 @@ private:
             return out;
         }
         QHash<QString, bool> seen;
+        const bool arguments = base == QLatin1String("ARGUMENTS");
         for (const Row &r : rows) {
-            const QString owner = r[ownerAt].toString(), name = r.value(objectAt).toString();
+            const QString owner = r[ownerAt].toString();
+            // an argument of a package member belongs to its package
+            const QString name = arguments && !r[2].isNull() ? r[2].toString() : r.value(objectAt).toString();
             const QString key = owner + QLatin1Char('.') + name;
             auto it = seen.constFind(key);
             if (it == seen.constEnd())
@@ -640,8 +819,173 @@ private:
                                 QString::number(q.integer(9)), QVariant(), QVariant(), q.null(10) ? QVariant() : QVariant(q.text(10))});
         } else if (base == QLatin1String("SEGMENTS")) {
             indexes(IndexRows::Segments, rows);
+        } else if (base == QLatin1String("ARGUMENTS")) {
+            arguments(rows);
         }
         return rows;
+    }
+
+    // A row per argument of every compiled procedure, function and package
+    // member, and a row for a function's return (no name, position 0); a
+    // subprogram without arguments has no row, as from Oracle 12.1.0.2 on.
+    void arguments(Rows &rows) {
+        std::vector<Obj> units;
+        QHash<QString, QHash<QString, QString>> packageTypes;  // OWNER.PACKAGE -> its types
+        QHash<QString, std::vector<SubprogramDecl>> packageSubs;
+        for (const Obj &o : catalogObjects()) {
+            if (o.type != QLatin1String("PROCEDURE") && o.type != QLatin1String("FUNCTION") && o.type != QLatin1String("PACKAGE"))
+                continue;
+            Stmt e(c_.catalog(), QStringLiteral("select 1 from errors where owner=? and name=? and type=? limit 1"));
+            e.bind(1, o.owner).bind(2, o.name).bind(3, o.type);
+            if (e.step())
+                continue;  // a unit that does not compile describes no arguments
+            units.push_back(o);
+            if (o.type == QLatin1String("PACKAGE")) {
+                const QString key = o.owner + QLatin1Char('.') + o.name;
+                try {
+                    packageSpec(significant(unitSource(o.owner, o.name, o.type)), packageSubs[key], packageTypes[key]);
+                } catch (const EOracleError &) {
+                }
+            }
+        }
+        for (const Obj &o : units) {
+            std::vector<SubprogramDecl> subs;
+            const bool package = o.type == QLatin1String("PACKAGE");
+            const QString key = o.owner + QLatin1Char('.') + o.name;
+            if (package) {
+                subs = packageSubs.value(key);
+            } else {
+                try {
+                    const auto t = significant(unitSource(o.owner, o.name, o.type));
+                    if (!t.empty())
+                        subs.push_back(subprogramAt(t, 0));
+                } catch (const EOracleError &) {
+                }
+            }
+            QHash<QString, int> named;
+            for (const SubprogramDecl &d : subs)
+                ++named[d.name];
+            QHash<QString, int> overloads;
+            int subprogram = 0;
+            for (const SubprogramDecl &d : subs) {
+                ++subprogram;
+                const QVariant overload = named.value(d.name) > 1 ? QVariant(QString::number(++overloads[d.name])) : QVariant();
+                const QVariant packageName = package ? QVariant(o.name) : QVariant();
+                int sequence = 0;
+                auto add = [&](const QVariant &name, int position, const std::vector<Token> &type, bool defaulted,
+                               const QString &mode) {
+                    const Described t = describe(o.owner, package ? o.name : QString(), type, packageTypes);
+                    rows.push_back({o.owner, d.name, packageName, o.id, overload, package ? subprogram : 1, name, position,
+                                    ++sequence, 0, t.dataType.isEmpty() ? QVariant() : QVariant(t.dataType),
+                                    defaulted ? QStringLiteral("Y") : QStringLiteral("N"), QVariant(), QVariant(), mode,
+                                    t.length, t.precision, t.scale, t.radix, t.charset, t.typeOwner, t.typeName, t.typeSubname,
+                                    QVariant(), QVariant(), t.plsType.isEmpty() ? QVariant() : QVariant(t.plsType),
+                                    t.charset.isNull() ? QVariant() : QVariant(0), t.charset.isNull() ? QVariant() : QVariant(QStringLiteral("B")),
+                                    0});
+                };
+                if (d.function)
+                    add(QVariant(), 0, d.returns, false, QStringLiteral("OUT"));
+                int position = 0;
+                for (const ArgumentDecl &a : d.args)
+                    add(a.name, ++position, a.type, a.defaulted, a.mode);
+            }
+        }
+    }
+
+    struct Described {
+        QString dataType, plsType;
+        QVariant length, precision, scale, radix, charset, typeOwner, typeName, typeSubname;
+    };
+
+    // What ALL_ARGUMENTS says of an argument's type as written in the unit.
+    Described describe(const QString &owner, const QString &package, const std::vector<Token> &type,
+                       const QHash<QString, QHash<QString, QString>> &packageTypes) {
+        Described d;
+        if (type.empty())
+            return d;
+        QStringList parts;  // the dotted name before any % or (
+        size_t i = 0;
+        for (; i < type.size() && !type[i].op("(") && !type[i].op("%"); ++i)
+            if (!type[i].op("."))
+                parts << type[i].name().toUpper();
+        const bool anchored = i + 1 < type.size() && type[i].op("%");
+        auto scalar = [&](const QString &written) {
+            if (written == QLatin1String("TIMESTAMP") || written == QLatin1String("INTERVAL")) {
+                // TIMESTAMP WITH [LOCAL] TIME ZONE, INTERVAL DAY TO SECOND ...
+                QStringList words;
+                for (const Token &t : type)
+                    if (t.is(Token::Ident))
+                        words << t.upper();
+                d.dataType = d.plsType = words.join(QLatin1Char(' '));
+            } else if (written == QLatin1String("LONG") && parts.size() > 1 && parts[1] == QLatin1String("RAW")) {
+                d.dataType = d.plsType = QStringLiteral("LONG RAW");
+            } else {
+                auto [dataType, pls] = scalarType(written);
+                d.dataType = dataType;
+                d.plsType = pls;
+            }
+            if (d.dataType == QLatin1String("NUMBER") || d.dataType == QLatin1String("FLOAT"))
+                d.radix = 10;
+            if (d.dataType == QLatin1String("VARCHAR2") || d.dataType == QLatin1String("CHAR") || d.dataType == QLatin1String("CLOB"))
+                d.charset = QStringLiteral("CHAR_CS");
+            else if (d.dataType.startsWith(QLatin1Char('N')) && d.dataType != QLatin1String("NUMBER"))
+                d.charset = QStringLiteral("NCHAR_CS");
+            return !d.dataType.isEmpty();
+        };
+        if (anchored && type[i + 1].word("ROWTYPE")) {
+            d.dataType = QStringLiteral("PL/SQL RECORD");
+            return d;
+        }
+        if (anchored) {
+            // table.column%TYPE or owner.table.column%TYPE
+            if (parts.size() >= 2) {
+                const QString schema = parts.size() >= 3 ? parts[parts.size() - 3] : owner;
+                const Column *col = column(schema, parts[parts.size() - 2], parts.back());
+                if (col) {
+                    const Row r = tabColumn(*col);
+                    scalar(r[3].toString() == QLatin1String("VARCHAR") ? QStringLiteral("VARCHAR2") : r[3].toString());
+                    d.length = r[5];
+                    d.precision = r[6];
+                    d.scale = r[7];
+                    return d;
+                }
+            }
+            d.dataType = QStringLiteral("UNDEFINED");
+            return d;
+        }
+        // a type of this package or of another one (pkg.t, owner.pkg.t)
+        QString typeOwner = owner, typePackage = package, typeName = parts.value(0);
+        if (parts.size() == 2)
+            typePackage = parts[0], typeName = parts[1];
+        else if (parts.size() >= 3)
+            typeOwner = parts[0], typePackage = parts[1], typeName = parts[2];
+        const QString kind = packageTypes.value(typeOwner + QLatin1Char('.') + typePackage).value(typeName);
+        if (!kind.isEmpty() && !kind.startsWith(QLatin1Char('='))) {
+            d.dataType = kind;
+            d.typeOwner = typeOwner;
+            d.typeName = typePackage;
+            d.typeSubname = typeName;
+            return d;
+        }
+        if (kind.startsWith(QLatin1Char('=')) && scalar(kind.mid(1)))
+            return d;
+        if (parts.size() == 1 && scalar(parts[0]))
+            return d;
+        d.dataType = QStringLiteral("UNDEFINED");
+        return d;
+    }
+
+    std::vector<Column> columnCache_;
+    bool columnsRead_ = false;
+    const Column *column(const QString &owner, const QString &table, const QString &name) {
+        if (!columnsRead_) {
+            columnCache_ = columns();
+            columnsRead_ = true;
+        }
+        for (const Column &c : columnCache_)
+            if (c.owner == owner && c.table == table && c.name == name)
+                return &c;
+        return nullptr;
     }
 
     enum class IndexRows { Heads, Columns, Segments };

@@ -112,6 +112,10 @@ TEST_F(Dictionary, ViewsHaveOraclesColumns) {
         {"V$PARAMETER", "NAME VALUE", otFloat},
         {"V$SESSION", "SID SERIAL# USERNAME STATUS PROGRAM LOGON_TIME", otString},
         {"V$DB_PIPES", "OWNERID NAME TYPE PIPE_SIZE", otFloat},
+        {"ALL_ARGUMENTS", "OWNER OBJECT_NAME PACKAGE_NAME OBJECT_ID OVERLOAD SUBPROGRAM_ID ARGUMENT_NAME POSITION SEQUENCE "
+                          "DATA_LEVEL DATA_TYPE DEFAULTED DEFAULT_VALUE IN_OUT DATA_LENGTH DATA_PRECISION DATA_SCALE "
+                          "TYPE_OWNER TYPE_NAME TYPE_SUBNAME PLS_TYPE", otString},
+        {"USER_ARGUMENTS", "OBJECT_NAME PACKAGE_NAME OBJECT_ID ARGUMENT_NAME POSITION", otString},
     };
     for (const Case &c : cases) {
         TOracleQuery q(&s);
@@ -215,4 +219,43 @@ TEST_F(Dictionary, PipesListedWithTheirOwnersByAnOuterJoin) {
                                 {QStringLiteral("allPipes"), QStringLiteral("*")}});
     EXPECT_TRUE(got.endsWith(QStringLiteral("LOCK_A"))) << got.toStdString();
     EXPECT_EQ(got.count(QLatin1Char(';')), 0) << got.toStdString();
+}
+
+// The types of arguments as the unit declares them: anchored to a column, a
+// row, a type of a package or a scalar of PL/SQL only.
+TEST_F(Dictionary, ArgumentTypesFollowTheirDeclarations) {
+    TOracleSession s;
+    logon(s, "app");
+    run(s, "create or replace package pk_types is\n"
+           "  type names is table of varchar2(20) index by pls_integer;\n"
+           "  type list is table of number;\n"
+           "  subtype money is number;\n"
+           "  procedure p(a emp.salary%type, b app.dept.name%type, c emp%rowtype, d sys_refcursor, e boolean,\n"
+           "              f names, g out nocopy list, h money, i date default sysdate);\n"
+           "end;");
+    run(s, "create or replace package body pk_types is\n"
+           "  procedure p(a emp.salary%type, b app.dept.name%type, c emp%rowtype, d sys_refcursor, e boolean,\n"
+           "              f names, g out nocopy list, h money, i date default sysdate) is\n"
+           "  begin null; end;\nend;");
+    EXPECT_EQ(rows(s, QStringLiteral("select argument_name, data_type, data_length, data_precision, data_scale, type_name, "
+                                     "type_subname, pls_type, in_out from user_arguments where package_name = 'PK_TYPES' "
+                                     "order by position")).toStdString(),
+              std::string("A|NUMBER|22|12|2|||NUMBER|IN;"
+                             "B|VARCHAR2|20|||||VARCHAR2|IN;"
+                             "C|PL/SQL RECORD|||||||IN;"
+                             "D|REF CURSOR|||||||IN;"
+                             "E|PL/SQL BOOLEAN||||||BOOLEAN|IN;"
+                             "F|PL/SQL TABLE||||PK_TYPES|NAMES||IN;"
+                             "G|TABLE||||PK_TYPES|LIST||OUT;"
+                             "H|NUMBER||||||NUMBER|IN;"
+                             "I|DATE||||||DATE|IN"));
+    // a unit that does not compile describes no arguments
+    TOracleQuery bad(&s);
+    bad.SQL = QStringLiteral("create or replace procedure p_bad_args(x number) is\nbegin\n  x := (1;\nend;");
+    try {
+        bad.Execute();
+    } catch (const EOracleError &) {
+    }
+    EXPECT_EQ(rows(s, QStringLiteral("select count(*) from user_arguments where object_name = 'P_BAD_ARGS'")), QStringLiteral("0"));
+    run(s, "drop package pk_types");
 }

@@ -1,0 +1,127 @@
+// Driver contract: what the dictionary views say of stored units and tables,
+// and PL/SQL package state and errors as tools observe them.
+#include "contract.h"
+
+using namespace vesk::db;
+
+namespace {
+
+QString rows(TOracleSession &s, const QString &sql) {
+    TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList f;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            f << q.FieldAsString(i);
+        out << f.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+// One row per argument, the return of a function as position 0 without a
+// name; a procedure without arguments has no row.
+TEST_P(DriverContract, ArgumentsOfStoredUnitsAreListed) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace procedure ct_arg_proc(p_id in number, p_name out varchar2,\n"
+                           "  p_when in out date, p_flag varchar2 default 'Y') is\nbegin\n  p_name := 'x';\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_arg_func(p_text varchar2) return number is\n"
+                           "begin\n  return length(p_text);\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_arg_now return date is\nbegin\n  return sysdate;\nend;"));
+    run(*s, QStringLiteral("create or replace procedure ct_arg_none is\nbegin\n  null;\nend;"));
+    const QString cols = QStringLiteral("nvl(argument_name, '-'), position, sequence, data_level, nvl(data_type, '-'), "
+                                        "in_out, defaulted, nvl(package_name, '-'), nvl(overload, '-')");
+    const struct {
+        const char *object;
+        const char *expected;
+    } cases[] = {
+        {"CT_ARG_PROC", "P_ID|1|1|0|NUMBER|IN|N|-|-;P_NAME|2|2|0|VARCHAR2|OUT|N|-|-;P_WHEN|3|3|0|DATE|IN/OUT|N|-|-;"
+                        "P_FLAG|4|4|0|VARCHAR2|IN|Y|-|-"},
+        {"CT_ARG_FUNC", "-|0|1|0|NUMBER|OUT|N|-|-;P_TEXT|1|2|0|VARCHAR2|IN|N|-|-"},
+        {"CT_ARG_NOW", "-|0|1|0|DATE|OUT|N|-|-"},
+        {"CT_ARG_NONE", ""},
+    };
+    for (const auto &c : cases) {
+        const QString where = QStringLiteral(" where object_name = '%1' order by sequence").arg(QLatin1String(c.object));
+        EXPECT_EQ(rows(*s, QStringLiteral("select %1 from user_arguments").arg(cols) + where), QLatin1String(c.expected)) << c.object;
+        EXPECT_EQ(rows(*s, QStringLiteral("select %1 from all_arguments").arg(cols) + where +
+                               QStringLiteral(", owner")),
+                  QLatin1String(c.expected))
+            << c.object;
+    }
+    // the columns Oracle documents, with what a PL/SQL argument has no value for
+    EXPECT_EQ(rows(*s, QStringLiteral("select count(*), count(default_value), count(data_length), count(distinct object_id), "
+                                      "count(distinct subprogram_id) from user_arguments where object_name = 'CT_ARG_PROC'")),
+              QStringLiteral("4|0|0|1|1"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select count(*) from user_arguments a join user_objects o on o.object_id = a.object_id "
+                                      "where a.object_name = 'CT_ARG_FUNC' and o.object_name = 'CT_ARG_FUNC' "
+                                      "and o.object_type = 'FUNCTION'")),
+                  QStringLiteral("2"));
+    for (const char *unit : {"procedure ct_arg_proc", "function ct_arg_func", "function ct_arg_now", "procedure ct_arg_none"})
+        run(*s, QStringLiteral("drop ") + QLatin1String(unit));
+}
+
+// Members of a package: named by OBJECT_NAME with PACKAGE_NAME, numbered by
+// SUBPROGRAM_ID in the order of the specification, overloads by OVERLOAD.
+TEST_P(DriverContract, ArgumentsOfPackageMembersAreListed) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace package ct_arg_pk is\n"
+                           "  type rec is record (a number, b varchar2(10));\n"
+                           "  procedure put(p_value number);\n"
+                           "  procedure put(p_value varchar2, p_times pls_integer := 1);\n"
+                           "  function get(p_key in varchar2) return varchar2;\n"
+                           "  procedure take(p_rec out rec);\n"
+                           "  procedure nothing;\n"
+                           "  cursor cur(p number) is select p from dual;\n"
+                           "end;"));
+    run(*s, QStringLiteral("create or replace package body ct_arg_pk is\n"
+                           "  procedure put(p_value number) is begin null; end;\n"
+                           "  procedure put(p_value varchar2, p_times pls_integer := 1) is begin null; end;\n"
+                           "  function get(p_key in varchar2) return varchar2 is begin return p_key; end;\n"
+                           "  procedure take(p_rec out rec) is begin p_rec.a := 1; end;\n"
+                           "  procedure nothing is begin null; end;\n"
+                           "end;"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select object_name, nvl(overload, '-'), subprogram_id, nvl(argument_name, '-'), position, "
+                                      "sequence, data_type, in_out, defaulted from user_arguments where package_name = 'CT_ARG_PK' "
+                                      "order by subprogram_id, sequence")),
+              QStringLiteral("PUT|1|1|P_VALUE|1|1|NUMBER|IN|N;"
+                             "PUT|2|2|P_VALUE|1|1|VARCHAR2|IN|N;"
+                             "PUT|2|2|P_TIMES|2|2|PL/SQL PLS INTEGER|IN|Y;"
+                             "GET|-|3|-|0|1|VARCHAR2|OUT|N;"
+                             "GET|-|3|P_KEY|1|2|VARCHAR2|IN|N;"
+                             "TAKE|-|4|P_REC|1|1|PL/SQL RECORD|OUT|N"));
+    // a package member's object is its package
+    EXPECT_EQ(rows(*s, QStringLiteral("select distinct o.object_type from user_arguments a join user_objects o "
+                                      "on o.object_id = a.object_id where a.package_name = 'CT_ARG_PK'")),
+              QStringLiteral("PACKAGE"));
+    // what the call builder asks: the members of the packages, and one member's arguments
+    EXPECT_EQ(rows(*s, QStringLiteral("select package_name, object_name from all_arguments where package_name is not null "
+                                      "and owner like user and object_name like '%' and package_name = 'CT_ARG_PK' "
+                                      "group by owner, package_name, object_name order by owner, package_name, object_name")),
+              QStringLiteral("CT_ARG_PK|GET;CT_ARG_PK|PUT;CT_ARG_PK|TAKE"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select nvl(argument_name, '-'), data_type, nvl(default_value, '-'), in_out "
+                                      "from all_arguments where object_name = 'GET' and owner = user "
+                                      "and ('CT_ARG_PK' = 'A' or package_name = 'CT_ARG_PK') order by position")),
+              QStringLiteral("-|VARCHAR2|-|OUT;P_KEY|VARCHAR2|-|IN"));
+    run(*s, QStringLiteral("drop package ct_arg_pk"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select count(*) from user_arguments where package_name = 'CT_ARG_PK'")), QStringLiteral("0"));
+}
+
+// Another user sees the arguments of a unit once it may execute it.
+TEST_P(DriverContract, ArgumentsFollowTheRightToExecute) {
+    auto s = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "no second user";
+    run(*s, QStringLiteral("create or replace package ct_arg_seen is\n  procedure p(x number);\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_arg_seen is\n  procedure p(x number) is begin null; end;\nend;"));
+    const QString ask = QStringLiteral("select object_name, argument_name from all_arguments where package_name = 'CT_ARG_SEEN' "
+                                       "and owner = '%1'").arg(s->LogonUsername.toUpper());
+    EXPECT_EQ(rows(*other, ask), QString());
+    run(*s, QStringLiteral("grant execute on ct_arg_seen to ") + other->LogonUsername);
+    EXPECT_EQ(rows(*other, ask), QStringLiteral("P|X"));
+    run(*s, QStringLiteral("drop package ct_arg_seen"));
+}

@@ -228,10 +228,15 @@ std::vector<Token> primaryKeysNotNull(const std::vector<Token> &in) {
         if (g.word("UNIQUE") || g.word("CHECK") || g.word("FOREIGN") || f.word("CONSTRAINT"))
             continue;
         QString col = f.name().toUpper();
-        columns.push_back({col, it.last});
-        for (size_t j = it.first + 1; j <= it.last; ++j)
+        bool notNull = false;
+        for (size_t j = it.first + 1; j <= it.last; ++j) {
             if (in[sig[j]].word("PRIMARY"))
                 keys.insert(col);
+            if (j > it.first + 1 && in[sig[j]].word("NULL") && in[sig[j - 1]].word("NOT"))
+                notNull = true;
+        }
+        if (!notNull)
+            columns.push_back({col, it.last});
     }
     if (keys.isEmpty())
         return in;
@@ -239,11 +244,12 @@ std::vector<Token> primaryKeysNotNull(const std::vector<Token> &in) {
     for (auto &[col, last] : columns)
         if (keys.contains(col))
             after.insert(sig[last]);
+    // marked, so the dictionary lists no check constraint Oracle would not have
     std::vector<Token> out;
     for (size_t i = 0; i < in.size(); ++i) {
         out.push_back(in[i]);
         if (after.contains(i))
-            out.push_back(Token{Token::Op, in[i].pos, QStringLiteral(" NOT NULL")});
+            out.push_back(Token{Token::Op, in[i].pos, QStringLiteral(" /*vesk:KEYNOTNULL*/ NOT NULL")});
     }
     return out;
 }

@@ -649,6 +649,15 @@ private:
     // One ALL_TAB_COLUMNS row: Oracle's type, length, precision and scale from SQLite's declared type.
     Row tabColumn(const Column &c) {
         QString type = oracleTypeName(c.type);
+        // the synonyms Oracle keeps under its own names
+        if (type == QLatin1String("VARCHAR") || type == QLatin1String("CHARACTER VARYING"))
+            type = QStringLiteral("VARCHAR2");
+        else if (type == QLatin1String("CHARACTER"))
+            type = QStringLiteral("CHAR");
+        else if (type == QLatin1String("INT") || type == QLatin1String("SMALLINT"))
+            type = QStringLiteral("INTEGER");
+        else if (type == QLatin1String("DECIMAL") || type == QLatin1String("DEC") || type == QLatin1String("NUMERIC"))
+            type = QStringLiteral("NUMBER");
         int size = 0, prec = 0, scale = 0;
         static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
         auto m = args.match(c.type);
@@ -943,7 +952,7 @@ private:
                 const Column *col = column(schema, parts[parts.size() - 2], parts.back());
                 if (col) {
                     const Row r = tabColumn(*col);
-                    scalar(r[3].toString() == QLatin1String("VARCHAR") ? QStringLiteral("VARCHAR2") : r[3].toString());
+                    scalar(r[3].toString());
                     d.length = r[5];
                     d.precision = r[6];
                     d.scale = r[7];

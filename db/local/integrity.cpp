@@ -108,6 +108,10 @@ void parseItem(const std::vector<Token> &d, const QString &src, int offset, cons
             c.columns = tableLevel ? QStringList() : QStringList{column};
             k = e;
         } else if (t.word("NOT") && k + 1 < d.size() && d[k + 1].word("NULL") && !tableLevel) {
+            if (flags.contains(QStringLiteral("KEYNOTNULL")) && !named) {
+                ++k;  // made NOT NULL by its primary key, without a constraint of its own
+                continue;
+            }
             c.type = QStringLiteral("C");
             c.condition = QStringLiteral("\"%1\" IS NOT NULL").arg(column);
             c.columns = {column};

@@ -125,3 +125,71 @@ TEST_P(DriverContract, ArgumentsFollowTheRightToExecute) {
     EXPECT_EQ(rows(*other, ask), QStringLiteral("P|X"));
     run(*s, QStringLiteral("drop package ct_arg_seen"));
 }
+
+// Types are listed under Oracle's names whatever synonym declared them.
+TEST_P(DriverContract, ColumnTypesAreListedUnderOraclesNames) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dict_types"));
+    run(*s, QStringLiteral("create table ct_dict_types (a varchar(20), b varchar2(20), c char(3), d integer, e number(7,2), "
+                           "f date, g character(2))"));
+    const struct {
+        const char *column;
+        const char *expected;  // data_type|data_length|data_precision|data_scale
+    } cases[] = {
+        {"A", "VARCHAR2|20||"},
+        {"B", "VARCHAR2|20||"},
+        {"C", "CHAR|3||"},
+        {"D", "NUMBER|22||0"},
+        {"E", "NUMBER|22|7|2"},
+        {"F", "DATE|7||"},
+        {"G", "CHAR|2||"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rows(*s, QStringLiteral("select data_type, data_length, data_precision, data_scale from user_tab_columns "
+                                          "where table_name = 'CT_DICT_TYPES' and column_name = '%1'")
+                               .arg(QLatin1String(c.column))),
+                  QLatin1String(c.expected))
+            << c.column;
+    run(*s, QStringLiteral("drop table ct_dict_types"));
+}
+
+// A primary key makes its columns NOT NULL without a check constraint; a
+// declared NOT NULL is a check constraint of its own.
+TEST_P(DriverContract, PrimaryKeyColumnsHaveNoNotNullCheck) {
+    auto s = logon();
+    const struct {
+        const char *ddl;
+        const char *checks;    // search conditions of the C constraints
+        const char *nullable;  // NULLABLE of the columns by column_id
+    } cases[] = {
+        {"create table ct_dict_pk (id number(5) primary key, name varchar2(10))", "", "N;Y"},
+        {"create table ct_dict_pk (id number(5), name varchar2(10), constraint ct_dict_pk_pk primary key (id))", "", "N;Y"},
+        {"create table ct_dict_pk (id number(5) not null primary key, name varchar2(10) not null)",
+         "\"ID\" IS NOT NULL;\"NAME\" IS NOT NULL", "N;N"},
+        {"create table ct_dict_pk (id number(5), name varchar2(10), primary key (id, name))", "", "N;N"},
+    };
+    for (const auto &c : cases) {
+        tryRun(*s, QStringLiteral("drop table ct_dict_pk"));
+        run(*s, QLatin1String(c.ddl));
+        EXPECT_EQ(rows(*s, QStringLiteral("select search_condition from user_constraints where table_name = 'CT_DICT_PK' "
+                                          "and constraint_type = 'C' order by 1")),
+                  QLatin1String(c.checks))
+            << c.ddl;
+        EXPECT_EQ(rows(*s, QStringLiteral("select constraint_type from user_constraints where table_name = 'CT_DICT_PK' "
+                                          "and constraint_type = 'P'")),
+                  QStringLiteral("P"))
+            << c.ddl;
+        EXPECT_EQ(rows(*s, QStringLiteral("select nullable from user_tab_columns where table_name = 'CT_DICT_PK' "
+                                          "order by column_id")),
+                  QLatin1String(c.nullable))
+            << c.ddl;
+        int code = 0;
+        try {
+            run(*s, QStringLiteral("insert into ct_dict_pk (name) values ('x')"));
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+        EXPECT_EQ(code, 1400) << c.ddl;
+    }
+    run(*s, QStringLiteral("drop table ct_dict_pk"));
+}

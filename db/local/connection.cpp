@@ -454,6 +454,7 @@ RewriteEnv LocalConnection::env() {
     e.user = user_;
     e.isSchema = [this](const QString &n) { return isSchema(n); };
     e.function = [](const QString &n) { return sqliteFunctionName(n); };
+    e.columns = [this](const QString &schema, const QString &table) { return tableColumns(schema, table); };
     // a rewrite keeps what a name meant, so the names are kept as long as the rewrites
     e.storedFunction = [this](const QString &n) {
         auto kept = storedNames_.constFind(n);
@@ -462,6 +463,48 @@ RewriteEnv LocalConnection::env() {
         return *kept;
     };
     return e;
+}
+
+std::shared_ptr<const TableColumns> LocalConnection::tableColumns(const QString &schemaIn, const QString &tableIn) {
+    QString schema = schemaIn.toUpper();
+    const QString table = tableIn.toUpper();
+    const bool dictionary = dictionaryViews().contains(table) &&
+                            (schema.isEmpty() || schema == QLatin1String("SYS") || schema == QLatin1String("PUBLIC"));
+    if (dictionary)
+        schema.clear();
+    const QString key = schema + QLatin1Char('.') + table;
+    if (auto hit = columns_.constFind(key); hit != columns_.cend())
+        return *hit;
+    auto read = [&](const QString &file) {
+        auto cols = std::make_shared<TableColumns>();
+        Stmt q(db_, QStringLiteral("select name, type from pragma_table_info(?, ?) order by cid"));
+        q.bind(1, tableIn).bind(2, file);
+        while (q.step()) {
+            cols->names << q.text(0).toUpper();
+            cols->types.push_back(columnType(q.text(1)));
+        }
+        return cols->names.isEmpty() ? nullptr : std::shared_ptr<const TableColumns>(cols);
+    };
+    std::shared_ptr<const TableColumns> found;
+    if (dictionary) {
+        found = read(QStringLiteral("temp"));
+        if (!found) {  // a view the session has not read yet
+            fillDictionary(*this, {table});
+            found = read(QStringLiteral("temp"));
+        }
+    } else if (schema.isEmpty() || schema == user_) {
+        found = read(QStringLiteral("main"));
+        if (!found)
+            found = read(QStringLiteral("temp"));
+    } else if (isSchema(schema)) {
+        attach({schema});
+        if (attached_.contains(schema))
+            found = read(schema);
+    }
+    if (columns_.size() >= 512)
+        columns_.clear();
+    columns_.insert(key, found);
+    return found;
 }
 
 void LocalConnection::checkBreak() const {
@@ -741,8 +784,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         closeLink(*this, sig);
         return nullptr;
     }
-    if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION"))
+    if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SESSION")) {
+        alterSession(*this, sig);
         return nullptr;
+    }
     if (f.word("ALTER") && sig.size() > 1 && sig[1].word("SYSTEM")) {
         alterSystem(*this, sig);
         return nullptr;
@@ -1019,6 +1064,7 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
 
 void LocalConnection::forgetRewrites(bool keepLookups) {
     rewrites_.clear();
+    columns_.clear();
     if (keepLookups)
         return;
     rightsHeld.clear();

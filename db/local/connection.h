@@ -3,6 +3,7 @@
 // (other schemas attached as statements name them) and one on the catalog for
 // the work Oracle does outside the user's transaction (sequences, pipes, source).
 #include "db/driver.h"
+#include "db/local/conversions.h"
 #include "db/local/lexer.h"
 #include "db/local/rewriter.h"
 
@@ -49,6 +50,9 @@ public:
     // ALTER SYSTEM KILL SESSION: a running call breaks, the next call ends with
     // ORA-00028 and every later one with ORA-01012.
     void kill();
+    // NLS_DATE_FORMAT: every implicit conversion between text and DATE, and
+    // TO_CHAR / TO_DATE without a format, use it.
+    QString dateFormat = defaultDateFormat();
     bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
     // The session whose autonomous unit this session runs (plsql_exec.cpp).
     LocalConnection *autonomousOf = nullptr;
@@ -152,6 +156,9 @@ private:
     std::unique_ptr<CatalogWatch> catalogWatch_;
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
     RewriteEnv env();
+    // Column types of tables and views by "SCHEMA.TABLE", kept as long as the rewrites.
+    QHash<QString, std::shared_ptr<const TableColumns>> columns_;
+    std::shared_ptr<const TableColumns> tableColumns(const QString &schema, const QString &table);
     void loadUsers();
     void checkKilled();
 

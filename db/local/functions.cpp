@@ -2,6 +2,7 @@
 // built-in procedures and functions.
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/conversions.h"
 #include "db/local/oraformat.h"
 #include "db/local/plsql_exec.h"
 #include "db/local/rights.h"
@@ -171,12 +172,11 @@ bool number(sqlite3_value *v, double &out) {
     return false;
 }
 
-// A date argument: a number of days, or a text in a default format.
-QDateTime dateArg(sqlite3_value *v) {
-    double d;
-    if (number(v, d))
-        return fromDays(d);
-    return parseDate(text(v), QString());
+// A date argument: a number of days, or a text in the session's date format.
+QDateTime dateArg(sqlite3_context *ctx, sqlite3_value *v) {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
+        return fromDays(sqlite3_value_double(v));
+    return parseDate(text(v), conn(ctx)->dateFormat);
 }
 
 void resultDate(sqlite3_context *ctx, const QDateTime &d) { sqlite3_result_double(ctx, toDays(d)); }
@@ -461,7 +461,7 @@ void fToChar(sqlite3_context *ctx, int n, sqlite3_value **a) {
         resultText(ctx, formatNumber(d, mask));
         return;
     }
-    resultText(ctx, formatDate(dateArg(a[0]), mask));
+    resultText(ctx, formatDate(dateArg(ctx, a[0]), mask));
     GUARD_END
 }
 
@@ -475,7 +475,7 @@ void fToDate(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_value(ctx, a[0]);
         return;
     }
-    resultDate(ctx, parseDate(text(a[0]), n > 1 ? text(a[1]) : QString()));
+    resultDate(ctx, parseDate(text(a[0]), n > 1 ? text(a[1]) : conn(ctx)->dateFormat));
     GUARD_END
 }
 
@@ -520,13 +520,13 @@ void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT) {
-        resultDate(ctx, truncDate(dateArg(a[0]), text(a[1])));
+    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT) {
+        resultDate(ctx, truncDate(dateArg(ctx, a[0]), text(a[1])));
         return;
     }
     double d;
     if (!number(a[0], d)) {
-        resultDate(ctx, truncDate(dateArg(a[0]), QString()));
+        resultDate(ctx, truncDate(dateArg(ctx, a[0]), QString()));
         return;
     }
     resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::trunc(x); });
@@ -534,12 +534,21 @@ void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
 }
 
 void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
-    double d;
-    if (isNull(a[0]) || !number(a[0], d)) {
+    GUARD_BEGIN
+    if (isNull(a[0]) || (n > 1 && isNull(a[1]))) {
         sqlite3_result_null(ctx);
         return;
     }
+    // a format as the second argument: a date rounded to it
+    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT) {
+        resultDate(ctx, roundDate(dateArg(ctx, a[0]), text(a[1])));
+        return;
+    }
+    double d;
+    if (!number(a[0], d))
+        throw EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number")));
     resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::round(x); });
+    GUARD_END
 }
 
 void fAddMonths(sqlite3_context *ctx, int, sqlite3_value **a) {
@@ -548,7 +557,7 @@ void fAddMonths(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDateTime d = dateArg(a[0]);
+    QDateTime d = dateArg(ctx, a[0]);
     int m = sqlite3_value_int(a[1]);
     QDate dd = d.date();
     bool last = dd.day() == dd.daysInMonth();
@@ -565,7 +574,7 @@ void fLastDay(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDateTime d = dateArg(a[0]);
+    QDateTime d = dateArg(ctx, a[0]);
     resultDate(ctx, QDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
     GUARD_END
 }
@@ -576,7 +585,7 @@ void fMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDate x = dateArg(a[0]).date(), y = dateArg(a[1]).date();
+    QDate x = dateArg(ctx, a[0]).date(), y = dateArg(ctx, a[1]).date();
     double months = (x.year() - y.year()) * 12 + (x.month() - y.month());
     bool bothLast = x.day() == x.daysInMonth() && y.day() == y.daysInMonth();
     if (x.day() != y.day() && !bothLast)
@@ -718,6 +727,7 @@ const Fn builtins[] = {
 void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c);
 
 void registerFunctions(sqlite3 *db, LocalConnection *c) {
+    registerConversions(db, c);
     for (const Fn &f : builtins)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), c,
                                    f.f, nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "db/types.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace vesk::db::local {
@@ -167,61 +168,88 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
     bool pm = false, ampm = false;
     int i = 0;
     const QString s = text.trimmed();
-    auto digits = [&](int maxLen) {
+    auto digits = [&](int maxLen, bool sign = false) {
         while (i < s.size() && s[i].isSpace())
             ++i;
         int st = i;
-        bool neg = i < s.size() && s[i] == QLatin1Char('-');
+        bool neg = sign && i < s.size() && s[i] == QLatin1Char('-');
         if (neg)
             ++i;
-        while (i < s.size() && i - st < maxLen && s[i].isDigit())
+        while (i < s.size() && i - st < maxLen + (neg ? 1 : 0) && s[i].isDigit())
             ++i;
         if (i == st || (neg && i == st + 1))
             bad(1858, "a non-numeric character was found where a numeric was expected");
         return s.mid(st, i - st).toInt();
     };
+    auto monthName = [&]() {
+        for (int m = 0; m < 12; ++m) {
+            QString full = QString::fromLatin1(months[m]);
+            for (const QString &cand : {full, full.left(3)})
+                if (s.mid(i, cand.size()).compare(cand, Qt::CaseInsensitive) == 0) {
+                    month = m + 1;
+                    hasMonth = true;
+                    i += int(cand.size());
+                    return;
+                }
+        }
+        bad(1843, "not a valid month");
+    };
+    static const QSet<QString> timeElements{QStringLiteral("HH24"), QStringLiteral("HH12"), QStringLiteral("HH"),
+                                            QStringLiteral("MI"), QStringLiteral("SS"), QStringLiteral("SSSSS"),
+                                            QStringLiteral("AM"), QStringLiteral("PM"), QStringLiteral("A.M."),
+                                            QStringLiteral("P.M."), QStringLiteral("FM")};
     for (const Elem &e : splitKept(mask)) {
         const QString &el = e.el;
         if (el.isEmpty()) {
-            // separators match any punctuation or blank
+            const bool quoted = e.raw.size() != 1 || e.raw[0].isLetterOrNumber();
+            if (quoted && i < s.size()) {
+                // text quoted in the mask stands for itself
+                if (s.mid(i, e.raw.size()).compare(e.raw, Qt::CaseInsensitive) != 0)
+                    bad(1861, "literal does not match format string");
+                i += int(e.raw.size());
+                continue;
+            }
+            // punctuation matches any punctuation or blank, and may be left out before digits
             for (QChar c : e.raw) {
                 Q_UNUSED(c);
-                if (i < s.size() && !s[i].isLetterOrNumber())
-                    ++i;
+                if (i >= s.size() || s[i].isDigit())
+                    break;
+                if (s[i].isLetter())
+                    bad(1861, "literal does not match format string");
+                ++i;
             }
             continue;
         }
         if (el == QLatin1String("FM"))
             continue;
+        if (i >= s.size()) {
+            // time fields at the end may be left out, the date's may not
+            if (timeElements.contains(el))
+                continue;
+            bad(1840, "input value not long enough for date format");
+        }
         if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) {
             int st = i;
-            year = digits(4);
+            year = digits(4, el == QLatin1String("SYYYY"));
             hasYear = true;
             if (i - st <= 2 && el == QLatin1String("RRRR"))
                 year += year < 50 ? 2000 : 1900;
         } else if (el == QLatin1String("YY") || el == QLatin1String("RR")) {
-            year = digits(2);
-            year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (today().year() / 100) * 100);
+            // a year of four digits is taken as it is
+            int st = i;
+            year = digits(4);
+            if (i - st <= 2)
+                year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (today().year() / 100) * 100);
             hasYear = true;
         } else if (el == QLatin1String("MM")) {
-            month = digits(2);
-            hasMonth = true;
-        }
-        else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
-            bool ok = false;
-            for (int m = 0; m < 12 && !ok; ++m) {
-                QString full = QString::fromLatin1(months[m]);
-                for (const QString &cand : {full, full.left(3)})
-                    if (s.mid(i, cand.size()).compare(cand, Qt::CaseInsensitive) == 0) {
-                        month = m + 1;
-                        hasMonth = true;
-                        i += int(cand.size());
-                        ok = true;
-                        break;
-                    }
+            if (s[i].isLetter()) {
+                monthName();
+            } else {
+                month = digits(2);
+                hasMonth = true;
             }
-            if (!ok)
-                bad(1843, "not a valid month");
+        } else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
+            monthName();
         } else if (el == QLatin1String("DD"))
             day = digits(2);
         else if (el == QLatin1String("HH24"))
@@ -265,6 +293,8 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             bad(1849, "hour must be between 1 and 12");
         hour = hour % 12 + (pm ? 12 : 0);
     }
+    if (year == 0 || year < -4712 || year > 9999)
+        bad(1841, "(full) year must be between -4713 and +9999, and not be 0");
     if (month < 1 || month > 12)
         bad(1843, "not a valid month");
     if (hour > 23)
@@ -278,6 +308,12 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
     if (day > QDate(year, month, 1).daysInMonth())
         bad(1839, "date not valid for month specified");
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+void checkDateFormat(const QString &mask) {
+    if (mask.trimmed().isEmpty())
+        bad(1821, "date format not recognized");
+    splitKept(mask);
 }
 
 QDateTime truncDate(const QDateTime &dt, const QString &maskIn) {
@@ -298,6 +334,38 @@ QDateTime truncDate(const QDateTime &dt, const QString &maskIn) {
         return QDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
     if (m == QLatin1String("IW") || m == QLatin1String("D") || m == QLatin1String("DY") || m == QLatin1String("DAY"))
         return QDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
+    bad(1898, "too many precision specifiers");
+}
+
+QDateTime roundDate(const QDateTime &dt, const QString &maskIn) {
+    const QString m = maskIn.toUpper();
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const int secs = t.msecsSinceStartOfDay() / 1000;
+    if (m.isEmpty() || m == QLatin1String("DD") || m == QLatin1String("DDD") || m == QLatin1String("J"))
+        return QDateTime(secs >= 12 * 3600 ? d.addDays(1) : d, QTime(0, 0));
+    if (m == QLatin1String("MM") || m == QLatin1String("MON") || m == QLatin1String("MONTH")) {
+        const QDate first(d.year(), d.month(), 1);
+        return QDateTime(d.day() >= 16 ? first.addMonths(1) : first, QTime(0, 0));
+    }
+    if (m == QLatin1String("YYYY") || m == QLatin1String("YY") || m == QLatin1String("YEAR") ||
+        m == QLatin1String("RRRR") || m == QLatin1String("Y") || m == QLatin1String("YYY") ||
+        m == QLatin1String("SYYYY") || m == QLatin1String("SYEAR"))
+        return QDateTime(QDate(d.month() >= 7 ? d.year() + 1 : d.year(), 1, 1), QTime(0, 0));
+    if (m == QLatin1String("Q")) {
+        const QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
+        const int into = d.month() - first.month();  // 0, 1 or 2
+        return QDateTime(into == 2 || (into == 1 && d.day() >= 16) ? first.addMonths(3) : first, QTime(0, 0));
+    }
+    if (m == QLatin1String("HH") || m == QLatin1String("HH24") || m == QLatin1String("HH12"))
+        return QDateTime(d, QTime(t.hour(), 0)).addSecs(t.minute() >= 30 ? 3600 : 0);
+    if (m == QLatin1String("MI"))
+        return QDateTime(d, QTime(t.hour(), t.minute())).addSecs(t.second() >= 30 ? 60 : 0);
+    if (m == QLatin1String("IW") || m == QLatin1String("D") || m == QLatin1String("DY") || m == QLatin1String("DAY")) {
+        const QDate monday = d.addDays(-(d.dayOfWeek() - 1));
+        const double into = (d.dayOfWeek() - 1) + secs / 86400.0;
+        return QDateTime(into >= 3.5 ? monday.addDays(7) : monday, QTime(0, 0));
+    }
     bad(1898, "too many precision specifiers");
 }
 

@@ -1,5 +1,6 @@
 #include "db/local/rewriter.h"
 
+#include "db/local/typing.h"
 #include "db/types.h"
 
 #include <algorithm>
@@ -65,6 +66,13 @@ struct Edit {
 struct Rewriter {
     const std::vector<Token> &t;
     const RewriteEnv &env;
+    struct Wrap {
+        int first, last;  // significant tokens
+        QString open, close;
+        int rank;  // of equal ranges the lower is outside
+    };
+    std::vector<Wrap> wraps;
+    TypedEdits typed;
     std::vector<Edit> e;
     std::vector<int> s;  // indices of significant tokens
     Rewritten r;
@@ -155,7 +163,9 @@ struct Rewriter {
     void run() {
         refuse();
         names();
+        conversions();
         concat();
+        applyWraps();
         rownum();
         forUpdate();
         outerJoins();
@@ -370,14 +380,47 @@ struct Rewriter {
                 failAt(k, 936, QStringLiteral("missing expression"));
             if (lastEnd != k - 1 || chainStart < 0) {
                 chainStart = ls;
-                ed(ls).before += QStringLiteral("ora_cat(");
+                wraps.push_back({ls, re, QStringLiteral("ora_cat("), QStringLiteral(")"), 1});
             } else {
-                // extend: move the closing bracket
-                ed(lastEnd).after.chop(1);
+                wraps.back().last = re;  // the chain goes on
             }
             ed(k).out = QStringLiteral(",");
-            ed(re).after += QLatin1Char(')');
             lastEnd = re;
+        }
+    }
+
+    // Oracle's implicit conversions where the statement's types meet (typing.h).
+    void conversions() {
+        std::vector<const Token *> sig;
+        sig.reserve(s.size());
+        for (int i : s)
+            sig.push_back(&t[size_t(i)]);
+        typed = typeStatement(sig, env.columns, env.isSchema, env.user);
+        for (const auto &[k, text] : typed.replaced)
+            if (ed(k).out == at(k).text)
+                ed(k).out = text;
+        for (const auto &w : typed.wraps)
+            wraps.push_back({w.first, w.last, w.open, w.close, 0});
+    }
+
+    // Calls around token ranges, nested: the wider outside, of equal ranges a
+    // conversion outside a concatenation.
+    void applyWraps() {
+        std::stable_sort(wraps.begin(), wraps.end(), [](const Wrap &a, const Wrap &b) {
+            if (a.last - a.first != b.last - b.first)
+                return a.last - a.first > b.last - b.first;
+            return a.rank < b.rank;
+        });
+        for (size_t i = 0; i < wraps.size(); ++i) {
+            const Wrap &w = wraps[i];
+            bool again = false;
+            for (size_t j = 0; j < i && !again; ++j)
+                again = wraps[j].first == w.first && wraps[j].last == w.last && wraps[j].open == w.open &&
+                        wraps[j].close == w.close;
+            if (again)
+                continue;
+            ed(w.first).before += w.open;
+            ed(w.last).after.prepend(w.close);
         }
     }
 
@@ -840,7 +883,7 @@ struct Rewriter {
         } else if (!hasAlias && toks.size() == 1 && toks[0]->word("ROWID")) {
             name = QStringLiteral("ROWID");
         }
-        if (dateExpr(toks))
+        if (dateExpr(toks) || typed.dateItems.contains(start))
             r.dateColumns.insert(name);
         // MAX(d), TRUNC(MAX(d)), NVL(d, x): a date when the column d is one
         static const QSet<QString> wrappers{QStringLiteral("MAX"), QStringLiteral("MIN"), QStringLiteral("TRUNC"),

@@ -3,6 +3,7 @@
 // comments are never changed inside; every output piece remembers the offset of
 // the token it came from so errors point at the user's text.
 #include "db/local/lexer.h"
+#include "db/local/typing.h"
 
 #include <QHash>
 #include <QList>
@@ -20,6 +21,8 @@ struct RewriteEnv {
     std::function<QString(const QString &)> function;
     // SQLite name of a stored function the session may call, empty when none.
     std::function<QString(const QString &)> storedFunction;
+    // Columns of a table, for the conversions where types meet; unset: none known.
+    ColumnsLookup columns;
 };
 
 struct Rewritten {

@@ -376,8 +376,9 @@ TEST(LocalDatabase, ToDateMasksConvertTheSameRunAfterRun) {
         {"15-mar-99", "DD-MON-RR", QStringLiteral("1999-03-15 00:00:00"), 0},
         {"01.02.2024 06:30 pm", "DD.MM.YYYY HH:MI AM", QStringLiteral("2024-02-01 18:30:00"), 0},
         {"15 10:20", "DD HH24:MI", thisMonth + QStringLiteral("-15 10:20:00"), 0},
-        {"2024-05-06 07:08:09", nullptr, QStringLiteral("2024-05-06 07:08:09"), 0},
-        {"06.05.2024", nullptr, QStringLiteral("2024-05-06 00:00:00"), 0},
+        // without a mask: the session's date format, DD-MON-RR unless set
+        {"06-MAY-24", nullptr, QStringLiteral("2024-05-06 00:00:00"), 0},
+        {"06.05.2024", nullptr, {}, 1843},
         {"32.01.2024", "DD.MM.YYYY", {}, 1847},
         {"30.02.2024", "DD.MM.YYYY", {}, 1839},  // a day that exists, not in this month
         {"29.02.2023", "DD.MM.YYYY", {}, 1839},
@@ -387,7 +388,8 @@ TEST(LocalDatabase, ToDateMasksConvertTheSameRunAfterRun) {
         {"01.01.2024 x", "DD.MM.YYYY", {}, 1830},
         {"ab.01.2024", "DD.MM.YYYY", {}, 1858},
         {"01.01.2024", "DD.MM.XYZ", {}, 1821},
-        {"nonsense", nullptr, {}, 1861},
+        {"nonsense", nullptr, {}, 1858},
+        {"01x01x2024", "DD.MM.YYYY", {}, 1861},
     };
     for (int pass = 0; pass < 2; ++pass)
         for (const Case &c : cases) {

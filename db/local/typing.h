@@ -1,0 +1,41 @@
+#pragma once
+// The types of a statement's expressions as far as the tokens and the tables
+// tell them, and the conversions Oracle makes implicitly where types meet: a
+// text compared with or written to a DATE is read with the session's date
+// format, a DATE joined to a text is written with it, a text in arithmetic or
+// compared with a number is read as a number, a value written to a NUMBER(p,s)
+// or CHAR(n) column is kept as that column keeps it.
+#include "db/local/conversions.h"
+#include "db/local/lexer.h"
+
+#include <QSet>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace vesk::db::local {
+
+struct TableColumns {
+    QStringList names;  // upper case, in order
+    std::vector<ColumnType> types;
+    int index(const QString &upperName) const { return int(names.indexOf(upperName)); }
+};
+// The columns of a table or view (schema empty: the session's own or a
+// temporary one); nullptr when there is none.
+using ColumnsLookup = std::function<std::shared_ptr<const TableColumns>(const QString &schema, const QString &table)>;
+
+struct TypedEdits {
+    struct Wrap {
+        int first, last;  // significant tokens
+        QString open, close;
+    };
+    std::vector<Wrap> wraps;
+    std::vector<std::pair<int, QString>> replaced;  // a token's new text (a literal padded for a CHAR column)
+    QSet<int> dateItems;                            // first tokens of select-list items that are dates
+};
+
+// `sig` holds the significant tokens of the statement.
+TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns,
+                         const std::function<bool(const QString &)> &isSchema, const QString &user);
+
+} // namespace vesk::db::local

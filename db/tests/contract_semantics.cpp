@@ -1,0 +1,276 @@
+// Driver contract: Oracle's implicit conversions and session settings, as the
+// tools observe them. Each case sets the session's date format itself, so the
+// same cases hold on a server whatever its client's default.
+#include "contract.h"
+
+using namespace vesk::db;
+
+namespace {
+
+QString rows(TOracleSession &s, const QString &sql, std::vector<TOracleType> *types = nullptr) {
+    TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+    if (types)
+        for (int i = 0; i < q.FieldCount(); ++i)
+            types->push_back(q.FieldType(i));
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList f;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            f << q.FieldAsString(i);
+        out << f.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+// The ORA code of a statement, 0 when it runs.
+int codeOf(TOracleSession &s, const QString &sql) {
+    TOracleQuery q(&s);
+    q.SQL = sql;
+    try {
+        q.Execute();
+    } catch (const EOracleError &e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+struct Expect {
+    const char *sql;
+    const char *rows;  // nullptr: fails with `code`
+    int code;
+};
+
+void check(TOracleSession &s, const Expect &c) {
+    SCOPED_TRACE(c.sql);
+    const QString sql = QString::fromUtf8(c.sql);
+    if (c.rows) {
+        try {
+            EXPECT_EQ(rows(s, sql), QString::fromUtf8(c.rows));
+        } catch (const EOracleError &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    } else {
+        EXPECT_EQ(codeOf(s, sql), c.code);
+    }
+}
+
+void dates(DriverContract *, TOracleSession &s) {
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("create table ct_sem_d (id number(3), d date, t varchar2(30))");
+    q.Execute();
+    q.SQL = QStringLiteral("insert into ct_sem_d values (1, to_date('05.06.2026', 'DD.MM.YYYY'), null)");
+    q.Execute();
+    q.SQL = QStringLiteral("insert into ct_sem_d values (2, to_date('31.12.1999', 'DD.MM.YYYY'), null)");
+    q.Execute();
+    q.SQL = QStringLiteral("insert into ct_sem_d values (3, to_date('01.01.2000 10:30', 'DD.MM.YYYY HH24:MI'), null)");
+    q.Execute();
+}
+
+} // namespace
+
+// A text meets a DATE through the session's date format: in comparisons, in
+// TO_CHAR and TO_DATE without a format, joined with ||.
+TEST_P(DriverContract, TextAndDatesMeetThroughTheSessionDateFormat) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_d"));
+    dates(this, *s);
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    const Expect cases[] = {
+        {"select id from ct_sem_d where d <= '01.01.2000' order by id", "2", 0},
+        {"select id from ct_sem_d where d = '05.06.2026'", "1", 0},
+        {"select id from ct_sem_d where '05.06.2026' = d", "1", 0},
+        {"select id from ct_sem_d where d > '31.12.1999' order by id", "1;3", 0},
+        {"select id from ct_sem_d where d between '01.01.2000' and '31.12.2026' order by id", "1;3", 0},
+        {"select id from ct_sem_d where d in ('31.12.1999', '05.06.2026') order by id", "1;2", 0},
+        {"select id from ct_sem_d where trunc(d) = '01.01.2000'", "3", 0},
+        {"select to_char(d) from ct_sem_d where id = 1", "05.06.2026", 0},
+        {"select 'on ' || d from ct_sem_d where id = 1", "on 05.06.2026", 0},
+        {"select to_char(to_date('05.06.2026'), 'YYYY-MM-DD') from dual", "2026-06-05", 0},
+        {"select to_char(add_months('31.01.2026', 1), 'YYYY-MM-DD') from dual", "2026-02-28", 0},
+        // a text that does not fit the format
+        {"select id from ct_sem_d where d = '32.01.2026'", nullptr, 1847},
+        {"select id from ct_sem_d where d = '01.13.2026'", nullptr, 1843},
+        {"select id from ct_sem_d where d = '30.02.2026'", nullptr, 1839},
+        {"select id from ct_sem_d where d = '05.06.2026 10:00'", nullptr, 1830},
+        {"select id from ct_sem_d where d = 'yesterday'", nullptr, 1858},
+        // any punctuation stands for the format's, and a month's name for its number
+        {"select id from ct_sem_d where d = '05/06/2026'", "1", 0},
+        {"select to_char(to_date('05-JUN-2026'), 'YYYY-MM-DD') from dual", "2026-06-05", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+
+    // the format the workbench sets, in double quotes
+    run(*s, QStringLiteral("alter session set nls_date_format = \"YYYY-MM-DD HH24:MI:SS\""));
+    const Expect other[] = {
+        {"select to_char(d) from ct_sem_d where id = 3", "2000-01-01 10:30:00", 0},
+        {"select id from ct_sem_d where d = '2000-01-01 10:30:00'", "3", 0},
+        {"select id from ct_sem_d where d < '2000-01-01' order by id", "2", 0},
+        {"select d || '' from ct_sem_d where id = 2", "1999-12-31 00:00:00", 0},
+    };
+    for (const Expect &c : other)
+        check(*s, c);
+    run(*s, QStringLiteral("drop table ct_sem_d"));
+}
+
+// Text written to a DATE column, by a literal, a bind or an update, is read
+// with the session's format; what does not fit is refused and nothing is written.
+TEST_P(DriverContract, TextWrittenToADateIsReadWithTheSessionDateFormat) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_d"));
+    dates(this, *s);
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY HH24:MI'"));
+    run(*s, QStringLiteral("insert into ct_sem_d (id, d) values (4, '24.12.2026 18:00')"));
+    run(*s, QStringLiteral("update ct_sem_d set d = '02.01.2000 08:15' where id = 3"));
+    run(*s, QStringLiteral("insert into ct_sem_d (id, d) select 5, '01.02.2003' from dual"));
+    {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("insert into ct_sem_d (id, d) values (6, :d)");
+        q.DeclareVariable(QStringLiteral("d"), otString);
+        q.SetVariable(QStringLiteral("d"), QStringLiteral("07.08.2009 10:11"));
+        q.Execute();
+        q.SetVariable(QStringLiteral("d"), QStringLiteral("07.13.2009"));
+        int code = 0;
+        try {
+            q.Execute();
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+        EXPECT_EQ(code, 1843) << "a bound text that does not fit the format";
+        TOracleQuery f(s.get());
+        f.SQL = QStringLiteral("select id from ct_sem_d where d = :d");
+        f.DeclareVariable(QStringLiteral("d"), otString);
+        f.SetVariable(QStringLiteral("d"), QStringLiteral("24.12.2026 18:00"));
+        f.Execute();
+        ASSERT_FALSE(f.Eof());
+        EXPECT_EQ(f.FieldAsInteger(0), 4) << "a bound text compared with a DATE";
+    }
+    const Expect refused[] = {
+        {"insert into ct_sem_d (id, d) values (7, '31.04.2026')", nullptr, 1839},
+        {"insert into ct_sem_d (id, d) values (7, 'soon')", nullptr, 1858},
+        {"update ct_sem_d set d = '01.01.2000 25:00' where id = 1", nullptr, 1850},
+    };
+    for (const Expect &c : refused)
+        check(*s, c);
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD HH24:MI') from ct_sem_d order by id")),
+              QStringLiteral("1|2026-06-05 00:00;2|1999-12-31 00:00;3|2000-01-02 08:15;4|2026-12-24 18:00;"
+                             "5|2003-02-01 00:00;6|2009-08-07 10:11"));
+    run(*s, QStringLiteral("drop table ct_sem_d"));
+}
+
+// ALTER SESSION SET NLS_DATE_FORMAT takes a format Oracle knows, refuses
+// another with ORA-01821 and keeps the one before; an unknown setting is ORA-02248.
+TEST_P(DriverContract, AlterSessionSetsTheDateFormatOrRefusesIt) {
+    auto s = logon();
+    const Expect cases[] = {
+        {"alter session set nls_date_format = 'DD.MM.YYYY HH24:MI'", "", 0},
+        {"select to_char(to_date('2026-06-05 07:08', 'YYYY-MM-DD HH24:MI')) from dual", "05.06.2026 07:08", 0},
+        {"alter session set nls_date_format = 'NONSENSE'", nullptr, 1821},
+        {"select to_char(to_date('2026-06-05', 'YYYY-MM-DD')) from dual", "05.06.2026 00:00", 0},
+        {"alter session set no_such_setting = 1", nullptr, 2248},
+        {"alter session set nls_date_format = 'fmDD.MM.YYYY'", "", 0},
+        {"select to_char(to_date('2026-06-05', 'YYYY-MM-DD')) from dual", "5.6.2026", 0},
+        {"alter session set nls_date_format = 'DD-MON-YYYY'", "", 0},
+        {"select to_char(to_date('2026-06-05', 'YYYY-MM-DD')) from dual", "05-JUN-2026", 0},
+        {"select to_char(to_date('05-jun-2026'), 'YYYY-MM-DD') from dual", "2026-06-05", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    auto other = logon();
+    run(*other, QStringLiteral("alter session set nls_date_format = 'YYYY'"));
+    EXPECT_EQ(rows(*other, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
+              QStringLiteral("2026"));
+    EXPECT_EQ(rows(*s, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
+              QStringLiteral("05-JUN-2026"))
+        << "the format belongs to the session";
+}
+
+// A NUMBER column takes a number or a text that is one; NUMBER(p,s) rounds to
+// s places and refuses more than p digits; CHAR(n) is blank-padded.
+TEST_P(DriverContract, NumberAndCharColumnsKeepValuesAsDeclared) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_n"));
+    run(*s, QStringLiteral("create table ct_sem_n (k number(3), n number, p number(5,2), i number(4), c char(5))"));
+    const Expect cases[] = {
+        {"insert into ct_sem_n (k, n) values (1, '100abc')", nullptr, 1722},
+        {"insert into ct_sem_n (k, n) values (1, ' 42 ')", "", 0},
+        {"insert into ct_sem_n (k, p) values (2, 123.456)", "", 0},
+        {"insert into ct_sem_n (k, p) values (3, '1.005')", "", 0},
+        {"insert into ct_sem_n (k, i) values (4, 1234.5)", "", 0},
+        {"insert into ct_sem_n (k, p) values (5, 999.995)", nullptr, 1438},
+        {"insert into ct_sem_n (k, p) values (5, 1000)", nullptr, 1438},
+        {"insert into ct_sem_n (k, i) values (5, 12345)", nullptr, 1438},
+        {"insert into ct_sem_n (k, c) values (6, 'ab')", "", 0},
+        {"insert into ct_sem_n (k, c) values (7, 'abcdefg')", nullptr, 12899},
+        {"update ct_sem_n set n = 'x1' where k = 1", nullptr, 1722},
+        {"update ct_sem_n set p = p * 10 where k = 2", nullptr, 1438},
+        {"insert into ct_sem_n (k, n) select 8, 'abc' from dual", nullptr, 1722},
+        {"select n from ct_sem_n where k = 1", "42", 0},
+        {"select p from ct_sem_n where k in (2, 3) order by k", "123.46;1.01", 0},
+        {"select i from ct_sem_n where k = 4", "1235", 0},
+        {"select length(c), c || '|' from ct_sem_n where k = 6", "5|ab   |", 0},
+        {"select k from ct_sem_n where c = 'ab'", "6", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("insert into ct_sem_n (k, p) values (9, :v)");
+    q.DeclareVariable(QStringLiteral("v"), otString);
+    q.SetVariable(QStringLiteral("v"), QStringLiteral("7.125"));
+    q.Execute();
+    q.SetVariable(QStringLiteral("v"), QStringLiteral("7,5"));
+    int code = 0;
+    try {
+        q.Execute();
+    } catch (const EOracleError &e) {
+        code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, 1722) << "a bound text that is no number";
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select k from ct_sem_n order by k")), QStringLiteral("1;2;3;4;6;9"));
+    EXPECT_EQ(rows(*other, QStringLiteral("select p from ct_sem_n where k = 9")), QStringLiteral("7.13"));
+    run(*s, QStringLiteral("drop table ct_sem_n"));
+}
+
+// Expressions with documented results: a text in arithmetic or compared with a
+// number is read as a number, a zero divisor fails, ROUND and TRUNC of a date
+// give a date.
+TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
+    auto s = logon();
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY HH24:MI'"));
+    const Expect cases[] = {
+        {"select 'abc' + 1 from dual", nullptr, 1722},
+        {"select '2' + 1 from dual", "3", 0},
+        {"select 3 * '4' from dual", "12", 0},
+        {"select case when 10 > '9' then 'yes' else 'no' end from dual", "yes", 0},
+        {"select count(*) from dual where 1 = '1'", "1", 0},
+        {"select count(*) from dual where 1 = 'one'", nullptr, 1722},
+        {"select 1 / 0 from dual", nullptr, 1476},
+        {"select 7 / 2 from dual", "3.5", 0},
+        {"select to_char(round(to_date('01.07.2026 00:00'), 'YEAR')) from dual", "01.01.2027 00:00", 0},
+        {"select to_char(round(to_date('30.06.2026 23:59'), 'YEAR')) from dual", "01.01.2026 00:00", 0},
+        {"select to_char(round(to_date('16.06.2026 00:00'), 'MONTH')) from dual", "01.07.2026 00:00", 0},
+        {"select to_char(round(to_date('15.06.2026 23:00'), 'MM')) from dual", "01.06.2026 00:00", 0},
+        {"select to_char(round(to_date('16.05.2026 00:00'), 'Q')) from dual", "01.07.2026 00:00", 0},
+        {"select to_char(round(to_date('15.05.2026 00:00'), 'Q')) from dual", "01.04.2026 00:00", 0},
+        {"select to_char(round(to_date('05.06.2026 12:00'), 'DD')) from dual", "06.06.2026 00:00", 0},
+        {"select to_char(round(to_date('05.06.2026 11:59'))) from dual", "05.06.2026 00:00", 0},
+        {"select to_char(round(to_date('05.06.2026 10:30'), 'HH24')) from dual", "05.06.2026 11:00", 0},
+        {"select to_char(trunc(to_date('05.06.2026 13:45'), 'MM')) from dual", "01.06.2026 00:00", 0},
+        {"select to_char(trunc(to_date('05.06.2026 13:45'), 'YEAR')) from dual", "01.01.2026 00:00", 0},
+        {"select to_char(trunc(to_date('05.06.2026 13:45'))) from dual", "05.06.2026 00:00", 0},
+        {"select to_char(to_date('05.06.2026 13:45') + 1) from dual", "06.06.2026 13:45", 0},
+        {"select 'at ' || (to_date('05.06.2026 13:45') + 1 / 24) from dual", "at 05.06.2026 14:45", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    std::vector<TOracleType> types;
+    rows(*s, QStringLiteral("select round(to_date('01.07.2026 00:00'), 'YEAR') from dual"), &types);
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(types[0], otDate);
+}

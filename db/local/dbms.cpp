@@ -3,12 +3,22 @@
 // (builtins.h).
 #include "db/local/builtins.h"
 #include "db/local/connection.h"
+#include "db/local/conversions.h"
 #include "db/local/registry.h"
 
 #include <mutex>
 #include <thread>
 
 namespace vesk::db::local {
+
+namespace {
+// A date is written in the session's date format, as every implicit conversion.
+QString outputText(Session &s, const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+        return dateToText(s.connection(), v.toDateTime());
+    return variantToString(v);
+}
+} // namespace
 
 namespace {
 
@@ -27,11 +37,11 @@ void registerAll() {
         c.outputBytes = 0;
     });
     registerProcedure(QStringLiteral("DBMS_OUTPUT.PUT_LINE"), 1, 1, [](Session &s, Args &a) {
-        s.putLine(variantToString(a[0]));
+        s.putLine(outputText(s, a[0]));
     }, {QStringLiteral("A")});
     registerProcedure(QStringLiteral("DBMS_OUTPUT.PUT"), 1, 1, [](Session &s, Args &a) {
         if (s.connection().outputEnabled)
-            s.connection().outputPartial += variantToString(a[0]);
+            s.connection().outputPartial += outputText(s, a[0]);
     }, {QStringLiteral("A")});
     registerProcedure(QStringLiteral("DBMS_OUTPUT.NEW_LINE"), 0, 0, [](Session &s, Args &) { s.putLine(QString()); });
     registerProcedure(QStringLiteral("DBMS_OUTPUT.GET_LINE"), 2, 2, [](Session &s, Args &a) {

@@ -967,6 +967,8 @@ public:
         case otDate:
             if (isDate(v))
                 return v;
+            if (v.typeId() == QMetaType::QString)  // Oracle's error of the conversion, as TO_DATE gives it
+                return QVariant(textToDate(c_, v.toString()));
             try {
                 return convertTo(v, otDate);
             } catch (const EOracleError &) {
@@ -975,7 +977,7 @@ public:
         case otString:
         case otLong:
         case otCLOB: {
-            QString s = text(v);
+            QString s = isDate(v) ? dateToText(c_, v.toDateTime()) : text(v);
             if (t.size > 0 && s.size() > t.size)
                 valueError(QStringLiteral("character string buffer too small"));
             return s;
@@ -1392,10 +1394,16 @@ public:
         }
         QVariant a = eval(*e.args[0]), b = eval(*e.args[1]);
         if (op == QLatin1String("||")) {
-            QString s = (isNull(a) ? QString() : text(a)) + (isNull(b) ? QString() : text(b));
+            auto textOf = [&](const QVariant &v) { return isDate(v) ? dateToText(c_, v.toDateTime()) : text(v); };
+            QString s = (isNull(a) ? QString() : textOf(a)) + (isNull(b) ? QString() : textOf(b));
             return s.isEmpty() ? QVariant() : QVariant(s);
         }
         if (op.size() <= 2 && (op[0] == QLatin1Char('=') || op[0] == QLatin1Char('<') || op[0] == QLatin1Char('>'))) {
+            // a text against a date is read with the session's date format
+            if (isDate(a) && b.typeId() == QMetaType::QString && !isNull(b))
+                b = textToDate(c_, b.toString());
+            else if (isDate(b) && a.typeId() == QMetaType::QString && !isNull(a))
+                a = textToDate(c_, a.toString());
             auto c = compare(a, b);
             if (!c)
                 return {};

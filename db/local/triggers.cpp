@@ -201,6 +201,7 @@ struct Table {
     QString owner, name, schema;  // schema: "main" or the quoted owner, for SQLite statements
     QStringList columns;          // upper case, in order
     std::vector<TOracleType> types;
+    std::vector<ColumnType> declared;
     QStringList defaults;         // SQLite expressions, empty when none
     int index(const QString &col) const { return int(columns.indexOf(col.toUpper())); }
 };
@@ -336,6 +337,8 @@ private:
     bool fires(const TriggerDef &t, bool before, bool row, Event ev) const;
     qlonglong write(Event ev, qlonglong rowid, const QVariantList *oldRow, const QVariantList &newRow);
     void returnValues(qlonglong rowid);
+    // The values as the table's columns keep them (dates, NUMBER(p,s), CHAR(n)).
+    void keep(QVariantList &row) const;
     void checkParents(const QVariantList &row, const QVariantList *old);
     void handleChildren(const QVariantList &old, const QVariantList *newRow);
     // "c1 = :K0 and c2 = :K1" over the values of cols in row; false when one is null.
@@ -593,6 +596,7 @@ void RowStatement::loadTable() {
         else if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("RAW")))
             type = otBLOB;
         t_.types.push_back(type);
+        t_.declared.push_back(columnType(decl));
         t_.defaults << (q.null(2) ? QString() : q.text(2));
     }
     if (t_.columns.isEmpty())
@@ -814,6 +818,11 @@ void RowStatement::returnValues(qlonglong rowid) {
         into_[i]->value = found && int(i) < int(cur->columns().size()) ? convertTo(cur->value(int(i)), into_[i]->type) : QVariant();
 }
 
+void RowStatement::keep(QVariantList &row) const {
+    for (int i = 0; i < row.size() && i < int(t_.declared.size()); ++i)
+        row[i] = toColumn(c_, row[i], t_.declared[size_t(i)]);
+}
+
 int RowStatement::run() {
     fire(true, false, ev_, nullptr, nullptr);
     int count = 0;
@@ -837,7 +846,9 @@ int RowStatement::run() {
                     row << QVariant();
                 }
             }
+            keep(row);
             fire(true, true, ev_, nullptr, &row);
+            keep(row);
             checkParents(row, nullptr);
             last = write(ev_, 0, nullptr, row);
             fire(false, true, ev_, nullptr, &row);
@@ -868,7 +879,9 @@ int RowStatement::run() {
                     const int idx = t_.index(setCols_[i]);
                     row[idx] = extras[r].value(i);
                 }
+                keep(row);
                 fire(true, true, ev_, &old, &row);
+                keep(row);
                 checkParents(row, &old);
                 handleChildren(old, &row);
                 write(ev_, rowid, &old, row);

@@ -274,3 +274,41 @@ TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0], otDate);
 }
+
+// A table with row triggers converts as one without: the trigger sees :NEW as
+// the column keeps it.
+TEST_P(DriverContract, RowTriggersSeeValuesAsTheColumnsKeepThem) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_t"));
+    run(*s, QStringLiteral("create table ct_sem_t (id number(3), d date, p number(5,2), note varchar2(40))"));
+    run(*s, QStringLiteral("create or replace trigger ct_sem_t_bi before insert or update on ct_sem_t for each row\n"
+                           "begin\n  :new.note := to_char(:new.d, 'YYYY-MM-DD') || ' ' || to_char(:new.p);\nend;"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    run(*s, QStringLiteral("insert into ct_sem_t (id, d, p) values (1, '05.06.2026', '2.345')"));
+    const Expect refused[] = {
+        {"insert into ct_sem_t (id, d) values (2, '05.13.2026')", nullptr, 1843},
+        {"insert into ct_sem_t (id, p) values (2, 'two')", nullptr, 1722},
+        {"update ct_sem_t set p = 1000 where id = 1", nullptr, 1438},
+    };
+    for (const Expect &c : refused)
+        check(*s, c);
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD'), p, note from ct_sem_t")),
+              QStringLiteral("1|2026-06-05|2.35|2026-06-05 2.35"));
+    run(*s, QStringLiteral("drop table ct_sem_t"));
+}
+
+// PL/SQL converts a text assigned to a DATE, and a DATE joined to a text, with
+// the session's date format.
+TEST_P(DriverContract, PlsqlConvertsDatesWithTheSessionDateFormat) {
+    auto s = logon();
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  d date;\nbegin\n  d := '05.06.2026';\n"
+                           "  :r := to_char(d, 'YYYY-MM-DD') || ' ' || d;\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2026-06-05 05.06.2026"));
+    EXPECT_EQ(codeOf(*s, QStringLiteral("declare\n  d date;\nbegin\n  d := '32.06.2026';\nend;")), 1847);
+}

@@ -47,6 +47,9 @@ QString buildCallBlock(const QString &object, const std::vector<CallArgument> &a
             }
             continue;
         }
+        // Left out, the unit's own default applies; a NULL or '' written for it would not.
+        if (a.defaulted && !isOut(a) && a.value.isEmpty())
+            continue;
         if (isOut(a)) {
             if (declarations.isEmpty())
                 declarations = QStringLiteral("DECLARE ") + newLine;

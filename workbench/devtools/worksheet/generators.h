@@ -15,6 +15,7 @@ struct CallArgument {
     QString dataType;  // as the dictionary gives it (any case)
     QString inOut;     // IN, OUT, IN/OUT
     QString value;     // typed by the user
+    bool defaulted = false;  // the unit declares a default for it
 };
 
 // The block that calls `object` ("owner.name" or "owner.package.member").

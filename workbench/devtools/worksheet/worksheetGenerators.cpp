@@ -8,6 +8,7 @@
 #include "devtools/worksheet/generators.h"
 #include "devtools/worksheet/partText.h"
 #include "devtools/worksheet/worksheetModel.h"
+#include "shell/defaultButton.h"
 #include "shell/queryBind.h"
 
 #include <QCheckBox>
@@ -100,6 +101,8 @@ void TWorksheetGenerators::buildProcFunc()
     connect(btInsert, &QPushButton::clicked, this, &TWorksheetGenerators::btInsertClick);
     connect(tvSQL, &QTreeWidget::itemClicked, this, &TWorksheetGenerators::tvSQLClick);
     connect(edUser, &QLineEdit::editingFinished, this, &TWorksheetGenerators::btRefreshClick);
+    // Enter in the filters refreshes while this page is shown (the button is hidden with it).
+    setDefaultButton(&ws_, btRefresh);
 }
 
 void TWorksheetGenerators::buildTabela()
@@ -211,9 +214,10 @@ void TWorksheetGenerators::tvSQLClick()
     }
     try {
         db::TOracleQuery q(ws_.currDataBase);
-        q.SQL = QStringLiteral("select argument_name,data_type,default_value,in_out from all_arguments\n"
+        // Level 0 only: the fields of a record argument are no arguments of the call.
+        q.SQL = QStringLiteral("select argument_name,data_type,default_value,in_out,defaulted from all_arguments\n"
                                "where object_name=:objekt and owner=:upor and\n(:pack='A' or package_name=:pack)\n"
-                               "order by position");
+                               "and data_level=0\norder by position");
         bindString(q, QStringLiteral("upor"), owner.toUpper());
         bindString(q, QStringLiteral("objekt"), object);
         bindString(q, QStringLiteral("pack"), pack.toUpper());
@@ -224,12 +228,17 @@ void TWorksheetGenerators::tvSQLClick()
             const int r = sgParams->rowCount();
             sgParams->insertRow(r);
             const QStringList values{q.FieldAsString(0), q.FieldAsString(1).toLower(), q.FieldAsString(3), QString()};
+            const bool defaulted = q.FieldAsString(4) == QLatin1String("Y");
             for (int c = 0; c < 4; ++c) {
                 auto *i = new QTableWidgetItem(values[c]);
                 if (c < 3)
                     i->setFlags(i->flags() & ~Qt::ItemIsEditable);
                 sgParams->setItem(r, c, i);
             }
+            sgParams->item(r, 0)->setData(Qt::UserRole, defaulted);
+            if (defaulted)
+                sgParams->item(r, 3)->setToolTip(langText(ws_.fm.currLanguage, "Left empty, the default applies",
+                                                          "Prazno: velja privzeta vrednost"));
         }
     } catch (const db::EOracleError &e) {
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, ws_.fm.currLanguage);
@@ -246,7 +255,8 @@ void TWorksheetGenerators::btInsertClick()
                                                     : node->text(0);
     std::vector<CallArgument> args;
     for (int r = 0; r < sgParams->rowCount(); ++r)
-        args.push_back({cell(sgParams, r, 0), cell(sgParams, r, 1), cell(sgParams, r, 2), cell(sgParams, r, 3)});
+        args.push_back({cell(sgParams, r, 0), cell(sgParams, r, 1), cell(sgParams, r, 2), cell(sgParams, r, 3),
+                        sgParams->item(r, 0) && sgParams->item(r, 0)->data(Qt::UserRole).toBool()});
     ws_.setEditorText(QString());
     ws_.vstaviTekst(buildCallBlock(object, args, sgParams->isVisible(), ws_.fm.p_newLine));
 }

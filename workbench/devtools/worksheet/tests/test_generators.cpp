@@ -36,6 +36,27 @@ TEST(CallBlock, OutArgumentsAreDeclaredAndPassedByName)
                                     true, "\n"));
 }
 
+TEST(CallBlock, ADefaultedArgumentLeftEmptyIsLeftOutOfTheCall)
+{
+    struct Case {
+        const char *why;
+        std::vector<CallArgument> args;
+        const char *call;
+    } cases[] = {
+        {"empty: the default applies", {{"A", "NUMBER", "IN", "1"}, {"B", "VARCHAR2", "IN", "", true}},
+         "  tlvr.p(\n        A=> 1);"},
+        {"a typed value is passed", {{"A", "NUMBER", "IN", "1"}, {"B", "VARCHAR2", "IN", "y", true}},
+         "  tlvr.p(\n        A=> 1,\n        B=> 'y');"},
+        {"an OUT argument always goes in", {{"C", "NUMBER", "IN/OUT", "", true}}, "  tlvr.p(\n        C=> C);"},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = buildCallBlock(QStringLiteral("tlvr.p"), c.args, true, "\n").split('\n');
+        const int begin = int(lines.indexOf(QStringLiteral("begin ")));
+        ASSERT_GE(begin, 0) << c.why;
+        EXPECT_EQ(lines.mid(begin + 1, lines.size() - begin - 2).join('\n'), QString::fromLatin1(c.call)) << c.why;
+    }
+}
+
 TEST(CallBlock, WithoutArgumentGridTheCallHasEmptyParentheses)
 {
     EXPECT_EQ(buildCallBlock(QStringLiteral("tlvr.p"), {}, false, "\n"), QStringLiteral("-- tlvr.p\nbegin \n  tlvr.p();\nend;"));

@@ -456,3 +456,113 @@ TEST_F(PartWindows, ADoubleClickRunsTheStatementOnlyOutsideEditMode)
     fm->osOracle->Rollback();
 }
 
+TEST_F(PartWindows, TheCallBuilderWritesACallThatRuns)
+{
+    for (const char *sql : {
+             "create or replace procedure cb_p(a number, b varchar2 default 'x', c out number) is\n"
+             "begin\n  c := a + length(b);\n  dbms_output.put_line('c=' || c);\nend;",
+             "create or replace function cb_f(n number := 2) return varchar2 is\nbegin\n  return 'n=' || n;\nend;",
+             "create or replace function cb_none return number is\nbegin\n  return 7;\nend;",
+             "create or replace procedure cb_empty is\nbegin\n  dbms_output.put_line('empty');\nend;",
+             "create or replace package cb_pk is\n  function cb_twice(v number) return number;\nend;",
+             "create or replace package body cb_pk is\n  function cb_twice(v number) return number is\n  begin\n"
+             "    return 2 * v;\n  end;\nend;",
+         })
+        exec(*fm->osOracle, QString::fromLatin1(sql));
+    fm->currOwner = QStringLiteral("tlvr");
+    auto *w = new TfmWorkSheet(*fm, fm.get());
+    window = w;
+    w->show();
+    TWorksheetGenerators &g = *w->generators;
+    QAction *open = nullptr;
+    for (QAction *a : w->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Func/Proc/Package parameters"))
+            open = a;
+    ASSERT_TRUE(open);
+    open->trigger();
+    ASSERT_EQ(w->pcResp->currentWidget(), g.tabProcFunc);
+    QTest::keyClicks(g.edFilter, QStringLiteral("CB_"));
+    QTest::keyClick(g.edFilter, Qt::Key_Return);  // Refresh is the page's default button
+
+    // The node under a root (or under a package of the PACKAGE root) by its text.
+    const auto node = [&g](QTreeWidgetItem *root, const QString &text, const QString &member = QString()) {
+        QTreeWidgetItem *found = nullptr;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == text)
+                found = root->child(i);
+        if (found && !member.isEmpty()) {
+            QTreeWidgetItem *pkg = found;
+            found = nullptr;
+            g.tvSQL->expandItem(pkg);
+            for (int i = 0; i < pkg->childCount(); ++i)
+                if (pkg->child(i)->text(0) == member)
+                    found = pkg->child(i);
+        }
+        return found;
+    };
+    // Runs the written block in a session of its own and gives its output lines.
+    const auto run = [](const QString &block) {
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("PWDB"));
+        s.EnableServerOutput(100000);
+        db::TOracleQuery q(&s);
+        q.SQL = block;
+        q.Execute();
+        QStringList out;
+        for (QString line; s.GetServerOutputLine(line);)
+            out << line;
+        return out;
+    };
+
+    struct Case {
+        QTreeWidgetItem *root;
+        const char *node, *member;
+        QStringList values;  // typed into the Value column, row by row
+        const char *call;    // the line that calls the unit
+        QStringList output;
+    } cases[] = {
+        {g.tnProc, "tlvr.CB_P", "", {"5", "", ""}, "  tlvr.CB_P(", {"c=6"}},
+        {g.tnProc, "tlvr.CB_P", "", {"5", "abc", ""}, "  tlvr.CB_P(", {"c=8"}},
+        {g.tnFunc, "tlvr.CB_F", "", {"", ""}, "  dbms_output.put_line( tlvr.CB_F(", {"n=2"}},
+        {g.tnFunc, "tlvr.CB_F", "", {"", "4"}, "  dbms_output.put_line( tlvr.CB_F(", {"n=4"}},
+        {g.tnFunc, "tlvr.CB_NONE", "", {""}, "  dbms_output.put_line( to_char(tlvr.CB_NONE(", {"7"}},
+        {g.tnProc, "tlvr.CB_EMPTY", "", {}, "  tlvr.CB_EMPTY();", {"empty"}},
+        {g.tnPck, "tlvr.CB_PK", "CB_TWICE", {"", "21"}, "  dbms_output.put_line( to_char(tlvr.CB_PK.CB_TWICE(", {"42"}},
+    };
+    for (const Case &c : cases) {
+        const QString what = QString::fromLatin1(c.node) + QLatin1Char(' ') + QString::fromLatin1(c.member);
+        g.tvSQL->expandItem(c.root);
+        QTreeWidgetItem *item = node(c.root, QString::fromLatin1(c.node), QString::fromLatin1(c.member));
+        ASSERT_TRUE(item) << what.toStdString();
+        g.tvSQL->scrollToItem(item);
+        QTest::mouseClick(g.tvSQL->viewport(), Qt::LeftButton, {}, g.tvSQL->visualItemRect(item).center());
+        ASSERT_EQ(g.tvSQL->currentItem(), item) << what.toStdString();
+        ASSERT_EQ(g.sgParams->rowCount(), int(c.values.size())) << what.toStdString();
+        for (int r = 0; r < c.values.size(); ++r) {
+            if (c.values[r].isEmpty())
+                continue;
+            g.sgParams->setCurrentCell(r, 3);
+            QTest::keyClick(g.sgParams, Qt::Key_F2);
+            QLineEdit *cell = nullptr;  // the open cell editor (a closed one may linger until deleted)
+            for (QLineEdit *e : g.sgParams->viewport()->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    cell = e;
+            ASSERT_TRUE(cell) << what.toStdString();
+            QTest::keyClicks(cell, c.values[r]);
+            QTest::keyClick(cell, Qt::Key_Tab);
+            ASSERT_EQ(g.sgParams->item(r, 3)->text(), c.values[r]);
+        }
+        QTest::mouseClick(g.btInsert, Qt::LeftButton);
+        const QString block = w->editorText();
+        EXPECT_TRUE(block.split(QRegularExpression(QStringLiteral("\r?\n"))).contains(QString::fromLatin1(c.call)))
+            << what.toStdString() << "\n" << block.toStdString();
+        QStringList output;
+        try {
+            output = run(block);
+        } catch (const db::EOracleError &e) {
+            ADD_FAILURE() << what.toStdString() << ": " << e.Message().toStdString() << "\n" << block.toStdString();
+        }
+        EXPECT_EQ(output, c.output) << what.toStdString() << "\n" << block.toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}

@@ -182,13 +182,23 @@ TMessageForm *BuildMsgBoxForm(const QString &msg, TMsgDlgType type, TMsgDlgButto
     return form;
 }
 
-int ShowMsgBoxPos(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int left, int top,
-                  const QString &currLanguage)
+namespace {
+
+int showBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int left, int top,
+            int defaultKind, const QString &currLanguage)
 {
+    if (defaultKind < 0)
+        defaultKind = msgBoxDefaultButton(buttons, {});
     if (responder())
-        return responder()(MsgBoxRequest{msg, type, buttons, helpCtx, msgBoxDefaultButton(buttons, {}),
-                                         msgBoxCancelButton(buttons)});
+        return responder()(MsgBoxRequest{msg, type, buttons, helpCtx, defaultKind, msgBoxCancelButton(buttons)});
     std::unique_ptr<TMessageForm> form(BuildMsgBoxForm(msg, type, buttons, {}, currLanguage));
+    if (defaultKind >= 0)
+        for (QPushButton *b : form->findChildren<QPushButton *>()) {
+            const bool isDefault = b->objectName() == QLatin1String(msgButtonInfo(TMsgDlgBtn(defaultKind)).name);
+            b->setDefault(isDefault);
+            if (isDefault)
+                b->setFocus();
+        }
     const MsgBoxSettings &settings = msgBoxSettings();
     if (settings.color.isValid()) {
         QPalette p = form->palette();
@@ -206,6 +216,21 @@ int ShowMsgBoxPos(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, 
         pos.setY(top);
     form->move(pos);
     return form->exec();
+}
+
+} // namespace
+
+int ShowMsgBoxPos(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int left, int top,
+                  const QString &currLanguage)
+{
+    return showBox(msg, type, buttons, helpCtx, left, top, -1, currLanguage);
+}
+
+int ShowMsgBoxDefault(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultKind,
+                      const QString &currLanguage)
+{
+    return showBox(msg, type, buttons, 0, -1, -1, hasButton(buttons, defaultKind) ? int(defaultKind) : -1,
+                   currLanguage);
 }
 
 int ShowMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,

@@ -90,5 +90,9 @@ int ShowMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int
 // The platform's own message dialog, English buttons (Yes, No, OK, Cancel),
 // answered by the responder like every box. Returns the modal result.
 int ShowPlatformMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
+// As ShowMsgBox, with Return answering `defaultKind` (a warning before a
+// destructive step defaults to No).
+int ShowMsgBoxDefault(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultKind,
+                      const QString &currLanguage);
 
 } // namespace vesk

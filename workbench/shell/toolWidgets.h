@@ -3,7 +3,10 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vesk {
 
@@ -26,6 +29,20 @@ inline void typeInCapitals(QLineEdit *edit)
         edit->setText(t.toUpper());
         edit->setCursorPosition(pos);
     });
+}
+
+// The edit is at least wide enough to show `sample` (its longest usual content) whole.
+inline void widenFor(QLineEdit *edit, const QString &sample)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    const QMargins m = edit->textMargins();
+    // 2 px of the edit's own margin on each side and one for the caret.
+    const int text = edit->fontMetrics().horizontalAdvance(sample) + 2 * 2 + 1 + m.left() + m.right();
+    const QSize size =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edit->sizeHint().height()), edit);
+    edit->setMinimumWidth(std::max(size.width(), text + 2 * opt.lineWidth));
 }
 
 } // namespace vesk

@@ -376,6 +376,9 @@ bool THosting::dodajUporabnika(const Instalacija &inst, const QString &typed)
 
 bool THosting::brisiUporabnika(const QString &name)
 {
+    if (ui.askYes && !ui.askYes(QStringLiteral("ALI ZARES HOČETE BRISATI UPORABNIKA ") + name +
+                                         QStringLiteral(" IZ BAZE?  PAZLJIVO !!!")))
+        return false;
     try {
         if (!jeIdentifikator(name))
             throw EOracleError(1935, EOracleError::format(1935, QStringLiteral("missing user or role name")));
@@ -385,11 +388,12 @@ bool THosting::brisiUporabnika(const QString &name)
         bindString(q, QStringLiteral("upor"), name);
         q.Execute();
         osOracle.Commit();
-        return true;
     } catch (const EOracleError &e) {
         inform(e.Message());
         return false;
     }
+    inform(QStringLiteral("Uporabnik ") + name + QStringLiteral(" je brisan"));
+    return true;
 }
 
 int THosting::prepisiIzIsecUsers(const Instalacija &inst)
@@ -480,6 +484,8 @@ void bindPogoj(Q &q, const PogojBrisanja &p)
 
 QStringList THosting::skripteZaBrisanje(const PogojBrisanja &p)
 {
+    if (!p.napaka.isEmpty())
+        return {};
     TOracleQuery q(&osOracle);
     q.SQL = QStringLiteral(" select script_name from vesk_util.vesk_exs ") + p.where +
             QStringLiteral(" group by script_name order by script_name");
@@ -489,6 +495,10 @@ QStringList THosting::skripteZaBrisanje(const PogojBrisanja &p)
 
 bool THosting::brisiSkripte(const PogojBrisanja &p)
 {
+    if (!p.napaka.isEmpty()) {
+        inform(p.napaka);
+        return false;
+    }
     if (p.where.isEmpty())
         return false;
     if (ui.askYes && !ui.askYes(QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!")))

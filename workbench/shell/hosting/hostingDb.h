@@ -71,7 +71,7 @@ public:
     // A new application user of `inst`: refused when no identifier or when any
     // installation already lists it; the Oracle user made when missing.
     bool dodajUporabnika(const Instalacija &inst, const QString &name);
-    // "drop user" then the row; a failed drop keeps the row.
+    // After the warning: "drop user" then the row, and a message; a failed drop keeps the row.
     bool brisiUporabnika(const QString &name);
     // Copies the installation's ISEC_USERS as application users; returns how many.
     int prepisiIzIsecUsers(const Instalacija &inst);

@@ -1,5 +1,7 @@
 #include "shell/hosting/hostingRules.h"
 
+#include <QDate>
+
 namespace vesk::hosting {
 
 namespace {
@@ -157,8 +159,15 @@ PogojBrisanja pogojBrisanja(const QString &manjse, const QString &enaka, const Q
         p.binds.append({QStringLiteral("enaka"), enaka});
     }
     if (set(od)) {
-        parts << QStringLiteral(" script_date <= :od");
-        p.binds.append({QStringLiteral("od"), od});
+        // As the database reads DD.MM.YYYY: one or two digits for day and month.
+        const QDate d = QDate::fromString(od.trimmed(), QStringLiteral("d.M.yyyy"));
+        if (!d.isValid()) {
+            p.napaka = QStringLiteral("Izvedeno OD:  '") + od + QStringLiteral("'  ni datum (DD.MM.YYYY)!");
+            return p;
+        }
+        // The whole day counts: a statement run at noon of that day goes too.
+        parts << QStringLiteral(" script_date < to_date(:od,'DD.MM.YYYY') + 1");
+        p.binds.append({QStringLiteral("od"), d.toString(QStringLiteral("dd.MM.yyyy"))});
     }
     if (!parts.isEmpty())
         p.where = QStringLiteral(" where ") + parts.join(QStringLiteral(" and "));

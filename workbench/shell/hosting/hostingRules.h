@@ -64,10 +64,13 @@ struct BrisanjeInstalacije {
 BrisanjeInstalacije planBrisanja(const Instalacija &inst, const QStringList &uporabniki);
 
 // The delete condition of the script page with its binds: fields that are
-// neither "%" nor empty; " where " in front, empty when none is set.
+// neither "%" nor empty; " where " in front, empty when none is set. The date
+// "Izvedeno OD:" (DD.MM.YYYY) takes the statements run on that day or before;
+// a text that is no such date gives `napaka` and no condition may be used.
 struct PogojBrisanja {
     QString where;
     QList<std::pair<QString, QVariant>> binds;
+    QString napaka;
 };
 PogojBrisanja pogojBrisanja(const QString &manjse, const QString &enaka, const QString &od);
 // "Skripta enaka:" after leaving "Skripte manjše od:": its first character + "%".

@@ -39,6 +39,9 @@ std::function<void(TfmMain &, const QString &)> TfmMoreUsers::odpriSkripto;
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+// Longest usual contents of the filter edits.
+const QString kDatumVzorec = QStringLiteral("88.88.8888");
+const QString kSkriptaVzorec = QStringLiteral("UPD2000000%");
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
@@ -80,13 +83,14 @@ QString field(const db::TOracleDataSet *ds, const char *name)
 TfmMoreUsers::TfmMoreUsers(TfmMain &main, QWidget *parent) : QWidget(parent, Qt::Window), m_main(main)
 {
     setObjectName(QStringLiteral("fmMoreUsers"));
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Hidden when closed: the next opening shows the same page and filters.
     setWindowTitle(QStringLiteral("Več uporabnikov-hosting"));
     resize(1000, 680);
     hosting::HostingUi ui;
     ui.inform = [this](const QString &t) { m_main.sporociloInfo(t); };
     ui.askYes = [this](const QString &t) {
-        return ShowMsgBox(t, mtWarning, msgButtons({mbYes, mbNo}), 0, m_main.currLanguage) == mrYes;
+        // Every question here comes before a deletion: Return must not answer Yes.
+        return ShowMsgBoxDefault(t, mtWarning, msgButtons({mbYes, mbNo}), mbNo, m_main.currLanguage) == mrYes;
     };
     ui.progress = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
     mu = std::make_unique<hosting::THosting>(*main.osOracle, main, ui);
@@ -138,7 +142,7 @@ bool TfmMoreUsers::odpri(Lista &l, const QString &sql, const QList<std::pair<QSt
         }
         l.ds->Open();
         return true;
-    } catch (const db::EOracleError &e) {
+    } catch (const std::exception &e) {
         napaka(db::errorText(e));
         return false;
     }
@@ -147,6 +151,22 @@ bool TfmMoreUsers::odpri(Lista &l, const QString &sql, const QList<std::pair<QSt
 void TfmMoreUsers::napaka(const QString &text)
 {
     m_main.sporociloNapaka(text);
+}
+
+void TfmMoreUsers::varno(const std::function<void()> &step, bool wait)
+{
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    try {
+        step();
+    } catch (const std::exception &e) {
+        error = db::errorText(e);
+    }
+    if (wait)
+        QApplication::restoreOverrideCursor();
+    if (!error.isEmpty())
+        napaka(error);
 }
 
 void TfmMoreUsers::buildUi()
@@ -196,6 +216,8 @@ void TfmMoreUsers::buildScriptsPage()
     eddatumOD = edit(tabSkripte, "eddatumOD");
     edSkripte = edit(tabSkripte, "edSkripte", QStringLiteral("%"));
     typeInCapitals(edSkripte);
+    widenFor(eddatumOD, kDatumVzorec);
+    widenFor(edSkripte, kSkriptaVzorec);
     cbZap = new QComboBox(tabSkripte);
     cbZap->setObjectName(QStringLiteral("cbZap"));
     cbZap->addItems({QStringLiteral("INDEX"), QStringLiteral("UPORABNIK"), QStringLiteral("ZADNJA SKRIPTA"),
@@ -277,6 +299,7 @@ void TfmMoreUsers::buildLogFilePage()
     auto *l = new QVBoxLayout(tabLogFile);
     auto *bar = new QHBoxLayout;
     edLogFile = edit(tabLogFile, "edLogFile", QStringLiteral("c:\\importlog\\"));
+    widenFor(edLogFile, QStringLiteral("c:\\importlog\\instalacije\\"));
     laUpor = new QLabel(tabLogFile);
     laUpor->setObjectName(QStringLiteral("laUpor"));
     Button1 = button(tabLogFile, "Button1", QStringLiteral("Preberi"));
@@ -406,7 +429,8 @@ void TfmMoreUsers::buildInstallationsPage()
         ++r;
         // Typing in a shown row begins its editing; the passwords of that moment are remembered.
         connect(e, &QLineEdit::textEdited, this, [this] {
-            if (trenStateUser == QLatin1String("NONE") && vrsticaRegistra()) {
+            if (!m_urejanje && trenStateUser != QLatin1String("INSERT") && vrsticaRegistra()) {
+                m_urejanje = true;
                 trenStateUser = QStringLiteral("EDIT");
                 trenStaroGesloTlvr = field(quInstal.ds.get(), "PASS_TLVR");
                 trenStaroGesloZentor = field(quInstal.ds.get(), "PASS_ZENTOR");
@@ -425,7 +449,10 @@ void TfmMoreUsers::buildInstallationsPage()
     connect(btPost, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Post);
     connect(btCancel, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Cancel);
     connect(btRefresh, &QPushButton::clicked, this, [this] {
-        trenStateUser = QStringLiteral("NONE");
+        // An unposted new row is dropped; an edited state stays as it was.
+        if (trenStateUser == QLatin1String("INSERT"))
+            trenStateUser = QStringLiteral("NONE");
+        m_urejanje = false;
         odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
         dbUsers->selectRow(0);
         prikaziVrstico();
@@ -442,6 +469,8 @@ void TfmMoreUsers::buildUsersPage()
     typeInCapitals(edInst);
     edNovUporabnik = edit(TabUpor, "edNovUporabnik");
     typeInCapitals(edNovUporabnik);
+    widenFor(edInst, QStringLiteral("ZOZU0000%"));
+    widenFor(edNovUporabnik, QStringLiteral("I12UPORABNIK01"));
     btUporInsert = button(TabUpor, "btUporInsert", QStringLiteral("Dodaj"));
     btUporDelete = button(TabUpor, "btUporDelete", QStringLiteral("Briši uporabnika"));
     btRfsUpor = button(TabUpor, "btRfsUpor", QStringLiteral("&Osveži"));
@@ -483,6 +512,9 @@ void TfmMoreUsers::buildDeleteScriptsPage()
     edBrisiSkripteOd = edit(TabBrisiSkripte, "edBrisiSkripteOd", QStringLiteral("%"));
     typeInCapitals(edBrisiSkripteManjse);
     typeInCapitals(edBrisiSkripteLike);
+    widenFor(edBrisiSkripteManjse, kSkriptaVzorec);
+    widenFor(edBrisiSkripteLike, kSkriptaVzorec);
+    widenFor(edBrisiSkripteOd, kDatumVzorec);
     form->addRow(QStringLiteral("Skripte manjše od:"), edBrisiSkripteManjse);
     form->addRow(QStringLiteral("Skripta enaka:"), edBrisiSkripteLike);
     form->addRow(QStringLiteral("Izvedeno OD:"), edBrisiSkripteOd);
@@ -568,7 +600,7 @@ void TfmMoreUsers::pcMUChange()
             q.Execute();
             const QDateTime d = q.Field(0).toDateTime();
             eddatumOD->setText(d.isValid() ? d.toString(kDateFormat) : QString());
-        } catch (const db::EOracleError &e) {
+        } catch (const std::exception &e) {
             napaka(db::errorText(e));
         }
         btOsveziClick();
@@ -679,10 +711,10 @@ void TfmMoreUsers::prikaziSkripteInstalacije()
     if (rbManjkajoce->isChecked())
         odpri(quNapake,
               QStringLiteral("select script_name from vesk_util.vesk_exs\n"
-                             "where script_owner is not null and script_date >= :datum and script_name like :skripte\n"
+                             "where script_owner is not null and script_date >= :datum\n"
                              "minus\n"
                              "select script_name from vesk_util.vesk_exs where script_owner = :upor and script_date >= :datum"),
-              {{QStringLiteral("datum"), datum}, {QStringLiteral("skripte"), skripte}, {QStringLiteral("upor"), owner}});
+              {{QStringLiteral("datum"), datum}, {QStringLiteral("upor"), owner}});
     else
         odpri(quNapake,
               QStringLiteral("select script_name, script_counter, script_stat, script_date, script_err, script_cont\n"
@@ -715,6 +747,13 @@ void TfmMoreUsers::btPrikazSkriptZaBrisanjeClick()
 {
     const hosting::PogojBrisanja p = hosting::pogojBrisanja(
         edBrisiSkripteManjse->text(), edBrisiSkripteLike->text(), edBrisiSkripteOd->text());
+    if (!p.napaka.isEmpty()) {
+        // No list for a condition that cannot be used: it would not be what a delete takes.
+        quBrisaneSkripte.ds->Close();
+        napaka(p.napaka);
+        edBrisiSkripteOd->setFocus();
+        return;
+    }
     odpri(quBrisaneSkripte,
           QStringLiteral(" select script_name from vesk_util.vesk_exs ") + p.where + QStringLiteral(" group by script_name"),
           p.binds);
@@ -724,7 +763,13 @@ void TfmMoreUsers::btBrisanjeSkriptClick()
 {
     const hosting::PogojBrisanja p = hosting::pogojBrisanja(
         edBrisiSkripteManjse->text(), edBrisiSkripteLike->text(), edBrisiSkripteOd->text());
-    if (!mu->brisiSkripte(p))
+    if (!p.napaka.isEmpty()) {
+        btPrikazSkriptZaBrisanjeClick();
+        return;
+    }
+    bool done = false;
+    varno([&] { done = mu->brisiSkripte(p); });
+    if (!done)
         return;
     for (QLineEdit *e : {edBrisiSkripteManjse, edBrisiSkripteLike, edBrisiSkripteOd})
         e->setText(QStringLiteral("%"));
@@ -772,9 +817,7 @@ void TfmMoreUsers::btPrevediUporClick()
     const QString owner = field(quErrorUpor.ds.get(), "OWNER");
     if (owner.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    mu->prevediInvalide(owner);
-    QApplication::restoreOverrideCursor();
+    varno([&] { mu->prevediInvalide(owner); }, true);
     btErrorUporOsveziClick();
 }
 
@@ -783,12 +826,10 @@ void TfmMoreUsers::DBGUserNapakeCellClick()
     const db::TOracleDataSet *ds = quInvalid.ds.get();
     if (!ds->Active() || ds->RecordCount() == 0)
         return;
-    try {
+    varno([&] {
         meProcedura->setPlainText(mu->sestaviDDL(
             *m_main.osOracle, {field(ds, "OBJECT_NAME"), field(ds, "OBJECT_TYPE")}, laLastnik->text()));
-    } catch (const db::EOracleError &e) {
-        napaka(db::errorText(e));
-    }
+    });
 }
 
 void TfmMoreUsers::btPrevediInvalideClick()
@@ -796,13 +837,7 @@ void TfmMoreUsers::btPrevediInvalideClick()
     const auto inst = izbranaInstalacija();
     if (!inst)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        mu->prevediKotUporabnik(*inst, laLastnik->text() == m_main.currUserAsZentor);
-    } catch (const db::EOracleError &e) {
-        napaka(db::errorText(e));
-    }
-    QApplication::restoreOverrideCursor();
+    varno([&] { mu->prevediKotUporabnik(*inst, laLastnik->text() == m_main.currUserAsZentor); }, true);
     m_main.pAutoG = false;
     odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
     meProcedura->clear();
@@ -831,9 +866,8 @@ void TfmMoreUsers::btIzvediClick()
     if (!inst)
         return;
     meTrigg->clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList nok = mu->popraviIzLoga(*inst, edLogFile->text());
-    QApplication::restoreOverrideCursor();
+    QStringList nok;
+    varno([&] { nok = mu->popraviIzLoga(*inst, edLogFile->text()); }, true);
     meTrigg->setPlainText(nok.join(QLatin1Char('\n')));
 }
 
@@ -842,16 +876,17 @@ void TfmMoreUsers::btPrevediSpecialneBlokeClick()
     const auto inst = izbranaInstalacija();
     if (!inst)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    mu->prevediSpecialneBloke(*inst, withTrailingSlash(QCoreApplication::applicationDirPath()) + QStringLiteral("MU_proc/"));
-    QApplication::restoreOverrideCursor();
+    varno([&] {
+        mu->prevediSpecialneBloke(*inst, withTrailingSlash(QCoreApplication::applicationDirPath()) +
+                                             QStringLiteral("MU_proc/"));
+    }, true);
     osveziInstalacije();
 }
 
 void TfmMoreUsers::btVeskEXSClick()
 {
     if (const auto inst = izbranaInstalacija())
-        mu->prepisiVeskExs(*inst);
+        varno([&] { mu->prepisiVeskExs(*inst); }, true);
 }
 
 void TfmMoreUsers::prikaziVrstico()
@@ -865,20 +900,18 @@ void TfmMoreUsers::prikaziVrstico()
         {dbeZentor, "USER_ZENTOR"},  {DBEGesloZentor, "PASS_ZENTOR"}};
     for (const auto &[e, name] : rows)
         e->setText(field(ds, name));
-    trenStateUser = QStringLiteral("NONE");
+    m_urejanje = false;
 }
 
 void TfmMoreUsers::DBNavigator1Insert()
 {
-    std::pair<int, QString> last;
-    try {
-        last = mu->zadnjiIndeks();
-    } catch (const db::EOracleError &e) {
-        napaka(db::errorText(e));
+    std::optional<std::pair<int, QString>> last;
+    varno([&] { last = mu->zadnjiIndeks(); });
+    if (!last)
         return;
-    }
-    const Instalacija n = hosting::novaInstalacija(last.first, last.second);
+    const Instalacija n = hosting::novaInstalacija(last->first, last->second);
     trenStateUser = QStringLiteral("INSERT");
+    m_urejanje = false;
     dbeUserIndex->setText(QString::number(n.userIndex));
     dbeUserName->setText(n.userName);
     dbeFullName->clear();
@@ -892,33 +925,39 @@ void TfmMoreUsers::DBNavigator1Insert()
 
 void TfmMoreUsers::DBNavigator1Cancel()
 {
-    trenStateUser = QStringLiteral("NONE");
+    if (trenStateUser == QLatin1String("INSERT"))
+        trenStateUser = QStringLiteral("NONE");
     prikaziVrstico();
 }
 
 void TfmMoreUsers::DBNavigator1Post()
 {
-    if (trenStateUser == QLatin1String("NONE"))
+    const bool insert = trenStateUser == QLatin1String("INSERT");
+    if (!insert && !m_urejanje)
         return;
     const Instalacija row = urejenaVrstica();
-    const bool insert = trenStateUser == QLatin1String("INSERT");
-    // Refused before anything is stored: these names go into user statements.
-    if (!mu->shraniVrstico(row, insert))
+    bool stored = false;
+    varno([&] {
+        // Refused before anything is stored: these names go into user statements.
+        if (!mu->shraniVrstico(row, insert))
+            return;
+        stored = true;
+        if (insert)
+            mu->novaInstalacijaPost(row);
+        else
+            mu->spremeniGesla(row, trenStaroGesloTlvr, trenStaroGesloZentor);
+    }, true);
+    if (!stored)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (insert)
-        mu->novaInstalacijaPost(row);
-    else
-        mu->spremeniGesla(row, trenStaroGesloTlvr, trenStaroGesloZentor);
-    QApplication::restoreOverrideCursor();
+    // After a post a new row leaves the insert; an edited one stays EDIT until the next insert or delete.
     trenStateUser = insert ? QStringLiteral("NONE") : QStringLiteral("EDIT");
+    m_urejanje = false;
     trenStaroGesloTlvr = row.passTlvr;
     trenStaroGesloZentor = row.passZentor;
     odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
     for (int r = 0; r < quInstal.model->rowCount(); ++r)
         if (quInstal.ds->Value(r, quInstal.ds->FieldIndex(QStringLiteral("USERINDEX"))).toInt() == row.userIndex)
             dbUsers->selectRow(r);
-    trenStateUser = QStringLiteral("NONE");
     prikaziVrstico();
     osveziInstalacije();
 }
@@ -928,9 +967,8 @@ void TfmMoreUsers::brBrisanjeClick()
     const auto inst = vrsticaRegistra();
     if (!inst)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool done = mu->brisiInstalacijo(*inst);
-    QApplication::restoreOverrideCursor();
+    bool done = false;
+    varno([&] { done = mu->brisiInstalacijo(*inst); });
     if (!done)
         return;
     trenStateUser = QStringLiteral("NONE");
@@ -960,10 +998,8 @@ void TfmMoreUsers::DBNavigator2Insert()
     const auto inst = izbranaInstalacija();
     if (!inst || edNovUporabnik->text().trimmed().isEmpty())
         return;
-    if (mu->dodajUporabnika(*inst, edNovUporabnik->text()))
-        edNovUporabnik->clear();
-    else
-        edNovUporabnik->clear();  // a refused name is emptied
+    varno([&] { mu->dodajUporabnika(*inst, edNovUporabnik->text()); });
+    edNovUporabnik->clear();  // stored, or refused and emptied
     dbgInstEnter();
 }
 
@@ -972,7 +1008,7 @@ void TfmMoreUsers::DBNavigator2Delete()
     const QString name = field(quInstUpor.ds.get(), "USERNAME");
     if (name.isEmpty())
         return;
-    mu->brisiUporabnika(name);
+    varno([&] { mu->brisiUporabnika(name); });
     dbgInstEnter();
 }
 
@@ -981,11 +1017,14 @@ void TfmMoreUsers::BtPraviceClick()
     const auto inst = izbranaInstalacija();
     if (!inst)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    mu->nastaviPravice(*inst, QStringLiteral("GRUPE"));
-    mu->nastaviPravice(*inst, QStringLiteral("USERJI"));
-    QApplication::restoreOverrideCursor();
-    m_main.sporociloInfo(QStringLiteral("PRAVICE nastavljene"));
+    bool done = false;
+    varno([&] {
+        mu->nastaviPravice(*inst, QStringLiteral("GRUPE"));
+        mu->nastaviPravice(*inst, QStringLiteral("USERJI"));
+        done = true;
+    }, true);
+    if (done)
+        m_main.sporociloInfo(QStringLiteral("PRAVICE nastavljene"));
 }
 
 void TfmMoreUsers::btPrepisiClick()
@@ -993,9 +1032,7 @@ void TfmMoreUsers::btPrepisiClick()
     const auto inst = izbranaInstalacija();
     if (!inst)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    mu->prepisiIzIsecUsers(*inst);
-    QApplication::restoreOverrideCursor();
+    varno([&] { mu->prepisiIzIsecUsers(*inst); }, true);
     dbgInstEnter();
 }
 

@@ -153,9 +153,13 @@ private:
     hosting::Instalacija urejenaVrstica() const;
     QVariant datumOd() const;
     void napaka(const QString &text);
+    // Runs a step of a slot (with the wait cursor when `wait`): a database or
+    // other error is shown in the message box, never let out of the window.
+    void varno(const std::function<void()> &step, bool wait = false);
 
     TfmMain &m_main;
     bool m_filling = false;
+    bool m_urejanje = false;   // the shown register row is being edited
 };
 
 } // namespace vesk

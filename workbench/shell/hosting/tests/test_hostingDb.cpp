@@ -221,7 +221,9 @@ TEST_F(Hosting, NamesThatAreNoIdentifiersAreRefused)
     messages.clear();
     EXPECT_FALSE(h->dodajUporabnika(one, QStringLiteral("ZOZU1 CASCADE")));
     EXPECT_FALSE(h->brisiUporabnika(QStringLiteral("ZOZU1 CASCADE")));
-    EXPECT_EQ(messages.size(), 2);
+    // The refused name, the question before the drop, the refused drop.
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("ORA-01935")));
     // The schema user is still there with its objects.
     EXPECT_EQ(canLogOn(QStringLiteral("ZOZU1"), QStringLiteral("Z1")), QString());
     EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_inst_users")), QStringLiteral("0"));

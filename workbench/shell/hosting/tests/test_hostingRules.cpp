@@ -142,7 +142,7 @@ TEST(HostingRules, DeleteConditionIsBound)
         {"%", "ABC", "%", " where  script_name like :enaka || '%'", {QStringLiteral("enaka")}},
         {"M", "%", "", " where script_name <= :manjse", {QStringLiteral("manjse")}},
         {"M", "M%", "01.01.2020",
-         " where script_name <= :manjse and  script_name like :enaka || '%' and  script_date <= :od",
+         " where script_name <= :manjse and  script_name like :enaka || '%' and  script_date < to_date(:od,'DD.MM.YYYY') + 1",
          {QStringLiteral("manjse"), QStringLiteral("enaka"), QStringLiteral("od")}},
     };
     for (const Case &c : cases) {
@@ -157,6 +157,21 @@ TEST(HostingRules, DeleteConditionIsBound)
     const PogojBrisanja q = pogojBrisanja(QStringLiteral("%"), QStringLiteral("X' or 1=1 --"), QStringLiteral("%"));
     EXPECT_FALSE(q.where.contains(QStringLiteral("1=1")));
     EXPECT_EQ(q.binds.value(0).second.toString(), QStringLiteral("X' or 1=1 --"));
+    // The date is bound as the database reads DD.MM.YYYY; a text that is no date gives no condition.
+    struct DateCase {
+        const char *typed, *bound;
+    } dates[] = {{"1.2.2020", "01.02.2020"}, {" 31.12.1999 ", "31.12.1999"}, {"xyz", nullptr},
+                 {"32.01.2020", nullptr},    {"2020-01-01", nullptr},        {"01.01.2020 or 1=1", nullptr}};
+    for (const DateCase &c : dates) {
+        const PogojBrisanja d = pogojBrisanja(QStringLiteral("%"), QStringLiteral("%"), QLatin1String(c.typed));
+        if (c.bound) {
+            EXPECT_TRUE(d.napaka.isEmpty()) << c.typed;
+            EXPECT_EQ(d.binds.value(0).second.toString(), QLatin1String(c.bound)) << c.typed;
+        } else {
+            EXPECT_TRUE(d.where.isEmpty()) << c.typed;
+            EXPECT_TRUE(d.napaka.contains(QLatin1String(c.typed))) << c.typed;
+        }
+    }
     EXPECT_EQ(enakaIzManjse(QStringLiteral("SKR100")), QStringLiteral("S%"));
     EXPECT_EQ(enakaIzManjse(QString()), QStringLiteral("%"));
 }

@@ -1,5 +1,6 @@
 // The hosting window over a demo database with two hosted installations.
 #include "common/IDialogs.h"
+#include "db/local/testhooks.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
@@ -18,11 +19,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vesk;
+
+QT_BEGIN_NAMESPACE
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -158,4 +167,286 @@ TEST_F(Window, RegisterInsertProposesTheNextInstallation)
     w->btCancel->click();
     EXPECT_EQ(w->trenStateUser, QStringLiteral("NONE"));
     EXPECT_EQ(w->dbeTlvr->text(), QStringLiteral("TLVR"));
+}
+
+namespace {
+
+void systemExec(const QString &sql)
+{
+    db::TOracleSession s;
+    wbtest::logOn(s, QStringLiteral("SYSTEM"), QString::fromLatin1(server::kSystemPassword), QStringLiteral("DEMO"));
+    wbtest::exec(s, sql);
+    s.Commit();
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Clicks the grid's row whose `field` is `value`, as the user does; false when there is none.
+bool clickRow(QTableView *grid, const QString &field, const QString &value)
+{
+    auto *model = static_cast<db::DataSetModel *>(grid->model());
+    db::TOracleDataSet *ds = model->dataSet();
+    const int col = ds->FieldIndex(field);
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (ds->Value(r, col).toString() == value) {
+            const QModelIndex i = model->index(r, col);
+            grid->scrollTo(i);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(i).center());
+            return ds->RecNo() == r;
+        }
+    return false;
+}
+
+QStringList shownNames(const TfmMoreUsers::Lista &l)
+{
+    QStringList names;
+    if (!l.ds->Active())
+        return names;
+    const int col = l.ds->FieldIndex(QStringLiteral("SCRIPT_NAME"));
+    for (int r = 0; r < l.model->rowCount(); ++r)
+        names << l.ds->Value(r, col).toString();
+    return names;
+}
+
+} // namespace
+
+TEST_F(Window, DeleteScriptsByDateTakesOnlyStatementsRunOnOrBeforeIt)
+{
+    const QString stored = readBack(QStringLiteral("select script_name || ':' || script_owner from vesk_util.vesk_exs order by 1"));
+    for (const char *row : {"'OLD100', 'TLVR', to_date('10.05.2019','DD.MM.YYYY')",
+                            "'OLD200', 'ZOZU2', to_date('01.01.2020 10:30','DD.MM.YYYY HH24:MI')",
+                            "'NEW300', 'ZOZU2', to_date('02.01.2020','DD.MM.YYYY')",
+                            "'NEW400', 'TLVR', to_date('15.06.2021','DD.MM.YYYY')"})
+        systemExec(QStringLiteral("insert into vesk_util.vesk_exs (script_name, script_owner, script_date, "
+                                  "script_counter, script_stat) values (") +
+                   QLatin1String(row) + QStringLiteral(", 1, 'X')"));
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->pcMU->setCurrentWidget(w->TabBrisiSkripte);
+    typeInto(w->edBrisiSkripteOd, QStringLiteral("01.01.2020"));
+    QTest::mouseClick(w->btPrikazSkriptZaBrisanje, Qt::LeftButton);
+    // Run on the day (at any hour) or before it, of every owner.
+    EXPECT_EQ(shownNames(w->quBrisaneSkripte), QStringList({QStringLiteral("OLD100"), QStringLiteral("OLD200")}));
+    messages.clear();
+    QTest::mouseClick(w->btBrisanjeSkript, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"),
+                                     QStringLiteral("Skripte so brisane")}));
+    // The later statements of both owners stay, with all that was stored before.
+    EXPECT_EQ(readBack(QStringLiteral("select script_name || ':' || script_owner from vesk_util.vesk_exs order by 1")),
+              QStringLiteral("NEW300:ZOZU2;NEW400:TLVR;") + stored);
+    EXPECT_EQ(w->edBrisiSkripteOd->text(), QStringLiteral("%"));
+    systemExec(QStringLiteral("delete vesk_util.vesk_exs where script_name like 'NEW%'"));
+}
+
+TEST_F(Window, DeleteScriptsRefusesADateThatIsNoDate)
+{
+    const QString stored = readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs"));
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->pcMU->setCurrentWidget(w->TabBrisiSkripte);
+    for (const char *typed : {"XYZ", "32.01.2020", "2020-01-01", "01.01.2020' OR 'A'='A"}) {
+        SCOPED_TRACE(typed);
+        typeInto(w->edBrisiSkripteOd, QLatin1String(typed));
+        messages.clear();
+        QTest::mouseClick(w->btPrikazSkriptZaBrisanje, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QLatin1String(typed)) && messages[0].contains(QStringLiteral("ni datum")));
+        EXPECT_TRUE(shownNames(w->quBrisaneSkripte).isEmpty());
+        messages.clear();
+        // Not even asked: nothing can be deleted by it.
+        QTest::mouseClick(w->btBrisanjeSkript, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("ni datum")));
+        EXPECT_EQ(w->edBrisiSkripteOd->text(), QLatin1String(typed));
+        EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs")), stored);
+    }
+}
+
+TEST_F(Window, ReturnOnADeleteQuestionDeletesNothing)
+{
+    const QString stored = readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs"));
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    // The real boxes, answered with Return as a hurried user would.
+    setMsgBoxResponder({});
+    QStringList asked;
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [&asked] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            for (auto *label : box->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    asked << label->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    enter.start(20);
+
+    w->pcMU->setCurrentWidget(w->TabBrisiSkripte);
+    typeInto(w->edBrisiSkripteLike, QStringLiteral("UPD"));
+    QTest::mouseClick(w->btBrisanjeSkript, Qt::LeftButton);
+
+    w->pcMU->setCurrentWidget(w->tabUsers);
+    ASSERT_TRUE(clickRow(w->dbUsers, QStringLiteral("USERNAME"), QStringLiteral("ZOZU2")));
+    QTest::mouseClick(w->brBrisanje, Qt::LeftButton);
+    enter.stop();
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+
+    EXPECT_EQ(asked, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"),
+                                  QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!")}));
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs")), stored);
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_instalations")), QStringLiteral("2"));
+}
+
+TEST_F(Window, DeletingAnApplicationUserAsksFirstAndReports)
+{
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->pcMU->setCurrentWidget(w->TabUpor);
+    ASSERT_TRUE(clickRow(w->dbgInst, QStringLiteral("USERNAME"), QStringLiteral("ZOZU2")));
+    typeInto(w->edNovUporabnik, QStringLiteral("ana"));
+    QTest::mouseClick(w->btUporInsert, Qt::LeftButton);
+    ASSERT_EQ(readBack(QStringLiteral("select userName from vesk_util.vesk_inst_users")), QStringLiteral("ANA"));
+    ASSERT_EQ(readBack(QStringLiteral("select count(*) from all_users where username = 'ANA'")), QStringLiteral("1"));
+
+    ASSERT_TRUE(clickRow(w->dbgUpor, QStringLiteral("USERNAME"), QStringLiteral("ANA")));
+    messages.clear();
+    wbtest::answerMessageBoxes(messages, mbNo, mrNo);
+    QTest::mouseClick(w->btUporDelete, Qt::LeftButton);
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("ANA")));
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from all_users where username = 'ANA'")), QStringLiteral("1"));
+    EXPECT_EQ(readBack(QStringLiteral("select userName from vesk_util.vesk_inst_users")), QStringLiteral("ANA"));
+
+    messages.clear();
+    ASSERT_TRUE(clickRow(w->dbgUpor, QStringLiteral("USERNAME"), QStringLiteral("ANA")));
+    QTest::mouseClick(w->btUporDelete, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], QStringLiteral("Uporabnik ANA je brisan"));
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from all_users where username = 'ANA'")), QStringLiteral("0"));
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_inst_users")), QStringLiteral("0"));
+    EXPECT_EQ(w->quInstUpor.model->rowCount(), 0);
+}
+
+TEST_F(Window, RegisterStaysInEditAfterAPost)
+{
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->pcMU->setCurrentWidget(w->tabUsers);
+    ASSERT_TRUE(clickRow(w->dbUsers, QStringLiteral("USERNAME"), QStringLiteral("ZOZU2")));
+    typeInto(w->dbeFullName, QStringLiteral("Druga"));
+    QTest::mouseClick(w->btPost, Qt::LeftButton);
+    EXPECT_EQ(w->trenStateUser, QStringLiteral("EDIT"));
+    EXPECT_EQ(readBack(QStringLiteral("select fullName from vesk_util.vesk_instalations where userIndex = 2")),
+              QStringLiteral("Druga"));
+    // Another row's editing remembers that row's passwords: no ALTER USER for an unchanged one.
+    ASSERT_TRUE(clickRow(w->dbUsers, QStringLiteral("USERNAME"), QStringLiteral("TLVR")));
+    EXPECT_EQ(w->trenStateUser, QStringLiteral("EDIT"));
+    messages.clear();
+    typeInto(w->dbeFullName, QStringLiteral("Prva"));
+    QTest::mouseClick(w->btPost, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(w->trenStateUser, QStringLiteral("EDIT"));
+    EXPECT_EQ(readBack(QStringLiteral("select fullName from vesk_util.vesk_instalations order by userIndex")),
+              QStringLiteral("Prva;Druga"));
+    // The next insert ends it; a cancelled insert leaves nothing in progress.
+    QTest::mouseClick(w->btInsert, Qt::LeftButton);
+    EXPECT_EQ(w->trenStateUser, QStringLiteral("INSERT"));
+    QTest::mouseClick(w->btCancel, Qt::LeftButton);
+    EXPECT_EQ(w->trenStateUser, QStringLiteral("NONE"));
+    systemExec(QStringLiteral("update vesk_util.vesk_instalations set fullName = null"));
+}
+
+TEST_F(Window, MissingScriptsDetailListsEveryNameSinceTheDate)
+{
+    systemExec(QStringLiteral("insert into vesk_util.vesk_exs (script_name, script_counter, script_stat, script_owner, "
+                              "script_date) values ('ZZZ900', 1, 'X', 'TLVR', sysdate)"));
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    typeInto(w->edSkripte, QStringLiteral("UPD2"));
+    QTest::mouseClick(w->rbManjkajoce, Qt::LeftButton);
+    QTest::mouseClick(w->btOsvezi, Qt::LeftButton);
+    // Only ZOZU2 misses a script named UPD2...; its detail lists all it misses since the date.
+    ASSERT_EQ(w->quPregled.model->rowCount(), 1);
+    ASSERT_TRUE(clickRow(w->dbgInstall, QStringLiteral("USERNAME"), QStringLiteral("ZOZU2")));
+    QStringList missing = shownNames(w->quNapake);
+    missing.sort();
+    EXPECT_EQ(missing, QStringList({QStringLiteral("UPD200"), QStringLiteral("ZZZ900")}));
+    EXPECT_FALSE(w->dbmNapaka->isVisible());
+    systemExec(QStringLiteral("delete vesk_util.vesk_exs where script_name = 'ZZZ900'"));
+}
+
+TEST_F(Window, ClosedWindowComesBackWithItsPageAndFilters)
+{
+    registerHostingOpeners(*fm, {});
+    QAction *open = fm->action(QStringLiteral("mmInstalationsformoreusers"));
+    ASSERT_TRUE(open);
+    open->trigger();
+    auto *w = fm->findChild<TfmMoreUsers *>();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible());
+    w->pcMU->setCurrentWidget(w->TabUpor);
+    typeInto(w->edInst, QStringLiteral("zozu%"));
+    QTest::mouseClick(w->btRfsUpor, Qt::LeftButton);
+    w->close();
+    QApplication::processEvents();
+    ASSERT_EQ(fm->findChildren<TfmMoreUsers *>().size(), 1);
+    EXPECT_FALSE(w->isVisible());
+    open->trigger();
+    ASSERT_EQ(fm->findChildren<TfmMoreUsers *>().size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pcMU->currentWidget(), w->TabUpor);
+    EXPECT_EQ(w->edInst->text(), QStringLiteral("ZOZU%"));
+    EXPECT_EQ(w->quInst.model->rowCount(), 1);
+    w->close();
+}
+
+TEST_F(Window, FilterEditsShowTheirWholeContent)
+{
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    const struct {
+        QWidget *page;
+        QLineEdit *edit;
+        const char *text;
+    } cases[] = {
+        {w->tabSkripte, w->eddatumOD, "31.12.2026"},
+        {w->tabSkripte, w->edSkripte, "UPD200100"},
+        {w->TabBrisiSkripte, w->edBrisiSkripteManjse, "UPD200100"},
+        {w->TabBrisiSkripte, w->edBrisiSkripteLike, "UPD200100"},
+        {w->TabBrisiSkripte, w->edBrisiSkripteOd, "31.12.2026"},
+        {w->TabUpor, w->edInst, "ZOZU12"},
+        {w->TabUpor, w->edNovUporabnik, "I12NOVAKOVA"},
+        {w->tabLogFile, w->edLogFile, "c:\\importlog\\"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit->objectName().toStdString());
+        w->pcMU->setCurrentWidget(c.page);
+        c.edit->setText(QLatin1String(c.text));
+        QApplication::processEvents();
+        // With the caret after the last character the first one is still shown: nothing is cut.
+        c.edit->setCursorPosition(int(qstrlen(c.text)));
+        EXPECT_EQ(c.edit->cursorPositionAt(QPoint(c.edit->contentsRect().left() + 3, c.edit->height() / 2)), 0);
+    }
+}
+
+TEST_F(Window, ADatabaseErrorInAStepIsShownAndTheWindowGoesOn)
+{
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->pcMU->setCurrentWidget(w->tabUsers);
+    ASSERT_TRUE(clickRow(w->dbUsers, QStringLiteral("USERNAME"), QStringLiteral("ZOZU2")));
+    messages.clear();
+    db::local::testing::failNext(QStringLiteral("vesk_inst_users"), 942, QStringLiteral("table or view does not exist"));
+    QTest::mouseClick(w->brBrisanje, Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[1].contains(QStringLiteral("ORA-00942")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_instalations")), QStringLiteral("2"));
+    EXPECT_TRUE(w->isVisible());
 }

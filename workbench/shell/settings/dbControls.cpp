@@ -39,9 +39,9 @@ bool TDataSource::guarded(const std::function<void()> &f)
     try {
         f();
         return true;
-    } catch (const db::EOracleError &e) {
+    } catch (const std::exception &e) {
         if (onError)
-            onError(e.Message());
+            onError(db::errorText(e));
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include "shell/fmMain.h"
 #include "shell/settings/setupDb.h"
 #include "shell/settings/setupRules.h"
+#include "shell/toolWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +192,7 @@ QWidget *TFmSetup::buildParamPage()
         return g;
     };
     edDateFormat = edit(page, "edDateFormat");
+    widenFor(edDateFormat, QStringLiteral("DD.MM.YYYY HH24:MI:SS"));
     edUser = edit(page, "edUser");
     edPassword = edit(page, "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
@@ -241,6 +243,7 @@ QWidget *TFmSetup::buildParamPage()
                     0, 2);
     edVerUser = edit(page, "edVerUser");
     edVerType = edit(page, "edVerType");
+    widenFor(edVerType, QStringLiteral("PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,TRIGGER"));
     edVerFile = edit(page, "edVerFile");
     edLastVer = edit(page, "edLastVer");
     grid->addWidget(group("GroupBox5", "Version Check",
@@ -510,6 +513,11 @@ void TFmSetup::showEvent(QShowEvent *e)
     if (!m_activated) {
         m_activated = true;
         FormActivate();
+        // Centred on the screen (not over the main window), at the size its filled pages need.
+        layout()->activate();
+        resize(size().expandedTo(minimumSizeHint()));
+        if (const QScreen *s = screen())
+            move(s->availableGeometry().center() - rect().center());
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -184,6 +185,25 @@ TEST_F(Windows, SetupSaveWritesTheSettingsAndKeepsTheLoader)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+TEST_F(Windows, SetupOpensCentredOnTheScreenWithItsEditsReadable)
+{
+    fm->move(0, 0);
+    fm->currVerType = QStringLiteral("PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,TRIGGER");
+    fm->currentDateFormat = QStringLiteral("DD.MM.YYYY HH24:MI:SS");
+    auto *w = new TFmSetup(*fm, {}, fm.get());
+    w->show();
+    QApplication::processEvents();
+    const QRect screen = w->screen()->availableGeometry();
+    // Within a frame's width of the screen's centre.
+    EXPECT_LE((w->frameGeometry().center() - screen.center()).manhattanLength(), 10);
+    for (QLineEdit *e : {w->edVerType, w->edDateFormat}) {
+        SCOPED_TRACE(e->objectName().toStdString());
+        // With the caret after the last character the first one is still shown.
+        e->setCursorPosition(int(e->text().size()));
+        EXPECT_EQ(e->cursorPositionAt(QPoint(e->contentsRect().left() + 3, e->height() / 2)), 0);
+    }
+}
+
 TEST_F(Windows, SetupWrongDateFormatKeepsTheDialogOpen)
 {
     auto *w = new TFmSetup(*fm, {});
@@ -198,6 +218,42 @@ TEST_F(Windows, SetupWrongDateFormatKeepsTheDialogOpen)
     EXPECT_EQ(fm->currentDateFormat, before);
     EXPECT_EQ(fm->currLoader, "other.sh");
     EXPECT_EQ(messages, QStringList{"Wrong DATE FORMAT"});
+}
+
+TEST_F(Windows, SetupDateFormatTheDatabaseRefusesIsNeitherUsedNorSaved)
+{
+    const struct {
+        const char *typed;
+        bool accepted;
+    } cases[] = {{"XYZQ", false}, {"DD.MM.YYYY HH99", false}, {"YYYY-MM-DD", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QFile::remove(TKript::iniFileName());
+        fm->currentDateFormat = QStringLiteral("DD.MM.YYYY");
+        messages.clear();
+        auto *w = new TFmSetup(*fm, {});
+        w->show();
+        typeInto(w->edDateFormat, QLatin1String(c.typed));
+        QTest::mouseClick(w->btSaveToDisk, Qt::LeftButton);
+        QApplication::processEvents();
+        const QString expected = c.accepted ? QLatin1String(c.typed) : QStringLiteral("DD.MM.YYYY");
+        EXPECT_EQ(messages, c.accepted ? QStringList() : QStringList{QStringLiteral("Wrong DATE FORMAT")});
+        EXPECT_EQ(fm->currentDateFormat, expected);
+        EXPECT_EQ(ProfileFile(TKript::iniFileName()).readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_DATE_FORMAT")),
+                  expected);
+        if (!c.accepted) {
+            // "Change" keeps the dialog open on the refused format.
+            auto *again = new TFmSetup(*fm, {});
+            again->show();
+            typeInto(again->edDateFormat, QLatin1String(c.typed));
+            QTest::mouseClick(again->btChangeParam, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_TRUE(again->isVisible());
+            EXPECT_EQ(fm->currentDateFormat, expected);
+            again->close();
+        }
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Windows, SetupSavesThePasswordOfTheLoggedOnUser)
@@ -375,6 +431,39 @@ TEST_F(Windows, AboutShowsItsThreeTrees)
     w->btExit->click();
     QApplication::processEvents();
     EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(w) < 0);
+}
+
+TEST_F(Windows, AboutStartParametersFollowTheBatchCommands)
+{
+    auto *w = new TfmAbout;
+    w->show();
+    // Each command of the batch with its required and [optional] parameters.
+    const struct {
+        const char *keyword;
+        int required, optional;
+    } commands[] = {
+        {"SAVELOGINDATA", 0, 0}, {"USELOGINDATA", 0, 0},   {"CLEARLOGINDATA", 0, 0},   {"LANGUAGE", 1, 0},
+        {"LARGERB", 1, 1},       {"RESTRICTEDLOGIN", 1, 1}, {"CONNECT", 2, 1},         {"OWNER", 1, 0},
+        {"SCRIPT", 2, 0},        {"GRANT", 2, 0},           {"COMPARE", 2, 1},         {"CHECK_TABLES", 0, 3},
+        {"SISTEM", 0, 1},        {"IZVEDISQL", 1, 0},       {"REFRESH", 1, 0},         {"LASTVERSIONCHECK", 1, 0},
+        {"IMPORT", 1, 0},        {"VERSION", 2, 1},         {"ERRORS", 0, 1},          {"SHOWLOG", 1, 0},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.keyword);
+        const QList<QTreeWidgetItem *> found =
+            w->twStart->findItems(QLatin1String(c.keyword) + QLatin1Char(' '), Qt::MatchStartsWith) +
+            w->twStart->findItems(QLatin1String(c.keyword), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        const QStringList words = found[0]->text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts).mid(1);
+        int required = 0, optional = 0;
+        for (const QString &word : words)
+            ++(word.startsWith(QLatin1Char('[')) ? optional : required);
+        EXPECT_EQ(required, c.required);
+        EXPECT_EQ(optional, c.optional);
+    }
+    // The second file of COMPARE is where the current structure is dumped, not an owner.
+    const QString compare = w->twStart->findItems(QStringLiteral("COMPARE "), Qt::MatchStartsWith).value(0)->text(0);
+    EXPECT_EQ(compare.split(QLatin1Char(' ')).value(2), QStringLiteral("dumpfile"));
 }
 
 // --- system parameters ---

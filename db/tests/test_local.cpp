@@ -411,3 +411,22 @@ TEST(LocalDatabase, ToDateMasksConvertTheSameRunAfterRun) {
             EXPECT_EQ(got, c.date);
         }
 }
+
+// A new session's date format is Oracle's for the AMERICA territory until the
+// session sets another.
+TEST(LocalDatabase, NewSessionsUseTheDefaultDateFormat) {
+    TOracleSession s;
+    localtest::logOn(s, sharedFolder(), QStringLiteral("ct"), QStringLiteral("secret"));
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select to_char(to_date('2026-06-05', 'YYYY-MM-DD')), "
+                           "to_char(to_date('05-jun-26'), 'YYYY-MM-DD') from dual");
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("05-JUN-26|2026-06-05"));
+    q.SQL = QStringLiteral("select 1 from dual where sysdate > '01.01.2000'");
+    try {
+        q.Execute();
+        ADD_FAILURE() << "a text in another format is refused";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1843);
+    }
+}

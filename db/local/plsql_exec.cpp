@@ -1760,12 +1760,22 @@ QVariant Runner::callSqlFunction(CallInfo &ci) {
         }
         sql += QLatin1Char(')');
     }
+    // SQL sees a bound date as a number: a date's text and the dates TRUNC and
+    // ROUND give back are the session's and dates here
+    const QString fn = ci.path.size() == 1 ? ci.path[0].toUpper() : QString();
+    const bool dateFirst = !b.empty() && isDate(b[0].value);
+    if (dateFirst && b.size() == 1 && fn == QLatin1String("TO_CHAR"))
+        return dateToText(c_, b[0].value.toDateTime());
     sql += QStringLiteral(" FROM DUAL");
     int rows = 0;
     auto cur = c_.run(sql, b, rows, -1);
     if (!cur || !cur->next())
         return {};
-    return cur->value(0);
+    QVariant v = cur->value(0);
+    if (dateFirst && (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) &&
+        (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
+        v = fromDays(v.toDouble());
+    return v;
 }
 
 // ------------------------------------------------------------------ compiling

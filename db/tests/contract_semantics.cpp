@@ -314,9 +314,10 @@ TEST_P(DriverContract, PlsqlConvertsDatesWithTheSessionDateFormat) {
     run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
     TOracleQuery q(s.get());
     q.SQL = QStringLiteral("declare\n  d date;\nbegin\n  d := '05.06.2026';\n"
-                           "  :r := to_char(d, 'YYYY-MM-DD') || ' ' || d;\nend;");
+                           "  :r := to_char(d, 'YYYY-MM-DD') || ' ' || d || ' ' || to_char(d + 1) || ' ' ||\n"
+                           "        to_char(round(d, 'YEAR'), 'YYYY-MM-DD');\nend;");
     q.DeclareVariable(QStringLiteral("r"), otString);
     q.Execute();
-    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2026-06-05 05.06.2026"));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2026-06-05 05.06.2026 06.06.2026 2026-01-01"));
     EXPECT_EQ(codeOf(*s, QStringLiteral("declare\n  d date;\nbegin\n  d := '32.06.2026';\nend;")), 1847);
 }

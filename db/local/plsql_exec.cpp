@@ -344,6 +344,8 @@ const QString &bindName(size_t i) {
     return more;
 }
 
+Decl *packageMember(Unit &pkg, const QString &name, size_t args);
+
 class Runner {
 public:
     Runner(LocalConnection &c, std::vector<driver::Bind> *binds, const TriggerCall *trigger)
@@ -1032,6 +1034,22 @@ public:
             b->value = value.typeId() == QMetaType::Bool ? QVariant() : convertTo(value, b->type);
             return;
         }
+        case Expr::Call: {
+            // a variable of a stored package's specification
+            const CallInfo &ci = *target.call;
+            std::shared_ptr<Unit> keep = packageInstance(ci.storedOwner, ci.storedPackage);
+            const Decl *d = packageMember(*keep, ci.storedName, 0);
+            if (!d || !d->isPublic)
+                oraError(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(ci.storedName));
+            if (d->kind != Decl::Variable || d->type.kind == TypeSpec::Record || d->type.kind == TypeSpec::RefCursor ||
+                d->type.kind == TypeSpec::Collection)
+                oraError(6550, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target")
+                                   .arg(ci.path.join(QLatin1Char('.'))));
+            if (d->notNull && isNull(value))
+                valueError(QStringLiteral("NULL value assigned to a variable declared NOT NULL"));
+            slot(d).v = convert(value, d->type, d->name);
+            return;
+        }
         default:
             oraError(6550, QStringLiteral("PLS-00363: expression cannot be used as an assignment target"));
         }
@@ -1472,6 +1490,7 @@ public:
     // ---------------------------------------------------------------- calls
 
     QVariant call(CallInfo &ci, bool function);
+    std::shared_ptr<Unit> packageInstance(const QString &owner, const QString &name);
     QVariant callUnit(Unit &sub, CallInfo &ci, bool function, const std::shared_ptr<Unit> &keep);
     QVariant callBuiltin(CallInfo &ci, bool function);
     QVariant callSqlFunction(CallInfo &ci);
@@ -1552,6 +1571,28 @@ Loaded &loadUnit(LocalConnection &c, const QString &owner, const QString &name, 
     return l;
 }
 
+// The session's instance of a stored package, its state set up at the first use.
+std::shared_ptr<Unit> Runner::packageInstance(const QString &owner, const QString &name) {
+    Loaded &l = loadUnit(c_, owner, name, true);
+    std::shared_ptr<Unit> keep = l.unit;
+    if (!l.initialised) {
+        std::shared_ptr<Frame> frame = l.frame = std::make_shared<Frame>();
+        frame->values.resize(size_t(keep->slotCount));
+        keep->active = frame.get();
+        l.initialised = true;
+        if (keep->block) {
+            Runner init(c_, nullptr, nullptr);
+            init.text_ = keep->text;
+            init.unitOfBlock_ = keep.get();
+            init.runBlock(*keep->block, *keep);
+        }
+        keep->active = frame.get();
+        return keep;
+    }
+    keep->active = l.frame.get();
+    return keep;
+}
+
 Decl *packageMember(Unit &pkg, const QString &name, size_t args) {
     if (pkg.scopes.empty())
         return nullptr;
@@ -1578,25 +1619,22 @@ QVariant Runner::call(CallInfo &ci, bool function) {
         return callSqlFunction(ci);
     // stored
     bool package = !ci.storedPackage.isEmpty();
-    Loaded &l = loadUnit(c_, ci.storedOwner, package ? ci.storedPackage : ci.storedName, package);
-    std::shared_ptr<Unit> keep = l.unit;
-    if (!package)
+    if (!package) {
+        std::shared_ptr<Unit> keep = loadUnit(c_, ci.storedOwner, ci.storedName, false).unit;
         return callUnit(*keep, ci, function, keep);
-    if (!l.initialised) {
-        l.frame = std::make_shared<Frame>();
-        l.frame->values.resize(size_t(keep->slotCount));
-        keep->active = l.frame.get();
-        l.initialised = true;
-        if (keep->block) {
-            Runner init(c_, nullptr, nullptr);
-            init.text_ = keep->text;
-            init.unitOfBlock_ = keep.get();
-            init.runBlock(*keep->block, *keep);
-        }
     }
-    keep->active = l.frame.get();
+    std::shared_ptr<Unit> keep = packageInstance(ci.storedOwner, ci.storedPackage);
     Decl *d = packageMember(*keep, ci.storedName, ci.args.size());
-    if (!d || d->kind != Decl::Subprogram || !d->sub)
+    if (d && d->isPublic && (d->kind == Decl::Variable || d->kind == Decl::Constant) && !ci.hasParens) {
+        if (!function)
+            oraError(6550, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(ci.storedName));
+        Slot &s = slot(d);
+        if (d->type.kind == TypeSpec::Record || d->type.kind == TypeSpec::RefCursor)
+            oraError(6550, QStringLiteral("PLS-00999: implementation restriction (may be temporary) a package's record or cursor "
+                                          "variable read from outside the package is not supported by the local database"));
+        return s.v;
+    }
+    if (!d || !d->isPublic || d->kind != Decl::Subprogram || !d->sub)
         oraError(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(ci.storedName));
     if (!d->sub->block)
         oraError(6550, QStringLiteral("PLS-00328: A subprogram body must be defined for the forward declaration of %1.").arg(ci.storedName));

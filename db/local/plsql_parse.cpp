@@ -458,6 +458,8 @@ private:
         expectIsAs();
         Block b;
         declarations(b, true);
+        for (Decl *d : std::as_const(scope_->names))
+            d->isPublic = true;
         unit_->block = std::make_unique<Block>();
         for (Decl *d : b.decls)
             unit_->block->decls.push_back(d);
@@ -1208,8 +1210,10 @@ private:
     ExprPtr primaryTarget() {
         size_t where = k_;
         ExprPtr e = primary();
+        // pkg.name may be a variable of a stored package's specification: looked up when assigned
+        const bool packageItem = e->kind == Expr::Call && !e->call->storedPackage.isEmpty() && !e->call->hasParens;
         if (e->kind != Expr::Var && e->kind != Expr::Field && e->kind != Expr::BindVar && e->kind != Expr::BindField &&
-            e->kind != Expr::Element)
+            e->kind != Expr::Element && !packageItem)
             fail(where, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target").arg(at(where).text));
         if (e->kind == Expr::Var && e->decl->kind == Decl::Constant)
             fail(where, QStringLiteral("PLS-00363: expression '%1' cannot be used as an assignment target").arg(e->decl->name));

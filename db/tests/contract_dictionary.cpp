@@ -20,6 +20,19 @@ QString rows(TOracleSession &s, const QString &sql) {
     return out.join(QLatin1Char(';'));
 }
 
+// Runs a block with an out bind :r; the value of :r, or the error's text.
+QString blockResult(TOracleSession &s, const QString &block) {
+    TOracleQuery q(&s);
+    q.SQL = block;
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    try {
+        q.Execute();
+    } catch (const EOracleError &e) {
+        return e.Message();
+    }
+    return q.GetVariable(QStringLiteral("r")).toString();
+}
+
 } // namespace
 
 // One row per argument, the return of a function as position 0 without a
@@ -192,4 +205,46 @@ TEST_P(DriverContract, PrimaryKeyColumnsHaveNoNotNullCheck) {
         EXPECT_EQ(code, 1400) << c.ddl;
     }
     run(*s, QStringLiteral("drop table ct_dict_pk"));
+}
+
+// A variable of a package's specification is read and assigned from any
+// block or unit, and keeps its value for the session; what only the body
+// declares stays hidden.
+TEST_P(DriverContract, PackageVariablesAreReachedFromOutside) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace package ct_state is\n"
+                           "  cnt number := 5;\n  lim constant number := 10;\n  tag varchar2(3);\n"
+                           "  procedure bump;\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_state is\n"
+                           "  hidden number := 1;\n"
+                           "  procedure bump is begin cnt := cnt + 1; end;\n"
+                           "  procedure secret is begin null; end;\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_state_get return number is\nbegin\n  return ct_state.cnt;\nend;"));
+    const struct {
+        const char *block;
+        const char *result;  // :r, or the start of the error
+    } cases[] = {
+        {"begin :r := ct_state.cnt; end;", "5"},
+        {"begin ct_state.cnt := 40; ct_state.bump; :r := ct_state.cnt; end;", "41"},
+        {"begin :r := ct_state_get; end;", "41"},
+        {"begin ct_state.cnt := ct_state.cnt * 2; :r := ct_state_get; end;", "82"},
+        {"declare x number; begin x := ct_state.lim + ct_state.cnt; :r := x; end;", "92"},
+        {"begin ct_state.tag := 'ab'; :r := ct_state.tag || '!'; end;", "ab!"},
+        {"begin :r := ct_state.hidden; end;", "ORA-06550"},
+        {"begin ct_state.hidden := 2; end;", "ORA-06550"},
+        {"begin ct_state.secret; end;", "ORA-06550"},
+        {"begin ct_state.lim := 3; end;", "ORA-06550"},
+        {"begin ct_state.tag := 'abcd'; end;", "ORA-06502"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(blockResult(*s, QLatin1String(c.block)).startsWith(QLatin1String(c.result)))
+            << c.block << ": " << blockResult(*s, QLatin1String(c.block)).toStdString();
+    // the errors name what is not there
+    EXPECT_TRUE(blockResult(*s, QStringLiteral("begin :r := ct_state.hidden; end;")).contains(QLatin1String("PLS-00302")));
+    EXPECT_TRUE(blockResult(*s, QStringLiteral("begin ct_state.lim := 3; end;")).contains(QLatin1String("PLS-00363")));
+    // the state is the session's own
+    auto other = logon();
+    EXPECT_EQ(blockResult(*other, QStringLiteral("begin :r := ct_state.cnt; end;")), QStringLiteral("5"));
+    run(*s, QStringLiteral("drop function ct_state_get"));
+    run(*s, QStringLiteral("drop package ct_state"));
 }

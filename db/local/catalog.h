@@ -44,6 +44,12 @@ private:
     qlonglong version_ = 0;
 };
 
+// The pipes of a database live as long as its instance: when a session opens
+// the database after all of its sessions have ended, the pipes of the last
+// run are gone, as after an instance restart. Call inside the transaction
+// that lists the new session.
+void clearPipesOfEndedInstance(sqlite3 *catalog);
+
 // Dates are stored as REAL days: the Julian day number of the date plus the
 // fraction of the day, so that midnight is a whole number, dates compare and
 // subtract as Oracle's do and TRUNC of a date is the numeric floor.

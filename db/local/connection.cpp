@@ -396,7 +396,15 @@ void LocalConnection::open() {
     s.bind(1, user_).bind(2, qlonglong(QCoreApplication::applicationPid()))
         .bind(3, internal_ ? program + QStringLiteral(" (J000)") : program)
         .bind(4, toDays(QDateTime::currentDateTime())).bind(5, osUser()).bind(6, QSysInfo::machineHostName());
-    s.run();
+    exec(cat_, QStringLiteral("begin immediate"));
+    try {
+        clearPipesOfEndedInstance(cat_);
+        s.run();
+        exec(cat_, QStringLiteral("commit"));
+    } catch (...) {
+        exec(cat_, QStringLiteral("rollback"));
+        throw;
+    }
     sid_ = int(sqlite3_last_insert_rowid(cat_));
     registerSession(this);
     if (!internal_)

@@ -8,6 +8,7 @@
 #include "db/local/connection.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
+#include "db/local/system.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -59,9 +60,9 @@ QString pipeName(const QVariant &v) {
 }
 
 // A private pipe is its creator's (and SYS's) alone.
-void checkAccess(Session &s, const PipeDef &d) {
+void checkAccess(Session &s, const QString &name, const PipeDef &d) {
     if (d.exists && d.isPrivate && d.owner != s.connection().userId() && s.user() != QLatin1String("SYS"))
-        Session::raise(23322, QStringLiteral("insufficient privilege to access pipe"));
+        Session::raise(23322, QStringLiteral("Privilege error accessing pipe %1").arg(name));
 }
 
 qlonglong pipeBytes(sqlite3 *cat, const QString &name) {
@@ -117,14 +118,14 @@ void registerPipes() {
     registerProcedure(QStringLiteral("DBMS_PIPE.PURGE"), 1, 1, [](Session &s, Args &a) {
         const QString name = pipeName(a[0]);
         sqlite3 *cat = s.connection().catalog();
-        checkAccess(s, pipeDef(cat, name));
+        checkAccess(s, name, pipeDef(cat, name));
         removeMessages(cat, name);
     }, {QStringLiteral("PIPENAME")});
     registerFunction(QStringLiteral("DBMS_PIPE.SEND_MESSAGE"), 1, 3, [](Session &s, Args &a) -> QVariant {
         const QString name = pipeName(a[0]);
         sqlite3 *cat = s.connection().catalog();
         const PipeDef d = pipeDef(cat, name);
-        checkAccess(s, d);
+        checkAccess(s, name, d);
         auto &b = s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE"));
         const QString message = b.out.join(itemSeparator);
         const qlonglong size = message.toUtf8().size();
@@ -142,7 +143,7 @@ void registerPipes() {
     }, otInteger);
     registerFunction(QStringLiteral("DBMS_PIPE.RECEIVE_MESSAGE"), 1, 2, [](Session &s, Args &a) -> QVariant {
         const QString name = pipeName(a[0]);
-        checkAccess(s, pipeDef(s.connection().catalog(), name));
+        checkAccess(s, name, pipeDef(s.connection().catalog(), name));
         QString msg;
         if (!s.receivePipe(name, timeoutArg(a.value(1)), msg))
             return 1;
@@ -153,7 +154,7 @@ void registerPipes() {
         const QString name = pipeName(a[0]);
         sqlite3 *cat = s.connection().catalog();
         const PipeDef d = pipeDef(cat, name);
-        checkAccess(s, d);
+        checkAccess(s, name, d);
         if (d.exists)
             return 0;
         const bool isPrivate = !a.value(2).isValid() || a[2].isNull() || a[2].toBool();
@@ -167,7 +168,7 @@ void registerPipes() {
     registerFunction(QStringLiteral("DBMS_PIPE.REMOVE_PIPE"), 1, 1, [](Session &s, Args &a) -> QVariant {
         const QString name = pipeName(a[0]);
         sqlite3 *cat = s.connection().catalog();
-        checkAccess(s, pipeDef(cat, name));
+        checkAccess(s, name, pipeDef(cat, name));
         Stmt d(cat, QStringLiteral("delete from pipe_defs where name=?"));
         d.bind(1, name);
         d.run();
@@ -182,6 +183,15 @@ void registerPipes() {
 } // namespace
 
 void registerPipeBuiltins() { registerPipes(); }
+
+void clearPipesOfEndedInstance(sqlite3 *catalog) {
+    cleanDeadSessions(catalog);
+    Stmt q(catalog, QStringLiteral("select 1 from sessions limit 1"));
+    if (q.step())
+        return;
+    q.reset();
+    exec(catalog, QStringLiteral("delete from pipes; delete from pipe_defs"));
+}
 
 void Session::sendPipe(const QString &pipe, const QString &message) {
     Stmt q(c_.catalog(), QStringLiteral("insert into pipes(name, message) values(?, ?)"));

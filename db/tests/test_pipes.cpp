@@ -63,3 +63,44 @@ TEST_F(Pipes, PrivatePipesBelongToTheirCreator) {
     EXPECT_EQ(errorCode(*other, QStringLiteral("declare r integer; begin r := dbms_pipe.remove_pipe('LOCK_ALL'); end;")), 0);
     EXPECT_EQ(errorCode(*app, QStringLiteral("declare r integer; begin r := dbms_pipe.remove_pipe('LOCK_APP'); end;")), 0);
 }
+
+// Pipes live as long as the instance: while a session of the database is
+// open they stay, and once every session has ended the next session finds
+// none (as after a restart). A refused pipe is named in the error.
+TEST_F(Pipes, PipesEndWithTheLastSessionOfTheDatabase) {
+    const QString create = QStringLiteral("declare r integer; begin r := dbms_pipe.create_pipe('REFRESH'); end;");
+    const QString send = QStringLiteral("declare r integer; begin dbms_pipe.pack_message('m'); "
+                                        "r := dbms_pipe.send_message('PUBLIC_Q'); end;");
+    const QString pipes = QStringLiteral("select name from v$db_pipes order by name");
+    auto app = logon("app");
+    run(*app, create);
+    run(*app, send);
+    {
+        auto other = logon("other");
+        QString message;
+        try {
+            run(*other, create);
+        } catch (const EOracleError &e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, QStringLiteral("ORA-23322: Privilege error accessing pipe REFRESH"));
+    }
+    // a session still open keeps them for the sessions that come
+    {
+        auto reader = logon("app");
+        TOracleQuery q(reader.get());
+        q.SQL = pipes;
+        q.Execute();
+        EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("PUBLIC_Q;REFRESH"));
+    }
+    app.reset();
+    // every session has ended: the next one starts with no pipes
+    auto other = logon("other");
+    EXPECT_EQ(errorCode(*other, create), 0);
+    auto adm = logon("adm");
+    TOracleQuery q(adm.get());
+    q.SQL = QStringLiteral("select pi.name, us.username from v$db_pipes pi, all_users us where us.user_id(+) = pi.ownerid");
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("REFRESH|OTHER"));
+    EXPECT_EQ(errorCode(*logon("app"), create), 23322);
+}

@@ -22,10 +22,12 @@ struct Unit;
 struct Stmt;
 struct Decl;
 struct Cursor;
+struct Expr;
 
 struct RecordType {
     QStringList fields;  // upper case
     std::vector<TOracleType> types;
+    std::vector<std::shared_ptr<const Expr>> defaults;  // a field's := or DEFAULT value, or null
     int indexOf(const QString &f) const { return int(fields.indexOf(f)); }
 };
 using RecordTypeRef = std::shared_ptr<const RecordType>;

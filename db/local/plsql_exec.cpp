@@ -416,8 +416,12 @@ public:
             if (d->type.kind == TypeSpec::Record)
                 s.rtype = d->type.record;
             if (s.rtype)
-                for (int i = 0; i < s.rtype->fields.size(); ++i)
-                    s.fields << QVariant();
+                for (int i = 0; i < s.rtype->fields.size(); ++i) {
+                    const auto &deflt = s.rtype->defaults.size() > size_t(i) ? s.rtype->defaults[size_t(i)] : nullptr;
+                    TypeSpec ft;
+                    ft.type = s.rtype->types[size_t(i)];
+                    s.fields << (deflt ? convertField(eval(*deflt), ft) : QVariant());
+                }
             if (d->type.kind == TypeSpec::Collection) {
                 auto c = std::make_shared<Coll>();
                 c->byString = d->type.byString;
@@ -1214,14 +1218,12 @@ public:
             if (handling_.empty())
                 return 0;
             auto [code, text] = currentError();
-            return text == QLatin1String("User-Defined Exception") ? 1 : -code;
+            return text == QLatin1String("User-Defined Exception") ? 1 : code == 1403 ? 100 : -code;
         }
         case Expr::SqlErrm: {
             if (!e.args.empty()) {
                 QVariant v = eval(*e.args[0]);
-                int code = int(std::abs(number(v).toLongLong()));
-                return code == 0 ? QStringLiteral("ORA-0000: normal, successful completion")
-                                 : EOracleError::format(code, raiseText(code));
+                return errorMessage(number(v).toLongLong());
             }
             return handling_.empty() ? QStringLiteral("ORA-0000: normal, successful completion") : currentError().second;
         }
@@ -1355,6 +1357,28 @@ public:
         oraError(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(m));
     }
 
+    // SQLERRM(n): the message of the error being handled when n is its code,
+    // else the message the code stands for.
+    QString errorMessage(qlonglong n) {
+        if (n == 0)
+            return QStringLiteral("ORA-0000: normal, successful completion");
+        if (n == 100)
+            n = -1403;
+        if (n > 0)
+            return QStringLiteral("-%1: non-ORACLE exception").arg(n);
+        const int code = int(std::min<qlonglong>(-n, 99999999));
+        if (!handling_.empty()) {
+            auto [current, text] = currentError();
+            if (current == code && text != QLatin1String("User-Defined Exception"))
+                return text;
+        }
+        if (code >= 20000 && code <= 20999)
+            return EOracleError::format(code, QString());
+        if (code >= 50000)
+            return QStringLiteral("ORA-%1: Message %1 not found;  product=RDBMS; facility=ORA").arg(code);
+        return EOracleError::format(code, raiseText(code));
+    }
+
     std::pair<int, QString> currentError() {
         try {
             std::rethrow_exception(handling_.back());
@@ -1380,10 +1404,22 @@ public:
             p.runText = QStringLiteral("SELECT ") + p.text + QStringLiteral(" FROM DUAL");
             p.tokens = tokenize(p.runText);
         }
-        auto cur = c_.run(p.runText, p.tokens, b, rows, -1);
-        if (!cur || !cur->next())
-            return {};
-        return cur->value(0);
+        return procedural([&] {
+            auto cur = c_.run(p.runText, p.tokens, b, rows, -1);
+            return cur && cur->next() ? cur->value(0) : QVariant();
+        });
+    }
+
+    // A text that is no number fails a procedural statement with VALUE_ERROR;
+    // INVALID_NUMBER is for SQL statements.
+    template <class F> static QVariant procedural(F f) {
+        try {
+            return f();
+        } catch (const EOracleError &e) {
+            if (e.ErrorCode() == 1722)
+                valueError(QStringLiteral("character to number conversion error"));
+            throw;
+        }
     }
 
     QVariant binary(const Expr &e) {
@@ -1806,10 +1842,10 @@ QVariant Runner::callSqlFunction(CallInfo &ci) {
         return dateToText(c_, b[0].value.toDateTime());
     sql += QStringLiteral(" FROM DUAL");
     int rows = 0;
-    auto cur = c_.run(sql, b, rows, -1);
-    if (!cur || !cur->next())
-        return {};
-    QVariant v = cur->value(0);
+    QVariant v = procedural([&] {
+        auto cur = c_.run(sql, b, rows, -1);
+        return cur && cur->next() ? cur->value(0) : QVariant();
+    });
     if (dateFirst && (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) &&
         (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
         v = fromDays(v.toDouble());

@@ -565,10 +565,11 @@ private:
                 rt->fields << ident();
                 TypeSpec f = type();
                 rt->types.push_back(f.type);
+                rt->defaults.emplace_back();
                 if (accept("NOT"))
                     expect("NULL");
                 if (accept(":=") || accept("DEFAULT"))
-                    expr();
+                    rt->defaults.back() = expr();
             } while (accept(","));
             expect(")");
             d->type.kind = TypeSpec::Record;

@@ -248,3 +248,38 @@ TEST_P(DriverContract, PackageVariablesAreReachedFromOutside) {
     run(*s, QStringLiteral("drop function ct_state_get"));
     run(*s, QStringLiteral("drop package ct_state"));
 }
+
+// Record fields start with their declared defaults; a text that is no number
+// fails a procedural statement with VALUE_ERROR and a SQL statement with
+// INVALID_NUMBER; SQLERRM(code) as documented, the message of the error being
+// handled for its own code.
+TEST_P(DriverContract, PlsqlValuesAndErrorMessagesAsDocumented) {
+    auto s = logon();
+    const QString catchBoth = QStringLiteral(" exception when value_error then :r := 'VALUE_ERROR'; "
+                                             "when invalid_number then :r := 'INVALID_NUMBER'; end;");
+    const struct {
+        QString block;
+        const char *result;
+    } cases[] = {
+        {"declare type t is record (a number := 5, b varchar2(5) default 'x', c number); v t; "
+         "begin :r := v.a || v.b || nvl(to_char(v.c), '-'); end;", "5x-"},
+        {"declare type t is record (a number := 5); v t; begin v.a := 7; declare w t; begin :r := v.a || w.a; end; end;", "75"},
+        {"declare n number; begin n := 'abc';" + catchBoth, "VALUE_ERROR"},
+        {"declare n number; begin n := to_number('abc');" + catchBoth, "VALUE_ERROR"},
+        {"declare n number; s varchar2(5) := '1x'; begin n := s + 1;" + catchBoth, "VALUE_ERROR"},
+        {"declare n number; begin select to_number('abc') into n from dual;" + catchBoth, "INVALID_NUMBER"},
+        {"begin raise_application_error(-20001, 'boom'); exception when others then :r := sqlerrm(sqlcode); end;",
+         "ORA-20001: boom"},
+        {"begin raise no_data_found; exception when others then :r := sqlcode || ' ' || sqlerrm(sqlcode); end;",
+         "100 ORA-01403: no data found"},
+        {"begin :r := sqlerrm(0); end;", "ORA-0000: normal, successful completion"},
+        {"begin :r := sqlerrm; end;", "ORA-0000: normal, successful completion"},
+        {"begin :r := sqlerrm(100); end;", "ORA-01403: no data found"},
+        {"begin :r := sqlerrm(-1403); end;", "ORA-01403: no data found"},
+        {"begin :r := sqlerrm(-6511); end;", "ORA-06511: PL/SQL: cursor already open"},
+        {"begin :r := sqlerrm(200); end;", "-200: non-ORACLE exception"},
+        {"begin :r := sqlerrm(-50000); end;", "ORA-50000: Message 50000 not found;  product=RDBMS; facility=ORA"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(blockResult(*s, c.block), QLatin1String(c.result)) << c.block.toStdString();
+}

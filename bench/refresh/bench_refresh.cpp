@@ -4,14 +4,18 @@
 //                                  DORLIN.BR_SRC@DORLIN with the generated block,
 //                                  run as the refresh window runs it (worker on
 //                                  a session of its own, pipe read on another)
+// bench_refresh delete DIR         the same refresh with "Delete records" on:
+//                                  BR_DST starts with 1 % of rows more, which
+//                                  have no partner in BR_SRC and go; every
+//                                  written row is looked up in BR_SRC@DORLIN
 // bench_refresh insert DIR         the peer: empties it, then one INSERT ... SELECT
 //                                  over the link
 // bench_refresh pipe DIR [msgs]    a block sending `msgs` messages (default
 //                                  20000) to the pipe "REFRESH" while the poll
 //                                  reads them
-// bench_refresh all DIR            refresh, insert and pipe in one process
+// bench_refresh all DIR            refresh, delete, insert and pipe in one process
 // Each run prints its own seconds, rows/s (or messages/s) and a check of what
-// the copy left (row count and sum of the ids); "all" also the ratio.
+// the copy left (row count and sum of the ids); "all" also the ratios.
 #include "admin/refresh/refreshBlock.h"
 #include "admin/refresh/refreshRun.h"
 #include "db/oracle.h"
@@ -83,7 +87,7 @@ int sourceRows(const QString &demo)
     return int(q.FieldAsInteger(0));
 }
 
-// Seconds of the copy; `how` is "refresh" or "insert".
+// Seconds of the copy; `how` is "refresh", "delete" (the refresh with deletes) or "insert".
 double copy(const QString &demo, const QString &how)
 {
     db::TOracleSession main, thread;
@@ -91,14 +95,21 @@ double copy(const QString &demo, const QString &how)
     thread.ThreadSafe = true;
     logOn(thread, QStringLiteral("TLVR"), demo);
     exec(main, QStringLiteral("delete from br_dst"));
+    const bool deletes = how == QLatin1String("delete");
+    if (deletes) {
+        const int rows = sourceRows(demo);
+        exec(main, QStringLiteral("begin for i in %1 .. %2 loop insert into br_dst (id, naziv) values (i, 'gone'); "
+                                  "end loop; end;").arg(rows + 1).arg(rows + rows / 100));
+    }
     main.Commit();
     QElapsedTimer t;
     t.start();
-    if (how == QLatin1String("refresh")) {
+    if (how == QLatin1String("refresh") || deletes) {
         admin::RefreshSettings s;
         s.source = QStringLiteral("DORLIN.BR_SRC@DORLIN");
         s.dest = QStringLiteral("TLVR.BR_DST");
         s.key = {{QStringLiteral("ID"), QStringLiteral("NUMBER")}};
+        s.deletes = deletes;
         for (const char *c : {"ID", "NAZIV", "OPIS", "CENA", "DATUM"})
             s.columns.push_back({QLatin1String(c), false});
         admin::RefreshWorkerState state;
@@ -156,7 +167,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 3) {
-        std::fprintf(stderr, "usage: bench_refresh setup|refresh|insert|pipe|all DIR [count]\n");
+        std::fprintf(stderr, "usage: bench_refresh setup|refresh|delete|insert|pipe|all DIR [count]\n");
         return 2;
     }
     server::registerLocalServerObjects();
@@ -164,14 +175,16 @@ int main(int argc, char *argv[])
     const QString demo = QDir(dir).filePath(QStringLiteral("DEMO"));
     if (mode == QLatin1String("setup"))
         setup(dir, a.size() > 3 ? a[3].toInt() : 100000);
-    else if (mode == QLatin1String("refresh") || mode == QLatin1String("insert"))
+    else if (mode == QLatin1String("refresh") || mode == QLatin1String("delete") || mode == QLatin1String("insert"))
         copy(demo, mode);
     else if (mode == QLatin1String("pipe"))
         pipe(demo, a.size() > 3 ? a[3].toInt() : 20000);
     else if (mode == QLatin1String("all")) {
         const double r = copy(demo, QStringLiteral("refresh"));
+        const double d = copy(demo, QStringLiteral("delete"));
         const double i = copy(demo, QStringLiteral("insert"));
         std::printf("refresh / insert-select: %.1f\n", r / i);
+        std::printf("refresh with deletes / refresh: %.1f\n", d / r);
         pipe(demo, 20000);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));

@@ -75,11 +75,11 @@ TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *
 // The statement with the tables it names behind links read into temporary
 // tables (links.h); the statement itself when it names none.
 const std::vector<Token> &withRemoteTables(LocalConnection &c, const std::vector<Token> &statement,
-                                           std::vector<Token> &localized) {
+                                           const std::vector<driver::Bind> &binds, std::vector<Token> &localized) {
     if (std::none_of(statement.begin(), statement.end(), [](const Token &t) { return t.op("@"); }))
         return statement;
     localized = statement;
-    fetchRemoteTables(c, localizeRemoteTables(localized));
+    localizeRemoteTables(c, localized, binds);
     return localized;
 }
 
@@ -1084,7 +1084,7 @@ void LocalConnection::checkRights(const std::vector<Token> &tokens) { checkState
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {
     std::vector<Token> localized;
-    const std::vector<Token> &tokens = withRemoteTables(*this, statement, localized);
+    const std::vector<Token> &tokens = withRemoteTables(*this, statement, binds, localized);
     checkRights(tokens);
     Rewritten rw;
     sqlite3_stmt *st = prepareTokens(tokens, rw, binds, {}, true);
@@ -1105,7 +1105,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
     if (runRemoteDml(*this, statement, binds, rows))
         return;
     std::vector<Token> localized;
-    const std::vector<Token> &allTokens = withRemoteTables(*this, statement, localized);
+    const std::vector<Token> &allTokens = withRemoteTables(*this, statement, binds, localized);
     checkRights(allTokens);
     // a table with triggers or keys to other schemas
     if (rowDml(*this, allTokens, binds, rows, &allTokens == &statement ? sig : nullptr))

@@ -20,6 +20,7 @@ namespace vesk::db::local {
 
 struct RowRules;
 class CatalogWatch;
+struct LinkTables;
 
 class LocalConnection : public driver::Connection {
 public:
@@ -67,6 +68,8 @@ public:
     // Sessions behind the database links used (links.h), by link name; they
     // commit and roll back with this one.
     std::map<QString, std::unique_ptr<LocalConnection>> linkSessions;
+    // The statements that fill this session's tables of remote rows (links.cpp).
+    std::shared_ptr<LinkTables> linkTables;
     // What the session knows of triggers (triggers.cpp); DDL run by the session
     // counts up so that it is read again.
     std::shared_ptr<RowRules> rowRules;

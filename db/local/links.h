@@ -28,17 +28,14 @@ class LocalConnection;
 // in c's statement text.
 LocalConnection &linkSession(LocalConnection &c, const QString &link, int offset = -1);
 
-// A table of another database as a statement names it ([owner.]name@link).
-struct RemoteTable {
-    QString link, owner, name;
-    QString table;  // the temporary table of the session that holds its rows
-    int pos = 0;    // of the name in the statement
-};
-// Replaces every [owner.]name@link in a statement's tokens by the temporary
-// table that will hold its rows (keeping the name as the alias).
-std::vector<RemoteTable> localizeRemoteTables(std::vector<Token> &tokens);
-// Reads the rows of each remote table, through its link, into its temporary table.
-void fetchRemoteTables(LocalConnection &c, const std::vector<RemoteTable> &tables);
+// Replaces every [owner.]name@link in a statement's tokens by a temporary
+// table (the name kept as its alias) and reads into it, through the link, the
+// rows the statement may need: the conditions of the statement's WHERE on that
+// table alone (a column against a constant or a bind with =, <>, <, >, <=, >=,
+// BETWEEN, IN, LIKE or IS [NOT] NULL, joined by AND) go to the other side, so a
+// keyed lookup reads its rows by the remote indexes; without such conditions,
+// or when they cannot be handed over safely, the table is read whole.
+void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const std::vector<driver::Bind> &binds);
 // An INSERT, UPDATE or DELETE of a table behind a link runs on that link's
 // session (its text without the link); false when the statement writes here.
 bool runRemoteDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows);

@@ -24,6 +24,7 @@ std::vector<Fail> fails;
 std::vector<QString> blocks;
 QHash<QString, int> counts;
 std::atomic<int> blocked{0};
+std::atomic<int> linkRows{0};
 }
 
 namespace testing {
@@ -48,8 +49,10 @@ int executions(const QString &pattern) {
     std::lock_guard l(m);
     return counts.value(pattern);
 }
+int linkRowsRead() { return linkRows.load(); }
 void clear() {
     std::lock_guard l(m);
+    linkRows = 0;
     fails.clear();
     blocks.clear();
     counts.clear();
@@ -79,6 +82,8 @@ void damageTable(const QString &folder, const QString &owner, const QString &tab
         throw EOracleError(1034, EOracleError::format(1034, QStringLiteral("ORACLE not available (%1)").arg(path)));
 }
 } // namespace testing
+
+void noteLinkRows(int rows) { linkRows += rows; }
 
 void applyTestHooks(const QString &sql, const std::function<bool()> &broken) {
     bool block = false;

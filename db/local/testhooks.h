@@ -15,6 +15,8 @@ void blockNext(const QString &pattern);
 int blockedNow();
 void countExecutions(const QString &pattern);
 int executions(const QString &pattern);
+// Rows read into the session from tables behind database links since clear().
+int linkRowsRead();
 void clear();
 
 // Damages a table of a schema file (no session may have that schema open):

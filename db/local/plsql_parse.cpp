@@ -6,6 +6,7 @@
 #include "db/local/connection.h"
 #include "db/local/links.h"
 #include "db/local/registry.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QSet>
@@ -1912,6 +1913,24 @@ private:
         return e;
     }
 
+    // Another schema's unit is there for a unit (or block) whose owner may
+    // execute it; else it is not there at all, as Oracle says.
+    void checkExecute(const QString &owner, const QString &unit, const QString &shown, size_t start) const {
+        if (!env_.conn || env_.owner.isEmpty() || owner == env_.owner || env_.owner == QLatin1String("SYS"))
+            return;
+        sqlite3 *cat = env_.conn->catalog();
+        if (hasSysPrivilege(cat, env_.owner, QStringLiteral("EXECUTE ANY PROCEDURE")))
+            return;
+        const QSet<QString> who = granteesOf(cat, env_.owner);
+        vesk::db::local::Stmt q(cat, QStringLiteral("select grantee from tab_privs where owner=? and table_name=? "
+                                                    "and privilege='EXECUTE'"));
+        q.bind(1, owner).bind(2, unit);
+        while (q.step())
+            if (who.contains(q.text(0)))
+                return;
+        fail(start, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(shown));
+    }
+
     bool storedExists(const QString &owner, const QString &name, const char *types) const {
         return env_.conn && vesk::db::local::storedExists(env_.conn->catalog(), owner, name, types);
     }
@@ -1950,11 +1969,13 @@ private:
             owner = rest.takeFirst();
         }
         if (rest.size() == 1 && storedExists(owner, rest[0], "'PROCEDURE','FUNCTION'")) {
+            checkExecute(owner, rest[0], owner + QLatin1Char('.') + rest[0], start);
             c.storedOwner = owner;
             c.storedName = rest[0];
             return;
         }
         if (rest.size() == 2 && storedExists(owner, rest[0], "'PACKAGE'")) {
+            checkExecute(owner, rest[0], owner + QLatin1Char('.') + rest[0], start);
             c.storedOwner = owner;
             c.storedPackage = rest[0];
             c.storedName = rest[1];

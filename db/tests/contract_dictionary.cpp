@@ -283,3 +283,31 @@ TEST_P(DriverContract, PlsqlValuesAndErrorMessagesAsDocumented) {
     for (const auto &c : cases)
         EXPECT_EQ(blockResult(*s, c.block), QLatin1String(c.result)) << c.block.toStdString();
 }
+
+// Another user's procedure, function or package is there for a block once
+// the right to execute it is granted.
+TEST_P(DriverContract, StoredUnitsOfAnotherUserNeedTheRightToExecute) {
+    auto s = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "no second user";
+    run(*s, QStringLiteral("create or replace package ct_exec_pk is\n  cnt number := 3;\n  procedure p;\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_exec_pk is\n  procedure p is begin cnt := cnt + 1; end;\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_exec_fn return number is\nbegin\n  return 7;\nend;"));
+    const QString me = s->LogonUsername.toUpper();
+    const QString calls[] = {
+        QStringLiteral("begin %1.ct_exec_pk.p; :r := %1.ct_exec_pk.cnt; end;").arg(me),
+        QStringLiteral("begin :r := %1.ct_exec_fn; end;").arg(me),
+    };
+    for (const QString &call : calls) {
+        const QString refused = blockResult(*other, call);
+        EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-06550")) && refused.contains(QLatin1String("PLS-00201")))
+            << call.toStdString() << ": " << refused.toStdString();
+    }
+    run(*s, QStringLiteral("grant execute on ct_exec_pk to ") + other->LogonUsername);
+    run(*s, QStringLiteral("grant execute on ct_exec_fn to ") + other->LogonUsername);
+    EXPECT_EQ(blockResult(*other, calls[0]), QStringLiteral("4"));
+    EXPECT_EQ(blockResult(*other, calls[1]), QStringLiteral("7"));
+    run(*s, QStringLiteral("drop package ct_exec_pk"));
+    run(*s, QStringLiteral("drop function ct_exec_fn"));
+}

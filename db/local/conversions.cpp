@@ -85,6 +85,7 @@ ColumnType columnType(const QString &declared) {
                d.startsWith(QLatin1String("CHARACTER"))) {
         if (d.contains(QLatin1String("VARYING"))) {
             t.kind = ColumnType::Text;
+            t.length = given ? a : 0;
         } else {
             t.kind = ColumnType::Char;
             t.length = given ? a : 1;
@@ -181,7 +182,48 @@ QVariant toNumberColumn(const QVariant &v, const ColumnType &t) {
 QDateTime textToDate(const LocalConnection &c, const QString &text) { return parseDate(text, c.dateFormat); }
 QString dateToText(const LocalConnection &c, const QDateTime &d) { return formatDate(d, c.dateFormat); }
 
-QVariant toColumn(const LocalConnection &c, const QVariant &v, const ColumnType &t) {
+QString columnLabel(const QString &owner, const QString &table, const QString &column) {
+    return QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(owner, table, column);
+}
+
+qsizetype columnLength(QStringView text) {
+    qsizetype n = text.size();
+    for (const QChar ch : text)
+        if (ch.isLowSurrogate())
+            --n;
+    return n;
+}
+
+qsizetype excessLength(QStringView text, int maximum) {
+    if (maximum <= 0 || text.size() <= maximum)
+        return 0;
+    const qsizetype n = columnLength(text);
+    return n > maximum ? n : 0;
+}
+
+bool toCharColumn(QString &text, int length, qsizetype &actual) {
+    qsizetype n = columnLength(text);
+    if (n > length) {
+        qsizetype keep = text.size();
+        while (n > length && text[keep - 1] == QLatin1Char(' '))
+            --keep, --n;
+        if (n > length) {
+            actual = columnLength(text);
+            return false;
+        }
+        text.truncate(keep);
+    }
+    if (n < length)
+        text.append(QString(length - n, QLatin1Char(' ')));
+    return true;
+}
+
+void valueTooLarge(const QString &label, qsizetype actual, int maximum) {
+    oraFail(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(label).arg(actual).arg(maximum));
+}
+
+QVariant toColumn(const LocalConnection &c, const QVariant &v, const ColumnType &t, const QString &owner,
+                  const QString &table, const QString &column) {
     if (!v.isValid() || v.isNull())
         return {};
     const bool date = v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate;
@@ -198,12 +240,15 @@ QVariant toColumn(const LocalConnection &c, const QVariant &v, const ColumnType 
         return toNumberColumn(v, t);
     case ColumnType::Char:
     case ColumnType::Text: {
-        if (!date && t.kind == ColumnType::Text)
+        if (!date && t.kind == ColumnType::Text && (t.length <= 0 || v.typeId() == QMetaType::QByteArray))
             return v;
         QString s = date ? dateToText(c, v.toDateTime())
                   : v.typeId() == QMetaType::Double ? numberText(v.toDouble()) : variantToString(v);
-        if (t.kind == ColumnType::Char && t.length > 0 && s.size() < t.length)
-            s = s.leftJustified(t.length);
+        qsizetype actual = 0;
+        if (t.kind == ColumnType::Char ? !toCharColumn(s, t.length, actual) : (actual = excessLength(s, t.length)) > 0)
+            valueTooLarge(columnLabel(owner, table, column), actual, t.length);
+        if (t.kind == ColumnType::Text && !date && v.typeId() != QMetaType::Double)
+            return v;
         return s;
     }
     default:
@@ -377,6 +422,14 @@ void result(sqlite3_context *ctx, const QVariant &v) {
     }
 }
 
+void tooLarge(sqlite3_context *ctx, sqlite3_value *label, qsizetype actual, int maximum) {
+    try {
+        valueTooLarge(textOf(label), actual, maximum);
+    } catch (const EOracleError &e) {
+        error(ctx, e);
+    }
+}
+
 // A text where a DATE is expected: read with the session's date format.
 void fAsDate(sqlite3_context *ctx, int, sqlite3_value **a) {
     switch (sqlite3_value_type(a[0])) {
@@ -450,18 +503,42 @@ void fCharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
     }
     QString s = t == SQLITE_FLOAT ? numberText(sqlite3_value_double(a[0])) : textOf(a[0]);
     const int length = sqlite3_value_int(a[1]);
-    if (s.size() > length) {
-        qsizetype keep = s.size();
-        while (keep > length && s[keep - 1] == QLatin1Char(' '))
-            --keep;
-        if (keep > length) {
-            error(ctx, EOracleError(12899, EOracleError::format(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)")
-                                                                          .arg(textOf(a[2])).arg(s.size()).arg(length))));
-            return;
-        }
-        s.truncate(length);
+    qsizetype actual = 0;
+    if (!toCharColumn(s, length, actual)) {
+        tooLarge(ctx, a[2], actual, length);
+        return;
     }
-    result(ctx, s.leftJustified(length));
+    result(ctx, s);
+}
+
+// A value for a VARCHAR2(n) column: ORA-12899 when longer than n. The value is
+// kept as it comes; a number as Oracle writes it.
+void fVarcharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
+    const int t = sqlite3_value_type(a[0]);
+    const int length = sqlite3_value_int(a[1]);
+    if (t == SQLITE_FLOAT) {
+        const QString s = numberText(sqlite3_value_double(a[0]));
+        if (const qsizetype actual = excessLength(s, length))
+            tooLarge(ctx, a[2], actual, length);
+        else
+            result(ctx, s);
+        return;
+    }
+    if (t == SQLITE_TEXT || t == SQLITE_INTEGER) {
+        // UTF-8: a character is at most as many bytes, so most values need no count
+        const unsigned char *p = sqlite3_value_text(a[0]);
+        const int bytes = sqlite3_value_bytes(a[0]);
+        if (bytes > length) {
+            qsizetype n = 0;
+            for (int i = 0; i < bytes; ++i)
+                n += (p[i] & 0xC0) != 0x80;
+            if (n > length) {
+                tooLarge(ctx, a[2], n, length);
+                return;
+            }
+        }
+    }
+    sqlite3_result_value(ctx, a[0]);
 }
 
 // The divisor of "/": zero is ORA-01476, a text is read as a number.
@@ -493,6 +570,7 @@ void registerConversions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_asnumber", 1, flags, c, fAsNumber, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_asnumber", 3, flags, c, fAsNumber, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_aschar", 3, flags, c, fCharColumn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_asvarchar", 3, flags, c, fVarcharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_divisor", 1, flags, c, fDivisor, nullptr, nullptr, nullptr);
 }
 

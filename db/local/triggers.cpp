@@ -820,7 +820,7 @@ void RowStatement::returnValues(qlonglong rowid) {
 
 void RowStatement::keep(QVariantList &row) const {
     for (int i = 0; i < row.size() && i < int(t_.declared.size()); ++i)
-        row[i] = toColumn(c_, row[i], t_.declared[size_t(i)]);
+        row[i] = toColumn(c_, row[i], t_.declared[size_t(i)], t_.owner, t_.name, t_.columns[i]);
 }
 
 int RowStatement::run() {

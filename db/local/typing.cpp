@@ -793,54 +793,85 @@ struct Typer {
         }
     }
 
-    // A value written to a column: converted as the column keeps it.
-    void store(int a, int b, const ColumnType &c, const QString &column) {
-        if (a > b)
-            return;
-        const Ty v = typeOf(a, b);
+    struct Conversion {
+        QString open, close;
+        bool none() const { return open.isEmpty(); }
+    };
+
+    // What a value of type `v` (tokens a..b) needs written to a column: the
+    // call around it that keeps it as the column does; none when it fits as it is.
+    Conversion conversion(int a, int b, const Ty &v, const ColumnType &c, const QString &column) const {
         if (v.t == T::Null)
-            return;
+            return {};
+        auto label = [&] {
+            QString name = column;
+            return name.replace(QLatin1Char('\''), QStringLiteral("''"));
+        };
         switch (c.kind) {
         case ColumnType::Date:
             if (v.t != T::Date && v.t != T::Number)
-                wrap(a, b, QStringLiteral("ora_asdate("));
-            return;
+                return {QStringLiteral("ora_asdate("), QStringLiteral(")")};
+            return {};
         case ColumnType::Number:
             if (v.t == T::Date)
-                return;
+                return {};
             if (c.scaled) {
                 if (v.column && v.col.kind == ColumnType::Number && v.col.scaled && v.col.scale <= c.scale &&
                     v.col.precision - v.col.scale <= c.precision - c.scale)
-                    return;  // fits as it is
+                    return {};  // fits as it is
                 if (v.literal && v.t == T::Number) {
                     try {
                         const QVariant kept = toNumberColumn(textToNumber(at(a).text), c);
                         if (kept == textToNumber(at(a).text))
-                            return;
+                            return {};
                     } catch (const EOracleError &) {
                         // refused when the statement runs
                     }
                 }
-                wrap(a, b, QStringLiteral("ora_asnumber("),
-                     QStringLiteral(", %1, %2)").arg(c.precision).arg(c.scale));
-            } else if (v.t != T::Number) {
-                wrap(a, b, QStringLiteral("ora_asnumber("));
+                return {QStringLiteral("ora_asnumber("), QStringLiteral(", %1, %2)").arg(c.precision).arg(c.scale)};
             }
-            return;
-        case ColumnType::Char: {
-            QString name = column;
-            wrap(a, b, QStringLiteral("ora_aschar(") + (v.t == T::Date ? QStringLiteral("ora_datetext(") : QString()),
-                 (v.t == T::Date ? QStringLiteral(")") : QString()) +
-                     QStringLiteral(", %1, '%2')").arg(c.length).arg(name.replace(QLatin1Char('\''), QStringLiteral("''"))));
-            return;
+            if (v.t != T::Number)
+                return {QStringLiteral("ora_asnumber("), QStringLiteral(")")};
+            return {};
+        case ColumnType::Char:
+        case ColumnType::Text: {
+            const bool date = v.t == T::Date;
+            if (c.kind == ColumnType::Text && (c.length <= 0 || fitsText(a, b, v, c.length))) {
+                if (date)
+                    return {QStringLiteral("ora_datetext("), QStringLiteral(")")};
+                return {};
+            }
+            return {(c.kind == ColumnType::Char ? QStringLiteral("ora_aschar(") : QStringLiteral("ora_asvarchar(")) +
+                        (date ? QStringLiteral("ora_datetext(") : QString()),
+                    (date ? QStringLiteral(")") : QString()) + QStringLiteral(", %1, '%2')").arg(c.length).arg(label())};
         }
-        case ColumnType::Text:
-            if (v.t == T::Date)
-                wrap(a, b, QStringLiteral("ora_datetext("));
-            return;
         default:
-            return;
+            return {};
         }
+    }
+
+    // A value written to a column: converted as the column keeps it.
+    void store(int a, int b, const ColumnType &c, const QString &column) {
+        if (a > b)
+            return;
+        const Conversion cv = conversion(a, b, typeOf(a, b), c, column);
+        if (!cv.none())
+            wrap(a, b, cv.open, cv.close);
+    }
+
+    // Whether a value is known to fit a text column of `length` characters
+    // before the statement runs: a short literal, a column no longer.
+    bool fitsText(int a, int b, const Ty &v, int length) const {
+        if (v.literal && a == b) {
+            const QString &lit = at(a).text;
+            if (v.t == T::Number)
+                return lit.size() <= length && !lit.contains(QLatin1Char('e'), Qt::CaseInsensitive);  // never longer as text
+            if (v.t == T::Text && lit.startsWith(QLatin1Char('\'')))
+                return columnLength(lit) - 2 - lit.count(QStringLiteral("''")) <= length;
+            return false;
+        }
+        return v.column && (v.col.kind == ColumnType::Text || v.col.kind == ColumnType::Char) && v.col.length > 0 &&
+               v.col.length <= length;
     }
 
     // The items of a query (each branch of a UNION) written to columns.
@@ -849,13 +880,65 @@ struct Typer {
             const Block &blk = blocks[b];
             if (int(b) == dmlBlock || blk.named || blk.parent != (dmlBlock >= 0 ? dmlBlock : -1) || blk.sel < from)
                 continue;
-            if (blk.items.size() != types.size())
+            // "*" and "x.*" stand for the columns of their tables
+            std::vector<std::vector<std::pair<QString, Ty>>> stars(blk.items.size());
+            size_t count = 0;
+            bool known = true;
+            for (size_t i = 0; i < blk.items.size() && known; ++i) {
+                if (isStar(blk.items[i]))
+                    known = starColumns(blk, blk.items[i], stars[i]);
+                count += stars[i].empty() ? 1 : stars[i].size();
+            }
+            if (!known || count != types.size())
                 continue;
-            for (size_t i = 0; i < types.size(); ++i) {
-                auto [a, e] = itemExpr(blk.items[i]);
-                store(a, e, types[i], cols[int(i)]);
+            size_t k = 0;
+            for (size_t i = 0; i < blk.items.size(); ++i) {
+                if (stars[i].empty()) {
+                    auto [a, e] = itemExpr(blk.items[i]);
+                    store(a, e, types[k], cols[int(k)]);
+                    ++k;
+                    continue;
+                }
+                QStringList list;
+                bool converted = false;
+                for (const auto &[text, ty] : stars[i]) {
+                    const Conversion cv = conversion(-1, -1, ty, types[k], cols[int(k)]);
+                    converted = converted || !cv.none();
+                    list << cv.open + text + cv.close;
+                    ++k;
+                }
+                if (converted) {
+                    auto [a, e] = blk.items[i];
+                    out.replaced.push_back({a, list.join(QStringLiteral(", "))});
+                    for (int j = a + 1; j <= e; ++j)
+                        out.replaced.push_back({j, QString()});
+                }
             }
         }
+    }
+
+    bool isStar(const std::pair<int, int> &item) const {
+        auto [a, e] = item;
+        return at(e).op("*") && (a == e || (e == a + 2 && isName(at(a)) && at(a + 1).op(".")));
+    }
+
+    // The columns a "*" or "x.*" item stands for, each with its name as the
+    // query writes it; false when the columns of a table are not known here.
+    bool starColumns(const Block &blk, const std::pair<int, int> &item, std::vector<std::pair<QString, Ty>> &into) const {
+        auto [a, e] = item;
+        const QString qualifier = a == e ? QString() : at(a).name().toUpper();
+        auto quoted = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+        for (const Table &t : blk.tables) {
+            if (!qualifier.isEmpty() && qualifier != t.alias && qualifier != t.name)
+                continue;
+            if (!t.cols)
+                return false;  // a query in FROM, a remote table
+            const QString prefix = !qualifier.isEmpty() ? at(a).text + QLatin1Char('.')
+                                 : blk.tables.size() > 1 ? quoted(t.alias) + QLatin1Char('.') : QString();
+            for (int c = 0; c < int(t.cols->names.size()); ++c)
+                into.push_back({prefix + quoted(t.cols->names[c]), columnTy(t.cols->types[size_t(c)])});
+        }
+        return !into.empty();
     }
 
     void writes() {

@@ -245,6 +245,81 @@ TEST_P(DriverContract, NumberAndCharColumnsKeepValuesAsDeclared) {
     run(*s, QStringLiteral("drop table ct_sem_n"));
 }
 
+// A VARCHAR2(n), NVARCHAR2(n) or VARCHAR(n) column takes a value of up to n
+// characters and refuses a longer one with ORA-12899, whichever way it is
+// written; the refused row is not written.
+TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_v"));
+    tryRun(*s, QStringLiteral("drop table ct_sem_x"));
+    run(*s, QStringLiteral("create table ct_sem_v (k number(3), v varchar2(10), nv nvarchar2(4), w varchar(5))"));
+    run(*s, QStringLiteral("create table ct_sem_x (a varchar2(20), b varchar2(20))"));
+    run(*s, QStringLiteral("insert into ct_sem_x values ('1', 'abcdefghijkl')"));
+    run(*s, QStringLiteral("insert into ct_sem_x values ('ab', 'abcdefghij')"));
+    const Expect cases[] = {
+        {"insert into ct_sem_v (k, v) values (1, 'abcdefghij')", "", 0},
+        {"insert into ct_sem_v (k, v) values (2, 'abcdefghijk')", nullptr, 12899},
+        {"insert into ct_sem_v values (2, 'abc', 'wxyz', 'vwxyz')", "", 0},
+        {"insert into ct_sem_v values (3, 'abc', 'vwxyz', 'v')", nullptr, 12899},
+        {"insert into ct_sem_v (k, w) values (3, '123456')", nullptr, 12899},
+        {"insert into ct_sem_v (k, w) values (3, 123456)", nullptr, 12899},
+        {"insert into ct_sem_v (k, w) values (3, 12345)", "", 0},
+        {"insert into ct_sem_v (k, v, w) values (4, null, '')", "", 0},
+        {"insert into ct_sem_v (k, nv) values (5, 'žluť')", "", 0},
+        {"insert into ct_sem_v (k, nv) values (6, 'žluťo')", nullptr, 12899},
+        // insert ... select: from an expression, from a wider column, trimmed to fit
+        {"insert into ct_sem_v (k, v) select 6, v || 'x' from ct_sem_v where k = 1", nullptr, 12899},
+        {"insert into ct_sem_v (k, w) select 6, v from ct_sem_v where k = 1", nullptr, 12899},
+        {"insert into ct_sem_v (k, w) select 6, substr(v, 1, 5) from ct_sem_v where k = 1", "", 0},
+        {"insert into ct_sem_v (k, v) select 7, 'abc' from dual union all select 8, 'abcdefghijkl' from dual",
+         nullptr, 12899},
+        // update: by a literal, by an expression of the row
+        {"update ct_sem_v set w = 'abcdef' where k = 2", nullptr, 12899},
+        {"update ct_sem_v set v = v || '!' where k = 1", nullptr, 12899},
+        {"update ct_sem_v set v = v || '!' where k = 2", "", 0},
+        {"update ct_sem_v set (v, w) = (select 'abc', 'abcdef' from dual) where k = 2", nullptr, 12899},
+        // insert ... select * from a table of wider columns, through a query in FROM, a WITH query
+        {"insert into ct_sem_v (v, w) select * from ct_sem_x", nullptr, 12899},
+        {"insert into ct_sem_v (w, v) select x.* from ct_sem_x x", nullptr, 12899},
+        {"insert into ct_sem_v (k, v) select 1, b from (select * from ct_sem_x)", nullptr, 12899},
+        {"insert into ct_sem_v (k, v) with q as (select b from ct_sem_x) select 1, b from q", nullptr, 12899},
+        {"insert into ct_sem_v (k, w, v) select 11, x.* from ct_sem_x x where a = 'ab'", "", 0},
+        {"select k, v, nv, w from ct_sem_v order by k", "1|abcdefghij||;2|abc!|wxyz|vwxyz;3|||12345;4|||;5||žluť|;6|||abcde;11|abcdefghij||ab", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+
+    const QString user = rows(*s, QStringLiteral("select user from dual"));
+    QString message;
+    try {
+        run(*s, QStringLiteral("insert into ct_sem_v (k, v) values (9, 'abcdefghijklmnop')"));
+    } catch (const EOracleError &e) {
+        message = e.Message();
+    }
+    EXPECT_EQ(message, QStringLiteral("ORA-12899: value too large for column \"%1\".\"CT_SEM_V\".\"V\" (actual: 16, maximum: 10)")
+                           .arg(user));
+
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("insert into ct_sem_v (k, v) values (10, :v)");
+    q.DeclareVariable(QStringLiteral("v"), otString);
+    q.SetVariable(QStringLiteral("v"), QStringLiteral("0123456789"));
+    q.Execute();
+    q.SetVariable(QStringLiteral("v"), QStringLiteral("0123456789A"));
+    int code = 0;
+    try {
+        q.Execute();
+    } catch (const EOracleError &e) {
+        code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, 12899) << "a bound text one longer than the column";
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(rows(*other, QStringLiteral("select k from ct_sem_v order by k")), QStringLiteral("1;2;3;4;5;6;10;11"));
+    EXPECT_EQ(rows(*other, QStringLiteral("select v from ct_sem_v where k = 10")), QStringLiteral("0123456789"));
+    run(*s, QStringLiteral("drop table ct_sem_v"));
+    run(*s, QStringLiteral("drop table ct_sem_x"));
+}
+
 // Expressions with documented results: a text in arithmetic or compared with a
 // number is read as a number, a zero divisor fails, ROUND and TRUNC of a date
 // give a date.
@@ -288,7 +363,7 @@ TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
 TEST_P(DriverContract, RowTriggersSeeValuesAsTheColumnsKeepThem) {
     auto s = logon();
     tryRun(*s, QStringLiteral("drop table ct_sem_t"));
-    run(*s, QStringLiteral("create table ct_sem_t (id number(3), d date, p number(5,2), note varchar2(40))"));
+    run(*s, QStringLiteral("create table ct_sem_t (id number(3), d date, p number(5,2), note varchar2(40), tag varchar2(3))"));
     run(*s, QStringLiteral("create or replace trigger ct_sem_t_bi before insert or update on ct_sem_t for each row\n"
                            "begin\n  :new.note := to_char(:new.d, 'YYYY-MM-DD') || ' ' || to_char(:new.p);\nend;"));
     run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
@@ -297,6 +372,8 @@ TEST_P(DriverContract, RowTriggersSeeValuesAsTheColumnsKeepThem) {
         {"insert into ct_sem_t (id, d) values (2, '05.13.2026')", nullptr, 1843},
         {"insert into ct_sem_t (id, p) values (2, 'two')", nullptr, 1722},
         {"update ct_sem_t set p = 1000 where id = 1", nullptr, 1438},
+        {"insert into ct_sem_t (id, tag) values (2, 'abcd')", nullptr, 12899},
+        {"update ct_sem_t set tag = 'wxyz' where id = 1", nullptr, 12899},
     };
     for (const Expect &c : refused)
         check(*s, c);

@@ -278,6 +278,10 @@ TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
         {"update ct_sem_v set v = v || '!' where k = 1", nullptr, 12899},
         {"update ct_sem_v set v = v || '!' where k = 2", "", 0},
         {"update ct_sem_v set (v, w) = (select 'abc', 'abcdef' from dual) where k = 2", nullptr, 12899},
+        // from PL/SQL: a variable, an expression
+        {"declare\n  t varchar2(20) := 'abcdefghijk';\nbegin\n  insert into ct_sem_v (k, v) values (12, t);\nend;",
+         nullptr, 12899},
+        {"begin\n  update ct_sem_v set w = rpad(w, 6, '.') where k = 2;\nend;", nullptr, 12899},
         // insert ... select * from a table of wider columns, through a query in FROM, a WITH query
         {"insert into ct_sem_v (v, w) select * from ct_sem_x", nullptr, 12899},
         {"insert into ct_sem_v (w, v) select x.* from ct_sem_x x", nullptr, 12899},
@@ -314,6 +318,11 @@ TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
     EXPECT_EQ(code, 12899) << "a bound text one longer than the column";
     s->Commit();
     auto other = logon();
+    EXPECT_EQ(codeOf(*other, QStringLiteral("update ct_sem_v set w = 'abcdefg' where k = 2")), 12899);
+    run(*s, QStringLiteral("alter table ct_sem_v modify (w varchar2(8))"));
+    EXPECT_EQ(codeOf(*other, QStringLiteral("update ct_sem_v set w = 'abcdefg' where k = 2")), 0);
+    EXPECT_EQ(codeOf(*other, QStringLiteral("update ct_sem_v set w = 'abcdefghi' where k = 2")), 12899);
+    other->Rollback();
     EXPECT_EQ(rows(*other, QStringLiteral("select k from ct_sem_v order by k")), QStringLiteral("1;2;3;4;5;6;10;11"));
     EXPECT_EQ(rows(*other, QStringLiteral("select v from ct_sem_v where k = 10")), QStringLiteral("0123456789"));
     run(*s, QStringLiteral("drop table ct_sem_v"));

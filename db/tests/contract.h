@@ -9,6 +9,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The rows of a query as "a|b;c|d" (fields by '|', rows by ';'); the column
+// types go to `types` when it is given.
+inline QString queryRows(vesk::db::TOracleSession &s, const QString &sql,
+                         std::vector<vesk::db::TOracleType> *types = nullptr) {
+    vesk::db::TOracleQuery q(&s);
+    q.SQL = sql;
+    q.Execute();
+    if (types)
+        for (int i = 0; i < q.FieldCount(); ++i)
+            types->push_back(q.FieldType(i));
+    QStringList out;
+    for (; !q.Eof(); q.Next()) {
+        QStringList f;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            f << q.FieldAsString(i);
+        out << f.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
 
 struct ContractTarget {
     std::string name;

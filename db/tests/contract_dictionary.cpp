@@ -6,20 +6,6 @@ using namespace vesk::db;
 
 namespace {
 
-QString rows(TOracleSession &s, const QString &sql) {
-    TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-    QStringList out;
-    for (; !q.Eof(); q.Next()) {
-        QStringList f;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            f << q.FieldAsString(i);
-        out << f.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
 // Runs a block with an out bind :r; the value of :r, or the error's text.
 QString blockResult(TOracleSession &s, const QString &block) {
     TOracleQuery q(&s);
@@ -59,17 +45,17 @@ TEST_P(DriverContract, ArgumentsOfStoredUnitsAreListed) {
     };
     for (const auto &c : cases) {
         const QString where = QStringLiteral(" where object_name = '%1' order by sequence").arg(QLatin1String(c.object));
-        EXPECT_EQ(rows(*s, QStringLiteral("select %1 from user_arguments").arg(cols) + where), QLatin1String(c.expected)) << c.object;
-        EXPECT_EQ(rows(*s, QStringLiteral("select %1 from all_arguments").arg(cols) + where +
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select %1 from user_arguments").arg(cols) + where), QLatin1String(c.expected)) << c.object;
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select %1 from all_arguments").arg(cols) + where +
                                QStringLiteral(", owner")),
                   QLatin1String(c.expected))
             << c.object;
     }
     // the columns Oracle documents, with what a PL/SQL argument has no value for
-    EXPECT_EQ(rows(*s, QStringLiteral("select count(*), count(default_value), count(data_length), count(distinct object_id), "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*), count(default_value), count(data_length), count(distinct object_id), "
                                       "count(distinct subprogram_id) from user_arguments where object_name = 'CT_ARG_PROC'")),
               QStringLiteral("4|0|0|1|1"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select count(*) from user_arguments a join user_objects o on o.object_id = a.object_id "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from user_arguments a join user_objects o on o.object_id = a.object_id "
                                       "where a.object_name = 'CT_ARG_FUNC' and o.object_name = 'CT_ARG_FUNC' "
                                       "and o.object_type = 'FUNCTION'")),
                   QStringLiteral("2"));
@@ -97,7 +83,7 @@ TEST_P(DriverContract, ArgumentsOfPackageMembersAreListed) {
                            "  procedure take(p_rec out rec) is begin p_rec.a := 1; end;\n"
                            "  procedure nothing is begin null; end;\n"
                            "end;"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select object_name, nvl(overload, '-'), subprogram_id, nvl(argument_name, '-'), position, "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select object_name, nvl(overload, '-'), subprogram_id, nvl(argument_name, '-'), position, "
                                       "sequence, data_type, in_out, defaulted from user_arguments where package_name = 'CT_ARG_PK' "
                                       "order by subprogram_id, sequence")),
               QStringLiteral("PUT|1|1|P_VALUE|1|1|NUMBER|IN|N;"
@@ -107,20 +93,20 @@ TEST_P(DriverContract, ArgumentsOfPackageMembersAreListed) {
                              "GET|-|3|P_KEY|1|2|VARCHAR2|IN|N;"
                              "TAKE|-|4|P_REC|1|1|PL/SQL RECORD|OUT|N"));
     // a package member's object is its package
-    EXPECT_EQ(rows(*s, QStringLiteral("select distinct o.object_type from user_arguments a join user_objects o "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select distinct o.object_type from user_arguments a join user_objects o "
                                       "on o.object_id = a.object_id where a.package_name = 'CT_ARG_PK'")),
               QStringLiteral("PACKAGE"));
     // what the call builder asks: the members of the packages, and one member's arguments
-    EXPECT_EQ(rows(*s, QStringLiteral("select package_name, object_name from all_arguments where package_name is not null "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select package_name, object_name from all_arguments where package_name is not null "
                                       "and owner like user and object_name like '%' and package_name = 'CT_ARG_PK' "
                                       "group by owner, package_name, object_name order by owner, package_name, object_name")),
               QStringLiteral("CT_ARG_PK|GET;CT_ARG_PK|PUT;CT_ARG_PK|TAKE"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select nvl(argument_name, '-'), data_type, nvl(default_value, '-'), in_out "
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select nvl(argument_name, '-'), data_type, nvl(default_value, '-'), in_out "
                                       "from all_arguments where object_name = 'GET' and owner = user "
                                       "and ('CT_ARG_PK' = 'A' or package_name = 'CT_ARG_PK') order by position")),
               QStringLiteral("-|VARCHAR2|-|OUT;P_KEY|VARCHAR2|-|IN"));
     run(*s, QStringLiteral("drop package ct_arg_pk"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select count(*) from user_arguments where package_name = 'CT_ARG_PK'")), QStringLiteral("0"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from user_arguments where package_name = 'CT_ARG_PK'")), QStringLiteral("0"));
 }
 
 // Another user sees the arguments of a unit once it may execute it.
@@ -133,9 +119,9 @@ TEST_P(DriverContract, ArgumentsFollowTheRightToExecute) {
     run(*s, QStringLiteral("create or replace package body ct_arg_seen is\n  procedure p(x number) is begin null; end;\nend;"));
     const QString ask = QStringLiteral("select object_name, argument_name from all_arguments where package_name = 'CT_ARG_SEEN' "
                                        "and owner = '%1'").arg(s->LogonUsername.toUpper());
-    EXPECT_EQ(rows(*other, ask), QString());
+    EXPECT_EQ(queryRows(*other, ask), QString());
     run(*s, QStringLiteral("grant execute on ct_arg_seen to ") + other->LogonUsername);
-    EXPECT_EQ(rows(*other, ask), QStringLiteral("P|X"));
+    EXPECT_EQ(queryRows(*other, ask), QStringLiteral("P|X"));
     run(*s, QStringLiteral("drop package ct_arg_seen"));
 }
 
@@ -158,7 +144,7 @@ TEST_P(DriverContract, ColumnTypesAreListedUnderOraclesNames) {
         {"G", "CHAR|2||"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(rows(*s, QStringLiteral("select data_type, data_length, data_precision, data_scale from user_tab_columns "
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select data_type, data_length, data_precision, data_scale from user_tab_columns "
                                           "where table_name = 'CT_DICT_TYPES' and column_name = '%1'")
                                .arg(QLatin1String(c.column))),
                   QLatin1String(c.expected))
@@ -184,15 +170,15 @@ TEST_P(DriverContract, PrimaryKeyColumnsHaveNoNotNullCheck) {
     for (const auto &c : cases) {
         tryRun(*s, QStringLiteral("drop table ct_dict_pk"));
         run(*s, QLatin1String(c.ddl));
-        EXPECT_EQ(rows(*s, QStringLiteral("select search_condition from user_constraints where table_name = 'CT_DICT_PK' "
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select search_condition from user_constraints where table_name = 'CT_DICT_PK' "
                                           "and constraint_type = 'C' order by 1")),
                   QLatin1String(c.checks))
             << c.ddl;
-        EXPECT_EQ(rows(*s, QStringLiteral("select constraint_type from user_constraints where table_name = 'CT_DICT_PK' "
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select constraint_type from user_constraints where table_name = 'CT_DICT_PK' "
                                           "and constraint_type = 'P'")),
                   QStringLiteral("P"))
             << c.ddl;
-        EXPECT_EQ(rows(*s, QStringLiteral("select nullable from user_tab_columns where table_name = 'CT_DICT_PK' "
+        EXPECT_EQ(queryRows(*s, QStringLiteral("select nullable from user_tab_columns where table_name = 'CT_DICT_PK' "
                                           "order by column_id")),
                   QLatin1String(c.nullable))
             << c.ddl;

@@ -5,20 +5,6 @@ using namespace vesk::db;
 
 namespace {
 
-QString rows(TOracleSession &s, const QString &sql) {
-    TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-    QStringList out;
-    for (; !q.Eof(); q.Next()) {
-        QStringList f;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            f << q.FieldAsString(i);
-        out << f.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
 struct Failure {
     int code = 0;
     QString message;
@@ -60,9 +46,9 @@ TEST_P(DriverContract, RowTriggersSeeAndChangeNewAndOld) {
     s->Commit();
 
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, name, stamp from ct_trg order by id")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, name, stamp from ct_trg order by id")),
               QStringLiteral("200|bobx!|S200"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select ev, old_name, new_name from ct_trg_log order by seq")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select ev, old_name, new_name from ct_trg_log order by seq")),
               QStringLiteral("I||ann;I||bob;U|ann|annx;U|bob|bobx!;U|annx|annx;D|annx|"));
     run(*s, QStringLiteral("drop table ct_trg"));
     run(*s, QStringLiteral("drop table ct_trg_log"));
@@ -79,14 +65,14 @@ TEST_P(DriverContract, DisabledTriggersDoNotFire) {
     run(*s, QStringLiteral("alter trigger ct_trd_bi enable"));
     run(*s, QStringLiteral("insert into ct_trd (id) values (2)"));
     run(*s, QStringLiteral("alter table ct_trd disable all triggers"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select status from user_triggers where trigger_name = 'CT_TRD_BI'")),
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select status from user_triggers where trigger_name = 'CT_TRD_BI'")),
               QStringLiteral("DISABLED"));
     run(*s, QStringLiteral("insert into ct_trd (id) values (3)"));
     run(*s, QStringLiteral("alter table ct_trd enable all triggers"));
     run(*s, QStringLiteral("insert into ct_trd (id) values (4)"));
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, stamp from ct_trd order by id")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, stamp from ct_trd order by id")),
               QStringLiteral("1|;2|by trigger;3|;4|by trigger"));
     run(*s, QStringLiteral("drop table ct_trd"));
 }
@@ -106,7 +92,7 @@ TEST_P(DriverContract, TriggersOfAnotherSessionHoldAtTheNextRun) {
     run(*s, QStringLiteral("drop trigger ct_trx_bi"));
     run(*other, insert);
     other->Commit();
-    EXPECT_EQ(rows(*s, QStringLiteral("select nvl(stamp, '-') from ct_trx order by 1")),
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select nvl(stamp, '-') from ct_trx order by 1")),
               QStringLiteral("-;-;by trigger"));
     run(*s, QStringLiteral("drop table ct_trx"));
 }
@@ -125,7 +111,7 @@ TEST_P(DriverContract, AnErrorInATriggerFailsOnlyItsStatement) {
     EXPECT_TRUE(f.message.contains(QStringLiteral("CT_TRE_BI"))) << f.message.toStdString();
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id from ct_tre")), QStringLiteral("1"))
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id from ct_tre")), QStringLiteral("1"))
         << "the failed statement is undone, the one before it is kept";
     run(*s, QStringLiteral("drop table ct_tre"));
 }
@@ -138,7 +124,7 @@ TEST_P(DriverContract, DisabledForeignKeysAreNotEnforcedAndEnablingChecksTheRows
     run(*s, QStringLiteral("create table ct_chi (id number(6), par number(6), "
                            "constraint ct_chi_fk foreign key (par) references ct_par (id))"));
     auto state = [&] {
-        return rows(*s, QStringLiteral("select status, validated, r_constraint_name, delete_rule from user_constraints "
+        return queryRows(*s, QStringLiteral("select status, validated, r_constraint_name, delete_rule from user_constraints "
                                        "where constraint_name = 'CT_CHI_FK'"));
     };
     run(*s, QStringLiteral("insert into ct_par values (1)"));
@@ -167,7 +153,7 @@ TEST_P(DriverContract, DisabledForeignKeysAreNotEnforcedAndEnablingChecksTheRows
     EXPECT_EQ(state(), QStringLiteral("ENABLED|VALIDATED|CT_PAR_PK|NO ACTION"));
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, par from ct_chi order by id")), QStringLiteral("1|1"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, par from ct_chi order by id")), QStringLiteral("1|1"));
     run(*s, QStringLiteral("drop table ct_chi"));
     run(*s, QStringLiteral("drop table ct_par"));
 }
@@ -185,14 +171,14 @@ TEST_P(DriverContract, DisabledPrimaryKeysTakeDuplicatesAndRefuseToComeBackOverT
     f = failureOf(*s, QStringLiteral("alter table ct_pk enable constraint ct_pk_pk"));
     EXPECT_EQ(f.code, 2437);
     EXPECT_TRUE(f.message.contains(QStringLiteral("CT_PK_PK"))) << f.message.toStdString();
-    EXPECT_EQ(rows(*s, QStringLiteral("select status from user_constraints where constraint_name = 'CT_PK_PK'")),
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select status from user_constraints where constraint_name = 'CT_PK_PK'")),
               QStringLiteral("DISABLED"));
     run(*s, QStringLiteral("delete from ct_pk where name = 'b'"));
     run(*s, QStringLiteral("alter table ct_pk enable constraint ct_pk_pk"));
     EXPECT_EQ(failureOf(*s, QStringLiteral("insert into ct_pk values (1, 'c')")).code, 1);
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, name from ct_pk")), QStringLiteral("1|a"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, name from ct_pk")), QStringLiteral("1|a"));
     run(*s, QStringLiteral("drop table ct_pk"));
 }
 
@@ -211,9 +197,9 @@ TEST_P(DriverContract, DeletesCascadeOrSetNullAsTheKeySays) {
     run(*s, QStringLiteral("delete from ct_top where id = 1"));
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, top from ct_cas order by id")), QStringLiteral("20|2"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, top from ct_nul order by id")), QStringLiteral("10|;20|2"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select constraint_name, delete_rule from user_constraints "
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, top from ct_cas order by id")), QStringLiteral("20|2"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, top from ct_nul order by id")), QStringLiteral("10|;20|2"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select constraint_name, delete_rule from user_constraints "
                                           "where constraint_name in ('CT_CAS_FK', 'CT_NUL_FK') order by 1")),
               QStringLiteral("CT_CAS_FK|CASCADE;CT_NUL_FK|SET NULL"));
     for (const char *t : {"ct_cas", "ct_nul", "ct_top"})

@@ -7,23 +7,6 @@ using namespace vesk::db;
 
 namespace {
 
-QString rows(TOracleSession &s, const QString &sql, std::vector<TOracleType> *types = nullptr) {
-    TOracleQuery q(&s);
-    q.SQL = sql;
-    q.Execute();
-    if (types)
-        for (int i = 0; i < q.FieldCount(); ++i)
-            types->push_back(q.FieldType(i));
-    QStringList out;
-    for (; !q.Eof(); q.Next()) {
-        QStringList f;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            f << q.FieldAsString(i);
-        out << f.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
-}
-
 // The ORA code of a statement, 0 when it runs.
 int codeOf(TOracleSession &s, const QString &sql) {
     TOracleQuery q(&s);
@@ -47,7 +30,7 @@ void check(TOracleSession &s, const Expect &c) {
     const QString sql = QString::fromUtf8(c.sql);
     if (c.rows) {
         try {
-            EXPECT_EQ(rows(s, sql), QString::fromUtf8(c.rows));
+            EXPECT_EQ(queryRows(s, sql), QString::fromUtf8(c.rows));
         } catch (const EOracleError &e) {
             ADD_FAILURE() << e.Message().toStdString();
         }
@@ -164,7 +147,7 @@ TEST_P(DriverContract, TextWrittenToADateIsReadWithTheSessionDateFormat) {
         check(*s, c);
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD HH24:MI') from ct_sem_d order by id")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD HH24:MI') from ct_sem_d order by id")),
               QStringLiteral("1|2026-06-05 00:00;2|1999-12-31 00:00;3|2000-01-02 08:15;4|2026-12-24 18:00;"
                              "5|2003-02-01 00:00;6|2009-08-07 10:11"));
     run(*s, QStringLiteral("drop table ct_sem_d"));
@@ -190,9 +173,9 @@ TEST_P(DriverContract, AlterSessionSetsTheDateFormatOrRefusesIt) {
         check(*s, c);
     auto other = logon();
     run(*other, QStringLiteral("alter session set nls_date_format = 'YYYY'"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
               QStringLiteral("2026"));
-    EXPECT_EQ(rows(*s, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select to_char(to_date('05.06.2026', 'DD.MM.YYYY')) from dual")),
               QStringLiteral("05-JUN-2026"))
         << "the format belongs to the session";
 }
@@ -240,8 +223,8 @@ TEST_P(DriverContract, NumberAndCharColumnsKeepValuesAsDeclared) {
     EXPECT_EQ(code, 1722) << "a bound text that is no number";
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select k from ct_sem_n order by k")), QStringLiteral("1;2;3;4;6;9"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select p from ct_sem_n where k = 9")), QStringLiteral("7.13"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select k from ct_sem_n order by k")), QStringLiteral("1;2;3;4;6;9"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select p from ct_sem_n where k = 9")), QStringLiteral("7.13"));
     run(*s, QStringLiteral("drop table ct_sem_n"));
 }
 
@@ -293,7 +276,7 @@ TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
     for (const Expect &c : cases)
         check(*s, c);
 
-    const QString user = rows(*s, QStringLiteral("select user from dual"));
+    const QString user = queryRows(*s, QStringLiteral("select user from dual"));
     QString message;
     try {
         run(*s, QStringLiteral("insert into ct_sem_v (k, v) values (9, 'abcdefghijklmnop')"));
@@ -323,8 +306,8 @@ TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
     EXPECT_EQ(codeOf(*other, QStringLiteral("update ct_sem_v set w = 'abcdefg' where k = 2")), 0);
     EXPECT_EQ(codeOf(*other, QStringLiteral("update ct_sem_v set w = 'abcdefghi' where k = 2")), 12899);
     other->Rollback();
-    EXPECT_EQ(rows(*other, QStringLiteral("select k from ct_sem_v order by k")), QStringLiteral("1;2;3;4;5;6;10;11"));
-    EXPECT_EQ(rows(*other, QStringLiteral("select v from ct_sem_v where k = 10")), QStringLiteral("0123456789"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select k from ct_sem_v order by k")), QStringLiteral("1;2;3;4;5;6;10;11"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select v from ct_sem_v where k = 10")), QStringLiteral("0123456789"));
     run(*s, QStringLiteral("drop table ct_sem_v"));
     run(*s, QStringLiteral("drop table ct_sem_x"));
 }
@@ -362,7 +345,7 @@ TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
     for (const Expect &c : cases)
         check(*s, c);
     std::vector<TOracleType> types;
-    rows(*s, QStringLiteral("select round(to_date('01.07.2026 00:00'), 'YEAR') from dual"), &types);
+    queryRows(*s, QStringLiteral("select round(to_date('01.07.2026 00:00'), 'YEAR') from dual"), &types);
     ASSERT_EQ(types.size(), 1u);
     EXPECT_EQ(types[0], otDate);
 }
@@ -388,7 +371,7 @@ TEST_P(DriverContract, RowTriggersSeeValuesAsTheColumnsKeepThem) {
         check(*s, c);
     s->Commit();
     auto other = logon();
-    EXPECT_EQ(rows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD'), p, note from ct_sem_t")),
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, to_char(d, 'YYYY-MM-DD'), p, note from ct_sem_t")),
               QStringLiteral("1|2026-06-05|2.35|2026-06-05 2.35"));
     run(*s, QStringLiteral("drop table ct_sem_t"));
 }

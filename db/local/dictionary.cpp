@@ -257,7 +257,7 @@ SubprogramDecl subprogramAt(const std::vector<Token> &t, size_t k) {
     return d;
 }
 
-// The subprograms a package specification declares, in order, and the
+// The subprograms a package header declares, in order, and the
 // kinds of the types it declares (TYPE t IS RECORD ... -> PL/SQL RECORD).
 void packageSpec(const std::vector<Token> &t, std::vector<SubprogramDecl> &subs, QHash<QString, QString> &types) {
     size_t k = 0;

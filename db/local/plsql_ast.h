@@ -113,7 +113,7 @@ struct Decl {
     TypeSpec type;
     ExprPtr init;
     bool notNull = false;
-    bool isPublic = false;  // declared in a package's specification: reached from outside as pkg.name
+    bool isPublic = false;  // declared in a package's header: reached from outside as pkg.name
     Unit *owner = nullptr;  // whose frame holds the value
     int slot = -1;
     // cursor

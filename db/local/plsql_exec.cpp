@@ -1039,7 +1039,7 @@ public:
             return;
         }
         case Expr::Call: {
-            // a variable of a stored package's specification
+            // a variable of a stored package's declared part
             const CallInfo &ci = *target.call;
             std::shared_ptr<Unit> keep = packageInstance(ci.storedOwner, ci.storedPackage);
             const Decl *d = packageMember(*keep, ci.storedName, 0);

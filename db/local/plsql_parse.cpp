@@ -1212,7 +1212,7 @@ private:
     ExprPtr primaryTarget() {
         size_t where = k_;
         ExprPtr e = primary();
-        // pkg.name may be a variable of a stored package's specification: looked up when assigned
+        // pkg.name may be a variable of a stored package's declared part: looked up when assigned
         const bool packageItem = e->kind == Expr::Call && !e->call->storedPackage.isEmpty() && !e->call->hasParens;
         if (e->kind != Expr::Var && e->kind != Expr::Field && e->kind != Expr::BindVar && e->kind != Expr::BindField &&
             e->kind != Expr::Element && !packageItem)

@@ -64,7 +64,7 @@ TEST_P(DriverContract, ArgumentsOfStoredUnitsAreListed) {
 }
 
 // Members of a package: named by OBJECT_NAME with PACKAGE_NAME, numbered by
-// SUBPROGRAM_ID in the order of the specification, overloads by OVERLOAD.
+// SUBPROGRAM_ID in the order of the package header, overloads by OVERLOAD.
 TEST_P(DriverContract, ArgumentsOfPackageMembersAreListed) {
     auto s = logon();
     run(*s, QStringLiteral("create or replace package ct_arg_pk is\n"
@@ -193,7 +193,7 @@ TEST_P(DriverContract, PrimaryKeyColumnsHaveNoNotNullCheck) {
     run(*s, QStringLiteral("drop table ct_dict_pk"));
 }
 
-// A variable of a package's specification is read and assigned from any
+// A variable of a package's declared part is read and assigned from any
 // block or unit, and keeps its value for the session; what only the body
 // declares stays hidden.
 TEST_P(DriverContract, PackageVariablesAreReachedFromOutside) {

@@ -4,6 +4,7 @@
 //   INSTANTIATE_TEST_SUITE_P(Local, DriverContract, ::testing::Values(localTarget()),
 //                            [](auto &i) { return i.param->name; });
 #include "db/oracle.h"
+#include "local_session.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -21,14 +22,7 @@ inline QString queryRows(vesk::db::TOracleSession &s, const QString &sql,
     if (types)
         for (int i = 0; i < q.FieldCount(); ++i)
             types->push_back(q.FieldType(i));
-    QStringList out;
-    for (; !q.Eof(); q.Next()) {
-        QStringList f;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            f << q.FieldAsString(i);
-        out << f.join(QLatin1Char('|'));
-    }
-    return out.join(QLatin1Char(';'));
+    return localtest::joinedRows(q);
 }
 
 struct ContractTarget {

@@ -790,19 +790,26 @@ jobs::LockLogRow logRow(const db::TOracleDataSet &ds, int row)
 }
 } // namespace
 
-void TfmLock::spPrintClick()
+bool TfmLock::fetchWholeLog()
 {
     if (dbgLog->isHidden()) {
         obvesti(nizPrepare);
-        return;
+        return false;
     }
-    QStringList lines{jobs::lockReportHeader()};
     try {
         quLog->Last();
     } catch (const db::EOracleError &e) {
         showError(e.Message());
-        return;
+        return false;
     }
+    return true;
+}
+
+void TfmLock::spPrintClick()
+{
+    if (!fetchWholeLog())
+        return;
+    QStringList lines{jobs::lockReportHeader()};
     for (int row = std::max(0, dbgLog->currentIndex().row()); row < quLog->RecordCount(); ++row)
         lines << jobs::lockReportLine(logRow(*quLog, row));
     showResults(lines, tabList);
@@ -810,16 +817,8 @@ void TfmLock::spPrintClick()
 
 void TfmLock::btListOpenClick()
 {
-    if (dbgLog->isHidden()) {
-        obvesti(nizPrepare);
+    if (!fetchWholeLog())
         return;
-    }
-    try {
-        quLog->Last();
-    } catch (const db::EOracleError &e) {
-        showError(e.Message());
-        return;
-    }
     std::vector<jobs::LockLogRow> rows;
     for (int row = 0; row < quLog->RecordCount(); ++row)
         rows.push_back(logRow(*quLog, row));

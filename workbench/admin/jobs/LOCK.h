@@ -117,6 +117,9 @@ private:
     void osveziJobQueue();
     void showResults(const QStringList &lines, QWidget *back);
     void hideLockingKeys();
+    // The shown history with all its rows read; false after its message when
+    // none is shown or the rows cannot be read.
+    bool fetchWholeLog();
     QString m_durationShown;  // the duration whose message the user has seen
 };
 

@@ -129,7 +129,8 @@ TThemedDBGrid *TfmMoreUsers::grid(Lista &l, const char *name, QWidget *parent)
 
 bool TfmMoreUsers::odpri(Lista &l, const QString &sql, const QList<std::pair<QString, QVariant>> &binds)
 {
-    try {
+    bool opened = false;
+    varno([&] {
         l.ds->Close();
         l.ds->SQL = sql;
         l.ds->DeleteVariables();
@@ -141,11 +142,9 @@ bool TfmMoreUsers::odpri(Lista &l, const QString &sql, const QList<std::pair<QSt
             l.ds->SetVariable(name, value);
         }
         l.ds->Open();
-        return true;
-    } catch (const std::exception &e) {
-        napaka(db::errorText(e));
-        return false;
-    }
+        opened = true;
+    });
+    return opened;
 }
 
 void TfmMoreUsers::napaka(const QString &text)
@@ -593,16 +592,14 @@ void TfmMoreUsers::pcMUChange()
 {
     QWidget *p = pcMU->currentWidget();
     if (p == tabSkripte) {
-        try {
+        varno([&] {
             db::TOracleQuery q(m_main.osOracle);
             q.SQL = QStringLiteral("select trunc(max(script_date))  datum from vesk_util.vesk_exs\n"
                                    "where script_owner is not null");
             q.Execute();
             const QDateTime d = q.Field(0).toDateTime();
             eddatumOD->setText(d.isValid() ? d.toString(kDateFormat) : QString());
-        } catch (const std::exception &e) {
-            napaka(db::errorText(e));
-        }
+        });
         btOsveziClick();
     } else if (p == TabErrors) {
         btErrorUporOsveziClick();

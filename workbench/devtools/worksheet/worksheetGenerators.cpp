@@ -152,7 +152,6 @@ void TWorksheetGenerators::ExecuteFunction1Click()
         edUser->setText(ws_.fm.currOwner.toUpper());
         btRefreshClick();
     }
-    btRefresh->setDefault(true);
     ws_.pcResp->setCurrentWidget(tabProcFunc);
 }
 

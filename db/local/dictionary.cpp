@@ -841,12 +841,16 @@ private:
         std::vector<Obj> units;
         QHash<QString, QHash<QString, QString>> packageTypes;  // OWNER.PACKAGE -> its types
         QHash<QString, std::vector<SubprogramDecl>> packageSubs;
+        QSet<QString> failed;  // OWNER.NAME.TYPE of the units that do not compile
+        {
+            Stmt e(c_.catalog(), QStringLiteral("select distinct owner, name, type from errors"));
+            while (e.step())
+                failed.insert(e.text(0) + QLatin1Char('.') + e.text(1) + QLatin1Char('.') + e.text(2));
+        }
         for (const Obj &o : catalogObjects()) {
             if (o.type != QLatin1String("PROCEDURE") && o.type != QLatin1String("FUNCTION") && o.type != QLatin1String("PACKAGE"))
                 continue;
-            Stmt e(c_.catalog(), QStringLiteral("select 1 from errors where owner=? and name=? and type=? limit 1"));
-            e.bind(1, o.owner).bind(2, o.name).bind(3, o.type);
-            if (e.step())
+            if (failed.contains(o.owner + QLatin1Char('.') + o.name + QLatin1Char('.') + o.type))
                 continue;  // a unit that does not compile describes no arguments
             units.push_back(o);
             if (o.type == QLatin1String("PACKAGE")) {

@@ -110,7 +110,7 @@ void TMessageForm::keyPressEvent(QKeyEvent *event)
 }
 
 TMessageForm *BuildMsgBoxForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                              const QList<TMsgDlgBtn> &order, const QString &currLanguage)
+                              const QList<TMsgDlgBtn> &order, const QString &currLanguage, int defaultKind)
 {
     auto *form = new TMessageForm;
     const QFontMetrics fm(form->font());
@@ -157,7 +157,8 @@ TMessageForm *BuildMsgBoxForm(const QString &msg, TMsgDlgType type, TMsgDlgButto
     label->setTextFormat(Qt::PlainText);
     label->setGeometry(iconTextWidth + hMargin - textRect.width(), vMargin, textRect.width(), textRect.height());
 
-    const int defaultKind = msgBoxDefaultButton(buttons, order);
+    if (defaultKind < 0)
+        defaultKind = msgBoxDefaultButton(buttons, order);
     const int cancelKind = msgBoxCancelButton(buttons);
     int x = (clientWidth - buttonsWidth) / 2;
     const int y = vMargin + textHeight + vSpacing;
@@ -191,14 +192,7 @@ int showBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int he
         defaultKind = msgBoxDefaultButton(buttons, {});
     if (responder())
         return responder()(MsgBoxRequest{msg, type, buttons, helpCtx, defaultKind, msgBoxCancelButton(buttons)});
-    std::unique_ptr<TMessageForm> form(BuildMsgBoxForm(msg, type, buttons, {}, currLanguage));
-    if (defaultKind >= 0)
-        for (QPushButton *b : form->findChildren<QPushButton *>()) {
-            const bool isDefault = b->objectName() == QLatin1String(msgButtonInfo(TMsgDlgBtn(defaultKind)).name);
-            b->setDefault(isDefault);
-            if (isDefault)
-                b->setFocus();
-        }
+    std::unique_ptr<TMessageForm> form(BuildMsgBoxForm(msg, type, buttons, {}, currLanguage, defaultKind));
     const MsgBoxSettings &settings = msgBoxSettings();
     if (settings.color.isValid()) {
         QPalette p = form->palette();

@@ -81,8 +81,9 @@ protected:
 };
 
 // currLanguage "SLO" gives Slovene captions, anything else English.
+// defaultKind, when not -1, is the button Return answers instead of the usual one.
 TMessageForm *BuildMsgBoxForm(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                              const QList<TMsgDlgBtn> &order, const QString &currLanguage);
+                              const QList<TMsgDlgBtn> &order, const QString &currLanguage, int defaultKind = -1);
 int ShowMsgBoxPos(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx, int left, int top,
                   const QString &currLanguage);
 int ShowMsgBox(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx,

@@ -395,7 +395,7 @@ struct Rewriter {
         sig.reserve(s.size());
         for (int i : s)
             sig.push_back(&t[size_t(i)]);
-        typed = typeStatement(sig, env.columns, env.isSchema, env.user);
+        typed = typeStatement(sig, env.columns, env.user);
         for (const auto &[k, text] : typed.replaced)
             if (ed(k).out == at(k).text)
                 ed(k).out = text;

@@ -100,7 +100,6 @@ Ty columnTy(const ColumnType &c) {
 struct Typer {
     const std::vector<const Token *> &s;
     const ColumnsLookup &lookup;
-    const std::function<bool(const QString &)> &isSchema;
     QString user;
     int n;
     std::vector<int> pair;     // matching bracket, CASE / END
@@ -112,7 +111,7 @@ struct Typer {
         int view = -1;  // block of an inline view or a WITH query
     };
     struct Block {
-        int sel = 0, end = 0, parent = -1, from = -1;
+        int sel = 0, end = 0, parent = -1;
         bool named = false;  // a WITH query
         std::vector<Table> tables;
         std::vector<std::pair<int, int>> items;
@@ -124,9 +123,8 @@ struct Typer {
     QSet<int> assignments;  // "=" of SET col = value
     int depthGuard = 0;
 
-    Typer(const std::vector<const Token *> &sig, const ColumnsLookup &l, const std::function<bool(const QString &)> &sch,
-          const QString &u)
-        : s(sig), lookup(l), isSchema(sch), user(u.toUpper()), n(int(sig.size())) {}
+    Typer(const std::vector<const Token *> &sig, const ColumnsLookup &l, const QString &u)
+        : s(sig), lookup(l), user(u.toUpper()), n(int(sig.size())) {}
 
     const Token &at(int k) const {
         static const Token none{Token::Space, 0, QString()};
@@ -321,7 +319,6 @@ struct Typer {
             ++k;
         if (k > blk.end)
             return;
-        blk.from = k;
         ++k;
         while (k <= blk.end) {
             while (k <= blk.end && joinWord(at(k)))
@@ -1054,9 +1051,8 @@ struct Typer {
 
 } // namespace
 
-TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns,
-                         const std::function<bool(const QString &)> &isSchema, const QString &user) {
-    Typer t(sig, columns, isSchema, user);
+TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns, const QString &user) {
+    Typer t(sig, columns, user);
     t.run();
     return std::move(t.out);
 }

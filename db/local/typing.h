@@ -35,7 +35,6 @@ struct TypedEdits {
 };
 
 // `sig` holds the significant tokens of the statement.
-TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns,
-                         const std::function<bool(const QString &)> &isSchema, const QString &user);
+TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns, const QString &user);
 
 } // namespace vesk::db::local

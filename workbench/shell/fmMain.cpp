@@ -102,7 +102,7 @@ const ItemDef kItems[] = {
     {"mmTablesreccount", "mmCompare", "Tables-reccount", "Tabele-pomožni progami", Tool, false},
     {"mmSistem", "mmCompare", "Oracle-view ", "Oracle-pregled", Tool, false},
     {"mmGenerateProc", "mmCompare", "Generate Replace procedure", "generiraj Replace proceduro", Tool, false},
-    {"mmInstalationsformoreusers", "mmCompare", "Instalations for more users", "Več uporabnikov-hosting", Tool, true},
+    {"mmInstalationsformoreusers", "mmCompare", "Instalations for more users", "Več uporabnikov-hosting", Single, true},
     {"mmLock", "mmLockAudit", "Lock", "Zaklepanje", Single, false},
     {"mmAudit", "mmLockAudit", "Auditing", "Auditing", Single, false},
     {"mmKocka", "mmLockAudit", "Cube", "Kocka", Tool, false},

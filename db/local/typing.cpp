@@ -52,34 +52,25 @@ bool joinWord(const Token &x) {
     return false;
 }
 
-const QSet<QString> &names(std::initializer_list<const char *> list, QSet<QString> &into) {
-    for (const char *n : list)
-        into.insert(QLatin1String(n));
-    return into;
-}
-
 T functionType(const QString &u) {
-    static QSet<QString> dates, numbers, texts;
-    static const bool filled = [] {
-        names({"SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "CURRENT_DATE", "SYSTIMESTAMP",
-               "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "NEW_TIME", "TO_TIMESTAMP"}, dates);
-        names({"TO_NUMBER", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "COUNT", "SUM", "AVG", "MOD", "ABS", "SIGN",
-               "FLOOR", "CEIL", "POWER", "SQRT", "EXP", "LN", "LOG", "MONTHS_BETWEEN", "ASCII", "BITAND",
-               "ROW_NUMBER", "RANK", "DENSE_RANK", "STDDEV", "VARIANCE", "MEDIAN", "REMAINDER", "VSIZE",
-               "EXTRACT"}, numbers);
-        names({"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
-               "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
-               "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER"}, texts);
-        return true;
+    static const QHash<QString, T> types = [] {
+        QHash<QString, T> m;
+        auto add = [&m](T t, std::initializer_list<const char *> list) {
+            for (const char *n : list)
+                m.insert(QLatin1String(n), t);
+        };
+        add(T::Date, {"SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "CURRENT_DATE", "SYSTIMESTAMP",
+                      "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "NEW_TIME", "TO_TIMESTAMP"});
+        add(T::Number, {"TO_NUMBER", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "COUNT", "SUM", "AVG", "MOD", "ABS", "SIGN",
+                        "FLOOR", "CEIL", "POWER", "SQRT", "EXP", "LN", "LOG", "MONTHS_BETWEEN", "ASCII", "BITAND",
+                        "ROW_NUMBER", "RANK", "DENSE_RANK", "STDDEV", "VARIANCE", "MEDIAN", "REMAINDER", "VSIZE",
+                        "EXTRACT"});
+        add(T::Text, {"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
+                      "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
+                      "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER"});
+        return m;
     }();
-    Q_UNUSED(filled);
-    if (dates.contains(u))
-        return T::Date;
-    if (numbers.contains(u))
-        return T::Number;
-    if (texts.contains(u))
-        return T::Text;
-    return T::Unknown;
+    return types.value(u, T::Unknown);
 }
 
 // The type of a value of a column.

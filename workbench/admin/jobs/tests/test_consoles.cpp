@@ -691,6 +691,8 @@ TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
         ASSERT_NE(saved, "5");
         typeInto(w->edDurationTime, QStringLiteral("5"));
         QTest::keyClick(w->edDurationTime, Qt::Key_Tab);
+        // On a loaded machine the field's box may come a moment after the key.
+        waitFor([&] { return boxes.texts.size() >= 2; }, 3000);
         ASSERT_TRUE(boxes.settle()) << boxes.texts.join("\n").toStdString();
         EXPECT_EQ(boxes.texts.value(1), "Minimalni čas zaklepanja je 10 minut");
         EXPECT_EQ(boxes.texts.size(), 2);
@@ -700,6 +702,7 @@ TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
         fm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
         w->activateWindow();
+        waitFor([&] { return boxes.texts.size() >= 3; }, 3000);
         ASSERT_TRUE(boxes.settle());
         EXPECT_EQ(boxes.texts.mid(2), QStringList{"Datum ne sme biti prazen!"});
         EXPECT_EQ(w->edDurationTime->text(), saved) << "the parameters are read again";

@@ -1,0 +1,92 @@
+// The run-time form of a DATE: round trip, and blob order as date order.
+#include "db/local/values.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+#include <sqlite3.h>
+
+using namespace vesk::db::local;
+
+namespace {
+
+struct Db {
+    sqlite3 *db = nullptr;
+    Db() { sqlite3_open(":memory:", &db); }
+    ~Db() { sqlite3_close(db); }
+};
+
+void fKind(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_int(ctx, int(kindOf(a[0]))); }
+void fSeconds(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isDate(a[0]))
+        sqlite3_result_int64(ctx, dateSeconds(a[0]));
+    else
+        sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+TEST(DateValues, RoundTripThroughBlobAndQDateTime) {
+    const QDateTime cases[] = {
+        QDateTime(QDate(-4712, 1, 1), QTime(0, 0)), QDateTime(QDate(1, 1, 1), QTime(23, 59, 59)),
+        QDateTime(QDate(2002, 6, 7), QTime(0, 0)), QDateTime(QDate(2020, 3, 4), QTime(13, 14, 15)),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), QDateTime(QDate(-5000, 2, 28), QTime(6, 0))};
+    for (const QDateTime &d : cases) {
+        const QByteArray b = encodeDate(d);
+        ASSERT_TRUE(isDateBlob(b)) << d.toString().toStdString();
+        EXPECT_EQ(fromJulianSeconds(dateSeconds(b)), d);
+        EXPECT_EQ(decodeValue(QVariant(b)).toDateTime(), d);
+    }
+    EXPECT_EQ(julianSeconds(QDateTime(QDate(2002, 6, 7), QTime(0, 0, 1))), 2452433LL * 86400 + 1);
+    const QByteArray other("\xD7\xA7" "abc", 5);
+    EXPECT_FALSE(isDateBlob(other));
+    EXPECT_EQ(decodeValue(QVariant(other)).toByteArray(), other);
+}
+
+TEST(DateValues, SqliteTellsDatesApartAndOrdersThemAsDates) {
+    Db d;
+    ASSERT_EQ(sqlite3_create_function(d.db, "kind", 1, SQLITE_UTF8, nullptr, fKind, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_create_function(d.db, "secs", 1, SQLITE_UTF8, nullptr, fSeconds, nullptr, nullptr), SQLITE_OK);
+    sqlite3_exec(d.db, "create table t(i integer, d blob); create index t_d on t(d)", nullptr, nullptr, nullptr);
+    // Negative, zero and positive Julian seconds, inserted out of order.
+    const qint64 secs[] = {5, -86400LL * 400, 0, 2452433LL * 86400, -1, 2452433LL * 86400 + 1, 86400LL * 5373484};
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(d.db, "insert into t values(?, ?)", -1, &ins, nullptr);
+    for (int i = 0; i < int(std::size(secs)); ++i) {
+        sqlite3_bind_int(ins, 1, i);
+        bindDate(ins, 2, secs[i]);
+        ASSERT_EQ(sqlite3_step(ins), SQLITE_DONE);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+
+    sqlite3_stmt *q = nullptr;
+    sqlite3_prepare_v2(d.db, "select secs(d), kind(d) from t order by d", -1, &q, nullptr);
+    std::vector<qint64> got;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        got.push_back(sqlite3_column_int64(q, 0));
+        EXPECT_EQ(sqlite3_column_int(q, 1), int(ValueKind::Date));
+    }
+    sqlite3_finalize(q);
+    std::vector<qint64> want(std::begin(secs), std::end(secs));
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+
+    // The index serves a range on dates, and MIN/MAX pick the earliest and latest.
+    sqlite3_prepare_v2(d.db, "select count(*), secs(min(d)), secs(max(d)) from t where d > ?", -1, &q, nullptr);
+    bindDate(q, 1, -1);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(q, 0), 5);
+    EXPECT_EQ(sqlite3_column_int64(q, 1), 0);
+    EXPECT_EQ(sqlite3_column_int64(q, 2), 86400LL * 5373484);
+    sqlite3_finalize(q);
+
+    sqlite3_prepare_v2(d.db, "select kind(null), kind(1), kind(1.5), kind('x'), kind(x'00')", -1, &q, nullptr);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(q, 0), int(ValueKind::Null));
+    EXPECT_EQ(sqlite3_column_int(q, 1), int(ValueKind::Number));
+    EXPECT_EQ(sqlite3_column_int(q, 2), int(ValueKind::Number));
+    EXPECT_EQ(sqlite3_column_int(q, 3), int(ValueKind::Text));
+    EXPECT_EQ(sqlite3_column_int(q, 4), int(ValueKind::Raw));
+    sqlite3_finalize(q);
+}

@@ -11,6 +11,7 @@
 
 #include <QSysInfo>
 #include <QHash>
+#include <QVarLengthArray>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -228,6 +229,99 @@ void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
     for (int i = 0; i < n; ++i)
         s += text(a[i]);
     resultText(ctx, s);
+}
+
+// Oracle's LIKE: case-sensitive; "%" any run, "_" any one character; the
+// escape character takes the next "%", "_" or itself literally. SQLite calls
+// like(pattern, value[, escape]).
+bool likeMatch(QStringView value, QStringView pattern, QChar escape) {
+    struct Item {
+        enum Kind : unsigned char { Char, One, Any } kind;
+        QChar ch;
+    };
+    QVarLengthArray<Item, 64> items;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar ch = pattern[i];
+        if (!escape.isNull() && ch == escape) {
+            if (i + 1 >= pattern.size() ||
+                (pattern[i + 1] != QLatin1Char('%') && pattern[i + 1] != QLatin1Char('_') && pattern[i + 1] != escape))
+                throw EOracleError(1424, EOracleError::format(1424, QStringLiteral("missing or illegal character following the escape character")));
+            items.append({Item::Char, pattern[++i]});
+        } else if (ch == QLatin1Char('%')) {
+            if (items.isEmpty() || items.last().kind != Item::Any)
+                items.append({Item::Any, {}});
+        } else {
+            items.append({ch == QLatin1Char('_') ? Item::One : Item::Char, ch});
+        }
+    }
+    // Greedy with one backtrack point: the last "%" seen.
+    qsizetype v = 0, p = 0, star = -1, mark = 0;
+    const qsizetype n = items.size();
+    while (v < value.size()) {
+        if (p < n && (items[p].kind == Item::One || (items[p].kind == Item::Char && items[p].ch == value[v]))) {
+            ++v;
+            ++p;
+        } else if (p < n && items[p].kind == Item::Any) {
+            star = p++;
+            mark = v;
+        } else if (star >= 0) {
+            p = star + 1;
+            v = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < n && items[p].kind == Item::Any)
+        ++p;
+    return p == n;
+}
+
+void fLike(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    for (int i = 0; i < n; ++i)
+        if (isNull(a[i])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    try {
+        QChar escape;
+        if (n == 3) {
+            const QString e = text(a[2]);
+            if (e.size() != 1)
+                throw EOracleError(1425, EOracleError::format(1425, QStringLiteral("escape character must be character string of length 1")));
+            escape = e[0];
+        }
+        sqlite3_result_int(ctx, likeMatch(text(a[1]), text(a[0]), escape) ? 1 : 0);
+    } catch (const EOracleError &e) {
+        oraError(ctx, e);
+    }
+}
+
+// The value of a scalar subquery: ORA-01427 at its second row.
+struct SingleRow {
+    sqlite3_value *value;
+    bool seen;
+};
+void singleStep(sqlite3_context *ctx, int, sqlite3_value **a) {
+    auto *r = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, sizeof(SingleRow)));
+    if (!r) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (r->seen) {
+        oraError(ctx, EOracleError(1427, EOracleError::format(1427, QStringLiteral("single-row subquery returns more than one row"))));
+        return;
+    }
+    r->seen = true;
+    r->value = sqlite3_value_dup(a[0]);
+}
+void singleFinal(sqlite3_context *ctx) {
+    auto *r = static_cast<SingleRow *>(sqlite3_aggregate_context(ctx, 0));
+    if (r && r->value) {
+        sqlite3_result_value(ctx, r->value);
+        sqlite3_value_free(r->value);
+    } else {
+        sqlite3_result_null(ctx);
+    }
 }
 
 void fNvl(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_value(ctx, isNull(a[0]) ? a[1] : a[0]); }
@@ -693,6 +787,7 @@ const Fn builtins[] = {
     {"ora_sysdate", 0, fSysdate, false},   {"ora_user", 0, fUser, true},
     {"ora_uid", 0, fUid, true},            {"ora_nextval", 2, fNextval, false},
     {"ora_currval", 2, fCurrval, false},   {"ora_cat", -1, fCat, true},
+    {"like", 2, fLike, true},              {"like", 3, fLike, true},
     {"nvl", 2, fNvl, true},                {"nvl2", 3, fNvl2, true},
     {"decode", -1, fDecode, true},         {"instr", 2, fInstr, true},
     {"instr", 3, fInstr, true},            {"instr", 4, fInstr, true},
@@ -731,6 +826,7 @@ void registerFunctions(sqlite3 *db, LocalConnection *c) {
     for (const Fn &f : builtins)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), c,
                                    f.f, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_single", 1, SQLITE_UTF8, c, nullptr, singleStep, singleFinal, nullptr);
     registerBuiltinFunctions(db, c);
 }
 

@@ -1,5 +1,6 @@
 #include "db/local/rewriter.h"
 
+#include "db/local/clauses.h"
 #include "db/local/typing.h"
 #include "db/types.h"
 
@@ -166,6 +167,7 @@ struct Rewriter {
         conversions();
         concat();
         applyWraps();
+        clauses();
         rownum();
         forUpdate();
         outerJoins();
@@ -401,6 +403,24 @@ struct Rewriter {
                 ed(k).out = text;
         for (const auto &w : typed.wraps)
             wraps.push_back({w.first, w.last, w.open, w.close, 0});
+    }
+
+    // ORDER BY's NULLs, scalar subqueries, grouped queries (clauses.h). Before
+    // rownum(): its LIMIT goes inside a checked subquery, after NULLS LAST.
+    void clauses() {
+        std::vector<const Token *> sig;
+        sig.reserve(s.size());
+        for (int i : s)
+            sig.push_back(&t[size_t(i)]);
+        const ClauseEdits c = clauseEdits(sig, env.columns, env.user);
+        if (c.error)
+            failAt(c.error->token, c.error->code, c.error->text);
+        for (const auto &[k, text] : c.after)
+            ed(k).after += text;
+        for (const auto &[open, close] : c.scalar) {
+            ed(open).after += scalarOpen();
+            ed(close).before.prepend(scalarClose());
+        }
     }
 
     // Calls around token ranges, nested: the wider outside, of equal ranges a

@@ -1,0 +1,173 @@
+// Driver contract: the query semantics every user meets: LIKE, the place of
+// NULLs in a sort, scalar subqueries of one row, and what a grouped query may
+// select.
+#include "contract.h"
+
+using namespace vesk::db;
+
+namespace {
+
+struct Case {
+    const char *sql;
+    const char *rows;  // nullptr: fails with `code`
+    int code;
+};
+
+void expectCases(TOracleSession &s, std::initializer_list<Case> cases) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sql = QString::fromUtf8(c.sql);
+        try {
+            const QString rows = queryRows(s, sql);
+            if (c.rows)
+                EXPECT_EQ(rows, QString::fromUtf8(c.rows));
+            else
+                ADD_FAILURE() << "ran, expected ORA-" << c.code << ": " << rows.toStdString();
+        } catch (const EOracleError &e) {
+            if (c.rows)
+                ADD_FAILURE() << e.Message().toStdString();
+            else
+                EXPECT_EQ(e.ErrorCode(), c.code) << e.Message().toStdString();
+        }
+    }
+}
+
+} // namespace
+
+// LIKE compares case for case, on literals, columns and binds; ESCAPE takes
+// the wildcards literally.
+TEST_P(DriverContract, LikeIsCaseSensitive) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_like"));
+    run(*s, QStringLiteral("create table ct_like (id number(3), name varchar2(20))"));
+    run(*s, QStringLiteral("insert into ct_like values (1, 'Smith')"));
+    run(*s, QStringLiteral("insert into ct_like values (2, 'SMITH')"));
+    run(*s, QStringLiteral("insert into ct_like values (3, 'smithers')"));
+    run(*s, QStringLiteral("insert into ct_like values (4, 'A_B%')"));
+    run(*s, QStringLiteral("insert into ct_like values (5, 'AxB%')"));
+    run(*s, QStringLiteral("create index ct_like_name on ct_like (name)"));
+    expectCases(*s, {
+        {"select id from ct_like where name like 'S%' order by id", "1;2", 0},
+        {"select id from ct_like where name like 's%' order by id", "3", 0},
+        {"select id from ct_like where name like '%ith' order by id", "1", 0},
+        {"select id from ct_like where name not like '%mith%' order by id", "2;4;5", 0},
+        {"select id from ct_like where name like 'SMITH'", "2", 0},
+        {"select id from ct_like where name like '_MITH'", "2", 0},
+        {"select count(*) from dual where 'abc' like 'A%'", "0", 0},
+        {"select count(*) from dual where 'abc' like 'a_c'", "1", 0},
+        // one column against another
+        {"select a.id from ct_like a, ct_like b where b.id = 1 and a.name like b.name || '%' order by a.id", "1", 0},
+        // ESCAPE: the wildcard after it is a plain character
+        {"select id from ct_like where name like 'A\\_B%' escape '\\' order by id", "4", 0},
+        {"select id from ct_like where name like 'A_B\\%' escape '\\' order by id", "4;5", 0},
+        {"select id from ct_like where name like 'A_B%' order by id", "4;5", 0},
+        {"select id from ct_like where name like 'A\\xB%' escape '\\'", nullptr, 1424},
+        {"select id from ct_like where name like 'A%' escape 'ab'", nullptr, 1425},
+        // a number is compared as its text
+        {"select count(*) from dual where 12.5 like '12%'", "1", 0},
+        {"select count(*) from dual where null like '%'", "0", 0},
+    });
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select id from ct_like where name like :p order by id");
+    q.DeclareVariable(QStringLiteral("p"), otString);
+    q.SetVariable(QStringLiteral("p"), QStringLiteral("%MITH"));
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("2"));
+    run(*s, QStringLiteral("drop table ct_like"));
+}
+
+// NULLs sort last ascending and first descending; NULLS FIRST / LAST says
+// otherwise; the same in an analytic ORDER BY and by position or alias.
+TEST_P(DriverContract, NullsSortLastAscendingAndFirstDescending) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_nulls"));
+    run(*s, QStringLiteral("create table ct_nulls (id number(3), v number(5), t varchar2(5))"));
+    run(*s, QStringLiteral("insert into ct_nulls values (1, 20, 'b')"));
+    run(*s, QStringLiteral("insert into ct_nulls values (2, null, null)"));
+    run(*s, QStringLiteral("insert into ct_nulls values (3, 10, 'a')"));
+    expectCases(*s, {
+        {"select id from ct_nulls order by v", "3;1;2", 0},
+        {"select id from ct_nulls order by v asc", "3;1;2", 0},
+        {"select id from ct_nulls order by v desc", "2;1;3", 0},
+        {"select id from ct_nulls order by v nulls first", "2;3;1", 0},
+        {"select id from ct_nulls order by v desc nulls last", "1;3;2", 0},
+        {"select id, t from ct_nulls order by 2, 1", "3|a;1|b;2|", 0},
+        {"select id, v as w from ct_nulls order by w desc", "2|;1|20;3|10", 0},
+        {"select t, id from ct_nulls order by t, id desc", "a|3;b|1;|2", 0},
+        {"select id, row_number() over (order by v) from ct_nulls order by id", "1|2;2|3;3|1", 0},
+        {"select id, row_number() over (order by v desc) from ct_nulls order by id", "1|2;2|1;3|3", 0},
+        {"select id, rank() over (partition by 1 order by t nulls first) from ct_nulls order by id", "1|3;2|1;3|2", 0},
+        {"select id from (select id, v from ct_nulls order by v) where rownum <= 2", "3;1", 0},
+        {"select v from ct_nulls union select 15 from dual order by 1", "10;15;20;", 0},
+        {"select max(id) from ct_nulls group by t order by t desc", "2;1;3", 0},
+    });
+    run(*s, QStringLiteral("drop table ct_nulls"));
+}
+
+// A scalar subquery of more than one row is ORA-01427 wherever it stands;
+// IN, EXISTS, ANY and a subquery in FROM take many rows.
+TEST_P(DriverContract, ScalarSubqueryOfManyRowsIsRefused) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sub"));
+    run(*s, QStringLiteral("create table ct_sub (id number(3), grp number(3), name varchar2(10))"));
+    run(*s, QStringLiteral("insert into ct_sub values (1, 1, 'one')"));
+    run(*s, QStringLiteral("insert into ct_sub values (2, 1, 'two')"));
+    run(*s, QStringLiteral("insert into ct_sub values (3, 2, 'three')"));
+    expectCases(*s, {
+        {"select (select name from ct_sub) from dual", nullptr, 1427},
+        {"select id from ct_sub where id = (select id from ct_sub where grp = 1)", nullptr, 1427},
+        {"select id from ct_sub where name = (select name from ct_sub where grp = 2)", "3", 0},
+        {"select (select name from ct_sub where grp = 3) from dual", "", 0},
+        {"select nvl((select name from ct_sub where id = 9), 'none') from dual", "none", 0},
+        // correlated: one row for some outer rows, two for others
+        {"select a.id, (select b.name from ct_sub b where b.id = a.id + 1) from ct_sub a order by a.id",
+         "1|two;2|three;3|", 0},
+        {"select a.id, (select b.name from ct_sub b where b.grp = a.grp) from ct_sub a order by a.id", nullptr, 1427},
+        {"select id from ct_sub a where 'two' = (select b.name from ct_sub b where b.grp = a.grp) order by id", nullptr,
+         1427},
+        // an aggregate without GROUP BY is always one row
+        {"select (select max(id) from ct_sub), (select count(*) from ct_sub) from dual", "3|3", 0},
+        {"select (select name from ct_sub where rownum = 1 and grp = 2) from dual", "three", 0},
+        // many rows where many are allowed
+        {"select id from ct_sub where id in (select id from ct_sub where grp = 1) order by id", "1;2", 0},
+        {"select count(*) from dual where exists (select id from ct_sub)", "1", 0},
+        {"select count(*) from (select id from ct_sub)", "3", 0},
+        {"select count(*) from (select name from ct_sub union select 'x' from dual)", "4", 0},
+        {"update ct_sub set name = (select name from ct_sub where grp = 1) where id = 3", nullptr, 1427},
+        {"select name from ct_sub where id = 3", "three", 0},
+    });
+    run(*s, QStringLiteral("drop table ct_sub"));
+}
+
+// A grouped query selects, orders and filters by grouped expressions and
+// aggregates only: ORA-00937 without GROUP BY, ORA-00979 with one.
+TEST_P(DriverContract, GroupedQuerySelectsOnlyGroupedExpressions) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_grp"));
+    run(*s, QStringLiteral("create table ct_grp (dept number(3), job varchar2(10), sal number(7))"));
+    run(*s, QStringLiteral("insert into ct_grp values (10, 'CLERK', 100)"));
+    run(*s, QStringLiteral("insert into ct_grp values (10, 'BOSS', 300)"));
+    run(*s, QStringLiteral("insert into ct_grp values (20, 'CLERK', 200)"));
+    expectCases(*s, {
+        {"select dept, count(*) from ct_grp", nullptr, 937},
+        {"select job, sum(sal) from ct_grp group by dept", nullptr, 979},
+        {"select dept, sum(sal) from ct_grp group by dept having min(job) = 'CLERK' order by dept", "20|200", 0},
+        {"select dept from ct_grp group by dept having job = 'CLERK'", nullptr, 979},
+        {"select dept, count(*) from ct_grp group by dept order by job", nullptr, 979},
+        {"select dept, count(*) from ct_grp g group by dept order by g.dept desc", "20|1;10|2", 0},
+        {"select g.dept, count(*) from ct_grp g group by g.dept order by 1", "10|2;20|1", 0},
+        {"select dept + 1 d1, count(*) n from ct_grp group by dept order by d1", "11|2;21|1", 0},
+        {"select dept * 2 + sum(sal) from ct_grp group by dept order by 1", "240;420", 0},
+        {"select dept + sal from ct_grp group by dept + sal order by 1", "110;220;310", 0},
+        {"select upper(job), count(*) from ct_grp group by upper(job) order by 1", "BOSS|1;CLERK|2", 0},
+        {"select count(*), 'x', 5 from ct_grp", "3|x|5", 0},
+        {"select count(*) from ct_grp where sal > 100", "2", 0},
+        {"select dept, (select count(*) from ct_grp b where b.dept = 10) from ct_grp group by dept order by dept",
+         "10|2;20|2", 0},
+        {"select dept, row_number() over (order by dept) from ct_grp group by dept order by dept", "10|1;20|2", 0},
+        {"select sal, count(*) over () from ct_grp order by sal", "100|3;200|3;300|3", 0},
+        {"select distinct dept from ct_grp order by dept", "10;20", 0},
+        {"select max(sal) from ct_grp group by dept order by dept", "300;200", 0},
+    });
+    run(*s, QStringLiteral("drop table ct_grp"));
+}

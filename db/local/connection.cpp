@@ -30,6 +30,7 @@ namespace vesk::db::local {
 
 // Defined by the dictionary.
 void fillDictionary(LocalConnection &c, const QSet<QString> &views);
+void declareDictionary(LocalConnection &c, const QString &view);  // its table without rows
 
 namespace {
 
@@ -496,8 +497,8 @@ std::shared_ptr<const TableColumns> LocalConnection::tableColumns(const QString 
     std::shared_ptr<const TableColumns> found;
     if (dictionary) {
         found = read(QStringLiteral("temp"));
-        if (!found) {  // a view the session has not read yet
-            fillDictionary(*this, {table});
+        if (!found) {  // a view the session has not read yet: its rows come when the statement is prepared
+            declareDictionary(*this, table);
             found = read(QStringLiteral("temp"));
         }
     } else if (schema.isEmpty() || schema == user_) {

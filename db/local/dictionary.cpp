@@ -344,39 +344,27 @@ class Builder {
 public:
     explicit Builder(LocalConnection &c) : c_(c) {}
 
+    // The view's table with its columns and no rows, for a statement being
+    // typed; the rows come when the statement is prepared (fill).
+    void declare(const QString &view) {
+        const Shape sh = shape(view);
+        exec(c_.db(), QStringLiteral("create temp table if not exists \"%1\" (%2)")
+                          .arg(view, quoteColumns(sh.cols.toLatin1().constData())));
+    }
+
     void fill(const QString &view) {
-        QString prefix, base = view;
-        for (const char *p : {"ALL_", "USER_", "DBA_"})
-            if (view.startsWith(QLatin1String(p)) && find(view.mid(int(strlen(p))), specs)) {
-                prefix = QLatin1String(p);
-                base = view.mid(int(strlen(p)));
-            }
-        const Spec *spec = prefix.isEmpty() ? find(view, others) : find(base, specs);
-        if (!spec)
-            c_.fail(942, QStringLiteral("table or view does not exist"));
+        Shape sh = shape(view);
+        const QString &prefix = sh.prefix, &base = sh.base;
         checkDictionary(c_, view);
         Rows rows = prefix.isEmpty() ? other(view) : build(base);
         if (prefix == QLatin1String("ALL_"))
-            rows = reachable(base, rows, spec->owner);
-        QString cols = QString::fromLatin1(spec->columns);
-        int ownerIndex = -1;
-        bool keepOwner = false;
-        if (prefix == QLatin1String("USER_") && spec->owner) {
-            QStringList defs = cols.split(QStringLiteral(", "));
-            for (int i = 0; i < defs.size(); ++i)
-                if (defs[i].section(QLatin1Char(' '), 0, 0) == QLatin1String(spec->owner))
-                    ownerIndex = i;
-            // Oracle keeps the owner column in these two USER_ views
-            keepOwner = base == QLatin1String("CONSTRAINTS") || base == QLatin1String("CONS_COLUMNS");
-            if (!keepOwner)
-                defs.removeAt(ownerIndex);
-            cols = defs.join(QStringLiteral(", "));
-        }
+            rows = reachable(base, rows, sh.spec->owner);
+        int ownerIndex = sh.ownerIndex;
         if (prefix == QLatin1String("USER_"))
             rows = onlyMine(base, rows, ownerIndex);
-        if (keepOwner)
+        if (sh.keepOwner)
             ownerIndex = -1;
-        QByteArray colsLatin = cols.toLatin1();
+        QByteArray colsLatin = sh.cols.toLatin1();
         // A view's columns never change: emptying the table (rather than dropping it)
         // also works while a result of the session is still being read.
         exec(c_.db(), QStringLiteral("create temp table if not exists \"%1\" (%2); delete from temp.\"%1\"")
@@ -402,6 +390,39 @@ public:
 
 private:
     LocalConnection &c_;
+
+    // What a view is: its prefix and base, its columns as the session sees them.
+    struct Shape {
+        QString prefix, base, cols;
+        const Spec *spec = nullptr;
+        int ownerIndex = -1;  // of the owner column a USER_ view drops
+        bool keepOwner = false;
+    };
+    Shape shape(const QString &view) {
+        Shape sh;
+        sh.base = view;
+        for (const char *p : {"ALL_", "USER_", "DBA_"})
+            if (view.startsWith(QLatin1String(p)) && find(view.mid(int(strlen(p))), specs)) {
+                sh.prefix = QLatin1String(p);
+                sh.base = view.mid(int(strlen(p)));
+            }
+        sh.spec = sh.prefix.isEmpty() ? find(view, others) : find(sh.base, specs);
+        if (!sh.spec)
+            c_.fail(942, QStringLiteral("table or view does not exist"));
+        sh.cols = QString::fromLatin1(sh.spec->columns);
+        if (sh.prefix == QLatin1String("USER_") && sh.spec->owner) {
+            QStringList defs = sh.cols.split(QStringLiteral(", "));
+            for (int i = 0; i < defs.size(); ++i)
+                if (defs[i].section(QLatin1Char(' '), 0, 0) == QLatin1String(sh.spec->owner))
+                    sh.ownerIndex = i;
+            // Oracle keeps the owner column in these two USER_ views
+            sh.keepOwner = sh.base == QLatin1String("CONSTRAINTS") || sh.base == QLatin1String("CONS_COLUMNS");
+            if (!sh.keepOwner)
+                defs.removeAt(sh.ownerIndex);
+            sh.cols = defs.join(QStringLiteral(", "));
+        }
+        return sh;
+    }
 
     static const Spec *find(const QString &name, const auto &list) {
         for (const Spec &s : list)
@@ -847,6 +868,26 @@ private:
             while (e.step())
                 failed.insert(e.text(0) + QLatin1Char('.') + e.text(1) + QLatin1Char('.') + e.text(2));
         }
+        // Every unit's text in one pass: the source table has no index, so a read per unit costs a scan each.
+        QHash<QString, QString> sources;  // OWNER.NAME.TYPE -> text
+        {
+            Stmt q(c_.catalog(), QStringLiteral("select owner, name, type, text from source "
+                                                "where type in ('PROCEDURE','FUNCTION','PACKAGE') order by owner, name, type, line"));
+            QString key, text;
+            while (q.step()) {
+                const QString k = q.text(0) + QLatin1Char('.') + q.text(1) + QLatin1Char('.') + q.text(2);
+                if (k != key) {
+                    if (!key.isEmpty())
+                        sources.insert(key, text);
+                    key = k;
+                    text.clear();
+                }
+                text += q.text(3);
+            }
+            if (!key.isEmpty())
+                sources.insert(key, text);
+        }
+        auto unitText = [&](const Obj &o) { return sources.value(o.owner + QLatin1Char('.') + o.name + QLatin1Char('.') + o.type); };
         for (const Obj &o : catalogObjects()) {
             if (o.type != QLatin1String("PROCEDURE") && o.type != QLatin1String("FUNCTION") && o.type != QLatin1String("PACKAGE"))
                 continue;
@@ -856,7 +897,7 @@ private:
             if (o.type == QLatin1String("PACKAGE")) {
                 const QString key = o.owner + QLatin1Char('.') + o.name;
                 try {
-                    packageSpec(significant(unitSource(o.owner, o.name, o.type)), packageSubs[key], packageTypes[key]);
+                    packageSpec(significant(unitText(o)), packageSubs[key], packageTypes[key]);
                 } catch (const EOracleError &) {
                 }
             }
@@ -869,7 +910,7 @@ private:
                 subs = packageSubs.value(key);
             } else {
                 try {
-                    const auto t = significant(unitSource(o.owner, o.name, o.type));
+                    const auto t = significant(unitText(o));
                     if (!t.empty())
                         subs.push_back(subprogramAt(t, 0));
                 } catch (const EOracleError &) {
@@ -989,16 +1030,21 @@ private:
     }
 
     std::vector<Column> columnCache_;
+    QHash<QString, size_t> columnIndex_;  // OWNER.TABLE.COLUMN -> its place in columnCache_
     bool columnsRead_ = false;
     const Column *column(const QString &owner, const QString &table, const QString &name) {
         if (!columnsRead_) {
             columnCache_ = columns();
             columnsRead_ = true;
+            for (size_t i = 0; i < columnCache_.size(); ++i) {
+                const Column &c = columnCache_[i];
+                const QString key = c.owner + QLatin1Char('.') + c.table + QLatin1Char('.') + c.name;
+                if (!columnIndex_.contains(key))
+                    columnIndex_.insert(key, i);
+            }
         }
-        for (const Column &c : columnCache_)
-            if (c.owner == owner && c.table == table && c.name == name)
-                return &c;
-        return nullptr;
+        const auto it = columnIndex_.constFind(owner + QLatin1Char('.') + table + QLatin1Char('.') + name);
+        return it == columnIndex_.cend() ? nullptr : &columnCache_[*it];
     }
 
     enum class IndexRows { Heads, Columns, Segments };
@@ -1266,5 +1312,7 @@ void fillDictionary(LocalConnection &c, const QSet<QString> &views) {
     for (const QString &v : views)
         b.fill(v);
 }
+
+void declareDictionary(LocalConnection &c, const QString &view) { Builder(c).declare(view); }
 
 } // namespace vesk::db::local

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <iterator>
 
 namespace vesk::db::local {
 
@@ -463,9 +464,33 @@ void fDateText(sqlite3_context *ctx, int, sqlite3_value **a) {
 }
 
 // A text where a number is expected; with (precision, scale, scaled) as a NUMBER column keeps it.
+// A number that a NUMBER(precision, scale) column keeps as it is, decided
+// without a conversion: a whole number within the precision, or a double that
+// already has no more decimals than the scale. False: the full path decides.
+bool keptAsItIs(sqlite3_value *v, int type, int precision, int scale) {
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int most = int(std::size(pow10)) - 1;
+    const int whole = precision - scale;  // digits before the point
+    if (scale < 0 || scale > 15 || precision <= 0 || whole < 0 || whole > most)
+        return false;
+    if (type == SQLITE_INTEGER) {
+        const qint64 i = sqlite3_value_int64(v);
+        return whole > 18 || (i < qint64(pow10[whole]) && i > -qint64(pow10[whole]));
+    }
+    if (type != SQLITE_FLOAT)
+        return false;
+    const double d = sqlite3_value_double(v);
+    const double scaled = d * pow10[scale];
+    // the nearest double to k / 10^scale is d itself: d has at most `scale` decimals
+    return std::fabs(scaled) < 9e15 && scaled == std::floor(scaled) && scaled / pow10[scale] == d &&
+           std::fabs(d) < pow10[whole] && scale > 0;
+}
+
 void fAsNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
     const int t = sqlite3_value_type(a[0]);
-    if (t == SQLITE_NULL || (n == 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT))) {
+    if (t == SQLITE_NULL || (n == 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT)) ||
+        (n == 3 && keptAsItIs(a[0], t, sqlite3_value_int(a[1]), sqlite3_value_int(a[2])))) {
         sqlite3_result_value(ctx, a[0]);
         return;
     }

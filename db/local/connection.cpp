@@ -1338,6 +1338,10 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
     }
     if (msg.contains(QLatin1String("do not have the same number of result columns")))
         fail(1789, QStringLiteral("query block has incorrect number of result columns"), off);
+    if (msg.startsWith(QLatin1String("non-deterministic functions prohibited in CHECK")))
+        fail(2436, QStringLiteral("date or system variable wrongly specified in CHECK constraint"), off);
+    if (msg.startsWith(QLatin1String("non-deterministic functions prohibited")))
+        fail(1743, QStringLiteral("only pure functions can be indexed"), off);
     if (msg.startsWith(QLatin1String("misuse of aggregate")))
         fail(934, QStringLiteral("group function is not allowed here"), off);
     if (msg.contains(QLatin1String("wrong number of arguments")))

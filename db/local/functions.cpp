@@ -784,8 +784,10 @@ struct Fn {
 };
 
 const Fn builtins[] = {
-    {"ora_sysdate", 0, fSysdate, false},   {"ora_user", 0, fUser, true},
-    {"ora_uid", 0, fUid, true},            {"ora_nextval", 2, fNextval, false},
+    // Not deterministic: what depends on the session (its user, its date
+    // format) can be neither indexed nor computed once for every session.
+    {"ora_sysdate", 0, fSysdate, false},   {"ora_user", 0, fUser, false},
+    {"ora_uid", 0, fUid, false},            {"ora_nextval", 2, fNextval, false},
     {"ora_currval", 2, fCurrval, false},   {"ora_cat", -1, fCat, true},
     {"like", 2, fLike, true},              {"like", 3, fLike, true},
     {"nvl", 2, fNvl, true},                {"nvl2", 3, fNvl2, true},
@@ -801,9 +803,9 @@ const Fn builtins[] = {
     {"length", 1, fLength, true},          {"replace", 2, fReplace, true},
     {"replace", 3, fReplace, true},        {"translate", 3, fTranslate, true},
     {"concat", 2, fConcat, true},          {"chr", 1, fChr, true},
-    {"ascii", 1, fAscii, true},            {"to_char", 1, fToChar, true},
+    {"ascii", 1, fAscii, true},            {"to_char", 1, fToChar, false},
     {"to_char", 2, fToChar, true},         {"to_char", 3, fToChar, true},
-    {"to_date", 1, fToDate, true},         {"to_date", 2, fToDate, true},
+    {"to_date", 1, fToDate, false},         {"to_date", 2, fToDate, true},
     {"to_date", 3, fToDate, true},         {"to_number", 1, fToNumber, true},
     {"to_number", 2, fToNumber, true},     {"trunc", 1, fTrunc, true},
     {"trunc", 2, fTrunc, true},            {"round", 1, fRound, true},

@@ -267,7 +267,7 @@ struct AutonomousPool {
 };
 
 // One call of an autonomous unit. For the call's length its session has the
-// caller's package state, sequence values and DBMS_OUTPUT buffer, as the one
+// caller's package state, sequence values, DBMS_OUTPUT buffer and date format, as the one
 // Oracle session whose transaction it suspends.
 class AutonomousCall {
 public:
@@ -300,6 +300,7 @@ private:
         std::swap(caller_.outputBytes, session_->outputBytes);
         std::swap(caller_.outputLines, session_->outputLines);
         std::swap(caller_.outputPartial, session_->outputPartial);
+        std::swap(caller_.dateFormat, session_->dateFormat);  // one Oracle session: its settings too
     }
     LocalConnection &caller_;
     std::shared_ptr<AutonomousPool> pool_;

@@ -38,6 +38,12 @@ public:
     QString serverVersion() override;
 
     // Used by the functions, the PL/SQL runner and the server objects.
+    // Columns of a table or view as the rewriter types them (schema empty: the
+    // session's own or a temporary one); nullptr when there is none.
+    std::shared_ptr<const TableColumns> tableColumns(const QString &schema, const QString &table);
+    // Drops the kept rewrites and column types (a table changed under them);
+    // `keepLookups`: the rights held and the stored function names stay (DDL that changes neither).
+    void forgetRewrites(bool keepLookups = false);
     const QString &user() const { return user_; }
     int userId() const { return uid_; }
     int sessionId() const { return sid_; }
@@ -161,7 +167,6 @@ private:
     RewriteEnv env();
     // Column types of tables and views by "SCHEMA.TABLE", kept as long as the rewrites.
     QHash<QString, std::shared_ptr<const TableColumns>> columns_;
-    std::shared_ptr<const TableColumns> tableColumns(const QString &schema, const QString &table);
     void loadUsers();
     void checkKilled();
 
@@ -217,8 +222,6 @@ private:
     bool seenBefore(size_t hash);
     std::shared_ptr<const Scanned> scan(const QString &sql);
     std::shared_ptr<const std::vector<Token>> tokensOf(const QString &sql);
-    // `keepLookups`: the rights held and the stored function names stay (DDL that changes neither).
-    void forgetRewrites(bool keepLookups = false);
     void checkRights(const std::vector<Token> &tokens);
 };
 

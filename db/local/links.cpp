@@ -541,14 +541,21 @@ namespace {
 // Fills the session's temporary table of a remote table from its cursor, under
 // a name no running statement reads (a loop over the table's rows keeps them
 // while a statement in its body reads the table again); returns that name.
-QString fillTemporary(LocalConnection &c, const RemoteTable &t, driver::Cursor &cur) {
+QString fillTemporary(LocalConnection &c, LocalConnection &remote, const RemoteTable &t, driver::Cursor &cur) {
     QString table = t.table;
     for (int n = 2; readNow(c.db(), table); ++n)
         table = t.table + QLatin1Char('#') + QString::number(n);
     const QString name = quoted(table);
     QStringList defs;
-    for (const driver::Column &col : cur.columns())
-        defs << quoted(col.name) + QLatin1Char(' ') + declaredType(col);
+    // A CHAR column stays one here, so that it compares blank-padded as over there.
+    const auto declared = remote.tableColumns(t.owner, t.name);
+    for (const driver::Column &col : cur.columns()) {
+        const int i = declared ? declared->index(col.name.toUpper()) : -1;
+        const ColumnType *type = i >= 0 ? &declared->types[size_t(i)] : nullptr;
+        defs << quoted(col.name) + QLatin1Char(' ') +
+                    (type && type->kind == ColumnType::Char && type->length > 0 ? QStringLiteral("CHAR(%1)").arg(type->length)
+                                                                               : declaredType(col));
+    }
     const QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(name, defs.join(QStringLiteral(", ")));
     if (!c.linkTables)
         c.linkTables = std::make_shared<LinkTables>();
@@ -560,6 +567,9 @@ QString fillTemporary(LocalConnection &c, const RemoteTable &t, driver::Cursor &
     have.reset();
     if (!same) {
         kept.forget(name);
+        // The other side's table changed (or is new here): what the session typed
+        // and rewrote against the old columns no longer holds.
+        c.forgetRewrites(true);
         // Dropping fails while a result of the session still reads the table: then it is emptied.
         if (sqlite3_exec(c.db(), QStringLiteral("drop table if exists temp.%1").arg(name).toUtf8().constData(), nullptr,
                          nullptr, nullptr) == SQLITE_OK)
@@ -616,7 +626,7 @@ void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const 
         } catch (const EOracleError &e) {
             raiseThroughLink(t.link, e.ErrorCode(), e.Message());
         }
-        held.insert(t.table, fillTemporary(c, t, *cur));
+        held.insert(t.table, fillTemporary(c, remote, t, *cur));
     }
     // from the end, so the indices before stay valid
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {

@@ -172,3 +172,43 @@ TEST_F(LinkLookup, PlsqlVariablesAreHandedOverAndAnOpenLoopKeepsItsRows) {
     EXPECT_EQ(q.GetVariable(QStringLiteral("n")).toInt(), kRows - 20);
     EXPECT_EQ(local::testing::linkRowsRead(), 3 + (kRows - 20) + 5 + 5);
 }
+
+// A CHAR column compares blank-padded on either side of the link; a table
+// dropped and made again over there with another column type is read as it
+// now is, not as this session first saw it.
+TEST_F(LinkLookup, ACharColumnAndARemadeTableAnswerAsOverThere) {
+    TOracleSession far;
+    localtest::logOn(far, dir_->path() + QStringLiteral("/FAR"), QStringLiteral("FAR"), QStringLiteral("far"));
+    for (TOracleSession *s : {&far, home_}) {
+        localtest::run(*s, QStringLiteral("create table kc (id number(3), ch char(5))"));
+        localtest::run(*s, QStringLiteral("insert into kc values (1, 'ab')"));
+        localtest::run(*s, QStringLiteral("insert into kc values (2, 'abc')"));
+        s->Commit();
+    }
+    for (const char *sql : {"select id from %1 where ch = 'ab'", "select id from %1 where ch = :c",
+                            "select id from %1 where ch in ('abc', 'x')"}) {
+        SCOPED_TRACE(sql);
+        const std::vector<Bound> binds{{"c", otString, QStringLiteral("ab   ")}};
+        const std::vector<Bound> used = QByteArray(sql).contains(":c") ? binds : std::vector<Bound>{};
+        const QString onCopy = rowsOf(*home_, QString::fromLatin1(sql).arg(QLatin1String("kc")), used);
+        EXPECT_FALSE(onCopy.isEmpty());
+        EXPECT_EQ(rowsOf(*home_, QString::fromLatin1(sql).arg(QLatin1String("far.kc@far")), used), onCopy);
+    }
+    localtest::run(far, QStringLiteral("create table kx (id number(3), v number(5))"));
+    localtest::run(far, QStringLiteral("insert into kx values (1, 7)"));
+    far.Commit();
+    EXPECT_EQ(rowsOf(*home_, QStringLiteral("select v from far.kx@far where v = 7"), {}), QStringLiteral("7"));
+    EXPECT_EQ(rowsOf(*home_, QStringLiteral("select v from far.kx@far where v = '007'"), {}), QStringLiteral("7"));
+    home_->Commit();
+    localtest::run(far, QStringLiteral("drop table kx"));
+    localtest::run(far, QStringLiteral("create table kx (id number(3), v varchar2(10))"));
+    localtest::run(far, QStringLiteral("insert into kx values (1, '007')"));
+    far.Commit();
+    QList<int> types;
+    EXPECT_EQ(rowsOf(*home_, QStringLiteral("select v from far.kx@far where v = '007'"), {}, &types), QStringLiteral("007"));
+    EXPECT_EQ(types, QList<int>{int(otString)});
+    home_->Commit();
+    localtest::run(far, QStringLiteral("drop table kx"));
+    localtest::run(far, QStringLiteral("drop table kc"));
+    localtest::run(*home_, QStringLiteral("drop table kc"));
+}

@@ -1,6 +1,6 @@
 // Driver contract: the query semantics every user meets: LIKE, the place of
-// NULLs in a sort, scalar subqueries of one row, and what a grouped query may
-// select.
+// NULLs in a sort, scalar subqueries of one row, what a grouped query may
+// select; and what follows the session's date format (indexes, autonomous units).
 #include "contract.h"
 
 using namespace vesk::db;
@@ -170,4 +170,50 @@ TEST_P(DriverContract, GroupedQuerySelectsOnlyGroupedExpressions) {
         {"select max(sal) from ct_grp group by dept order by dept", "300;200", 0},
     });
     run(*s, QStringLiteral("drop table ct_grp"));
+}
+
+// A function whose result depends on the session (its date format, its user)
+// cannot be indexed; with an explicit format it can.
+TEST_P(DriverContract, SessionDependentFunctionsAreNotIndexed) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_pure"));
+    run(*s, QStringLiteral("create table ct_pure (v varchar2(20), d date)"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'"));
+    run(*s, QStringLiteral("insert into ct_pure values ('2002-06-07', to_date('2002-06-07', 'YYYY-MM-DD'))"));
+    expectCases(*s, {
+        {"create index ct_pure_1 on ct_pure (to_date(v))", nullptr, 1743},
+        {"create index ct_pure_2 on ct_pure (to_char(d))", nullptr, 1743},
+        {"create index ct_pure_3 on ct_pure (v, user)", nullptr, 1743},
+        {"create index ct_pure_4 on ct_pure (to_date(v, 'YYYY-MM-DD'))", "", 0},
+        {"create index ct_pure_5 on ct_pure (to_char(d, 'YYYY'))", "", 0},
+    });
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY'"));
+    expectCases(*s, {
+        {"select count(*) from ct_pure where to_date(v, 'YYYY-MM-DD') = to_date('07.06.2002')", "1", 0},
+        {"select count(*) from ct_pure where to_char(d, 'YYYY') = '2002'", "1", 0},
+    });
+    run(*s, QStringLiteral("drop table ct_pure"));
+}
+
+// An autonomous unit runs in the caller's session: its date format is the one
+// the session set.
+TEST_P(DriverContract, AnAutonomousUnitUsesTheSessionDateFormat) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_alog"));
+    tryRun(*s, QStringLiteral("drop table ct_adate"));
+    run(*s, QStringLiteral("create table ct_alog (t varchar2(30))"));
+    run(*s, QStringLiteral("create table ct_adate (d date)"));
+    run(*s, QStringLiteral("insert into ct_adate values (to_date('04.03.2020', 'DD.MM.YYYY'))"));
+    s->Commit();
+    run(*s, QStringLiteral("create or replace procedure ct_alog_put is\n"
+                           "  pragma autonomous_transaction;\nbegin\n"
+                           "  insert into ct_alog select to_char(d) from ct_adate;\n  commit;\nend;"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'"));
+    run(*s, QStringLiteral("begin ct_alog_put; end;"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD/MM/YY'"));
+    run(*s, QStringLiteral("begin ct_alog_put; end;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select t from ct_alog order by t")), QStringLiteral("04/03/20;2020-03-04"));
+    run(*s, QStringLiteral("drop procedure ct_alog_put"));
+    run(*s, QStringLiteral("drop table ct_alog"));
+    run(*s, QStringLiteral("drop table ct_adate"));
 }

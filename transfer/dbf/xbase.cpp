@@ -1,6 +1,6 @@
 #include "transfer/dbf/xbase.h"
 
-#include "common/ansi.h"
+#include "transfer/dbf/dbfValues.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +53,7 @@ const char *errorText(int code)
     case 53: return "ReadARecord     : READBUFFER  Record # ";
     case 54: return "WriteARecord    : WRITE ERROR Record # ";
     case 55: return "AppendBlank     : WRITE ERROR Record # ";
+    case 56: return "PutFieldByNumber: NOT A DATE   field # ";
     case 60: return "DBF FILE NOT EXISTING ; OPEN impossible ";
     }
     return "";
@@ -74,20 +75,85 @@ bool isAscii(std::string_view s)
 }
 
 // Field bytes -> UTF-8; plain ASCII needs no table walk.
-std::string toUtf8(std::string_view bytes)
+std::string toUtf8(std::string_view bytes, CodePage cp)
 {
     if (isAscii(bytes))
         return std::string(bytes);
-    return ansiToUtf8(bytes);
+    return ansiToUtf8(bytes, cp);
 }
 
 // UTF-8 -> field bytes; `scratch` holds the result when a conversion is needed.
-std::string_view toAnsi(std::string_view utf8, std::string &scratch)
+std::string_view toAnsi(std::string_view utf8, std::string &scratch, CodePage cp)
 {
     if (isAscii(utf8))
         return utf8;
-    scratch = utf8ToAnsi(utf8);
+    scratch = utf8ToAnsi(utf8, cp);
     return scratch;
+}
+
+// Bytes of a field in UTF-8 cut to `size` bytes keep no part of a character:
+// the start of the cut (from the right end) or its end moves to a boundary.
+std::string_view utf8Cut(std::string_view s, std::size_t size, bool keepRight)
+{
+    auto continuation = [&s](std::size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+    if (keepRight) {
+        std::size_t from = s.size() - size;
+        while (from < s.size() && continuation(from))
+            ++from;
+        return s.substr(from);
+    }
+    std::size_t end = size;
+    while (end > 0 && continuation(end))
+        --end;
+    return s.substr(0, end);
+}
+
+std::string hex2(unsigned v)
+{
+    const char *digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
+}
+
+// The version bytes of the dBase family (dBase II to 7, FoxBASE, FoxPro, Visual FoxPro).
+bool knownVersion(std::uint8_t v)
+{
+    static const std::uint8_t known[] = {0x02, 0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63, 0x7B,
+                                         0x83, 0x84, 0x8B, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
+    return std::find(std::begin(known), std::end(known), v) != std::end(known);
+}
+
+// The code page a ".cpg" file names ("UTF-8", "1250", "ANSI 1252", "ISO-8859-1", ...).
+bool codePageByName(std::string_view text, CodePage &cp)
+{
+    std::string n;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            n += char(std::toupper(static_cast<unsigned char>(c)));
+    for (const char *prefix : {"WINDOWS", "ANSI", "CP"})
+        if (n.rfind(prefix, 0) == 0 && n.size() > std::strlen(prefix) &&
+            std::isdigit(static_cast<unsigned char>(n[std::strlen(prefix)])))
+            n.erase(0, std::strlen(prefix));
+    if (n == "UTF8")
+        cp = CodePage::Utf8;
+    else if (n == "1250")
+        cp = CodePage::Windows1250;
+    else if (n == "1252")
+        cp = CodePage::Windows1252;
+    else if (n == "88591" || n == "ISO88591" || n == "LATIN1" || n == "28591")
+        cp = CodePage::Latin1;
+    else
+        return false;
+    return true;
+}
+
+// The code page of a language-driver byte, as dBase and ESRI tools number them.
+bool codePageByDriver(std::uint8_t id, CodePage &cp)
+{
+    switch (id) {
+    case 0x03: case 0x57: case 0x58: case 0x59: cp = CodePage::Windows1252; return true;
+    case 0xC8: cp = CodePage::Windows1250; return true;
+    }
+    return false;
 }
 
 // The high bit of every byte above 0x20 (what trimming keeps), eight bytes at once.
@@ -166,9 +232,10 @@ bool pwriteAll(int fd, const void *buf, std::uint64_t len, std::uint64_t off)
     return pwriteUpTo(fd, buf, len, off) == len;
 }
 
-[[noreturn]] void ioError(const std::string &what, const std::string &file)
+[[noreturn]] void ioError(const std::string &what, const std::string &file, std::string reason = {})
 {
-    throw EXBaseException(what + " " + file + ": " + std::strerror(errno));
+    std::string why = std::strerror(errno);
+    throw EXBaseException(what + " " + file + ": " + why, reason.empty() ? reason : reason + ": " + why);
 }
 
 // Integer text as the platform's strict conversion reads it (blanks around allowed).
@@ -262,13 +329,15 @@ TXBase::~TXBase()
         ::close(MemoFile);
 }
 
-void TXBase::ReportError(int code, std::int64_t number) const
+void TXBase::ReportError(int code, std::int64_t number, const std::string &reason) const
 {
     std::string text = errorText(code);
     std::string msg = "ERROR:" + std::to_string(code) + " *\r" + text;
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, "# ") == 0 && number >= 0)
         msg += std::to_string(number);
     msg += "\r on File " + FFileName;
+    if (!reason.empty())
+        msg += "\r " + reason;
     if (FDebugErr) {
         if (OnDebugMessage)
             OnDebugMessage(msg);
@@ -277,7 +346,7 @@ void TXBase::ReportError(int code, std::int64_t number) const
         return;
     }
     if (code >= 50)
-        throw EXBaseException(msg);
+        throw EXBaseException(msg, reason);
 }
 
 // ---- properties ----
@@ -329,19 +398,24 @@ void TXBase::openTable()
     }
     struct stat st{};
     if (::stat(FFileName.c_str(), &st) != 0) {
-        ReportError(60);
+        ReportError(60, -1, "ne obstaja");
         return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ioError("Cannot open", FFileName, "ni datoteka dBase");
     }
     int fd = openReadWrite(FFileName);
     if (fd < 0)
-        ioError("Cannot open", FFileName);
+        ioError("Cannot open", FFileName, "ni je mogoče odpreti");
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         errno = S_ISREG(st.st_mode) ? errno : EISDIR;
-        ioError("Cannot open", FFileName);
+        ioError("Cannot open", FFileName, "ni datoteka dBase");
     }
     DBFile = fd;
     fileSize_ = std::uint64_t(st.st_size);
+    memoPath_.clear();
     FActive = true;
     FDBFUpdated = false;
     FBroken = false;
@@ -350,43 +424,50 @@ void TXBase::openTable()
     FModified = false;
     dropWindow();
 
-    bool ok = false;
+    std::string refused;
     try {
-        ok = readHeaderInfo();
-        if (ok) {
+        refused = readHeaderInfo();
+        if (refused.empty())
+            refused = findCodePage();
+        if (refused.empty()) {
             FCurrentRecord = 1;
             readCurrent();
+            passDeleted(1);
         }
     } catch (const EXBaseException &) {
         // An unreadable first record: the table is refused below with error 51.
-        ok = false;
+        refused = "zapisa ni mogoče prebrati";
     }
-    if (ok && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
+    if (refused.empty() && (::fcntl(DBFile, F_GETFL) & O_ACCMODE) == O_RDWR && fileSize_ >= 32) {
         void *m = ::mmap(nullptr, 32, PROT_READ | PROT_WRITE, MAP_SHARED, DBFile, 0);
         headerMap_ = m == MAP_FAILED ? nullptr : static_cast<std::uint8_t *>(m);
     }
-    if (!ok) {
+    if (!refused.empty()) {
         // The table stays open for the caller to close; nothing else may use it.
         FBroken = true;
         NumFields = 0;
         std::memset(nameSlots_, 0, sizeof nameSlots_);
         FCurrentRecord = 0;
-        ReportError(51, 32);
+        ReportError(51, 32, refused);
         return;
     }
 
     if (Header[0] == 0x83 || Header[0] == 0x84) {
         std::string name = memoName(FFileName);
+        memoPath_ = name;
         int mfd = openReadWrite(name);
-        if (mfd < 0 && errno == ENOENT)
-            mfd = openReadWrite(name.substr(0, name.size() - 4) + ".dbt");
+        if (mfd < 0 && errno == ENOENT) {
+            const std::string lower = name.substr(0, name.size() - 4) + ".dbt";
+            mfd = openReadWrite(lower);
+            if (mfd >= 0)
+                memoPath_ = lower;
+        }
         if (mfd < 0) {
             int err = errno;
-            ::close(DBFile);
-            DBFile = -1;
-            FActive = false;
+            closeTable();
             errno = err;
-            ioError("Cannot open memo file", name);
+            ioError("Cannot open memo file", name,
+                    err == ENOENT ? "manjka datoteka memo " + name : "datoteke memo " + name + " ni mogoče odpreti");
         }
         MemoFile = mfd;
         std::memset(DBTHeader, 0, sizeof DBTHeader);
@@ -394,40 +475,53 @@ void TXBase::openTable()
             int err = errno;
             closeTable();
             errno = err;
-            ioError("Cannot read memo file", name);
+            ioError("Cannot read memo file", name, "datoteke memo " + name + " ni mogoče brati");
         }
     }
 }
 
-bool TXBase::readHeaderInfo()
+std::string TXBase::readHeaderInfo()
 {
     std::memset(Header, 0, sizeof Header);
     std::memset(nameSlots_, 0, sizeof nameSlots_);
     FieldStruct.clear();
     NumFields = 0;
-    if (preadAll(DBFile, Header, 32, 0) != 32)
-        return false;
+    const std::string notDbf = "ni datoteka dBase";
+    if (preadAll(DBFile, Header, 32, 0) != 32 || !knownVersion(Header[0]))
+        return notDbf;
     hdrLen_ = getU16(Header + 8);
     recLen_ = getU16(Header + 10);
-    if (hdrLen_ < 32 || recLen_ < 1 || recLen_ > std::uint32_t(MaxRecordLen))
-        return false;
+    if (hdrLen_ < 33 || recLen_ < 1)
+        return notDbf;
     int n = int((hdrLen_ - 32) / 32);
     if (n > MaxFields)
-        return false;
+        return "preveč polj (" + std::to_string(n) + ", največ " + std::to_string(MaxFields) + ")";
+    if (recLen_ > std::uint32_t(MaxRecordLen))
+        return "predolg zapis (" + std::to_string(recLen_) + " bajtov, največ " + std::to_string(MaxRecordLen) + ")";
+    // Nothing is read as a record before the file is known to hold every
+    // record its header counts; an end mark 0x1A or more may follow them.
+    const std::uint64_t need = hdrLen_ + std::uint64_t(RecordCount()) * recLen_;
+    if (fileSize_ < need)
+        return "dolžina datoteke (" + std::to_string(fileSize_) + " bajtov) se ne ujema z glavo (" +
+               std::to_string(RecordCount()) + " zapisov po " + std::to_string(recLen_) + " bajtov za glavo " +
+               std::to_string(hdrLen_) + " bajtov: " + std::to_string(need) + " bajtov)";
     winCap_ = std::max<std::uint32_t>(1, kWindowBytes / recLen_);
 
+    std::vector<std::uint8_t> desc(std::size_t(n) * 32);
+    if (n && preadAll(DBFile, desc.data(), desc.size(), 32) != (long long)desc.size())
+        return notDbf;
+    // The terminator 0x0D ends the descriptors where the header holds more
+    // (Visual FoxPro keeps 263 bytes after it).
+    for (int i = 0; i < n; ++i)
+        if (desc[std::size_t(i) * 32] == 0x0D) {
+            n = i;
+            break;
+        }
     FieldStruct.resize(std::size_t(n));
     std::uint32_t pos = 1;
     for (int i = 1; i <= n; ++i) {
         Field &f = FieldStruct[std::size_t(i - 1)];
-        std::memset(f.raw, 0, sizeof f.raw);
-        long long r = preadAll(DBFile, f.raw, 32, 32ull * std::uint64_t(i));
-        if (r < 0) {
-            std::memset(f.raw, 0, sizeof f.raw);
-            ReportError(52, i);
-        } else if (r < 32) {
-            ReportError(2, i);
-        }
+        std::memcpy(f.raw, desc.data() + std::size_t(i - 1) * 32, 32);
         for (int k = 0; k < 11; ++k)
             if (f.raw[k] >= 'a' && f.raw[k] <= 'z')
                 f.raw[k] = std::uint8_t(f.raw[k] - 32);
@@ -443,12 +537,43 @@ bool TXBase::readHeaderInfo()
         f.pos = pos;
         pos += f.size;
         // A field reaching past the record would read or write outside the buffer.
-        if (pos > recLen_)
-            return false;
+        if (pos > recLen_) {
+            FieldStruct.clear();
+            return "polje " + std::to_string(i) + " sega čez konec zapisa (" + std::to_string(recLen_) + " bajtov)";
+        }
     }
     NumFields = n;
     indexNames();
-    return true;
+    return {};
+}
+
+std::string TXBase::findCodePage()
+{
+    cp_ = ansiCodePage();
+    // A ".cpg" file beside the table names it first, as shapelib and GDAL read it.
+    const std::size_t start = lastComponentStart(FFileName);
+    const std::size_t dot = FFileName.rfind('.');
+    const std::string base = dot == std::string::npos || dot < start ? FFileName : FFileName.substr(0, dot);
+    for (const char *ext : {".cpg", ".CPG"}) {
+        std::string text;
+        int fd = ::open((base + ext).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buf[64];
+        long long r = preadAll(fd, buf, sizeof buf, 0);
+        ::close(fd);
+        if (r > 0)
+            text.assign(buf, std::size_t(r));
+        if (std::string_view t = trim(text); !t.empty()) {
+            if (!codePageByName(t, cp_))
+                return "kodne strani \"" + toUtf8(t.substr(0, 32), CodePage::Latin1) + "\" iz " + base + ext +
+                       " ni mogoče brati";
+            return {};
+        }
+    }
+    if (std::uint8_t id = Header[29]; id != 0 && !codePageByDriver(id, cp_))
+        return "kodne strani (bajt jezikovnega gonilnika " + hex2(id) + ") ni mogoče brati";
+    return {};
 }
 
 void TXBase::indexNames()
@@ -656,19 +781,40 @@ void TXBase::writeCurrent()
 
 // ---- navigation ----
 
-void TXBase::GotoRecord(std::uint32_t Recnum)
+void TXBase::GotoRecord(std::uint32_t Recnum) { gotoRecord(Recnum); }
+
+bool TXBase::gotoRecord(std::uint32_t Recnum)
 {
     if (!requireOpen())
-        return;
+        return false;
     if (FAutoUpdate && FModified)
         writeCurrent();
     bool allowed = true;
     if (OnChanging)
         OnChanging(*this, allowed);
     if (!allowed)
-        return;
+        return false;
     FCurrentRecord = Recnum;
     readCurrent();
+    return true;
+}
+
+void TXBase::move(std::uint32_t Recnum, int step)
+{
+    if (gotoRecord(Recnum))
+        passDeleted(step);
+}
+
+// Deleted records are absent to the moves, as shapelib and GDAL treat them;
+// one move asks OnChanging once, however many it passes.
+void TXBase::passDeleted(int step)
+{
+    if (!skipDeleted_)
+        return;
+    while (FCurrentRecord >= 1 && FCurrentRecord <= RecordCount() && RecordBuffer[0] == '*') {
+        FCurrentRecord += std::uint32_t(step);
+        readCurrent();
+    }
 }
 
 void TXBase::RefreshRecord()
@@ -685,9 +831,9 @@ std::int64_t TXBase::Seek(std::string_view key, bool fromstart)
     if (fromstart)
         GotoBOF();
     std::string scratch;
-    std::string_view keyBytes = toAnsi(key, scratch);
+    std::string_view keyBytes = toAnsi(key, scratch, cp_);
     // A key the code page cannot hold matches no field.
-    bool matchable = isAscii(key) || toUtf8(keyBytes) == key;
+    bool matchable = isAscii(key) || toUtf8(keyBytes, cp_) == key;
     int no = GetFieldNumberFromName(FSearchField);
     while (!Eof()) {
         std::string_view text;
@@ -695,7 +841,8 @@ std::int64_t TXBase::Seek(std::string_view key, bool fromstart)
             ReportError(13);
         else
             text = fieldText(FieldStruct[std::size_t(no - 1)]);
-        if (matchable && text == keyBytes)
+        // GotoRecord may have left a deleted record current.
+        if (matchable && text == keyBytes && !(skipDeleted_ && RecordBuffer[0] == '*'))
             return FCurrentRecord;
         std::uint32_t before = FCurrentRecord;
         GotoNext();
@@ -781,7 +928,7 @@ int TXBase::GetFieldNumberFromName(std::string_view name) const
     if (name.empty())
         return 0;
     std::string scratch;
-    std::string_view bytes = isAscii(name) ? name : toAnsi(name, scratch);
+    std::string_view bytes = isAscii(name) ? name : toAnsi(name, scratch, cp_);
     // One pass: the name ends at a blank after its first character; a name
     // that starts in lower case is looked up in upper case.
     bool upper = static_cast<unsigned char>(bytes[0]) >= 0x61;
@@ -836,7 +983,7 @@ std::string_view TXBase::fieldView(int FieldNum, std::string &scratch) const
     std::string_view bytes = fieldText(*f);
     if (recAscii_ || isAscii(bytes))
         return bytes;
-    scratch = ansiToUtf8(bytes);
+    scratch = ansiToUtf8(bytes, cp_);
     return scratch;
 }
 
@@ -864,7 +1011,7 @@ void TXBase::PutFieldByNumber(int FieldNo, std::string_view text)
         return;
     }
     std::string scratch;
-    putBytes(FieldNo, toAnsi(text, scratch));
+    putBytes(FieldNo, toAnsi(text, scratch, cp_));
 }
 
 void TXBase::putBytes(int FieldNo, std::string_view bytes)
@@ -872,6 +1019,24 @@ void TXBase::putBytes(int FieldNo, std::string_view bytes)
     const Field &f = FieldStruct[std::size_t(FieldNo - 1)];
     char *dst = RecordBuffer.data() + f.pos;
     std::size_t size = f.size;
+    std::string date;
+    // A date field holds eight digits, year, month, day: a date in another
+    // layout ("DD.MM.YYYY HH24:MI:SS") is written in this one, a text that
+    // leaves no eight digits not at all.
+    if (f.type == 'D' && size == 8) {
+        auto digits = [](std::string_view s) {
+            return s.size() >= 8 && std::all_of(s.begin(), s.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+        };
+        dbfv::Date d;
+        if (!digits(bytes) && dbfv::parseDateText(bytes, d) == dbfv::Read::Value)
+            bytes = date = dbfv::dateText(d);
+        else if (!digits(bytes) && !trim(bytes).empty()) {
+            ReportError(56, FieldNo);
+            return;
+        }
+    }
+    if (cp_ == CodePage::Utf8 && bytes.size() > size)
+        bytes = utf8Cut(bytes, size, f.type == 'N' || f.type == 'M');
     touchRecord();
     if (f.type == 'N' || f.type == 'M') {
         if (bytes.size() >= size) {
@@ -902,7 +1067,7 @@ std::string TXBase::GetFieldName(int FieldNo) const
         ReportError(6, FieldNo);
         return {};
     }
-    return toUtf8(std::string_view(reinterpret_cast<const char *>(f->raw), f->nameLen));
+    return toUtf8(std::string_view(reinterpret_cast<const char *>(f->raw), f->nameLen), cp_);
 }
 
 TFieldType TXBase::GetFieldType(int FieldNo) const
@@ -1124,21 +1289,32 @@ int TXBase::DBFReadRecordToBuffer(char *BUFFER, int CPT) const
 
 // ---- memo file ----
 
+void TXBase::memoError(std::uint32_t block, const std::string &why) const
+{
+    throw EXBaseException("Memo zapisa " + std::to_string(FCurrentRecord) + " tabele " + FFileName + " (blok " +
+                          std::to_string(block) + ") ni mogoče prebrati" +
+                          (memoPath_.empty() ? std::string() : " iz " + memoPath_) + ": " + why);
+}
+
 std::string TXBase::GetMemoData(std::uint32_t block)
 {
-    if (MemoFile < 0) {
-        ReportError(16, block);
-        return {};
-    }
-    std::string out;
+    if (MemoFile < 0)
+        memoError(block, "tabela nima datoteke memo");
+    struct stat st{};
+    if (::fstat(MemoFile, &st) != 0)
+        memoError(block, std::strerror(errno));
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (block == 0)
+        memoError(block, "blok 0 je glava datoteke memo");
     std::uint64_t off = 512ull * block;
+    if (off >= size)
+        memoError(block, "blok je za koncem datoteke (" + std::to_string(size) + " bajtov)");
+    std::string out;
     char piece[512];
     for (;;) {
         long long r = preadAll(MemoFile, piece, sizeof piece, off);
-        if (r < 0) {
-            ReportError(16, block);
-            break;
-        }
+        if (r < 0)
+            memoError(block, std::strerror(errno));
         std::size_t from = out.empty() ? 0 : out.size() - 1; // terminator split across pieces
         out.append(piece, std::size_t(r));
         std::size_t end = out.find("\x1A\x1A", from);
@@ -1146,12 +1322,36 @@ std::string TXBase::GetMemoData(std::uint32_t block)
             out.resize(end);
             break;
         }
-        if (r < long(sizeof piece))
+        if (r < long(sizeof piece)) {
+            // Some writers end the last memo with one 0x1A; without any the text is cut short.
+            end = out.find('\x1A');
+            if (end == std::string::npos)
+                memoError(block, "datoteka se konča pred koncem besedila");
+            out.resize(end);
             break;
+        }
         off += sizeof piece;
     }
     std::replace(out.begin(), out.end(), '\x8D', '\r');
-    return toUtf8(out);
+    return toUtf8(out, cp_);
+}
+
+std::string TXBase::GetMemoField(int FieldNo)
+{
+    const Field *f = field(FieldNo);
+    if (!f) {
+        ReportError(12, FieldNo);
+        return {};
+    }
+    std::string_view text = trim(slice(*f));
+    std::int64_t block = 0;
+    if (text.empty())
+        return {};
+    if (!parseInt(text, block) || block < 0 || block > 0xFFFFFFFFll)
+        throw EXBaseException("Memo zapisa " + std::to_string(FCurrentRecord) + " tabele " + FFileName + ": polje " +
+                              GetFieldName(FieldNo) + " ne hrani številke bloka (\"" + toUtf8(text, cp_) + "\")");
+    // Block 0 is the memo file's header: no memo.
+    return block == 0 ? std::string() : GetMemoData(std::uint32_t(block));
 }
 
 void TXBase::UpdateMemoData(int FieldNo, std::string_view text)
@@ -1171,7 +1371,7 @@ void TXBase::UpdateMemoData(int FieldNo, std::string_view text)
     if (next < 1 || next > std::max<std::uint64_t>(blocksInFile, 1))
         throw EXBaseException("Memo file of " + FFileName + " has a damaged header");
     std::string scratch;
-    std::string data(toAnsi(text, scratch));
+    std::string data(toAnsi(text, scratch, cp_));
     data += "\x1A\x1A";
     PutFieldByNumber(FieldNo, std::to_string(next));
     if (!pwriteAll(MemoFile, data.data(), data.size(), 512ull * next))
@@ -1334,7 +1534,7 @@ bool TXBase::DBFExtractStruct(std::vector<std::string> *DBFFields, bool VFIX) co
         } else {
             std::snprintf(buf, sizeof buf, "%d,%d", f.size, f.decimals);
         }
-        DBFFields->push_back(name + "=" + toUtf8(std::string_view(&f.type, 1)) + buf);
+        DBFFields->push_back(name + "=" + toUtf8(std::string_view(&f.type, 1), cp_) + buf);
     }
     return true;
 }
@@ -1363,7 +1563,7 @@ bool TXBase::DBFCreate(std::string_view DBFName, const std::vector<std::string> 
             fname = "FIELD" + std::to_string(i);
             def = line;
         } else {
-            fname = std::string(toAnsi(trim(line.substr(0, eq)), scratch1));
+            fname = std::string(toAnsi(trim(line.substr(0, eq)), scratch1, ansiCodePage()));
             def = line.substr(eq + 1);
             def = def.substr(0, codePointOffset(def, 255));
         }

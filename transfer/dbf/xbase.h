@@ -1,7 +1,17 @@
 #pragma once
 // dBase III table engine: one table file (.DBF), its optional memo file
 // (.DBT), one current record held in a buffer. Text values are UTF-8; the
-// file holds them as bytes of the ANSI code page (common/ansi.h).
+// file holds them as bytes of its code page: the one its ".cpg" file or its
+// language-driver byte names, else the ANSI code page (common/ansi.h).
+//
+//   TXBase t; t.SetFilename(path); t.Open();
+//   for (t.GotoBOF(); !t.Eof(); t.GotoNext()) use(t.GetFieldByName("KODA"));
+//
+// Open refuses a file it cannot read whole (EXBaseException::reason says
+// why); the moves skip records flagged deleted, as other dBase tools do.
+// The reading of field texts as numbers, dates and logicals is in dbfValues.h.
+#include "common/ansi.h"
+
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -15,6 +25,16 @@ namespace vesk {
 class EXBaseException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    EXBaseException(const std::string &message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason))
+    {
+    }
+    // Why a table was refused at open, a few words for the user ("ne obstaja",
+    // "ni datoteka dBase", ...); empty for every other error.
+    const std::string &reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 enum class TFieldType { xbfUnknown, xbfChar, xbfDate, xbfNumber, xbfLogic, xbfMemo };
@@ -53,6 +73,12 @@ public:
     bool Eof() const { return FCurrentRecord > RecordCount(); }
     bool LastRec() const { return FCurrentRecord == RecordCount(); }
     bool Modified() const { return FModified; }
+    // GotoBOF, GotoNext, GotoPrev, GotoEOF and Seek pass over records
+    // flagged deleted (on unless switched off); GotoRecord goes to any record.
+    bool SkipDeleted() const { return skipDeleted_; }
+    void SetSkipDeleted(bool on) { skipDeleted_ = on; }
+    // The code page the field texts are held in, found at open.
+    CodePage FileCodePage() const { return cp_; }
     const std::string &SearchField() const { return FSearchField; }
     void SetSearchField(std::string_view name) { FSearchField = name; }
 
@@ -70,10 +96,10 @@ public:
 
     // Navigation
     void GotoRecord(std::uint32_t Recnum);
-    void GotoBOF() { GotoRecord(1); }
-    void GotoNext() { GotoRecord(FCurrentRecord + 1); }
-    void GotoEOF() { GotoRecord(RecordCount()); }
-    void GotoPrev() { GotoRecord(FCurrentRecord - 1); }
+    void GotoBOF() { move(1, 1); }
+    void GotoNext() { move(FCurrentRecord + 1, 1); }
+    void GotoEOF() { move(RecordCount(), -1); }
+    void GotoPrev() { move(FCurrentRecord - 1, -1); }
     void RefreshRecord();
     // Record number found, or -1 on the end position.
     std::int64_t Seek(std::string_view key, bool fromstart);
@@ -134,8 +160,13 @@ public:
     void Post() { PostChanges(); }
     int DBFReadRecordToBuffer(char *BUFFER, int CPT) const;
 
-    // Memo file
+    // Memo file. A memo that cannot be read whole (no memo file, a block
+    // outside it, a text cut short) raises EXBaseException naming the memo
+    // file and the current record.
     std::string GetMemoData(std::uint32_t block);
+    // The memo of field FieldNo of the current record; a blank field is an
+    // empty text, one that holds no block number raises.
+    std::string GetMemoField(int FieldNo);
     void UpdateMemoData(int FieldNo, std::string_view text);
 
     // Whole-file operations
@@ -161,10 +192,16 @@ private:
         char type;
     };
 
-    void ReportError(int code, std::int64_t number = -1) const;
+    void ReportError(int code, std::int64_t number = -1, const std::string &reason = {}) const;
+    bool gotoRecord(std::uint32_t Recnum);
+    void move(std::uint32_t Recnum, int step);
+    void passDeleted(int step);
+    [[noreturn]] void memoError(std::uint32_t block, const std::string &why) const;
     void openTable();
     void closeTable();
-    bool readHeaderInfo();
+    // Empty when the header and the descriptors are sound, else the reason.
+    std::string readHeaderInfo();
+    std::string findCodePage();
     void readCurrent();
     void writeCurrent();
     bool requireOpen() const;
@@ -197,6 +234,8 @@ private:
     bool FDebugErr = false;
     bool FDBFUpdated = false;
     bool FBroken = false; // open, but its header was refused
+    bool skipDeleted_ = true;
+    CodePage cp_ = CodePage::Windows1250;
     std::uint8_t Header[32] = {};
     std::vector<Field> FieldStruct;
     std::vector<char> RecordBuffer;
@@ -219,6 +258,7 @@ private:
     std::string FSearchField;
     int DBFile = -1;
     int MemoFile = -1;
+    std::string memoPath_;
     std::uint8_t DBTHeader[512] = {};
     std::uint32_t hdrLen_ = 0;
     std::uint32_t recLen_ = 0;

@@ -1,4 +1,5 @@
 // libFuzzer target: open and walk an arbitrary table file (and memo file).
+#include "transfer/dbf/dbfValues.h"
 #include "transfer/dbf/xbase.h"
 
 #include <cstdio>
@@ -75,7 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     (void)t.GetFieldNum(name);
                     (void)t.GetFieldDat(name);
                     if (t.GetFieldType(i) == vesk::TFieldType::xbfMemo)
-                        (void)t.GetMemoData(uint32_t(t.GetFieldInt(name)));
+                        guarded([&] { (void)t.GetMemoField(i); });
+                    std::string text = t.GetFieldByNumber(i), canonical;
+                    vesk::dbfv::Date d;
+                    bool logical = false;
+                    (void)vesk::dbfv::readNumber(text, canonical);
+                    (void)vesk::dbfv::readDate(text, d);
+                    (void)vesk::dbfv::parseDateText(text, d);
+                    (void)vesk::dbfv::readLogical(text, logical);
                 }
                 (void)t.Deleted();
             }
@@ -83,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         guarded([&] {
             t.GotoBOF();
             for (int i = 1; i <= t.FieldCount(); ++i)
-                t.PutFieldByNumber(i, "12.5");
+                guarded([&] { t.PutFieldByNumber(i, i % 2 ? "12.5" : "05.03.2024 10:00:00"); });
             t.Post();
             t.SetSearchField(t.GetFieldName(1));
             (void)t.Seek("12.5", true);

@@ -26,9 +26,11 @@ protected:
         t.Close();
         return file;
     }
+    // Every record as stored, deleted ones too.
     std::vector<std::int64_t> keys(const std::string &file)
     {
         TXBase t;
+        t.SetSkipDeleted(false);
         t.SetFilename(file);
         t.Open();
         std::vector<std::int64_t> out;
@@ -316,8 +318,7 @@ TEST_F(Memo, ReadsTextsOfOtherWriters)
     t.SetFilename(path("m.dbf"));
     t.Open();
     EXPECT_EQ(t.GetMemoData(1), std::string(511, 'a'));
-    EXPECT_EQ(t.GetMemoData(3), "x\r\ny\u0160\x1A");
-    EXPECT_EQ(t.GetMemoData(9), "");
+    EXPECT_EQ(t.GetMemoData(3), "x\r\ny\u0160");
 }
 
 TEST_F(Memo, MissingOrDamagedMemoFile)

@@ -3,6 +3,7 @@
 #include "db/types.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -14,15 +15,54 @@ const char *const months[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "J
 const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
 // Mask elements, longest first.
-const char *const elements[] = {"SSSSS", "MONTH", "HH24", "HH12", "YYYY", "RRRR", "SYYYY", "A.M.", "P.M.",
-                                "DDD", "DAY", "MON", "YYY", "RR", "YY", "MM", "DD", "DY", "HH", "MI",
-                                "SS", "AM", "PM", "FM", "IW", "WW", "Q", "D", "J", "Y"};
+const char *const elements[] = {"SYYYY", "SYEAR", "SSSSS", "MONTH", "Y,YYY", "YEAR", "IYYY", "HH24", "HH12", "YYYY",
+                                "RRRR", "A.M.", "P.M.", "A.D.", "B.C.", "SCC", "DDD", "DAY", "MON", "YYY", "IYY",
+                                "RR", "YY", "IY", "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "AD", "BC", "CC",
+                                "RM", "FM", "FX", "IW", "WW", "Q", "D", "J", "W", "Y", "I"};
 
+// The elements that stand for a number, which take the TH and SP suffixes.
+bool numeric(const QString &el) {
+    static const QSet<QString> words{QStringLiteral("MONTH"), QStringLiteral("MON"), QStringLiteral("DAY"),
+                                     QStringLiteral("DY"), QStringLiteral("AM"), QStringLiteral("PM"),
+                                     QStringLiteral("A.M."), QStringLiteral("P.M."), QStringLiteral("AD"),
+                                     QStringLiteral("BC"), QStringLiteral("A.D."), QStringLiteral("B.C."),
+                                     QStringLiteral("RM"), QStringLiteral("YEAR"), QStringLiteral("SYEAR"),
+                                     QStringLiteral("FM"), QStringLiteral("FX")};
+    return !words.contains(el);
+}
+
+QString roman(int n) {
+    static const struct {
+        int v;
+        const char *s;
+    } parts[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                 {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
+    QString out;
+    for (const auto &p : parts)
+        while (n >= p.v) {
+            out += QLatin1String(p.s);
+            n -= p.v;
+        }
+    return out;
+}
+
+// Upper case, initial capitals (also after a hyphen) or lower case, as the
+// element is written: "MONTH", "Month", "month".
 QString cased(const QString &word, const QString &maskWord) {
-    if (maskWord.size() > 1 && maskWord[0].isUpper() && maskWord[1].isLower())
-        return word.left(1) + word.mid(1).toLower();
+    if (maskWord.isEmpty())
+        return word;
     if (maskWord[0].isLower())
         return word.toLower();
+    if (maskWord.size() > 1 && maskWord[1].isLower()) {
+        QString out = word.toLower();
+        bool start = true;
+        for (QChar &c : out) {
+            if (start && c.isLetter())
+                c = c.toUpper();
+            start = !c.isLetter();
+        }
+        return out;
+    }
     return word;
 }
 
@@ -33,6 +73,8 @@ QString cased(const QString &word, const QString &maskWord) {
 struct Elem {
     QString el;      // upper-cased element, or empty for literal
     QString raw;     // as written
+    QString suffix;  // "TH", "SP", "SPTH" (THSP is the same), upper-cased; empty when none
+    bool lowerTh = false;
 };
 
 std::vector<Elem> split(const QString &mask) {
@@ -40,10 +82,10 @@ std::vector<Elem> split(const QString &mask) {
     int i = 0;
     while (i < mask.size()) {
         if (mask[i] == QLatin1Char('"')) {
-            int e = mask.indexOf(QLatin1Char('"'), i + 1);
+            int e = int(mask.indexOf(QLatin1Char('"'), i + 1));
             if (e < 0)
                 e = int(mask.size());
-            out.push_back({QString(), mask.mid(i + 1, e - i - 1)});
+            out.push_back({QString(), mask.mid(i + 1, e - i - 1), QString(), false});
             i = e + 1;
             continue;
         }
@@ -51,8 +93,21 @@ std::vector<Elem> split(const QString &mask) {
         for (const char *el : elements) {
             int n = int(strlen(el));
             if (mask.mid(i, n).compare(QLatin1String(el), Qt::CaseInsensitive) == 0) {
-                out.push_back({QString::fromLatin1(el), mask.mid(i, n)});
+                Elem e{QString::fromLatin1(el), mask.mid(i, n), QString(), false};
                 i += n;
+                if (numeric(e.el))
+                    for (const char *sfx : {"SPTH", "THSP", "SP", "TH"}) {
+                        const int m = int(strlen(sfx));
+                        if (mask.mid(i, m).compare(QLatin1String(sfx), Qt::CaseInsensitive) == 0) {
+                            e.suffix = QString::fromLatin1(sfx) == QLatin1String("THSP") ? QStringLiteral("SPTH")
+                                                                                          : QString::fromLatin1(sfx);
+                            const int th = int(mask.mid(i, m).indexOf(QLatin1String("th"), 0, Qt::CaseInsensitive));
+                            e.lowerTh = th >= 0 && mask[i + th].isLower();
+                            i += m;
+                            break;
+                        }
+                    }
+                out.push_back(e);
                 found = true;
                 break;
             }
@@ -61,7 +116,7 @@ std::vector<Elem> split(const QString &mask) {
             QChar c = mask[i];
             if (c.isLetterOrNumber())
                 bad(1821, "date format not recognized");
-            out.push_back({QString(), QString(c)});
+            out.push_back({QString(), QString(c), QString(), false});
             ++i;
         }
     }
@@ -78,6 +133,66 @@ const std::vector<Elem> &splitKept(const QString &mask) {
         kept.clear();
     return *kept.insert(mask, std::move(elems));
 }
+
+// English words for a number, as SP spells it: "TWENTY-TWO", "ONE HUNDRED FIVE".
+QString spelled(qint64 n) {
+    static const char *const ones[] = {"ZERO", "ONE", "TWO", "THREE", "FOUR", "FIVE", "SIX", "SEVEN", "EIGHT",
+                                       "NINE", "TEN", "ELEVEN", "TWELVE", "THIRTEEN", "FOURTEEN", "FIFTEEN",
+                                       "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+    static const char *const tens[] = {"", "", "TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+    if (n < 0)
+        return QStringLiteral("MINUS ") + spelled(-n);
+    if (n < 20)
+        return QLatin1String(ones[n]);
+    if (n < 100)
+        return QLatin1String(tens[n / 10]) + (n % 10 ? QLatin1Char('-') + QLatin1String(ones[n % 10]) : QString());
+    if (n < 1000)
+        return QLatin1String(ones[n / 100]) + QStringLiteral(" HUNDRED") +
+               (n % 100 ? QLatin1Char(' ') + spelled(n % 100) : QString());
+    if (n < 1000000)
+        return spelled(n / 1000) + QStringLiteral(" THOUSAND") + (n % 1000 ? QLatin1Char(' ') + spelled(n % 1000) : QString());
+    return spelled(n / 1000000) + QStringLiteral(" MILLION") + (n % 1000000 ? QLatin1Char(' ') + spelled(n % 1000000) : QString());
+}
+
+QString ordinalSpelled(qint64 n) {
+    QString s = spelled(n);
+    static const struct {
+        const char *word, *ordinal;
+    } odd[] = {{"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"},
+               {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    for (const auto &o : odd)
+        if (s.endsWith(QLatin1String(o.word)) &&
+            (s.size() == int(strlen(o.word)) || !s[s.size() - int(strlen(o.word)) - 1].isLetter()))
+            return s.left(s.size() - int(strlen(o.word))) + QLatin1String(o.ordinal);
+    if (s.endsWith(QLatin1Char('Y')))
+        return s.left(s.size() - 1) + QStringLiteral("IETH");
+    return s + QStringLiteral("TH");
+}
+
+QString ordinalSuffix(qint64 n) {
+    const qint64 last2 = n % 100, last = n % 10;
+    if (last2 >= 11 && last2 <= 13)
+        return QStringLiteral("TH");
+    return last == 1 ? QStringLiteral("ST") : last == 2 ? QStringLiteral("ND") : last == 3 ? QStringLiteral("RD") : QStringLiteral("TH");
+}
+
+// A year in words as YEAR writes it: "NINETEEN NINETY-EIGHT", "TWO THOUSAND EIGHT".
+QString spelledYear(int year) {
+    const int y = std::abs(year), hi = y / 100, lo = y % 100;
+    if (y < 100)
+        return spelled(y);
+    if (lo == 0)
+        return hi % 10 == 0 ? spelled(hi / 10) + QStringLiteral(" THOUSAND") : spelled(hi) + QStringLiteral(" HUNDRED");
+    if (lo < 10 && hi % 10 == 0)
+        return spelled(hi / 10) + QStringLiteral(" THOUSAND ") + spelled(lo);
+    return spelled(hi) + QLatin1Char(' ') + spelled(lo);
+}
+
+int isoYear(const QDate &d) {
+    int y = 0;
+    d.weekNumber(&y);
+    return y;
+}
 } // namespace
 
 QString formatDate(const QDateTime &dt, const QString &maskIn) {
@@ -86,64 +201,117 @@ QString formatDate(const QDateTime &dt, const QString &maskIn) {
     QTime t = dt.time();
     bool fm = false;
     QString out;
-    auto num = [&](qint64 v, int width) {
-        QString s = QString::number(v);
-        return fm ? s : s.rightJustified(width, QLatin1Char('0'));
-    };
     for (const Elem &e : splitKept(mask)) {
         const QString &el = e.el;
-        if (el.isEmpty())
+        if (el.isEmpty()) {
             out += e.raw;
-        else if (el == QLatin1String("FM"))
+            continue;
+        }
+        if (el == QLatin1String("FM")) {
             fm = !fm;
-        else if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY"))
-            out += num(d.year(), 4);
-        else if (el == QLatin1String("YYY"))
-            out += num(d.year() % 1000, 3);
+            continue;
+        }
+        if (el == QLatin1String("FX"))
+            continue;
+        // the elements that are a number: its value and width
+        qint64 v = 0;
+        int width = 0;
+        const int year = d.year();
+        if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR"))
+            v = std::abs(year) % 10000, width = 4;
+        else if (el == QLatin1String("SYYYY")) {
+            out += year < 0 ? QLatin1Char('-') : QLatin1Char(' ');
+            v = std::abs(year), width = 4;
+        } else if (el == QLatin1String("YYY"))
+            v = std::abs(year) % 1000, width = 3;
         else if (el == QLatin1String("YY") || el == QLatin1String("RR"))
-            out += num(d.year() % 100, 2);
+            v = std::abs(year) % 100, width = 2;
         else if (el == QLatin1String("Y"))
-            out += num(d.year() % 10, 1);
+            v = std::abs(year) % 10, width = 1;
+        else if (el == QLatin1String("IYYY"))
+            v = isoYear(d), width = 4;
+        else if (el == QLatin1String("IYY"))
+            v = isoYear(d) % 1000, width = 3;
+        else if (el == QLatin1String("IY"))
+            v = isoYear(d) % 100, width = 2;
+        else if (el == QLatin1String("I"))
+            v = isoYear(d) % 10, width = 1;
+        else if (el == QLatin1String("CC") || el == QLatin1String("SCC")) {
+            if (el == QLatin1String("SCC"))
+                out += year < 0 ? QLatin1Char('-') : QLatin1Char(' ');
+            v = (std::abs(year) + 99) / 100, width = 2;
+        } else if (el == QLatin1String("Q"))
+            v = (d.month() - 1) / 3 + 1, width = 1;
         else if (el == QLatin1String("MM"))
-            out += num(d.month(), 2);
-        else if (el == QLatin1String("MONTH")) {
+            v = d.month(), width = 2;
+        else if (el == QLatin1String("WW"))
+            v = (d.dayOfYear() - 1) / 7 + 1, width = 2;
+        else if (el == QLatin1String("IW"))
+            v = d.weekNumber(), width = 2;
+        else if (el == QLatin1String("W"))
+            v = (d.day() - 1) / 7 + 1, width = 1;
+        else if (el == QLatin1String("DDD"))
+            v = d.dayOfYear(), width = 3;
+        else if (el == QLatin1String("DD"))
+            v = d.day(), width = 2;
+        else if (el == QLatin1String("D"))
+            v = d.dayOfWeek() % 7 + 1, width = 1;
+        else if (el == QLatin1String("J"))
+            v = d.toJulianDay(), width = 7;
+        else if (el == QLatin1String("HH24"))
+            v = t.hour(), width = 2;
+        else if (el == QLatin1String("HH") || el == QLatin1String("HH12"))
+            v = t.hour() % 12 == 0 ? 12 : t.hour() % 12, width = 2;
+        else if (el == QLatin1String("MI"))
+            v = t.minute(), width = 2;
+        else if (el == QLatin1String("SS"))
+            v = t.second(), width = 2;
+        else if (el == QLatin1String("SSSSS"))
+            v = t.msecsSinceStartOfDay() / 1000, width = 5;
+        else if (el == QLatin1String("Y,YYY")) {
+            const QString y = QString::number(std::abs(year)).rightJustified(4, QLatin1Char('0'));
+            out += y.left(y.size() - 3) + QLatin1Char(',') + y.right(3);
+            continue;
+        }
+        if (width) {
+            if (e.suffix == QLatin1String("SP"))
+                out += cased(spelled(v), e.raw);
+            else if (e.suffix == QLatin1String("SPTH"))
+                out += cased(ordinalSpelled(v), e.raw);
+            else {
+                const QString digits = QString::number(v);
+                out += fm ? digits : digits.rightJustified(width, QLatin1Char('0'));
+                if (e.suffix == QLatin1String("TH"))
+                    out += e.lowerTh ? ordinalSuffix(v).toLower() : ordinalSuffix(v);
+            }
+            continue;
+        }
+        if (el == QLatin1String("MONTH")) {
             QString m = cased(QString::fromLatin1(months[d.month() - 1]), e.raw);
             out += fm ? m : m.leftJustified(9);
         } else if (el == QLatin1String("MON"))
             out += cased(QString::fromLatin1(months[d.month() - 1]).left(3), e.raw);
-        else if (el == QLatin1String("DD"))
-            out += num(d.day(), 2);
-        else if (el == QLatin1String("DDD"))
-            out += num(d.dayOfYear(), 3);
-        else if (el == QLatin1String("D"))
-            out += QString::number(d.dayOfWeek() % 7 + 1);
         else if (el == QLatin1String("DAY")) {
             QString s = cased(QString::fromLatin1(days[d.dayOfWeek() - 1]), e.raw);
             out += fm ? s : s.leftJustified(9);
         } else if (el == QLatin1String("DY"))
             out += cased(QString::fromLatin1(days[d.dayOfWeek() - 1]).left(3), e.raw);
-        else if (el == QLatin1String("HH24"))
-            out += num(t.hour(), 2);
-        else if (el == QLatin1String("HH") || el == QLatin1String("HH12"))
-            out += num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (el == QLatin1String("MI"))
-            out += num(t.minute(), 2);
-        else if (el == QLatin1String("SS"))
-            out += num(t.second(), 2);
-        else if (el == QLatin1String("SSSSS"))
-            out += num(t.msecsSinceStartOfDay() / 1000, 5);
         else if (el == QLatin1String("AM") || el == QLatin1String("PM"))
             out += cased(QLatin1String(t.hour() < 12 ? "AM" : "PM"), e.raw);
         else if (el == QLatin1String("A.M.") || el == QLatin1String("P.M."))
             out += cased(QLatin1String(t.hour() < 12 ? "A.M." : "P.M."), e.raw);
-        else if (el == QLatin1String("Q"))
-            out += QString::number((d.month() - 1) / 3 + 1);
-        else if (el == QLatin1String("IW"))
-            out += num(d.weekNumber(), 2);
-        else if (el == QLatin1String("WW"))
-            out += num((d.dayOfYear() - 1) / 7 + 1, 2);
-        else if (el == QLatin1String("J"))
-            out += QString::number(d.toJulianDay());
+        else if (el == QLatin1String("AD") || el == QLatin1String("BC"))
+            out += cased(QLatin1String(year < 0 ? "BC" : "AD"), e.raw);
+        else if (el == QLatin1String("A.D.") || el == QLatin1String("B.C."))
+            out += cased(QLatin1String(year < 0 ? "B.C." : "A.D."), e.raw);
+        else if (el == QLatin1String("RM")) {
+            const QString r = cased(roman(d.month()), e.raw);
+            out += fm ? r : r.leftJustified(4);
+        } else if (el == QLatin1String("YEAR") || el == QLatin1String("SYEAR")) {
+            if (el == QLatin1String("SYEAR"))
+                out += year < 0 ? QLatin1Char('-') : QLatin1Char(' ');
+            out += cased(spelledYear(year), e.raw);
+        }
     }
     return out;
 }
@@ -163,14 +331,20 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
     }
     // the current year and month stand in for those the mask leaves out
     const auto today = [] { return QDate::currentDate(); };
-    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0;
-    bool hasYear = false, hasMonth = false;
+    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0, dayOfYear = 0;
+    bool hasYear = false, hasMonth = false, bc = false;
     bool pm = false, ampm = false;
+    bool fx = false, fm = false;
     int i = 0;
     const QString s = text.trimmed();
+    auto blanks = [&] {
+        if (!fx)
+            while (i < s.size() && s[i].isSpace())
+                ++i;
+    };
+    // An element of `width` digits: FX wants all of them (unless FM), ORA-01862 otherwise.
     auto digits = [&](int maxLen, bool sign = false) {
-        while (i < s.size() && s[i].isSpace())
-            ++i;
+        blanks();
         int st = i;
         bool neg = sign && i < s.size() && s[i] == QLatin1Char('-');
         if (neg)
@@ -179,27 +353,44 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             ++i;
         if (i == st || (neg && i == st + 1))
             bad(1858, "a non-numeric character was found where a numeric was expected");
+        if (fx && !fm && i - st - (neg ? 1 : 0) != maxLen)
+            bad(1862, "the numeric value does not match the length of the format item");
         return s.mid(st, i - st).toInt();
     };
-    auto monthName = [&]() {
-        for (int m = 0; m < 12; ++m) {
-            QString full = QString::fromLatin1(months[m]);
-            for (const QString &cand : {full, full.left(3)})
-                if (s.mid(i, cand.size()).compare(cand, Qt::CaseInsensitive) == 0) {
-                    month = m + 1;
-                    hasMonth = true;
-                    i += int(cand.size());
-                    return;
-                }
-        }
-        bad(1843, "not a valid month");
+    auto word = [&](const QStringList &candidates, int code, const char *message) {
+        blanks();
+        for (int k = 0; k < candidates.size(); ++k)
+            if (s.mid(i, candidates[k].size()).compare(candidates[k], Qt::CaseInsensitive) == 0) {
+                i += int(candidates[k].size());
+                return k;
+            }
+        bad(code, message);
+    };
+    auto monthName = [&](bool abbreviated) {
+        QStringList names;
+        for (const char *m : months)
+            names << QString::fromLatin1(m);
+        for (const char *m : months)
+            names << QString::fromLatin1(m).left(3);
+        if (abbreviated && fx)
+            names = names.mid(12);
+        month = word(names, 1843, "not a valid month") % 12 + 1;
+        hasMonth = true;
     };
     static const QSet<QString> timeElements{QStringLiteral("HH24"), QStringLiteral("HH12"), QStringLiteral("HH"),
                                             QStringLiteral("MI"), QStringLiteral("SS"), QStringLiteral("SSSSS"),
                                             QStringLiteral("AM"), QStringLiteral("PM"), QStringLiteral("A.M."),
-                                            QStringLiteral("P.M."), QStringLiteral("FM")};
-    for (const Elem &e : splitKept(mask)) {
+                                            QStringLiteral("P.M."), QStringLiteral("FM"), QStringLiteral("FX")};
+    static const QSet<QString> outputOnly{QStringLiteral("Q"), QStringLiteral("W"), QStringLiteral("WW"),
+                                          QStringLiteral("IW"), QStringLiteral("CC"), QStringLiteral("SCC"),
+                                          QStringLiteral("IYYY"), QStringLiteral("IYY"), QStringLiteral("IY"),
+                                          QStringLiteral("I"), QStringLiteral("YEAR"), QStringLiteral("SYEAR")};
+    const std::vector<Elem> &elems = splitKept(mask);
+    for (size_t n = 0; n < elems.size(); ++n) {
+        const Elem &e = elems[n];
         const QString &el = e.el;
+        if (!e.suffix.isEmpty() || outputOnly.contains(el))
+            bad(1820, "format code cannot appear in date input format");
         if (el.isEmpty()) {
             const bool quoted = e.raw.size() != 1 || e.raw[0].isLetterOrNumber();
             if (quoted && i < s.size()) {
@@ -209,19 +400,32 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
                 i += int(e.raw.size());
                 continue;
             }
-            // punctuation matches any punctuation or blank, and may be left out before digits
-            for (QChar c : e.raw) {
-                Q_UNUSED(c);
-                if (i >= s.size() || s[i].isDigit())
-                    break;
-                if (s[i].isLetter())
+            if (fx) {
+                if (i < s.size() && s[i] != e.raw[0])
                     bad(1861, "literal does not match format string");
-                ++i;
+                if (i < s.size())
+                    ++i;
+                continue;
             }
+            // punctuation matches any run of punctuation and blanks, and may be left out; a
+            // letter where a number follows is no separator
+            const int st = i;
+            while (i < s.size() && !s[i].isLetterOrNumber())
+                ++i;
+            if (i == st && i < s.size() && s[i].isLetter() && n + 1 < elems.size() && !elems[n + 1].el.isEmpty() &&
+                numeric(elems[n + 1].el))
+                bad(1861, "literal does not match format string");
             continue;
         }
-        if (el == QLatin1String("FM"))
+        if (el == QLatin1String("FM")) {
+            fm = !fm;
             continue;
+        }
+        if (el == QLatin1String("FX")) {
+            fx = true;
+            continue;
+        }
+        blanks();
         if (i >= s.size()) {
             // time fields at the end may be left out, the date's may not
             if (timeElements.contains(el))
@@ -234,24 +438,43 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             hasYear = true;
             if (i - st <= 2 && el == QLatin1String("RRRR"))
                 year += year < 50 ? 2000 : 1900;
+        } else if (el == QLatin1String("Y,YYY")) {
+            const int thousands = digits(1);
+            if (i < s.size() && s[i] == QLatin1Char(','))
+                ++i;
+            year = thousands * 1000 + digits(3);
+            hasYear = true;
+        } else if (el == QLatin1String("YYY") || el == QLatin1String("Y")) {
+            const int n = digits(el.size());
+            const int unit = el.size() == 3 ? 1000 : 10;
+            year = today().year() / unit * unit + n;
+            hasYear = true;
         } else if (el == QLatin1String("YY") || el == QLatin1String("RR")) {
             // a year of four digits is taken as it is
             int st = i;
-            year = digits(4);
+            year = fx ? digits(2) : digits(4);
             if (i - st <= 2)
                 year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (today().year() / 100) * 100);
             hasYear = true;
         } else if (el == QLatin1String("MM")) {
             if (s[i].isLetter()) {
-                monthName();
+                monthName(false);
             } else {
                 month = digits(2);
                 hasMonth = true;
             }
         } else if (el == QLatin1String("MON") || el == QLatin1String("MONTH")) {
-            monthName();
+            monthName(el == QLatin1String("MON"));
+        } else if (el == QLatin1String("RM")) {
+            QStringList numerals;
+            for (int m = 12; m >= 1; --m)
+                numerals << roman(m);  // longest first: XII before XI before X
+            month = 12 - word(numerals, 1843, "not a valid month");
+            hasMonth = true;
         } else if (el == QLatin1String("DD"))
             day = digits(2);
+        else if (el == QLatin1String("DDD"))
+            dayOfYear = digits(3);
         else if (el == QLatin1String("HH24"))
             hour = digits(2);
         else if (el == QLatin1String("HH") || el == QLatin1String("HH12"))
@@ -265,9 +488,15 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             hour = v / 3600, minute = v / 60 % 60, second = v % 60;
         } else if (el == QLatin1String("AM") || el == QLatin1String("PM") || el == QLatin1String("A.M.") ||
                    el == QLatin1String("P.M.")) {
-            pm = s.mid(i, 1).compare(QLatin1String("P"), Qt::CaseInsensitive) == 0;
-            i += int(el.size());
+            const bool dotted = el.size() == 4;
+            pm = word(dotted ? QStringList{QStringLiteral("A.M."), QStringLiteral("P.M.")}
+                             : QStringList{QStringLiteral("AM"), QStringLiteral("PM")},
+                      1855, "AM/A.M. or PM/P.M. required") == 1;
             ampm = true;
+        } else if (el == QLatin1String("AD") || el == QLatin1String("BC") || el == QLatin1String("A.D.") ||
+                   el == QLatin1String("B.C.")) {
+            bc = word({QStringLiteral("AD"), QStringLiteral("A.D."), QStringLiteral("BC"), QStringLiteral("B.C.")},
+                      1856, "BC/B.C. or AD/A.D. required") >= 2;
         } else if (el == QLatin1String("J")) {
             QDate jd = QDate::fromJulianDay(digits(7));
             year = jd.year(), month = jd.month(), day = jd.day();
@@ -275,6 +504,8 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         } else if (el == QLatin1String("DY") || el == QLatin1String("DAY")) {
             while (i < s.size() && s[i].isLetter())
                 ++i;
+        } else if (el == QLatin1String("D")) {
+            digits(1);
         } else {
             bad(1821, "date format not recognized");
         }
@@ -288,6 +519,8 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         year = hasYear ? year : now.year();
         month = hasMonth ? month : now.month();
     }
+    if (bc)
+        year = -year;
     if (ampm) {
         if (hour < 1 || hour > 12)
             bad(1849, "hour must be between 1 and 12");
@@ -295,6 +528,13 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
     }
     if (year == 0 || year < -4712 || year > 9999)
         bad(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    if (dayOfYear) {
+        const QDate first(year, 1, 1);
+        if (dayOfYear > first.daysInYear())
+            bad(1848, "day of year must be between 1 and 365 (366 for leap year)");
+        const QDate d = first.addDays(dayOfYear - 1);
+        month = d.month(), day = d.day();
+    }
     if (month < 1 || month > 12)
         bad(1843, "not a valid month");
     if (hour > 23)
@@ -380,60 +620,587 @@ QString numberText(double v) {
     return s;
 }
 
-QString formatNumber(double v, const QString &maskIn) {
-    QString mask = maskIn.toUpper();
-    bool fm = mask.startsWith(QLatin1String("FM"));
-    if (fm)
-        mask.remove(0, 2);
-    int dot = mask.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        dot = mask.indexOf(QLatin1Char('D'));
-    QString intPart = dot < 0 ? mask : mask.left(dot);
-    QString fracPart = dot < 0 ? QString() : mask.mid(dot + 1);
-    int decimals = int(fracPart.count(QLatin1Char('9')) + fracPart.count(QLatin1Char('0')));
-    for (QChar c : intPart + fracPart)
-        if (!QStringLiteral("90,G$").contains(c))
-            bad(1481, "invalid number format model");
-    QString digits = QString::number(std::fabs(v), 'f', decimals);
-    QString ip = digits.section(QLatin1Char('.'), 0, 0);
-    QString fp = digits.section(QLatin1Char('.'), 1, 1);
-    int slotCount = int(intPart.count(QLatin1Char('9')) + intPart.count(QLatin1Char('0')));
-    int zeroFrom = intPart.indexOf(QLatin1Char('0'));
-    if (ip == QLatin1String("0") && zeroFrom < 0)
-        ip.clear();
-    if (ip.size() > slotCount)
-        return QString(mask.size() + 1, QLatin1Char('#'));
-    // lay the digits into the mask from the right
-    QString out;
-    int di = int(ip.size()) - 1;
-    int slotIndex = slotCount;
-    for (int k = int(intPart.size()) - 1; k >= 0; --k) {
-        QChar c = intPart[k];
-        if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
-            --slotIndex;
-            int pos = k;
-            if (di >= 0)
-                out.prepend(ip[di--]);
-            else if (zeroFrom >= 0 && pos >= zeroFrom)
-                out.prepend(QLatin1Char('0'));
-            else
-                out.prepend(QLatin1Char(' '));
-        } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
-            out.prepend(di >= 0 || (zeroFrom >= 0 && k > zeroFrom) ? QLatin1Char(',') : QLatin1Char(' '));
-        } else if (c == QLatin1Char('$')) {
-            out.prepend(QLatin1Char('$'));
+// ------------------------------------------------------------------ numbers
+
+namespace {
+
+// A decimal number: 0.d1d2d3... * 10^exp, digits without leading or trailing
+// zeros (none: zero). Formatting works on these digits, never on a binary
+// double, so 1.255 rounds to 1.26 as Oracle's NUMBER does.
+struct Dec {
+    bool neg = false;
+    QString digits;
+    int exp = 0;
+    bool zero() const { return digits.isEmpty(); }
+};
+
+void normalise(Dec &d) {
+    int lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == QLatin1Char('0'))
+        ++lead;
+    d.digits.remove(0, lead);
+    d.exp -= lead;
+    while (!d.digits.isEmpty() && d.digits.endsWith(QLatin1Char('0')))
+        d.digits.chop(1);
+    if (d.digits.isEmpty()) {
+        d.exp = 0;
+        d.neg = false;
+    }
+}
+
+// "-123.45", ".5", "1E+123"; false when the text is no number.
+bool decOf(const QString &textIn, Dec &out) {
+    const QString t = textIn.trimmed();
+    Dec d;
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        d.neg = t[i++] == QLatin1Char('-');
+    int intDigits = 0;
+    bool point = false, any = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit()) {
+            d.digits += c;
+            any = true;
+            if (!point)
+                ++intDigits;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            break;
         }
     }
-    if (decimals > 0 || dot >= 0)
-        out += QLatin1Char('.') + fp;
-    out = out.trimmed();
-    if (v < 0)
-        out.prepend(QLatin1Char('-'));
-    else if (!fm)
-        out.prepend(QLatin1Char(' '));
-    if (!fm)
-        out = out.rightJustified(int(mask.size()) + 1);
+    if (!any)
+        return false;
+    int e = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        bool ok = false;
+        e = t.mid(i + 1).toInt(&ok);
+        if (!ok)
+            return false;
+        i = int(t.size());
+    }
+    if (i != t.size())
+        return false;
+    d.exp = intDigits + e;
+    normalise(d);
+    out = d;
+    return true;
+}
+
+Dec decOf(double v) {
+    Dec d;
+    decOf(QString::number(v, 'g', 15), d);
+    return d;
+}
+
+// Rounds half away from zero to `places` digits right of the point.
+Dec rounded(Dec d, int places) {
+    const int keep = d.exp + places;
+    if (keep >= d.digits.size())
+        return d;
+    if (keep < 0) {
+        d.digits.clear();
+        normalise(d);
+        return d;
+    }
+    const bool up = d.digits[keep] >= QLatin1Char('5');
+    d.digits.truncate(keep);
+    if (up) {
+        int k = keep - 1;
+        while (k >= 0 && d.digits[k] == QLatin1Char('9'))
+            d.digits[k--] = QLatin1Char('0');
+        if (k >= 0) {
+            d.digits[k] = QChar(d.digits[k].unicode() + 1);
+        } else {
+            d.digits.prepend(QLatin1Char('1'));
+            ++d.exp;
+        }
+    }
+    normalise(d);
+    return d;
+}
+
+QString intDigitsOf(const Dec &d) {
+    if (d.exp <= 0)
+        return {};
+    return d.digits.left(d.exp).leftJustified(d.exp, QLatin1Char('0'));
+}
+
+QString fracDigitsOf(const Dec &d, int places) {
+    QString out;
+    for (int i = 0; i < places; ++i) {
+        const int at = d.exp + i;
+        out += at >= 0 && at < d.digits.size() ? d.digits[at] : QLatin1Char('0');
+    }
     return out;
 }
 
+QString textOf(const Dec &d) {
+    if (d.zero())
+        return QStringLiteral("0");
+    QString s;
+    if (d.exp <= 0)
+        s = QLatin1Char('.') + QString(-d.exp, QLatin1Char('0')) + d.digits;
+    else if (d.exp >= d.digits.size())
+        s = d.digits + QString(d.exp - d.digits.size(), QLatin1Char('0'));
+    else
+        s = d.digits.left(d.exp) + QLatin1Char('.') + d.digits.mid(d.exp);
+    return d.neg ? QLatin1Char('-') + s : s;
+}
+
+[[noreturn]] void badNumberFormat() { bad(1481, "invalid number format model"); }
+[[noreturn]] void invalidNumber() { bad(1722, "invalid number"); }
+
+// A number format model taken apart.
+struct NumMask {
+    bool fm = false, blankZero = false;
+    enum class Sign { Default, Lead, Trail, Minus, Angle } sign = Sign::Default;
+    QString intPart;   // '9', '0', ',' (comma), 'G', '$' 'L' 'C' 'U' (currency)
+    QString fracPart;  // '9', '0'
+    bool point = false;
+    QChar pointElem;   // '.' or 'D'
+    int vDigits = -1;  // digits after V
+    bool eeee = false;
+    QChar currency;    // '$', 'L', 'C', 'U' or null
+    bool currencyTrails = false;
+    int rn = 0;        // 1: RN, 2: rn
+    int hex = 0;       // X positions
+    int hexZeros = 0;  // leading 0 positions before the Xs
+    bool hexLower = false;
+    int tm = 0;        // 1: TM/TM9, 2: TME
+    int length = 0;    // the model's length without FM
+};
+
+NumMask parseNumMask(const QString &maskIn) {
+    NumMask m;
+    const QString up = maskIn.toUpper();
+    int i = 0;
+    bool digitSeen = false;
+    auto at = [&](const char *el) { return up.mid(i, int(strlen(el))) == QLatin1String(el); };
+    while (i < up.size()) {
+        if (at("FM")) {
+            m.fm = true;
+            i += 2;
+            continue;
+        }
+        const int start = i;
+        if (at("TM") && m.intPart.isEmpty() && !m.point) {
+            i += 2;
+            m.tm = 1;
+            if (i < up.size() && (up[i] == QLatin1Char('9') || up[i] == QLatin1Char('E'))) {
+                m.tm = up[i] == QLatin1Char('E') ? 2 : 1;
+                ++i;
+            }
+            if (i != up.size())
+                badNumberFormat();
+            break;
+        }
+        if (at("RN")) {
+            if (digitSeen || m.point || i + 2 != up.size())
+                badNumberFormat();
+            m.rn = maskIn[i] == QLatin1Char('r') ? 2 : 1;
+            i += 2;
+            continue;
+        }
+        if (at("EEEE")) {
+            if (!digitSeen || m.eeee)
+                badNumberFormat();
+            m.eeee = true;
+            i += 4;
+            continue;
+        }
+        if (at("MI") || at("PR")) {
+            if (i + 2 != up.size() || m.sign != NumMask::Sign::Default)
+                badNumberFormat();
+            m.sign = at("MI") ? NumMask::Sign::Minus : NumMask::Sign::Angle;
+            i += 2;
+            continue;
+        }
+        const QChar c = up[i++];
+        if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
+            if (m.hex || m.eeee)
+                badNumberFormat();
+            digitSeen = true;
+            if (m.vDigits >= 0)
+                ++m.vDigits;
+            else if (m.point)
+                m.fracPart += c;
+            else
+                m.intPart += c;
+        } else if (c == QLatin1Char('X')) {
+            if (m.point || m.vDigits >= 0 || m.eeee || m.intPart.contains(QLatin1Char('9')))
+                badNumberFormat();
+            m.hexLower = maskIn[start] == QLatin1Char('x');
+            m.hexZeros = int(m.intPart.count(QLatin1Char('0')));
+            m.intPart.clear();
+            ++m.hex;
+            digitSeen = true;
+        } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
+            if (!digitSeen || m.point || m.vDigits >= 0)
+                badNumberFormat();
+            m.intPart += c;
+        } else if (c == QLatin1Char('.') || c == QLatin1Char('D')) {
+            if (m.point || m.vDigits >= 0)
+                badNumberFormat();
+            m.point = true;
+            m.pointElem = c;
+        } else if (c == QLatin1Char('V')) {
+            if (m.point || m.vDigits >= 0)
+                badNumberFormat();
+            m.vDigits = 0;
+        } else if (c == QLatin1Char('B')) {
+            m.blankZero = true;
+        } else if (c == QLatin1Char('S')) {
+            if (m.sign != NumMask::Sign::Default)
+                badNumberFormat();
+            if (start == 0 || (!digitSeen && !m.point))
+                m.sign = NumMask::Sign::Lead;
+            else if (i == up.size())
+                m.sign = NumMask::Sign::Trail;
+            else
+                badNumberFormat();
+        } else if (c == QLatin1Char('$') || c == QLatin1Char('L') || c == QLatin1Char('C') || c == QLatin1Char('U')) {
+            if (!m.currency.isNull())
+                badNumberFormat();
+            m.currency = c;
+            m.currencyTrails = digitSeen || m.point;
+        } else {
+            badNumberFormat();
+        }
+    }
+    if (m.hex && (m.sign != NumMask::Sign::Default || !m.currency.isNull() || m.blankZero))
+        badNumberFormat();
+    if (!digitSeen && !m.rn && !m.tm && !m.point)
+        badNumberFormat();
+    m.length = int(QString(up).remove(QLatin1String("FM")).size());
+    return m;
+}
+
+QString currencyText(QChar kind, const NumberNls &nls) {
+    switch (kind.unicode()) {
+    case '$':
+        return QStringLiteral("$");
+    case 'L':
+        return nls.currency;
+    case 'C':
+        return nls.isoCurrency;
+    case 'U':
+        return nls.dualCurrency;
+    default:
+        return {};
+    }
+}
+
+// The width Oracle gives a currency element: the longest text it may hold.
+int currencyWidth(QChar kind) { return kind == QLatin1Char('$') ? 1 : kind == QLatin1Char('C') ? 7 : kind.isNull() ? 0 : 10; }
+
+
+QString scientific(Dec d, int places, int intWidth) {
+    int e = d.zero() ? 0 : d.exp - 1;
+    Dec m = d;
+    m.exp = d.zero() ? 0 : 1;
+    m = rounded(m, places);
+    if (m.exp > 1) {  // 9.99 rounded up to 10.0
+        ++e;
+        m.exp = 1;
+    }
+    QString body = (m.zero() ? QStringLiteral("0") : intDigitsOf(m)).rightJustified(intWidth);
+    if (places > 0)
+        body += QLatin1Char('.') + fracDigitsOf(m, places);
+    body += e < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    body += QString::number(std::abs(e)).rightJustified(2, QLatin1Char('0'));
+    return body;
+}
+
+QString formatDec(Dec d, const QString &maskIn, const NumberNls &nls) {
+    const NumMask m = parseNumMask(maskIn);
+    if (m.tm) {
+        if (m.tm == 2 || textOf(d).size() > 64)
+            return (d.neg ? QStringLiteral("-") : QString()) + scientific(d, std::max(0, int(d.digits.size()) - 1), 1);
+        return textOf(d);
+    }
+    if (m.rn) {
+        const Dec r = rounded(d, 0);
+        const int n = r.neg || r.exp > 4 ? 0 : intDigitsOf(r).toInt();
+        if (n < 1 || n > 3999)
+            return QString(15, QLatin1Char('#'));
+        const QString s = m.rn == 2 ? roman(n).toLower() : roman(n);
+        return m.fm ? s : s.rightJustified(15);
+    }
+    if (m.hex) {
+        const int width = m.hex + m.hexZeros;
+        const Dec r = rounded(d, 0);
+        bool ok = true;
+        const qulonglong n = r.zero() ? 0 : intDigitsOf(r).toULongLong(&ok);
+        if (r.neg || !ok)
+            return QString(m.length + 1, QLatin1Char('#'));
+        QString s = QString::number(n, 16).toUpper();
+        if (s.size() > width)
+            return QString(m.length + 1, QLatin1Char('#'));
+        if (m.hexLower)
+            s = s.toLower();
+        if (m.hexZeros)
+            s = s.rightJustified(width, QLatin1Char('0'));
+        return m.fm ? s : s.rightJustified(width + 1);
+    }
+
+    const QString cur = currencyText(m.currency, nls);
+    const int curWidth = currencyWidth(m.currency);
+    const int signWidth = m.sign == NumMask::Sign::Angle ? 2 : 1;
+    int bodyWidth = 0;
+    for (QChar c : m.intPart)
+        bodyWidth += c == QLatin1Char('$') ? 0 : 1;
+    bodyWidth += (m.point ? 1 : 0) + int(m.fracPart.size()) + std::max(0, m.vDigits);
+    const int width = bodyWidth + curWidth + signWidth + (m.eeee ? 5 : 0);
+    const QString overflow(m.length + 1, QLatin1Char('#'));
+
+    QString body;
+    bool negative = d.neg;
+    if (m.eeee) {
+        const int intPositions = int(m.intPart.count(QLatin1Char('9')) + m.intPart.count(QLatin1Char('0')));
+        body = scientific(d, int(m.fracPart.size()), std::max(1, intPositions)).trimmed();
+        negative = d.neg && !d.zero();
+    } else {
+        if (m.vDigits > 0)
+            d.exp += m.vDigits;
+        const int places = int(m.fracPart.size());
+        d = rounded(d, places);
+        negative = d.neg;
+        QString intMask = m.intPart;
+        intMask += QString(std::max(0, m.vDigits), QLatin1Char('9'));
+        const int positions = int(intMask.count(QLatin1Char('9')) + intMask.count(QLatin1Char('0')));
+        QString digits = intDigitsOf(d);
+        if (digits.size() > positions)
+            return overflow;
+        if (m.blankZero && d.zero())
+            return m.fm ? QString() : QString(width, QLatin1Char(' '));
+        const int firstZero = int(intMask.indexOf(QLatin1Char('0')));
+        const bool blankInt = m.blankZero && digits.isEmpty();
+        if (digits.isEmpty() && firstZero < 0 && places == 0 && !blankInt)
+            digits = QStringLiteral("0");
+        // lay the digits into the positions from the right; zeros from the first 0 of the model on
+        int pos = positions;
+        QString laid;
+        bool printed = false;  // a digit already stands to the left
+        for (int k = 0; k < intMask.size(); ++k) {
+            const QChar c = intMask[k];
+            if (c == QLatin1Char('9') || c == QLatin1Char('0')) {
+                const int fromRight = --pos;
+                if (fromRight < digits.size()) {
+                    laid += digits[digits.size() - 1 - fromRight];
+                    printed = true;
+                } else if (firstZero >= 0 && k >= firstZero && !blankInt) {
+                    laid += QLatin1Char('0');
+                    printed = true;
+                } else {
+                    laid += QLatin1Char(' ');
+                }
+            } else if (c == QLatin1Char(',') || c == QLatin1Char('G')) {
+                laid += printed ? (c == QLatin1Char('G') ? nls.group : QLatin1Char(',')) : QLatin1Char(' ');
+            }
+        }
+        body = laid;
+        if (m.point) {
+            QString frac = fracDigitsOf(d, places);
+            if (m.fm)
+                for (int k = places - 1; k >= 0 && m.fracPart[k] == QLatin1Char('9') && frac[k] == QLatin1Char('0'); --k)
+                    frac.chop(1);
+            body += (m.pointElem == QLatin1Char('D') ? nls.decimal : QLatin1Char('.')) + frac;
+        }
+    }
+    // the sign and a leading currency float next to the first character shown
+    int blanks = 0;
+    while (blanks < body.size() && body[blanks] == QLatin1Char(' '))
+        ++blanks;
+    QString number = body.mid(blanks);
+    if (!m.currency.isNull()) {
+        if (m.currencyTrails)
+            number += cur;
+        else
+            number.prepend(cur);
+    }
+    switch (m.sign) {
+    case NumMask::Sign::Default:
+        if (negative)
+            number.prepend(QLatin1Char('-'));
+        break;
+    case NumMask::Sign::Lead:
+        number.prepend(negative ? QLatin1Char('-') : QLatin1Char('+'));
+        break;
+    case NumMask::Sign::Trail:
+        number += negative ? QLatin1Char('-') : QLatin1Char('+');
+        break;
+    case NumMask::Sign::Minus:
+        number += negative ? QLatin1Char('-') : QLatin1Char(' ');
+        break;
+    case NumMask::Sign::Angle:
+        number = negative ? QLatin1Char('<') + number + QLatin1Char('>') : QLatin1Char(' ') + number + QLatin1Char(' ');
+        break;
+    }
+    if (m.fm)
+        return number.trimmed();
+    if (number.size() > width)
+        return overflow;
+    return number.rightJustified(width);
+}
+
+QString unquoted(QString v) {
+    v = v.trimmed();
+    if (v.size() >= 2 && v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+NumberNls numberNls(const QString &params) {
+    NumberNls nls;
+    static const QRegularExpression item(QStringLiteral("(\\w+)\\s*=\\s*('(?:[^']|'')*'|\\S+)"));
+    for (auto it = item.globalMatch(params); it.hasNext();) {
+        const auto match = it.next();
+        const QString name = match.captured(1).toUpper();
+        const QString value = unquoted(match.captured(2));
+        if (name == QLatin1String("NLS_NUMERIC_CHARACTERS")) {
+            if (value.size() != 2 || value[0] == value[1] || value[0].isDigit() || value[1].isDigit())
+                bad(12705, "Cannot access NLS data files or invalid environment specified");
+            nls.decimal = value[0];
+            nls.group = value[1];
+        } else if (name == QLatin1String("NLS_CURRENCY")) {
+            nls.currency = value;
+        } else if (name == QLatin1String("NLS_ISO_CURRENCY")) {
+            if (value.compare(QLatin1String("AMERICA"), Qt::CaseInsensitive) != 0)
+                bad(12705, "Cannot access NLS data files or invalid environment specified");
+        } else if (name == QLatin1String("NLS_DUAL_CURRENCY")) {
+            nls.dualCurrency = value;
+        } else if (name == QLatin1String("NLS_DATE_LANGUAGE")) {
+            if (value.compare(QLatin1String("AMERICAN"), Qt::CaseInsensitive) != 0 &&
+                value.compare(QLatin1String("ENGLISH"), Qt::CaseInsensitive) != 0)
+                bad(3001, "unimplemented feature: a date language other than American in the local database");
+        } else {
+            bad(12702, "invalid NLS parameter string used in SQL function");
+        }
+    }
+    return nls;
+}
+
+bool isNumberFormat(const QString &mask) {
+    try {
+        const NumMask m = parseNumMask(mask);
+        return m.rn || m.tm || m.hex || m.intPart.contains(QLatin1Char('9')) || m.intPart.contains(QLatin1Char('0')) ||
+               m.fracPart.size() > 0 || m.vDigits > 0;
+    } catch (const EOracleError &) {
+        return false;
+    }
+}
+
+QString formatNumber(double v, const QString &mask, const NumberNls &nls) { return formatDec(decOf(v), mask, nls); }
+
+QString formatNumberText(const QString &decimalText, const QString &mask, const NumberNls &nls) {
+    Dec d;
+    if (!decOf(decimalText, d))
+        invalidNumber();
+    return formatDec(d, mask, nls);
+}
+
+QString parseNumber(const QString &textIn, const QString &mask, const NumberNls &nls) {
+    const NumMask m = parseNumMask(mask);
+    QString t = textIn.trimmed();
+    if (m.tm || m.eeee) {
+        Dec d;
+        if (!decOf(t, d))
+            invalidNumber();
+        return textOf(d);
+    }
+    if (m.rn) {
+        const QString up = t.toUpper();
+        for (int n = 1; n <= 3999; ++n)
+            if (roman(n) == up)
+                return QString::number(n);
+        invalidNumber();
+    }
+    if (m.hex) {
+        bool ok = false;
+        const qulonglong n = t.toULongLong(&ok, 16);
+        if (!ok || t.size() > m.hex + m.hexZeros)
+            invalidNumber();
+        return QString::number(n);
+    }
+    bool negative = false;
+    auto take = [&](const QString &s, bool atEnd) {
+        if (s.isEmpty())
+            return false;
+        if (atEnd ? t.endsWith(s, Qt::CaseInsensitive) : t.startsWith(s, Qt::CaseInsensitive)) {
+            t = atEnd ? t.left(t.size() - s.size()) : t.mid(s.size());
+            return true;
+        }
+        return false;
+    };
+    switch (m.sign) {
+    case NumMask::Sign::Default:
+    case NumMask::Sign::Lead:
+        if (take(QStringLiteral("-"), false))
+            negative = true;
+        else
+            take(QStringLiteral("+"), false);
+        break;
+    case NumMask::Sign::Trail:
+        if (take(QStringLiteral("-"), true))
+            negative = true;
+        else if (!take(QStringLiteral("+"), true))
+            invalidNumber();
+        break;
+    case NumMask::Sign::Minus:
+        negative = take(QStringLiteral("-"), true);
+        break;
+    case NumMask::Sign::Angle:
+        if (take(QStringLiteral("<"), false)) {
+            if (!take(QStringLiteral(">"), true))
+                invalidNumber();
+            negative = true;
+        }
+        break;
+    }
+    t = t.trimmed();
+    if (!m.currency.isNull() && !take(currencyText(m.currency, nls), m.currencyTrails))
+        invalidNumber();
+    if (m.sign == NumMask::Sign::Default && !negative && take(QStringLiteral("-"), false))
+        negative = true;
+    const QChar point = m.pointElem == QLatin1Char('D') ? nls.decimal : QLatin1Char('.');
+    const int at = m.point ? int(t.indexOf(point)) : -1;
+    const QString intText = at < 0 ? t : t.left(at);
+    const QString fracText = at < 0 ? QString() : t.mid(at + 1);
+    if (fracText.size() > m.fracPart.size())
+        invalidNumber();
+    for (QChar c : fracText)
+        if (!c.isDigit())
+            invalidNumber();
+    // the integer digits match the model from the right, separators where it has them
+    QString intMask = m.intPart;
+    intMask.remove(QLatin1Char('$'));
+    intMask += QString(std::max(0, m.vDigits), QLatin1Char('9'));
+    QString digits;
+    int k = int(intMask.size()) - 1;
+    for (int i = int(intText.size()) - 1; i >= 0; --i, --k) {
+        if (k < 0)
+            invalidNumber();
+        const QChar c = intText[i], e = intMask[k];
+        if (e == QLatin1Char(',') || e == QLatin1Char('G')) {
+            if (c != (e == QLatin1Char('G') ? nls.group : QLatin1Char(',')))
+                invalidNumber();
+        } else if (c.isDigit()) {
+            digits.prepend(c);
+        } else {
+            invalidNumber();
+        }
+    }
+    Dec d;
+    if (!decOf(digits + QLatin1Char('.') + fracText + QLatin1Char('0'), d))
+        invalidNumber();
+    if (m.vDigits > 0)
+        d.exp -= m.vDigits;
+    d.neg = negative;
+    normalise(d);
+    return textOf(d);
+}
 } // namespace vesk::db::local

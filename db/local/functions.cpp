@@ -545,14 +545,17 @@ void fToChar(sqlite3_context *ctx, int n, sqlite3_value **a) {
         resultText(ctx, text(a[0]));
         return;
     }
-    QString mask = text(a[1]);
-    double d;
-    bool numericMask = !mask.isEmpty();
-    for (QChar c : mask.toUpper())
-        if (!QStringLiteral("90.,DGFM$").contains(c))
-            numericMask = false;
-    if (numericMask && number(a[0], d) && sqlite3_value_type(a[0]) != SQLITE_TEXT) {
-        resultText(ctx, formatNumber(d, mask));
+    const QString mask = text(a[1]);
+    const NumberNls nls = n > 2 ? numberNls(text(a[2])) : NumberNls();
+    if (isNumberFormat(mask)) {
+        const int t = sqlite3_value_type(a[0]);
+        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+            resultText(ctx, t == SQLITE_INTEGER ? formatNumberText(QString::number(sqlite3_value_int64(a[0])), mask, nls)
+                                                : formatNumber(sqlite3_value_double(a[0]), mask, nls));
+            return;
+        }
+        // a text is made a number first, as Oracle converts it
+        resultText(ctx, formatNumberText(text(a[0]), mask, nls));
         return;
     }
     resultText(ctx, formatDate(dateArg(ctx, a[0]), mask));
@@ -573,28 +576,29 @@ void fToDate(sqlite3_context *ctx, int n, sqlite3_value **a) {
     GUARD_END
 }
 
-void fToNumber(sqlite3_context *ctx, int, sqlite3_value **a) {
+void fToNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
     if (isNull(a[0])) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(a[0]) != SQLITE_TEXT) {
+    if (n < 2 && sqlite3_value_type(a[0]) != SQLITE_TEXT) {
         sqlite3_result_value(ctx, a[0]);
         return;
     }
-    QString s = text(a[0]).trimmed();
+    const QString s = n > 1 ? parseNumber(text(a[0]), text(a[1]), n > 2 ? numberNls(text(a[2])) : NumberNls())
+                            : text(a[0]).trimmed();
     bool ok = false;
-    qlonglong i = s.toLongLong(&ok);
+    const qlonglong i = s.toLongLong(&ok);
     if (ok) {
         sqlite3_result_int64(ctx, i);
         return;
     }
-    double d = s.toDouble(&ok);
-    if (!ok) {
-        oraError(ctx, EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number"))));
-        return;
-    }
+    const double d = s.toDouble(&ok);
+    if (!ok)
+        throw EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number")));
     sqlite3_result_double(ctx, d);
+    GUARD_END
 }
 
 // TRUNC and ROUND of a number to places (negative: left of the point); a
@@ -807,7 +811,8 @@ const Fn builtins[] = {
     {"to_char", 2, fToChar, true},         {"to_char", 3, fToChar, true},
     {"to_date", 1, fToDate, false},         {"to_date", 2, fToDate, true},
     {"to_date", 3, fToDate, true},         {"to_number", 1, fToNumber, true},
-    {"to_number", 2, fToNumber, true},     {"trunc", 1, fTrunc, true},
+    {"to_number", 2, fToNumber, true},     {"to_number", 3, fToNumber, true},
+    {"trunc", 1, fTrunc, true},
     {"trunc", 2, fTrunc, true},            {"round", 1, fRound, true},
     {"round", 2, fRound, true},            {"add_months", 2, fAddMonths, true},
     {"last_day", 1, fLastDay, true},       {"months_between", 2, fMonthsBetween, true},

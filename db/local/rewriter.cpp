@@ -164,6 +164,7 @@ struct Rewriter {
     void run() {
         refuse();
         names();
+        forms();
         conversions();
         concat();
         applyWraps();
@@ -183,6 +184,15 @@ struct Rewriter {
                 unsupported(k, QStringLiteral("a hierarchical query (CONNECT BY)"));
             if ((x.word("PIVOT") || x.word("UNPIVOT")) && at(k + 1).op("("))
                 unsupported(k, x.upper());
+            if ((x.word("ANY") || x.word("SOME") || x.word("ALL")) && at(k + 1).op("(") && comparison(at(k - 1)))
+                unsupported(k, QStringLiteral("a comparison with ANY, SOME or ALL"));
+            if (x.word("EXTRACT") && at(k + 1).op("(") && !at(k - 1).op("."))
+                unsupported(k, QStringLiteral("EXTRACT"));
+            if (x.word("DATE") && at(k + 1).is(Token::String))
+                unsupported(k, QStringLiteral("a DATE literal"));
+            if (x.word("DEFAULT") && (at(k - 1).op("(") || at(k - 1).op(",") || at(k - 1).op("=")) &&
+                (at(0).word("INSERT") || at(0).word("UPDATE")))
+                unsupported(k, QStringLiteral("DEFAULT as a value"));
             if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
                 int line, col;
                 QString text;
@@ -193,6 +203,105 @@ struct Rewriter {
                     QStringLiteral("connection description for remote database not found (the local database has no "
                                    "database link %1)").arg(at(k + 1).upper())), line, col);
             }
+        }
+    }
+
+    static bool comparison(const Token &x) {
+        for (const char *o : {"=", "!=", "<>", "^=", "<", ">", "<=", ">="})
+            if (x.op(o))
+                return true;
+        return false;
+    }
+
+    // Oracle forms SQLite spells otherwise.
+    void forms() {
+        for (int k = 0; k < int(s.size()); ++k) {
+            const Token &x = at(k);
+            if (x.word("TRIM") && at(k + 1).op("(") && !at(k - 1).op("."))
+                trimFrom(k);
+            else if (x.word("INSERT") && at(k + 1).word("INTO"))
+                insertQuery(k + 2);
+            else if (x.word("UPDATE") && k == 0)
+                updateAlias(k + 1);
+            else if (x.is(Token::String) && comparison(at(k + 1)) && at(k + 2).is(Token::String) &&
+                     !at(k - 1).op("||") && !at(k + 3).op("||"))
+                blankPadded(k, k + 2);
+        }
+    }
+
+    // TRIM([LEADING | TRAILING | BOTH] [c] FROM s): LTRIM, RTRIM or TRIM of s by c.
+    void trimFrom(int k) {
+        const int open = k + 1, close = match(open);
+        int from = -1;
+        for (int j = open + 1, depth = 0; j < close && from < 0; ++j) {
+            if (at(j).op("("))
+                ++depth;
+            else if (at(j).op(")"))
+                --depth;
+            else if (depth == 0 && at(j).word("FROM"))
+                from = j;
+        }
+        if (from < 0)
+            return;
+        int j = open + 1;
+        QString fn = QStringLiteral("trim");
+        if (at(j).word("LEADING") || at(j).word("TRAILING") || at(j).word("BOTH")) {
+            fn = at(j).word("LEADING") ? QStringLiteral("ltrim") : at(j).word("TRAILING") ? QStringLiteral("rtrim") : fn;
+            drop(j, j);
+            ++j;
+        }
+        if (j < from) {
+            if (at(j).is(Token::String) && j + 1 == from && at(j).text.size() != 3 &&
+                at(j).text != QLatin1String("''''"))
+                failAt(j, 30001, QStringLiteral("trim set should have only one character"));
+            ed(close).before.prepend(QStringLiteral(", ") + render(j, from - 1));
+            drop(j, from);
+        } else {
+            drop(from, from);
+        }
+        ed(k).out = fn;
+    }
+
+    // INSERT INTO t [(columns)] (SELECT ...): SQLite takes the query without its parentheses.
+    void insertQuery(int k) {
+        if (!isName(at(k)))
+            return;
+        ++k;
+        if (at(k).op(".") && isName(at(k + 1)))
+            k += 2;
+        if (isName(at(k)) && !at(k).word("VALUES") && !at(k).word("SELECT") && !at(k).word("WITH"))
+            ++k;  // an alias
+        if (at(k).op("(") && !at(k + 1).word("SELECT") && !at(k + 1).word("WITH"))
+            k = match(k) + 1;
+        if (at(k).op("(") && (at(k + 1).word("SELECT") || at(k + 1).word("WITH"))) {
+            const int close = match(k);
+            if (close + 1 >= int(s.size()) || at(close + 1).op(";")) {
+                drop(k, k);
+                drop(close, close);
+            }
+        }
+    }
+
+    // UPDATE t alias SET: SQLite wants AS before the alias.
+    void updateAlias(int k) {
+        if (!isName(at(k)))
+            return;
+        ++k;
+        if (at(k).op(".") && isName(at(k + 1)))
+            k += 2;
+        if (at(k).is(Token::Ident) && !at(k).word("SET") && !at(k).word("AS") && at(k + 1).word("SET"))
+            ed(k).before = QStringLiteral("AS ");
+    }
+
+    // Two text literals compare blank-padded, as CHAR values do.
+    void blankPadded(int a, int b) {
+        for (int k : {a, b}) {
+            QString lit = at(k).text;
+            int end = int(lit.size()) - 1;  // the closing quote
+            while (end > 1 && lit[end - 1] == QLatin1Char(' '))
+                --end;
+            if (end < int(lit.size()) - 1 && ed(k).out == at(k).text)
+                ed(k).out = lit.left(end) + QLatin1Char('\'');
         }
     }
 

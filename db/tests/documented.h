@@ -200,16 +200,22 @@ inline void tryRun(vesk::db::TOracleSession &s, const QString &sql) {
     }
 }
 
-// The rows as SQL*Plus shows them under the session's DD-MON-RR: dates in that form.
+// The rows as SQL*Plus shows them: dates in the session's DD-MON-RR, numbers
+// as Oracle writes them.
 inline QStringList rowsOf(vesk::db::TOracleQuery &q) {
     QStringList out;
     for (; !q.Eof(); q.Next()) {
         QStringList f;
         for (int i = 0; i < q.FieldCount(); ++i) {
-            if (q.FieldType(i) == vesk::db::otDate && !q.FieldIsNull(i))
-                f << QLocale::c().toString(q.FieldAsDate(i), QStringLiteral("dd-MMM-yy")).toUpper();
-            else
-                f << q.FieldAsString(i);
+            const auto type = q.FieldType(i);
+            QString v = q.FieldAsString(i);
+            if (type == vesk::db::otDate && !q.FieldIsNull(i))
+                v = QLocale::c().toString(q.FieldAsDate(i), QStringLiteral("dd-MMM-yy")).toUpper();
+            else if ((type == vesk::db::otFloat || type == vesk::db::otInteger) && v.startsWith(QLatin1String("0.")))
+                v.remove(0, 1);  // Oracle writes .5, the drivers 0.5
+            else if ((type == vesk::db::otFloat || type == vesk::db::otInteger) && v.startsWith(QLatin1String("-0.")))
+                v.remove(1, 1);
+            f << v;
         }
         out << f.join(QLatin1Char('|'));
     }

@@ -497,14 +497,14 @@ std::string TXBase::readHeaderInfo()
     if (n > MaxFields)
         return "preveč polj (" + std::to_string(n) + ", največ " + std::to_string(MaxFields) + ")";
     if (recLen_ > std::uint32_t(MaxRecordLen))
-        return "predolg zapis (" + std::to_string(recLen_) + " bajtov, največ " + std::to_string(MaxRecordLen) + ")";
+        return "predolg zapis (dolžina " + std::to_string(recLen_) + ", največ " + std::to_string(MaxRecordLen) + ")";
     // Nothing is read as a record before the file is known to hold every
     // record its header counts; an end mark 0x1A or more may follow them.
     const std::uint64_t need = hdrLen_ + std::uint64_t(RecordCount()) * recLen_;
     if (fileSize_ < need)
-        return "dolžina datoteke (" + std::to_string(fileSize_) + " bajtov) se ne ujema z glavo (" +
-               std::to_string(RecordCount()) + " zapisov po " + std::to_string(recLen_) + " bajtov za glavo " +
-               std::to_string(hdrLen_) + " bajtov: " + std::to_string(need) + " bajtov)";
+        return "dolžina datoteke " + std::to_string(fileSize_) + " se ne ujema z glavo, ki zahteva " +
+               std::to_string(need) + " (glava " + std::to_string(hdrLen_) + " + število zapisov " +
+               std::to_string(RecordCount()) + " × dolžina zapisa " + std::to_string(recLen_) + ")";
     winCap_ = std::max<std::uint32_t>(1, kWindowBytes / recLen_);
 
     std::vector<std::uint8_t> desc(std::size_t(n) * 32);
@@ -539,7 +539,7 @@ std::string TXBase::readHeaderInfo()
         // A field reaching past the record would read or write outside the buffer.
         if (pos > recLen_) {
             FieldStruct.clear();
-            return "polje " + std::to_string(i) + " sega čez konec zapisa (" + std::to_string(recLen_) + " bajtov)";
+            return "polje " + std::to_string(i) + " sega čez konec zapisa (dolžina zapisa " + std::to_string(recLen_) + ")";
         }
     }
     NumFields = n;
@@ -1308,7 +1308,7 @@ std::string TXBase::GetMemoData(std::uint32_t block)
         memoError(block, "blok 0 je glava datoteke memo");
     std::uint64_t off = 512ull * block;
     if (off >= size)
-        memoError(block, "blok je za koncem datoteke (" + std::to_string(size) + " bajtov)");
+        memoError(block, "blok je za koncem datoteke (dolžina datoteke " + std::to_string(size) + ")");
     std::string out;
     char piece[512];
     for (;;) {

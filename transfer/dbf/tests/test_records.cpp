@@ -218,12 +218,12 @@ TEST_F(UnreadableMemo, IsAnErrorNamingFileAndRecord)
         std::string why;
     } cases[] = {
         {"pointer past the end", [&] { setSecondField("40"); },
-         "blok je za koncem datoteke (" + std::to_string(std::filesystem::file_size(memo)) + " bajtov)"},
+         "blok je za koncem datoteke (dolžina datoteke " + std::to_string(std::filesystem::file_size(memo)) + ")"},
         {"memo file cut short",
          [&] { std::filesystem::resize_file(memo, 1024 + 5); },
          "datoteka se konča pred koncem besedila"},
         {"memo file cut before the block", [&] { std::filesystem::resize_file(memo, 1024); },
-         "blok je za koncem datoteke (1024 bajtov)"},
+         "blok je za koncem datoteke (dolžina datoteke 1024)"},
         {"no block number", [&] { setSecondField("x1"); }, "polje XML ne hrani številke bloka (\"x1\")"},
     };
     const auto dbf = readBytes(table), dbt = readBytes(memo);

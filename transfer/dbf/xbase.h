@@ -132,6 +132,9 @@ public:
     }
     void PutFieldByName(std::string_view name, std::string_view data);
     void PutFieldByName(std::string_view name, std::int64_t data);
+    // A date field (D) holds eight digits YYYYMMDD: "DD.MM.YYYY" or
+    // "YYYY-MM-DD", with or without a time, is written so; any other text
+    // that leaves no eight digits raises error 56 and stores nothing.
     void PutFieldByNumber(int FieldNo, std::string_view text);
 
     // Field information

@@ -383,6 +383,24 @@ void TfmGenReplProc::btPripraviProcClick()
 {
     const QString owner = edLastnik->text().toUpper(), table = edTabela->text().toUpper();
     const QString name = admin::replScriptFileName(owner, table);
+    // Checked before any file is written: a script that cannot compile is no script.
+    const bool slo = isSlovene(language());
+    for (QLineEdit *ed : {edOldNiz, edNewNiz}) {
+        const admin::ReplValue fit = admin::checkReplValue(edType->text(), ed->text());
+        if (fit == admin::ReplValue::Fits)
+            continue;
+        const QString field = ed == edOldNiz ? (slo ? QStringLiteral("Stara vrednost") : QStringLiteral("Old value"))
+                                             : (slo ? QStringLiteral("Nova vrednost") : QStringLiteral("New value"));
+        QString why;
+        if (fit == admin::ReplValue::Empty)
+            why = slo ? QStringLiteral(" manjka.") : QStringLiteral(" is missing.");
+        else
+            why = (slo ? QStringLiteral(" ni število, ključ je tipa ") : QStringLiteral(" is no number, the key is of type ")) +
+                  edType->text().toUpper() + QLatin1Char('.');
+        ShowMsgBox(field + why, mtError, msgButtons({mbOK}), 0, language());
+        ed->setFocus();
+        return;
+    }
     try {
         admin::writeTextLines(QDir::current().filePath(name),
                               admin::replaceScriptLines(edType->text(), edLength->text(), edOldNiz->text(), edNewNiz->text(), aIzbvse));

@@ -2,6 +2,7 @@
 
 #include "admin/structure/dictionary.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -108,6 +109,20 @@ std::vector<ReplColumn> listReplColumns(const std::vector<ReplCandidate> &candid
         if (!c.owner.isEmpty() && !contains(out, c))
             out.push_back(c);
     return out;
+}
+
+ReplValue checkReplValue(const QString &type, const QString &value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return ReplValue::Empty;
+    static const QStringList numeric{QStringLiteral("NUMBER"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                                     QStringLiteral("SMALLINT"), QStringLiteral("DECIMAL"), QStringLiteral("NUMERIC"),
+                                     QStringLiteral("FLOAT")};
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    if (numeric.contains(type.trimmed().toUpper()) && !number.match(v).hasMatch())
+        return ReplValue::NotANumber;
+    return ReplValue::Fits;
 }
 
 QStringList replaceScriptLines(const QString &type, const QString &length, const QString &oldValue,

@@ -68,6 +68,11 @@ bool fitsKey(const ReplCandidate &c, const ReplKey &key);
 std::vector<ReplColumn> listReplColumns(const std::vector<ReplCandidate> &candidates, const ReplKey &key,
                                         const std::vector<ReplColumn> &removed, const std::vector<ReplColumn> &added);
 
+// Why a value typed for the key cannot stand in the script as written, or
+// Fits: never empty, and a plain number for a numeric key type.
+enum class ReplValue { Fits, Empty, NotANumber };
+ReplValue checkReplValue(const QString &type, const QString &value);
+
 // "DECLARE" ... "END;" with one update per column that has an owner. The old
 // and new values are written as typed.
 QStringList replaceScriptLines(const QString &type, const QString &length, const QString &oldValue,

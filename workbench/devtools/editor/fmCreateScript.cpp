@@ -1,4 +1,5 @@
 #include "devtools/editor/fmCreateScript.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -53,12 +54,12 @@ TfmCreateScript::TfmCreateScript(TfmMain &main, TfmProject &proj, QWidget *paren
     meCreate->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(meCreate, 1);
     resize(760, 560);
-    connect(drc, &QToolButton::clicked, this, [this] {
+    connect(drc, &QToolButton::clicked, this, guard(this, [this] {
         const QString d = QFileDialog::getExistingDirectory(this, QString(), nativePath(dlScript->text()));
         if (!d.isEmpty())
             dlScript->setText(d);
-    });
-    connect(btCreate, &QPushButton::clicked, this, &TfmCreateScript::btCreateClick);
+    }));
+    connect(btCreate, &QPushButton::clicked, this, guard(this, &TfmCreateScript::btCreateClick));
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::accept);
 
     // FormCreate

@@ -1,4 +1,5 @@
 #include "devtools/editor/fmEditPL.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -107,14 +108,14 @@ void TfmEditPL::buildUi()
     bar->addStretch();
     spExit = speedButton(this, bar, "spExit", QStringLiteral("Exit"), QStyle::SP_DialogCloseButton);
     v->addLayout(bar);
-    connect(spNew, &QToolButton::clicked, this, &TfmEditPL::spNewClick);
-    connect(spLoad, &QToolButton::clicked, this, &TfmEditPL::spLoadClick);
-    connect(spSave, &QToolButton::clicked, this, &TfmEditPL::spSaveClick);
-    connect(spSaveAs, &QToolButton::clicked, this, &TfmEditPL::spSaveAsClick);
-    connect(spCompile, &QToolButton::clicked, this, &TfmEditPL::spCompileClick);
-    connect(spErrors, &QToolButton::clicked, this, &TfmEditPL::spErrorsClick);
-    connect(spFindEQ, &QToolButton::clicked, this, &TfmEditPL::spFindEQClick);
-    connect(spDataBase, &QToolButton::clicked, this, &TfmEditPL::spDataBaseClick);
+    connect(spNew, &QToolButton::clicked, this, guard(this, &TfmEditPL::spNewClick));
+    connect(spLoad, &QToolButton::clicked, this, guard(this, &TfmEditPL::spLoadClick));
+    connect(spSave, &QToolButton::clicked, this, guard(this, &TfmEditPL::spSaveClick));
+    connect(spSaveAs, &QToolButton::clicked, this, guard(this, &TfmEditPL::spSaveAsClick));
+    connect(spCompile, &QToolButton::clicked, this, guard(this, &TfmEditPL::spCompileClick));
+    connect(spErrors, &QToolButton::clicked, this, guard(this, &TfmEditPL::spErrorsClick));
+    connect(spFindEQ, &QToolButton::clicked, this, guard(this, &TfmEditPL::spFindEQClick));
+    connect(spDataBase, &QToolButton::clicked, this, guard(this, &TfmEditPL::spDataBaseClick));
     connect(spExit, &QToolButton::clicked, this, &QWidget::close);
 
     auto *split = new QSplitter(Qt::Horizontal, central);
@@ -130,10 +131,10 @@ void TfmEditPL::buildUi()
     lbHistFile->installEventFilter(this);
     lbHistFile->setContextMenuPolicy(Qt::CustomContextMenu);
     pmHist = new QMenu(lbHistFile);
-    pmHist->addAction(QStringLiteral("Delete"), this, &TfmEditPL::lbHistFileDelete)->setObjectName(QStringLiteral("Delete1"));
+    pmHist->addAction(QStringLiteral("Delete"), this, guard(this, &TfmEditPL::lbHistFileDelete))->setObjectName(QStringLiteral("Delete1"));
     connect(lbHistFile, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pmHist->popup(lbHistFile->mapToGlobal(p)); });
-    connect(lbHistFile, &QListWidget::itemDoubleClicked, this, &TfmEditPL::lbHistFileDblClick);
+    connect(lbHistFile, &QListWidget::itemDoubleClicked, this, guard(this, &TfmEditPL::lbHistFileDblClick));
     lv->addWidget(lbHistFile, 1);
     mePLSQL = makeSqlEditor(left, "mePLSQL");
     mePLSQL->installEventFilter(this);
@@ -142,7 +143,7 @@ void TfmEditPL::buildUi()
     pmMacros->setObjectName(QStringLiteral("pmMacros"));
     connect(mePLSQL, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { pmMacros->popup(mePLSQL->mapToGlobal(p)); });
-    connect(mePLSQL, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { osveziVrstico(); });
+    connect(mePLSQL, &QsciScintilla::cursorPositionChanged, this, guard(this, [this](int, int) { osveziVrstico(); }));
     lv->addWidget(mePLSQL, 3);
     buildErrorPanel(left);
     lv->addWidget(paPLSQLError);
@@ -196,9 +197,9 @@ void TfmEditPL::buildErrorPanel(QWidget *parent)
     meError->setObjectName(QStringLiteral("meError"));
     meError->setReadOnly(true);
     g->addWidget(meError);
-    connect(spbNazaj, &QToolButton::clicked, this, &TfmEditPL::spbNazajClick);
-    connect(spbNaprej, &QToolButton::clicked, this, &TfmEditPL::spbNaprejClick);
-    connect(btCloseErrorScreen, &QPushButton::clicked, this, &TfmEditPL::btCloseErrorScreenClick);
+    connect(spbNazaj, &QToolButton::clicked, this, guard(this, &TfmEditPL::spbNazajClick));
+    connect(spbNaprej, &QToolButton::clicked, this, guard(this, &TfmEditPL::spbNaprejClick));
+    connect(btCloseErrorScreen, &QPushButton::clicked, this, guard(this, &TfmEditPL::btCloseErrorScreenClick));
 }
 
 void TfmEditPL::FormCreate()

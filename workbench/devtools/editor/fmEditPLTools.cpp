@@ -1,6 +1,7 @@
 // The tools panel of the PL/SQL editor: table structures, text templates, a
 // file for comparison; and the finder of a block's twin.
 #include "devtools/editor/fmEditPL.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -71,10 +72,10 @@ void TfmEditPL::buildToolsPanel()
     buildStructurePage();
     buildTemplatePage();
     buildComparePage();
-    connect(spUtilStructure, &QToolButton::clicked, this, &TfmEditPL::spUtilStructureClick);
-    connect(spUtilTemplate, &QToolButton::clicked, this, &TfmEditPL::spUtilTemplateClick);
-    connect(spUtilFile, &QToolButton::clicked, this, &TfmEditPL::spUtilFileClick);
-    connect(spUtilBack, &QToolButton::clicked, this, &TfmEditPL::spDataBaseClick);
+    connect(spUtilStructure, &QToolButton::clicked, this, guard(this, &TfmEditPL::spUtilStructureClick));
+    connect(spUtilTemplate, &QToolButton::clicked, this, guard(this, &TfmEditPL::spUtilTemplateClick));
+    connect(spUtilFile, &QToolButton::clicked, this, guard(this, &TfmEditPL::spUtilFileClick));
+    connect(spUtilBack, &QToolButton::clicked, this, guard(this, &TfmEditPL::spDataBaseClick));
 }
 
 void TfmEditPL::buildStructurePage()
@@ -112,12 +113,12 @@ void TfmEditPL::buildStructurePage()
     row->addWidget(btRef);
     v->addLayout(row);
     pcUtil->addWidget(tabUtilTable);
-    connect(lcbUsers, &QComboBox::activated, this, [this](int) { lcbUsersExit(); });
-    connect(lcbTables, &QComboBox::activated, this, [this](int) { lcbTablesCloseUp(); });
-    connect(spInsert, &QPushButton::clicked, this, &TfmEditPL::spInsertClick);
-    connect(sgColumns, &QTableWidget::cellDoubleClicked, this, [this](int, int) { sgColumnsDblClick(); });
-    connect(btConstraints, &QPushButton::clicked, this, &TfmEditPL::btConstraintsClick);
-    connect(btRef, &QPushButton::clicked, this, &TfmEditPL::btRefClick);
+    connect(lcbUsers, &QComboBox::activated, this, guard(this, [this](int) { lcbUsersExit(); }));
+    connect(lcbTables, &QComboBox::activated, this, guard(this, [this](int) { lcbTablesCloseUp(); }));
+    connect(spInsert, &QPushButton::clicked, this, guard(this, &TfmEditPL::spInsertClick));
+    connect(sgColumns, &QTableWidget::cellDoubleClicked, this, guard(this, [this](int, int) { sgColumnsDblClick(); }));
+    connect(btConstraints, &QPushButton::clicked, this, guard(this, &TfmEditPL::btConstraintsClick));
+    connect(btRef, &QPushButton::clicked, this, guard(this, &TfmEditPL::btRefClick));
 }
 
 void TfmEditPL::buildTemplatePage()
@@ -142,14 +143,14 @@ void TfmEditPL::buildTemplatePage()
     meTemplate->setObjectName(QStringLiteral("meTemplate"));
     meTemplate->installEventFilter(this);
     meTemplate->viewport()->installEventFilter(this);
-    connect(meTemplate, &QPlainTextEdit::textChanged, this, [this] {
+    connect(meTemplate, &QPlainTextEdit::textChanged, this, guard(this, [this] {
         // At most 200 characters, as the template column takes them.
         if (meTemplate->toPlainText().size() > 200) {
             const QString t = meTemplate->toPlainText().left(200);
             meTemplate->setPlainText(t);
             meTemplate->moveCursor(QTextCursor::End);
         }
-    });
+    }));
     v->addWidget(meTemplate, 1);
     dbgTemplate = new QTableWidget(0, 3, tabUtilTemplate);
     dbgTemplate->setObjectName(QStringLiteral("dbgTemplate"));
@@ -170,20 +171,20 @@ void TfmEditPL::buildTemplatePage()
     v->addLayout(row);
     btSaveTemplate->setEnabled(false);
     pcUtil->addWidget(tabUtilTemplate);
-    connect(btFindTpl, &QPushButton::clicked, this, &TfmEditPL::btFindTplClick);
-    connect(dbgTemplate, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+    connect(btFindTpl, &QPushButton::clicked, this, guard(this, &TfmEditPL::btFindTplClick));
+    connect(dbgTemplate, &QTableWidget::currentCellChanged, this, guard(this, [this](int row, int, int, int) {
         // dsTemplateDataChange: the grid's row fills the edits.
         if (row < 0)
             return;
         edTemplate->setText(dbgTemplate->item(row, 0)->text());
         edDesc->setText(dbgTemplate->item(row, 1)->text());
         meTemplate->setPlainText(dbgTemplate->item(row, 2)->text());
-    });
-    connect(btNew, &QPushButton::clicked, this, &TfmEditPL::btNewClick);
-    connect(btUpdate, &QPushButton::clicked, this, &TfmEditPL::btUpdateClick);
-    connect(btSaveTemplate, &QPushButton::clicked, this, &TfmEditPL::btSaveTemplateClick);
-    connect(btCancel, &QPushButton::clicked, this, &TfmEditPL::btCancelClick);
-    connect(btCopy, &QPushButton::clicked, this, &TfmEditPL::btCopyClick);
+    }));
+    connect(btNew, &QPushButton::clicked, this, guard(this, &TfmEditPL::btNewClick));
+    connect(btUpdate, &QPushButton::clicked, this, guard(this, &TfmEditPL::btUpdateClick));
+    connect(btSaveTemplate, &QPushButton::clicked, this, guard(this, &TfmEditPL::btSaveTemplateClick));
+    connect(btCancel, &QPushButton::clicked, this, guard(this, &TfmEditPL::btCancelClick));
+    connect(btCopy, &QPushButton::clicked, this, guard(this, &TfmEditPL::btCopyClick));
 }
 
 void TfmEditPL::buildComparePage()
@@ -200,8 +201,8 @@ void TfmEditPL::buildComparePage()
     wpStatusBar->setObjectName(QStringLiteral("wpStatusBar"));
     v->addWidget(wpStatusBar);
     pcUtil->addWidget(TabUtilFile);
-    connect(btOpenCompare, &QPushButton::clicked, this, &TfmEditPL::OpenFile);
-    connect(meCompare, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { meCompareClick(); });
+    connect(btOpenCompare, &QPushButton::clicked, this, guard(this, &TfmEditPL::OpenFile));
+    connect(meCompare, &QsciScintilla::cursorPositionChanged, this, guard(this, [this](int, int) { meCompareClick(); }));
 }
 
 // ---------------------------------------------------------------- panel
@@ -379,7 +380,16 @@ void TfmEditPL::btSaveTemplateClick()
         return;
     }
     try {
-        db::TOracleQuery q(fm.osOracle);
+        // A session of the same login, committed on its own: another window's rollback of
+        // the main session cannot take the template back, nor does this commit carry that
+        // window's work.
+        db::TOracleSession own;
+        own.LogonUsername = fm.osOracle->LogonUsername;
+        own.LogonPassword = fm.osOracle->LogonPassword;
+        own.LogonDatabase = fm.osOracle->LogonDatabase;
+        own.ConnectAs = fm.osOracle->ConnectAs;
+        own.LogOn();
+        db::TOracleQuery q(&own);
         if (btNew->isEnabled())
             q.SQL = QStringLiteral("insert into vesk_util.vesk_pl_tpl (tpl_sifra,tpl_desc,tpl_cont)\n values(:sifra,:desc,:cont)");
         else
@@ -390,8 +400,9 @@ void TfmEditPL::btSaveTemplateClick()
         q.SetVariable(QStringLiteral("desc"), edDesc->text());
         q.SetVariable(QStringLiteral("cont"), meTemplate->toPlainText());
         q.Execute();
+        own.Commit();
     } catch (const db::EOracleError &e) {
-        // The template stays in the edits so nothing typed is lost.
+        // The template stays in the edits so nothing typed is lost; the session went with its work.
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
     }

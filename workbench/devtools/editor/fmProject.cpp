@@ -1,4 +1,5 @@
 #include "devtools/editor/fmProject.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -143,12 +144,12 @@ void TfmProject::buildUi()
     }
     bar->addStretch();
     v->addLayout(bar);
-    connect(tbInsert, &QToolButton::clicked, this, &TfmProject::tbInsertClick);
-    connect(tbDelete, &QToolButton::clicked, this, &TfmProject::tbDeleteClick);
-    connect(btCompile, &QToolButton::clicked, this, &TfmProject::btCompileClick);
-    connect(btCompileAll, &QToolButton::clicked, this, &TfmProject::btCompileAllClick);
-    connect(tbEditPL, &QToolButton::clicked, this, &TfmProject::tbEditPLClick);
-    connect(tbCreateScript, &QToolButton::clicked, this, &TfmProject::tbCreateScriptClick);
+    connect(tbInsert, &QToolButton::clicked, this, guard(this, &TfmProject::tbInsertClick));
+    connect(tbDelete, &QToolButton::clicked, this, guard(this, &TfmProject::tbDeleteClick));
+    connect(btCompile, &QToolButton::clicked, this, guard(this, &TfmProject::btCompileClick));
+    connect(btCompileAll, &QToolButton::clicked, this, guard(this, &TfmProject::btCompileAllClick));
+    connect(tbEditPL, &QToolButton::clicked, this, guard(this, &TfmProject::tbEditPLClick));
+    connect(tbCreateScript, &QToolButton::clicked, this, guard(this, &TfmProject::tbCreateScriptClick));
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     // Windows of the script tools: the main window opens them.
     const std::pair<QToolButton *, const char *> others[] = {
@@ -193,12 +194,12 @@ void TfmProject::buildUi()
     filters->addWidget(edSearch);
     filters->addWidget(BitBtn1);
     v->addLayout(filters);
-    connect(cbActiveProject, &QComboBox::activated, this, [this](int) { cbActiveProjectChange(); });
-    connect(cbActiveProject->lineEdit(), &QLineEdit::editingFinished, this, &TfmProject::cbActiveProjectChange);
-    connect(cbType, &QComboBox::activated, this, [this](int) { cbTypeChange(); });
-    connect(cbType->lineEdit(), &QLineEdit::editingFinished, this, &TfmProject::cbTypeChange);
-    connect(edName, &QLineEdit::textChanged, this, &TfmProject::odpriProjekt);
-    connect(BitBtn1, &QPushButton::clicked, this, &TfmProject::BitBtn1Click);
+    connect(cbActiveProject, &QComboBox::activated, this, guard(this, [this](int) { cbActiveProjectChange(); }));
+    connect(cbActiveProject->lineEdit(), &QLineEdit::editingFinished, this, guard(this, &TfmProject::cbActiveProjectChange));
+    connect(cbType, &QComboBox::activated, this, guard(this, [this](int) { cbTypeChange(); }));
+    connect(cbType->lineEdit(), &QLineEdit::editingFinished, this, guard(this, &TfmProject::cbTypeChange));
+    connect(edName, &QLineEdit::textChanged, this, guard(this, &TfmProject::odpriProjekt));
+    connect(BitBtn1, &QPushButton::clicked, this, guard(this, &TfmProject::BitBtn1Click));
 
     auto *split = new QSplitter(Qt::Vertical, central);
     dbgProject = TThemedDBGrid::Create(split);
@@ -208,36 +209,36 @@ void TfmProject::buildUi()
     dbgProject->setModel(dsVesk_pl);
     connect(dsVesk_pl, &db::DataSetModel::errorOccurred, this,
             [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
-    connect(dbgProject, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+    connect(dbgProject, &QAbstractItemView::clicked, this, guard(this, [this](const QModelIndex &i) {
         dsVesk_pl->setCurrentRow(i.row());
         dbgProjectCellClick();
-    });
-    connect(dbgProject, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+    }));
+    connect(dbgProject, &QAbstractItemView::doubleClicked, this, guard(this, [this](const QModelIndex &i) {
         dsVesk_pl->setCurrentRow(i.row());
         if (!isDirectory(fm.CurrentActiveProject))
             odpriUrejevalnik(false);
-    });
+    }));
     // Connected after the grid's own sizing, so the laid-out widths win.
-    connect(dsVesk_pl, &QAbstractItemModel::modelReset, this, &TfmProject::postaviStolpce);
-    connect(dsVesk_pl, &QAbstractItemModel::rowsInserted, this, &TfmProject::postaviStolpce);
+    connect(dsVesk_pl, &QAbstractItemModel::modelReset, this, guard(this, &TfmProject::postaviStolpce));
+    connect(dsVesk_pl, &QAbstractItemModel::rowsInserted, this, guard(this, &TfmProject::postaviStolpce));
     dbgProject->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *pmProject = new QMenu(dbgProject);
     pmProject->setObjectName(QStringLiteral("pmProject"));
-    pmProject->addAction(QStringLiteral("Find path"), this, &TfmProject::Findpath1Click)->setObjectName(QStringLiteral("Findpath1"));
-    connect(dbgProject, &QWidget::customContextMenuRequested, this, [this, pmProject](const QPoint &p) {
+    pmProject->addAction(QStringLiteral("Find path"), this, guard(this, &TfmProject::Findpath1Click))->setObjectName(QStringLiteral("Findpath1"));
+    connect(dbgProject, &QWidget::customContextMenuRequested, this, guard(this, [this, pmProject](const QPoint &p) {
         if (!isDirectory(fm.CurrentActiveProject))
             pmProject->popup(dbgProject->viewport()->mapToGlobal(p));
-    });
+    }));
     auto *bottom = new QSplitter(Qt::Horizontal, split);
     dbmOpis = new QPlainTextEdit(bottom);
     dbmOpis->setObjectName(QStringLiteral("dbmOpis"));
     dbmOpis->installEventFilter(this);
-    connect(dbmOpis, &QPlainTextEdit::textChanged, this, [this] {
+    connect(dbmOpis, &QPlainTextEdit::textChanged, this, guard(this, [this] {
         // The long comment is written back when the memo is left.
         if (m_loadingMemo || !quVESK_PL->Active() || quVESK_PL->RecordCount() == 0)
             return;
         dbmOpis->setProperty("changed", true);
-    });
+    }));
     meFileCont = new QPlainTextEdit(bottom);
     meFileCont->setObjectName(QStringLiteral("meFileCont"));
     meFileCont->setReadOnly(true);
@@ -501,7 +502,7 @@ TfmEditPL *TfmProject::odpriUrejevalnik(bool compile)
     dolociDatoteko();
     auto *ed = new TfmEditPL(fm, &fm);
     // This window, and no other, goes on when its editor closes.
-    connect(ed, &TfmEditPL::closed, this, [this] { nadaljuj = true; });
+    connect(ed, &TfmEditPL::closed, this, guard(this, [this] { nadaljuj = true; }));
     ed->naloziFile(activeFile);
     // After the load, which titles the window with its own caption: editors of a
     // compile-all are told apart by their file.

@@ -1,4 +1,5 @@
 #include "devtools/editor/fmplSQLStru.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -106,11 +107,11 @@ void TfmplSQLStru::buildUi()
     v->addWidget(split, 1);
     setCentralWidget(central);
     resize(900, 600);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmplSQLStru::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmplSQLStru::btRefreshClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(tvSQL, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *n, int) { tvSQLClick(n); });
-    connect(spButton, &QToolButton::clicked, this, &TfmplSQLStru::spButtonClick);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TfmplSQLStru::SpeedButton1Click);
+    connect(tvSQL, &QTreeWidget::itemClicked, this, guard(this, [this](QTreeWidgetItem *n, int) { tvSQLClick(n); }));
+    connect(spButton, &QToolButton::clicked, this, guard(this, &TfmplSQLStru::spButtonClick));
+    connect(SpeedButton1, &QToolButton::clicked, this, guard(this, &TfmplSQLStru::SpeedButton1Click));
 }
 
 void TfmplSQLStru::setLanguage()

@@ -1,4 +1,5 @@
 #include "devtools/editor/tableRef.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "db/oracle.h"
@@ -65,8 +66,8 @@ TfmRef::TfmRef(TfmMain &main, QWidget *parent) : QDialog(parent), fm(main)
     row->addStretch();
     row->addWidget(btExit);
     v->addLayout(row);
-    connect(btPrikazi, &QPushButton::clicked, this, &TfmRef::btPrikaziClick);
-    connect(btDep, &QPushButton::clicked, this, &TfmRef::btDepClick);
+    connect(btPrikazi, &QPushButton::clicked, this, guard(this, &TfmRef::btPrikaziClick));
+    connect(btDep, &QPushButton::clicked, this, guard(this, &TfmRef::btDepClick));
     connect(btExit, &QPushButton::clicked, this, &QDialog::accept);
     resize(600, 450);
 }

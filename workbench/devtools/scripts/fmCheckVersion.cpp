@@ -1,4 +1,5 @@
 #include "devtools/scripts/fmCheckVersion.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 namespace vesk {
+
+using devtools::guard;
 
 namespace {
 QString lang() { return fmMain ? fmMain->currLanguage : QString(); }
@@ -72,23 +75,23 @@ TfmCheckVersion::TfmCheckVersion(QWidget *parent) : QWidget(parent, Qt::Window)
     l->setRowStretch(6, 1);
     resize(700, 520);
 
-    connect(btStart, &QPushButton::clicked, this, &TfmCheckVersion::btStartClick);
-    connect(btCrVerFile, &QPushButton::clicked, this, &TfmCheckVersion::btCrVerFileClick);
-    connect(brShowVersion, &QPushButton::clicked, this, &TfmCheckVersion::brShowVersionClick);
+    connect(btStart, &QPushButton::clicked, this, guard(this, &TfmCheckVersion::btStartClick));
+    connect(btCrVerFile, &QPushButton::clicked, this, guard(this, &TfmCheckVersion::btCrVerFileClick));
+    connect(brShowVersion, &QPushButton::clicked, this, guard(this, &TfmCheckVersion::brShowVersionClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(edOwner, &QLineEdit::editingFinished, this, [this] {
+    connect(edOwner, &QLineEdit::editingFinished, this, guard(this, [this] {
         if (fmMain)
             fmMain->currVerOwner = edOwner->text();
-    });
-    connect(edVerFile, &QLineEdit::editingFinished, this, [this] {
+    }));
+    connect(edVerFile, &QLineEdit::editingFinished, this, guard(this, [this] {
         if (fmMain)
             fmMain->currVerFile = edVerFile->text();
-    });
-    connect(edType, &QLineEdit::editingFinished, this, [this] {
+    }));
+    connect(edType, &QLineEdit::editingFinished, this, guard(this, [this] {
         edType->setText(edType->text().toUpper());
         if (fmMain)
             fmMain->currVerType = edType->text();
-    });
+    }));
 
     // FormCreate
     firstTime = true;
@@ -135,7 +138,7 @@ void TfmCheckVersion::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (firstTime)
-        QTimer::singleShot(0, this, &TfmCheckVersion::FormActivate);
+        QTimer::singleShot(0, this, guard(this, &TfmCheckVersion::FormActivate));
 }
 
 void TfmCheckVersion::FormActivate()

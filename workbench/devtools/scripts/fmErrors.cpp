@@ -1,4 +1,5 @@
 #include "devtools/scripts/fmErrors.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/qtext.h"
@@ -29,6 +30,8 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+using devtools::guard;
 
 QPointer<TfmErrors> fmErrors;
 
@@ -115,24 +118,24 @@ TfmErrors::TfmErrors(QWidget *parent) : QWidget(parent, Qt::Window)
     bottom->addStretch();
     root->addLayout(bottom);
 
-    connect(tbInvalid, &QToolButton::clicked, this, &TfmErrors::tbInvalidClick);
-    connect(tbSP, &QToolButton::clicked, this, &TfmErrors::tbSPClick);
-    connect(tbErrors, &QToolButton::clicked, this, &TfmErrors::tbErrorsClick);
-    connect(tbCompile, &QToolButton::clicked, this, &TfmErrors::tbCompileClick);
-    connect(tbCompileAll, &QToolButton::clicked, this, &TfmErrors::tbCompileAllClick);
+    connect(tbInvalid, &QToolButton::clicked, this, guard(this, &TfmErrors::tbInvalidClick));
+    connect(tbSP, &QToolButton::clicked, this, guard(this, &TfmErrors::tbSPClick));
+    connect(tbErrors, &QToolButton::clicked, this, guard(this, &TfmErrors::tbErrorsClick));
+    connect(tbCompile, &QToolButton::clicked, this, guard(this, &TfmErrors::tbCompileClick));
+    connect(tbCompileAll, &QToolButton::clicked, this, guard(this, &TfmErrors::tbCompileAllClick));
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmErrors::btRefreshClick);
-    connect(edSearch, &QLineEdit::returnPressed, this, &TfmErrors::btRefreshClick);
-    connect(btDropObject, &QPushButton::clicked, this, &TfmErrors::btDropObjectClick);
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmErrors::btRefreshClick));
+    connect(edSearch, &QLineEdit::returnPressed, this, guard(this, &TfmErrors::btRefreshClick));
+    connect(btDropObject, &QPushButton::clicked, this, guard(this, &TfmErrors::btDropObjectClick));
     for (QRadioButton *rb : {rbType, rbObject, rbLast})
-        connect(rb, &QRadioButton::clicked, this, &TfmErrors::rbTypeClick);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
+        connect(rb, &QRadioButton::clicked, this, guard(this, &TfmErrors::rbTypeClick));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guard(this, [this] {
         if (tbCompile->isEnabled())
             tbCompileClick();
-    });
-    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+    }));
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, guard(this, [this](const QModelIndex &i) {
         DBMemo1->setPlainText(i.row() >= 0 && i.row() < quErrors.size() ? quErrors[i.row()].text : QString());
-    });
+    }));
     typeInCapitals(edOwner);
 
     // FormCreate

@@ -1,4 +1,5 @@
 #include "devtools/scripts/fmGrantAll.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/qtext.h"
 #include "common/supervised.h"
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 namespace vesk {
+
+using devtools::guard;
 
 TfmGrantAll::TfmGrantAll(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -58,9 +61,9 @@ TfmGrantAll::TfmGrantAll(QWidget *parent) : QWidget(parent, Qt::Window)
     b->addWidget(btExit);
     l->addLayout(b, 7, 0, 1, 3);
     l->addWidget(meError, 8, 0, 1, 3);
-    connect(btGrantee, &QPushButton::clicked, this, &TfmGrantAll::btGranteeClick);
+    connect(btGrantee, &QPushButton::clicked, this, guard(this, &TfmGrantAll::btGranteeClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(tiAuto, &QTimer::timeout, this, &TfmGrantAll::tiAutoTimer);
+    connect(tiAuto, &QTimer::timeout, this, guard(this, &TfmGrantAll::tiAutoTimer));
 
     // The type list shows whole, however wide the font draws it.
     edTip->setMinimumWidth(edTip->fontMetrics().horizontalAdvance(edTip->text() + QStringLiteral("  ")) + 8);

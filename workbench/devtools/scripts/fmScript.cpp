@@ -1,4 +1,5 @@
 #include "devtools/scripts/fmScript.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -38,6 +39,8 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+using devtools::guard;
 
 QPointer<TfmScript> fmScript;
 std::function<QString(QWidget *, const QString &)> TfmScript::chooseFile;
@@ -347,65 +350,65 @@ void TfmScript::buildStatPage()
 
 void TfmScript::connectControls()
 {
-    connect(tbOpenF, &QToolButton::clicked, this, [this] {
+    connect(tbOpenF, &QToolButton::clicked, this, guard(this, [this] {
         paGlava->show();
         pcExec->setCurrentWidget(tabOpenFile);
-    });
-    connect(tbRun, &QToolButton::clicked, this, &TfmScript::tbRunClick);
-    connect(tbSearch, &QToolButton::clicked, this, &TfmScript::tbSearchClick);
-    connect(tbStat, &QToolButton::clicked, this, &TfmScript::tbStatClick);
-    connect(tbLargeRB, &QToolButton::clicked, this, &TfmScript::tbLargeRBClick);
-    connect(ToolButton2, &QToolButton::clicked, this, &TfmScript::ToolButton2Click);
-    connect(tbDeleteMore, &QToolButton::clicked, this, &TfmScript::tbDeleteMoreClick);
+    }));
+    connect(tbRun, &QToolButton::clicked, this, guard(this, &TfmScript::tbRunClick));
+    connect(tbSearch, &QToolButton::clicked, this, guard(this, &TfmScript::tbSearchClick));
+    connect(tbStat, &QToolButton::clicked, this, guard(this, &TfmScript::tbStatClick));
+    connect(tbLargeRB, &QToolButton::clicked, this, guard(this, &TfmScript::tbLargeRBClick));
+    connect(ToolButton2, &QToolButton::clicked, this, guard(this, &TfmScript::ToolButton2Click));
+    connect(tbDeleteMore, &QToolButton::clicked, this, guard(this, &TfmScript::tbDeleteMoreClick));
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
-    connect(btOpenFile, &QPushButton::clicked, this, &TfmScript::btOpenFileClick);
-    connect(btSaveScript, &QPushButton::clicked, this, &TfmScript::btSaveScriptClick);
-    connect(btScriptPut, &QPushButton::clicked, this, &TfmScript::btScriptPutClick);
-    connect(meVse, &QPlainTextEdit::textChanged, this, &TfmScript::meVseChange);
-    connect(edSkripta, &QLineEdit::editingFinished, this, &TfmScript::edSkriptaExit);
+    connect(btOpenFile, &QPushButton::clicked, this, guard(this, &TfmScript::btOpenFileClick));
+    connect(btSaveScript, &QPushButton::clicked, this, guard(this, &TfmScript::btSaveScriptClick));
+    connect(btScriptPut, &QPushButton::clicked, this, guard(this, &TfmScript::btScriptPutClick));
+    connect(meVse, &QPlainTextEdit::textChanged, this, guard(this, &TfmScript::meVseChange));
+    connect(edSkripta, &QLineEdit::editingFinished, this, guard(this, &TfmScript::edSkriptaExit));
     typeInCapitals(edSkripta);
-    connect(edDir, &QLineEdit::textChanged, this, &TfmScript::edDirChange);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmScript::btRefreshClick);
-    connect(spFltScript, &QPushButton::clicked, this, &TfmScript::spFltScriptClick);
-    connect(cbAllScripts, &QComboBox::editTextChanged, this, &TfmScript::cbAllScriptsChange);
-    connect(cbAllScripts, &QComboBox::activated, this, &TfmScript::cbAllScriptsClick);
-    connect(cbAllScripts->lineEdit(), &QLineEdit::returnPressed, this, &TfmScript::cbAllScriptsClick);
+    connect(edDir, &QLineEdit::textChanged, this, guard(this, &TfmScript::edDirChange));
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmScript::btRefreshClick));
+    connect(spFltScript, &QPushButton::clicked, this, guard(this, &TfmScript::spFltScriptClick));
+    connect(cbAllScripts, &QComboBox::editTextChanged, this, guard(this, &TfmScript::cbAllScriptsChange));
+    connect(cbAllScripts, &QComboBox::activated, this, guard(this, &TfmScript::cbAllScriptsClick));
+    connect(cbAllScripts->lineEdit(), &QLineEdit::returnPressed, this, guard(this, &TfmScript::cbAllScriptsClick));
     cbAllScripts->installEventFilter(this);
     cbAllScripts->lineEdit()->installEventFilter(this);
-    connect(cbAllScripts, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    connect(cbAllScripts, &QWidget::customContextMenuRequested, this, guard(this, [this](const QPoint &p) {
         QMenu pmScripts(this);
         QAction *d = pmScripts.addAction(QStringLiteral("Delete"));
         d->setObjectName(QStringLiteral("Delete1"));
-        connect(d, &QAction::triggered, this, &TfmScript::Delete1Click);
+        connect(d, &QAction::triggered, this, guard(this, &TfmScript::Delete1Click));
         pmScripts.exec(cbAllScripts->mapToGlobal(p));
-    });
-    connect(cbShowType, &QComboBox::activated, this, &TfmScript::cbShowTypeChange);
-    connect(cbStat, &QComboBox::activated, this, &TfmScript::cbShowTypeChange);
-    connect(cbFIndStat, &QComboBox::activated, this, &TfmScript::cbShowTypeChange);
-    connect(spExecAllScript, &QPushButton::clicked, this, &TfmScript::spExecAllScriptClick);
-    connect(spExecOne, &QPushButton::clicked, this, &TfmScript::spExecOneClick);
-    connect(spDelete, &QPushButton::clicked, this, &TfmScript::spDeleteClick);
-    connect(spDeleteAll, &QPushButton::clicked, this, &TfmScript::spDeleteAllClick);
-    connect(sbNeizvedeno, &QPushButton::clicked, this, &TfmScript::sbNeizvedenoClick);
-    connect(btCommit, &QPushButton::clicked, this, &TfmScript::btCommitClick);
-    connect(btRollback, &QPushButton::clicked, this, &TfmScript::btRollbackClick);
-    connect(btStop, &QPushButton::clicked, this, &TfmScript::btStopClick);
-    connect(dbgSkripte, &QAbstractItemView::clicked, this, [this] { napolniSkriptoIzTabele(); });
-    connect(dbgSkripte, &QAbstractItemView::doubleClicked, this, &TfmScript::spDeleteClick);
+    }));
+    connect(cbShowType, &QComboBox::activated, this, guard(this, &TfmScript::cbShowTypeChange));
+    connect(cbStat, &QComboBox::activated, this, guard(this, &TfmScript::cbShowTypeChange));
+    connect(cbFIndStat, &QComboBox::activated, this, guard(this, &TfmScript::cbShowTypeChange));
+    connect(spExecAllScript, &QPushButton::clicked, this, guard(this, &TfmScript::spExecAllScriptClick));
+    connect(spExecOne, &QPushButton::clicked, this, guard(this, &TfmScript::spExecOneClick));
+    connect(spDelete, &QPushButton::clicked, this, guard(this, &TfmScript::spDeleteClick));
+    connect(spDeleteAll, &QPushButton::clicked, this, guard(this, &TfmScript::spDeleteAllClick));
+    connect(sbNeizvedeno, &QPushButton::clicked, this, guard(this, &TfmScript::sbNeizvedenoClick));
+    connect(btCommit, &QPushButton::clicked, this, guard(this, &TfmScript::btCommitClick));
+    connect(btRollback, &QPushButton::clicked, this, guard(this, &TfmScript::btRollbackClick));
+    connect(btStop, &QPushButton::clicked, this, guard(this, &TfmScript::btStopClick));
+    connect(dbgSkripte, &QAbstractItemView::clicked, this, guard(this, [this] { napolniSkriptoIzTabele(); }));
+    connect(dbgSkripte, &QAbstractItemView::doubleClicked, this, guard(this, &TfmScript::spDeleteClick));
     connect(dbgSkripte->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { napolniSkriptoIzTabele(); });
     meLong->installEventFilter(this);
-    connect(btDelete, &QPushButton::clicked, this, &TfmScript::btDeleteClick);
-    connect(btFind, &QPushButton::clicked, this, &TfmScript::btFindClick);
-    connect(dbgSearch, &QTableWidget::cellDoubleClicked, this, &TfmScript::dbgSearchDblClick);
-    connect(dbgSearch, &QTableWidget::currentCellChanged, this, [this](int row) {
+    connect(btDelete, &QPushButton::clicked, this, guard(this, &TfmScript::btDeleteClick));
+    connect(btFind, &QPushButton::clicked, this, guard(this, &TfmScript::btFindClick));
+    connect(dbgSearch, &QTableWidget::cellDoubleClicked, this, guard(this, &TfmScript::dbgSearchDblClick));
+    connect(dbgSearch, &QTableWidget::currentCellChanged, this, guard(this, [this](int row) {
         const bool ok = row >= 0 && row < quFind.size();
         DBMemo1->setPlainText(ok ? quFind[row].cont : QString());
         DBMemo2->setPlainText(ok ? quFind[row].err : QString());
-    });
-    connect(btStatRefresh, &QPushButton::clicked, this, &TfmScript::btStatRefreshClick);
-    connect(btShowScript, &QPushButton::clicked, this, &TfmScript::btShowScriptClick);
-    connect(sgStat, &QTableWidget::cellDoubleClicked, this, &TfmScript::btShowScriptClick);
+    }));
+    connect(btStatRefresh, &QPushButton::clicked, this, guard(this, &TfmScript::btStatRefreshClick));
+    connect(btShowScript, &QPushButton::clicked, this, guard(this, &TfmScript::btShowScriptClick));
+    connect(sgStat, &QTableWidget::cellDoubleClicked, this, guard(this, &TfmScript::btShowScriptClick));
 }
 
 void TfmScript::setLanguage()
@@ -556,10 +559,10 @@ void TfmScript::scheduleActivate()
     if (m_activatePending)
         return;
     m_activatePending = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, guard(this, [this] {
         m_activatePending = false;
         FormActivate();
-    });
+    }));
 }
 
 void TfmScript::FormActivate()

@@ -1,4 +1,5 @@
 #include "devtools/scripts/fmtableUtil.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/iKript.h"
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 
 namespace vesk {
+
+using devtools::guard;
 
 namespace {
 
@@ -99,12 +102,12 @@ TfmtableUtil::TfmtableUtil(QWidget *parent) : QWidget(parent, Qt::Window)
     lay->addWidget(edTable, 1, 3);
     lay->addWidget(btRefresh, 1, 4);
     lay->addWidget(btExit, 1, 5);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmtableUtil::btRefreshClick);
-    connect(btVseh, &QPushButton::clicked, this, &TfmtableUtil::btVsehClick);
-    connect(btExit, &QPushButton::clicked, this, &TfmtableUtil::btExitClick);
-    connect(edRecc, &QLineEdit::returnPressed, this, &TfmtableUtil::btRefreshClick);
-    connect(edOwner, &QLineEdit::returnPressed, this, &TfmtableUtil::btRefreshClick);
-    connect(edTable, &QLineEdit::returnPressed, this, &TfmtableUtil::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmtableUtil::btRefreshClick));
+    connect(btVseh, &QPushButton::clicked, this, guard(this, &TfmtableUtil::btVsehClick));
+    connect(btExit, &QPushButton::clicked, this, guard(this, &TfmtableUtil::btExitClick));
+    connect(edRecc, &QLineEdit::returnPressed, this, guard(this, &TfmtableUtil::btRefreshClick));
+    connect(edOwner, &QLineEdit::returnPressed, this, guard(this, &TfmtableUtil::btRefreshClick));
+    connect(edTable, &QLineEdit::returnPressed, this, guard(this, &TfmtableUtil::btRefreshClick));
     if (fmMain)
         edOwner->setText(fmMain->currOwner);
     setLanguage();

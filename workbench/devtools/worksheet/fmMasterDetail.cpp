@@ -1,4 +1,5 @@
 #include "devtools/worksheet/fmMasterDetail.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -12,6 +13,7 @@
 #include "shell/services.h"
 #include "shell/toolWidgets.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -134,14 +136,14 @@ void TfmMasterDetail::buildToolBar()
     tbD3 = toolButton(bar, "tbD3", QStringLiteral("Detail II"));
     ToolButton3 = toolButton(bar, "ToolButton3", QStringLiteral("?"));
     tbExit = toolButton(bar, "tbExit", fm.nizExit.isEmpty() ? QStringLiteral("Exit") : fm.nizExit);
-    connect(tbLoad, &QToolButton::clicked, this, &TfmMasterDetail::tbLoadClick);
-    connect(tbSave, &QToolButton::clicked, this, &TfmMasterDetail::tbSaveClick);
-    connect(tbClear, &QToolButton::clicked, this, &TfmMasterDetail::tbClearClick);
-    connect(tbGrid, &QToolButton::clicked, this, &TfmMasterDetail::tbGridClick);
-    connect(tbD1, &QToolButton::clicked, this, &TfmMasterDetail::tbD1Click);
-    connect(tbD2, &QToolButton::clicked, this, &TfmMasterDetail::tbD2Click);
-    connect(tbD3, &QToolButton::clicked, this, &TfmMasterDetail::tbD3Click);
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { pcGlavni->setCurrentWidget(tabHelp); });
+    connect(tbLoad, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbLoadClick));
+    connect(tbSave, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbSaveClick));
+    connect(tbClear, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbClearClick));
+    connect(tbGrid, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbGridClick));
+    connect(tbD1, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbD1Click));
+    connect(tbD2, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbD2Click));
+    connect(tbD3, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::tbD3Click));
+    connect(ToolButton3, &QToolButton::clicked, this, guard(this, [this] { pcGlavni->setCurrentWidget(tabHelp); }));
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -160,10 +162,10 @@ void TfmMasterDetail::buildGridPage()
         dbgD[size_t(i)]->setModel(dsD[size_t(i)]);
         // The row chosen in a grid is its dataset's current row, so the levels below follow it.
         connect(dbgD[size_t(i)]->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this, i](const QModelIndex &current) {
+                guard(this, [this, i](const QModelIndex &current) {
                     if (current.isValid())
                         dsD[size_t(i)]->setCurrentRow(current.row());
-                });
+                }));
         connect(dsD[size_t(i)], &db::DataSetModel::errorOccurred, this,
                 [this](const QString &m) { ShowMsgBox(m, mtError, msgButtons({mbOK}), 0, fm.currLanguage); });
         db::TOracleDataSet *d = quD[size_t(i)].get();
@@ -245,17 +247,17 @@ void TfmMasterDetail::buildQueryPage()
     buttons->addWidget(spLive);
     buttons->addStretch();
     q->addLayout(buttons);
-    connect(BtKolone, &QPushButton::clicked, this, &TfmMasterDetail::BtKoloneClick);
-    connect(cbTabela, &QComboBox::currentTextChanged, this, [this] { BtKolone->setEnabled(true); });
-    connect(cbMaster, &QComboBox::currentTextChanged, this, [this](const QString &t) {
+    connect(BtKolone, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::BtKoloneClick));
+    connect(cbTabela, &QComboBox::currentTextChanged, this, guard(this, [this] { BtKolone->setEnabled(true); }));
+    connect(cbMaster, &QComboBox::currentTextChanged, this, guard(this, [this](const QString &t) {
         if (!t.isEmpty())
             poveziZMasterjem(currAction, t);
-    });
-    connect(cbMaster, QOverload<int>::of(&QComboBox::activated), this, [this] { cbMasterExit(); });
-    connect(sgMastCol, &QTableWidget::cellClicked, this, [this](int row, int) { sgMastColClick(row); });
-    connect(btMastExecute, &QPushButton::clicked, this, &TfmMasterDetail::btMastExecuteClick);
-    connect(tbCloseQuery, &QPushButton::clicked, this, &TfmMasterDetail::tbCloseQueryClick);
-    connect(spLive, &QToolButton::clicked, this, &TfmMasterDetail::spLiveClick);
+    }));
+    connect(cbMaster, QOverload<int>::of(&QComboBox::activated), this, guard(this, [this] { cbMasterExit(); }));
+    connect(sgMastCol, &QTableWidget::cellClicked, this, guard(this, [this](int row, int) { sgMastColClick(row); }));
+    connect(btMastExecute, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::btMastExecuteClick));
+    connect(tbCloseQuery, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::tbCloseQueryClick));
+    connect(spLive, &QToolButton::clicked, this, guard(this, &TfmMasterDetail::spLiveClick));
 }
 
 void TfmMasterDetail::buildBottomPanel(QWidget *central, QVBoxLayout *v)
@@ -279,11 +281,11 @@ void TfmMasterDetail::buildBottomPanel(QWidget *central, QVBoxLayout *v)
     spRollback->setObjectName(QStringLiteral("spRollback"));
     b->addWidget(btRefresh);
     b->addStretch();
-    connect(btRefresh, &QPushButton::clicked, this, &TfmMasterDetail::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::btRefreshClick));
     // Enter in a variable edit refreshes; the button shows only while the master has variables.
     setDefaultButton(this, btRefresh);
-    connect(spCommit, &QPushButton::clicked, this, &TfmMasterDetail::spCommitClick);
-    connect(spRollback, &QPushButton::clicked, this, &TfmMasterDetail::spRollbackClick);
+    connect(spCommit, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::spCommitClick));
+    connect(spRollback, &QPushButton::clicked, this, guard(this, &TfmMasterDetail::spRollbackClick));
     paBott->setVisible(false);
     v->addWidget(paBott);
     auto *tx = new QHBoxLayout;
@@ -297,6 +299,7 @@ void TfmMasterDetail::setLanguage()
 {
     const QString &lang = fm.currLanguage;
     nizErrVar = langText(lang, "VARIABLE MUST BEGIN WITH I(integer),S(string)!", "Prva črka spremenljivke je I(število),S(niz)!");
+    nizCommit = langText(lang, "Commit current transaction?", "Potrdi transakcijo?");
     if (!isSlovene(lang))
         return;
     setWindowTitle(QStringLiteral("Pregledovanje (\"master-detail\")"));
@@ -626,11 +629,13 @@ void TfmMasterDetail::spLiveClick()
 
 void TfmMasterDetail::spCommitClick()
 {
+    std::vector<db::TOracleDataSet *> cached;
+    for (auto &d : quD)
+        if (d->Active() && d->CachedUpdates)
+            cached.push_back(d.get());
     try {
-        for (auto &d : quD)
-            if (d->Active() && d->CachedUpdates)
-                d->ApplyUpdates();
-        fm.osOracle->Commit();
+        // The three levels together: a failing one leaves none of them written on the main session.
+        fm.osOracle->ApplyUpdates(cached, true);
     } catch (const db::EOracleError &e) {
         ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return;
@@ -736,6 +741,40 @@ bool TfmMasterDetail::naloziDatoteko(const QString &file)
 
 void TfmMasterDetail::closeEvent(QCloseEvent *e)
 {
+    // A cell still being typed in is part of the edits asked about: its editor hands
+    // the value to the grid as leaving the cell would.
+    for (TThemedDBGrid *grid : dbgD) {
+        for (QWidget *editor : grid->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible())
+                continue;
+            QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget *, editor));
+            QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget *, editor),
+                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+        }
+    }
+    if (spCommit->isEnabled()) {
+        // As the script worksheet asks: the edits are never dropped unasked.
+        if (ShowMsgBox(nizCommit, mtConfirmation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+            spCommitClick();
+            if (spCommit->isEnabled()) {
+                e->ignore();  // the commit failed and said why; the edits wait in the grids
+                return;
+            }
+        } else {
+            // The edits are cached in the grids, never on the session: dropping them is enough,
+            // and other windows' work on the main session stays theirs.
+            for (auto &d : quD) {
+                try {
+                    if (d->Active()) {
+                        d->Cancel();
+                        d->CancelUpdates();
+                    }
+                } catch (const db::EOracleError &) {
+                    // The window goes; what it cached goes with it.
+                }
+            }
+        }
+    }
     for (size_t i = 0; i < 3; ++i) {
         dsD[i]->setDataSet(nullptr);
         quD[i]->Close();

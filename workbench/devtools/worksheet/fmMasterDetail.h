@@ -66,6 +66,7 @@ public:
     QString currMastCol = QStringLiteral("*");
     QString currWherePogoj;
     QString nizErrVar;
+    QString nizCommit;
 
     // Loads a query file without the dialog; false (and a message) when it cannot be read.
     bool naloziDatoteko(const QString &file);

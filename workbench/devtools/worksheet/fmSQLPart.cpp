@@ -1,4 +1,5 @@
 #include "devtools/worksheet/fmSQLPart.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/paths.h"
@@ -83,10 +84,10 @@ void TfmSQLPart::buildUi()
     auto *menu = menuBar();
     QMenu *mFile = menu->addMenu(QStringLiteral("&File"));
     mFile->setObjectName(QStringLiteral("mmFile"));
-    mmLoad = mFile->addAction(QStringLiteral("&Load"), this, &TfmSQLPart::mmLoadClick);
-    mmSaveAs = mFile->addAction(QStringLiteral("&Save As"), this, &TfmSQLPart::mmSaveAsClick);
-    mmNew = mFile->addAction(QStringLiteral("&New"), this, &TfmSQLPart::mmNewClick);
-    mmExecute = menu->addAction(QStringLiteral("&Execute"), this, &TfmSQLPart::mmExecuteClick);
+    mmLoad = mFile->addAction(QStringLiteral("&Load"), this, guard(this, &TfmSQLPart::mmLoadClick));
+    mmSaveAs = mFile->addAction(QStringLiteral("&Save As"), this, guard(this, &TfmSQLPart::mmSaveAsClick));
+    mmNew = mFile->addAction(QStringLiteral("&New"), this, guard(this, &TfmSQLPart::mmNewClick));
+    mmExecute = menu->addAction(QStringLiteral("&Execute"), this, guard(this, &TfmSQLPart::mmExecuteClick));
     mmExit = menu->addAction(fm.nizExit.isEmpty() ? QStringLiteral("E&xit") : fm.nizExit, this, &QWidget::close);
 
     auto *central = new QWidget(this);
@@ -101,12 +102,12 @@ void TfmSQLPart::buildUi()
     spClearMemo = speedButton(this, bar, "spClearMemo", QStringLiteral("Clear Text"), QStyle::SP_TrashIcon);
     bar->addStretch();
     v->addLayout(bar);
-    connect(spExe, &QToolButton::clicked, this, &TfmSQLPart::spExeClick);
-    connect(spBack, &QToolButton::clicked, this, &TfmSQLPart::spBackClick);
-    connect(spNext, &QToolButton::clicked, this, &TfmSQLPart::spNextClick);
-    connect(spAll, &QToolButton::clicked, this, &TfmSQLPart::spAllClick);
-    connect(spEdit, &QToolButton::clicked, this, &TfmSQLPart::spEditClick);
-    connect(spClearMemo, &QToolButton::clicked, this, &TfmSQLPart::spClearMemoClick);
+    connect(spExe, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spExeClick));
+    connect(spBack, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spBackClick));
+    connect(spNext, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spNextClick));
+    connect(spAll, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spAllClick));
+    connect(spEdit, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spEditClick));
+    connect(spClearMemo, &QToolButton::clicked, this, guard(this, &TfmSQLPart::spClearMemoClick));
 
     auto *split = new QSplitter(Qt::Vertical, central);
     mePart = memo(split, "mePart");
@@ -138,7 +139,7 @@ void TfmSQLPart::buildUi()
         });
         spShraniVText = new QPushButton(QStringLiteral("Text"), tabResult);
         spShraniVText->setObjectName(QStringLiteral("spShraniVText"));
-        connect(spShraniVText, &QPushButton::clicked, this, &TfmSQLPart::spShraniVTextClick);
+        connect(spShraniVText, &QPushButton::clicked, this, guard(this, &TfmSQLPart::spShraniVTextClick));
         l->addWidget(dgResult, 1);
         auto *row = new QHBoxLayout;
         row->addWidget(spShraniVText);
@@ -165,8 +166,8 @@ void TfmSQLPart::buildUi()
     btRollback = new QPushButton(fm.nizRollback.isEmpty() ? QStringLiteral("Rollback") : fm.nizRollback, central);
     btRollback->setObjectName(QStringLiteral("btRollback"));
     btRollback->setEnabled(false);
-    connect(btCommit, &QPushButton::clicked, this, &TfmSQLPart::btCommitClick);
-    connect(btRollback, &QPushButton::clicked, this, &TfmSQLPart::btRollbackClick);
+    connect(btCommit, &QPushButton::clicked, this, guard(this, &TfmSQLPart::btCommitClick));
+    connect(btRollback, &QPushButton::clicked, this, guard(this, &TfmSQLPart::btRollbackClick));
     oNavigator = new QWidget(central);
     oNavigator->setObjectName(QStringLiteral("oNavigator"));
     auto *nav = new QHBoxLayout(oNavigator);
@@ -177,7 +178,7 @@ void TfmSQLPart::buildUi()
         b->setText(QLatin1String(name));
         nav->addWidget(b);
         const QString n = QLatin1String(name);
-        connect(b, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
+        connect(b, &QToolButton::clicked, this, guard(this, [this, n] { oNavigatorClick(n); }));
     }
     bottom->addWidget(btCommit);
     bottom->addWidget(btRollback);
@@ -188,7 +189,7 @@ void TfmSQLPart::buildUi()
 
     tiStart = new QTimer(this);
     tiStart->setInterval(1000);
-    connect(tiStart, &QTimer::timeout, this, &TfmSQLPart::tiStartTimer);
+    connect(tiStart, &QTimer::timeout, this, guard(this, &TfmSQLPart::tiStartTimer));
     resize(760, 600);
 }
 
@@ -249,7 +250,7 @@ void TfmSQLPart::nastaviTransakcijo()
     btRollback->setEnabled(on);
 }
 
-void TfmSQLPart::izvediTrenutni()
+bool TfmSQLPart::izvediTrenutni()
 {
     const QString all = text();
     const QString selected = mePart->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -261,6 +262,9 @@ void TfmSQLPart::izvediTrenutni()
         izberi(s.start, s.end);
         sql = leftTrimmed(s.text(all));
     }
+    // After the last "/" there is no statement: the server would only say ORA-00900.
+    if (sql.trimmed().isEmpty())
+        return true;
     db::TOracleSession &session = *fm.osOracle;
     if (pAuto)
         dodaj(unattendedFraming(sql));
@@ -291,9 +295,17 @@ void TfmSQLPart::izvediTrenutni()
         quDyn->Close();
         if (!pAuto)
             MeResult->clear();
-        dodaj(errorBlock(e.Message(), sql));
+        const QStringList block = errorBlock(e.Message(), sql);
+        dodaj(block);
         pcPart->setCurrentWidget(tabMemo);
+        if (lIzvediVse)
+            m_napakeVsi << block;
+        nastaviTransakcijo();
+        return false;
     }
+    // F9, Ctrl+Enter, a double click and the menu leave a DML's transaction open as Execute does.
+    nastaviTransakcijo();
+    return true;
 }
 
 void TfmSQLPart::spExeClick()
@@ -339,6 +351,7 @@ void TfmSQLPart::spAllClick()
 {
     lIzvediVse = true;
     lLastPoz = -1;
+    m_napakeVsi.clear();
     const QString all = text();
     // The statements from the caret on, as the step-by-step walk reaches them.
     for (const StatementSpan &s : vsiStavkiOd(all, mePart->textCursor().position())) {
@@ -347,8 +360,26 @@ void TfmSQLPart::spAllClick()
         lLastPoz = s.end;
     }
     lIzvediVse = false;
-    if (!pAuto)
+    if (pAuto)
+        return;  // every statement's error is already in the result text
+    if (m_napakeVsi.isEmpty()) {
         ShowMsgBox(nizEnd, mtInformation, msgButtons({mbOK}), 0, fm.currLanguage);
+        return;
+    }
+    // Each statement's output replaced the one before: the failures are put back in
+    // front, or the run would end as if all had gone well.
+    if (pcPart->currentWidget() != tabMemo)
+        MeResult->clear();
+    else
+        MeResult->appendPlainText(QString());
+    for (const QStringList &block : std::as_const(m_napakeVsi))
+        dodaj(block);
+    pcPart->setCurrentWidget(tabMemo);
+    const int failed = int(m_napakeVsi.size());
+    ShowMsgBox(nizEnd + QStringLiteral("\n\n") +
+                   langText(fm.currLanguage, "Failed statements: ", "Neuspešnih ukazov: ") + QString::number(failed),
+               mtWarning, msgButtons({mbOK}), 0, fm.currLanguage);
+    m_napakeVsi.clear();
 }
 
 void TfmSQLPart::spEditClick() { nastaviUrejanje(spEdit->isChecked()); }
@@ -564,7 +595,7 @@ bool TfmSQLPart::eventFilter(QObject *watched, QEvent *e)
         }
         if (k->key() == Qt::Key_F9 ||
             ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && (k->modifiers() & Qt::ControlModifier))) {
-            izvediTrenutni();
+            runGuarded([this] { izvediTrenutni(); });
             return true;
         }
     }
@@ -572,7 +603,7 @@ bool TfmSQLPart::eventFilter(QObject *watched, QEvent *e)
     if (watched == mePart->viewport() && e->type() == QEvent::MouseButtonDblClick && mePart->isReadOnly()) {
         QTextCursor c = mePart->cursorForPosition(static_cast<QMouseEvent *>(e)->pos());
         mePart->setTextCursor(c);
-        izvediTrenutni();
+        runGuarded([this] { izvediTrenutni(); });
         return true;
     }
     return QMainWindow::eventFilter(watched, e);

@@ -93,10 +93,12 @@ private:
     void buildUi();
     void nastaviUrejanje(bool on);
     void nastaviTransakcijo();
-    void izvediTrenutni();
+    // Runs the statement under the caret (or the selection); false when it failed.
+    bool izvediTrenutni();
     bool premakniNaStavek(int direction);
     void izberi(int start, int end);
     void dodaj(const QStringList &lines);
+    QList<QStringList> m_napakeVsi;  // error blocks of the failed statements of a run of all
 };
 
 } // namespace vesk::devtools

@@ -1,4 +1,5 @@
 #include "devtools/worksheet/fmWorkSheet.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/qtext.h"
@@ -36,6 +37,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,6 +47,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace vesk::devtools {
 
@@ -112,6 +116,7 @@ TfmWorkSheet::~TfmWorkSheet()
         m_worker->wait();
         delete m_worker.data();
     }
+    kazalecCakanja(false);  // a window closed while it ran leaves no wait cursor behind
     dsDynWork->setDataSet(nullptr);
     dsHistory->setDataSet(nullptr);
 }
@@ -142,14 +147,15 @@ void TfmWorkSheet::buildUi()
     for (QWidget *p : {TabRespGrid, TabRespSQL, TabRespError, tabExplain, tabSesStat, tabHist, TabHelp})
         pcResp->addWidget(p);
     generators = new TWorksheetGenerators(*this, mUtilities);
-    connect(spConvertToAscii, &QToolButton::clicked, generators, &TWorksheetGenerators::spConvertToAsciiClick);
+    connect(spConvertToAscii, &QToolButton::clicked, generators,
+            guard(this, [this] { generators->spConvertToAsciiClick(); }));
     split->setStretchFactor(0, 2);
     split->setStretchFactor(1, 3);
 
     tiCas = new QTimer(this);
     tiCas->setObjectName(QStringLiteral("tiCas"));
     tiCas->setInterval(1000);
-    connect(tiCas, &QTimer::timeout, this, &TfmWorkSheet::tiCasTimer);
+    connect(tiCas, &QTimer::timeout, this, guard(this, &TfmWorkSheet::tiCasTimer));
     installEventFilter(this);
 }
 
@@ -157,30 +163,30 @@ QMenu *TfmWorkSheet::buildMenus()
 {
     QMenu *mFile = menuBar()->addMenu(QStringLiteral("&File "));
     mFile->setObjectName(QStringLiteral("mmFile"));
-    mmConnect = mFile->addAction(QStringLiteral("&Connect"), this, &TfmWorkSheet::mmConnectClick);
-    mmDisconnect = mFile->addAction(QStringLiteral("&Disconnect"), this, &TfmWorkSheet::mmDisconnectClick);
+    mmConnect = mFile->addAction(QStringLiteral("&Connect"), this, guard(this, &TfmWorkSheet::mmConnectClick));
+    mmDisconnect = mFile->addAction(QStringLiteral("&Disconnect"), this, guard(this, &TfmWorkSheet::mmDisconnectClick));
     mFile->addSeparator();
-    mmOpen = mFile->addAction(QStringLiteral("&Open"), this, &TfmWorkSheet::Open2Click);
-    mmSave = mFile->addAction(QStringLiteral("&Save"), this, &TfmWorkSheet::Save2Click);
-    mmSaveAs = mFile->addAction(QStringLiteral("Save &As"), this, &TfmWorkSheet::SaveAs1Click);
+    mmOpen = mFile->addAction(QStringLiteral("&Open"), this, guard(this, &TfmWorkSheet::Open2Click));
+    mmSave = mFile->addAction(QStringLiteral("&Save"), this, guard(this, &TfmWorkSheet::Save2Click));
+    mmSaveAs = mFile->addAction(QStringLiteral("Save &As"), this, guard(this, &TfmWorkSheet::SaveAs1Click));
     QMenu *mView = menuBar()->addMenu(QStringLiteral("&View"));
     mView->setObjectName(QStringLiteral("mmView"));
-    mmViewData = mView->addAction(QStringLiteral("Data"), this, [this] { pokaziStran(TabRespGrid); });
-    mmViewStatistics = mView->addAction(QStringLiteral("Statistics"), this, [this] { pokaziStran(tabSesStat); });
-    mmViewOutput = mView->addAction(QStringLiteral("Output"), this, [this] { pokaziStran(TabRespSQL); });
+    mmViewData = mView->addAction(QStringLiteral("Data"), this, guard(this, [this] { pokaziStran(TabRespGrid); }));
+    mmViewStatistics = mView->addAction(QStringLiteral("Statistics"), this, guard(this, [this] { pokaziStran(tabSesStat); }));
+    mmViewOutput = mView->addAction(QStringLiteral("Output"), this, guard(this, [this] { pokaziStran(TabRespSQL); }));
     QMenu *mSetup = menuBar()->addMenu(QStringLiteral("&Setup "));
     mSetup->setObjectName(QStringLiteral("mmSetup"));
-    mmStatistics = mSetup->addAction(QStringLiteral("Statistics Screen ON"), this, &TfmWorkSheet::mmStatisticsClick);
+    mmStatistics = mSetup->addAction(QStringLiteral("Statistics Screen ON"), this, guard(this, &TfmWorkSheet::mmStatisticsClick));
     mmStatistics->setCheckable(true);
     mmQueryAllRecords = mSetup->addAction(QStringLiteral("QueryAllRecords"));
     mmQueryAllRecords->setCheckable(true);
-    connect(mmQueryAllRecords, &QAction::toggled, this, [this](bool on) { quDynWork->QueryAllRecords = on; });
+    connect(mmQueryAllRecords, &QAction::toggled, this, guard(this, [this](bool on) { quDynWork->QueryAllRecords = on; }));
     mmQueryByExample = mSetup->addAction(QStringLiteral("QueryByExample"));
     mmQueryByExample->setCheckable(true);
     mmQueryByExample->setVisible(false);  // the datasets have no query-by-example mode
     mmDBMS_Output = mSetup->addAction(QStringLiteral("DBMS_Output"));
     mmDBMS_Output->setCheckable(true);
-    connect(mmDBMS_Output, &QAction::triggered, this, [this](bool on) {
+    connect(mmDBMS_Output, &QAction::triggered, this, guard(this, [this](bool on) {
         try {
             if (on)
                 currDataBase->EnableServerOutput(100000);
@@ -189,7 +195,7 @@ QMenu *TfmWorkSheet::buildMenus()
         } catch (const db::EOracleError &e) {
             fm.sporociloNapaka(db::errorText(e));
         }
-    });
+    }));
     mmClearOutputON = mSetup->addAction(QStringLiteral("Clear Output ON"));
     mmClearOutputON->setCheckable(true);
     mmClearOutputON->setChecked(true);
@@ -200,15 +206,15 @@ QMenu *TfmWorkSheet::buildMenus()
                                    [this] { setEditorText(fm.postaviLiveQuery(this, editorText())); });
     mmLargeRB = mSetup->addAction(QStringLiteral("Large RB ONLINE"));
     mmLargeRB->setCheckable(true);
-    connect(mmLargeRB, &QAction::triggered, this, [this] {
+    connect(mmLargeRB, &QAction::triggered, this, guard(this, [this] {
         fm.mmActivateLargeRBClick();
         if (QAction *a = fm.action(QStringLiteral("mmActivateLargeRB")))
             mmLargeRB->setChecked(a->isChecked());
-    });
+    }));
     QMenu *mUtilities = menuBar()->addMenu(QStringLiteral("&Utilities"));
     mUtilities->setObjectName(QStringLiteral("mmUtilities"));
-    mmHistory = menuBar()->addAction(QStringLiteral("&History "), this, &TfmWorkSheet::mmHistoryClick);
-    mmHelp = menuBar()->addAction(QStringLiteral("&Help "), this, [this] { pokaziStran(TabHelp); });
+    mmHistory = menuBar()->addAction(QStringLiteral("&History "), this, guard(this, &TfmWorkSheet::mmHistoryClick));
+    mmHelp = menuBar()->addAction(QStringLiteral("&Help "), this, guard(this, [this] { pokaziStran(TabHelp); }));
     mmExit = menuBar()->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
     return mUtilities;
 }
@@ -246,15 +252,15 @@ void TfmWorkSheet::buildButtons(QWidget *central)
     hb->addWidget(btCommit);
     hb->addWidget(btRollback);
 
-    connect(spExe, &QToolButton::clicked, this, &TfmWorkSheet::spExeClick);
-    connect(spBack, &QToolButton::clicked, this, &TfmWorkSheet::spBackClick);
-    connect(spNext, &QToolButton::clicked, this, &TfmWorkSheet::spNextClick);
-    connect(spExplain, &QToolButton::clicked, this, &TfmWorkSheet::spExplainClick);
-    connect(spSaveHist, &QToolButton::clicked, this, &TfmWorkSheet::spSaveHistClick);
-    connect(spClearMemo, &QToolButton::clicked, this, &TfmWorkSheet::spClearMemoClick);
+    connect(spExe, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spExeClick));
+    connect(spBack, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spBackClick));
+    connect(spNext, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spNextClick));
+    connect(spExplain, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spExplainClick));
+    connect(spSaveHist, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spSaveHistClick));
+    connect(spClearMemo, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spClearMemoClick));
     connect(btLive, &QToolButton::clicked, mmMakeLive, &QAction::trigger);
-    connect(btCommit, &QPushButton::clicked, this, &TfmWorkSheet::btCommitClick);
-    connect(btRollback, &QPushButton::clicked, this, &TfmWorkSheet::btRollbackClick);
+    connect(btCommit, &QPushButton::clicked, this, guard(this, &TfmWorkSheet::btCommitClick));
+    connect(btRollback, &QPushButton::clicked, this, guard(this, &TfmWorkSheet::btRollbackClick));
 }
 
 void TfmWorkSheet::buildEditor(QSplitter *split)
@@ -294,7 +300,7 @@ void TfmWorkSheet::buildGridPage()
         *button = toolButton(oNavigator, QStringLiteral("nb") + QLatin1String(name), QLatin1String(name));
         nav->addWidget(*button);
         const QString n = QLatin1String(name);
-        connect(*button, &QToolButton::clicked, this, [this, n] { oNavigatorClick(n); });
+        connect(*button, &QToolButton::clicked, this, guard(this, [this, n] { oNavigatorClick(n); }));
     }
     spConvertToAscii = toolButton(oNavigator, QStringLiteral("spConvertToAscii"), QStringLiteral("Text"));
     spConvertToAscii->setToolTip(QStringLiteral("Convert select results into string"));
@@ -321,14 +327,16 @@ void TfmWorkSheet::buildGridPage()
         }
     });
     dbgSelect->FAllowTitleClick = true;
-    connect(dbgSelect, &QTableView::doubleClicked, this, &TfmWorkSheet::dbgSelectDblClick);
-    connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmWorkSheet::dbgSelectTitleClick);
-    connect(dbgSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &c) {
+    connect(dbgSelect, &QTableView::doubleClicked, this,
+            guard(this, [this](const QModelIndex &i) { dbgSelectDblClick(i); }));
+    connect(dbgSelect->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            guard(this, [this](int column) { dbgSelectTitleClick(column); }));
+    connect(dbgSelect->selectionModel(), &QItemSelectionModel::currentChanged, this, guard(this, [this](const QModelIndex &c) {
         // The data memo follows the current row.
         const int column = dbmMemo->property("column").toInt();
         if (dbmMemo->isVisible() && c.isValid() && quDynWork->Active() && column >= 0)
             dbmMemo->setPlainText(variantText(quDynWork->Value(c.row(), column)));
-    });
+    }));
     dbmMemo = memo(TabRespGrid, QStringLiteral("dbmMemo"), true);
     dbmMemo->setVisible(false);
     dbmMemo->setMaximumHeight(120);
@@ -424,9 +432,9 @@ void TfmWorkSheet::buildHistoryPage()
     connect(dbgHist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &c) { historyRowChanged(c); });
     l->addWidget(dbgHist, 1);
-    connect(spRefreshHist, &QPushButton::clicked, this, &TfmWorkSheet::mmHistoryClick);
-    connect(spUpdateHist, &QPushButton::clicked, this, &TfmWorkSheet::spUpdateHistClick);
-    connect(spDeleteHist, &QPushButton::clicked, this, &TfmWorkSheet::spDeleteHistClick);
+    connect(spRefreshHist, &QPushButton::clicked, this, guard(this, &TfmWorkSheet::mmHistoryClick));
+    connect(spUpdateHist, &QPushButton::clicked, this, guard(this, &TfmWorkSheet::spUpdateHistClick));
+    connect(spDeleteHist, &QPushButton::clicked, this, guard(this, &TfmWorkSheet::spDeleteHistClick));
 }
 
 void TfmWorkSheet::buildHelpPage()
@@ -443,8 +451,8 @@ void TfmWorkSheet::buildHelpPage()
     row->addStretch();
     meHelp = memo(TabHelp, QStringLiteral("meHelp"), true);
     meHelp->setPlainText(QString::fromUtf8(kHelpHints));
-    connect(b1, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpHints)); });
-    connect(b2, &QPushButton::clicked, this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpQueries)); });
+    connect(b1, &QPushButton::clicked, this, guard(this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpHints)); }));
+    connect(b2, &QPushButton::clicked, this, guard(this, [this] { meHelp->setPlainText(QString::fromUtf8(kHelpQueries)); }));
     l->addLayout(row);
     l->addWidget(meHelp, 1);
 }
@@ -616,14 +624,16 @@ bool TfmWorkSheet::eventFilter(QObject *o, QEvent *e)
     }
     if (e->type() == QEvent::KeyPress) {
         if (ours) {
-            if (key == Qt::Key_P)
-                spBackClick();
-            else if (key == Qt::Key_N)
-                spNextClick();
-            else {
-                pTipkaF9 = true;
-                spExeClick();
-            }
+            runGuarded([this, key] {
+                if (key == Qt::Key_P)
+                    spBackClick();
+                else if (key == Qt::Key_N)
+                    spNextClick();
+                else {
+                    pTipkaF9 = true;
+                    spExeClick();
+                }
+            });
             return true;
         }
         if (ctrl && (key == Qt::Key_D || key == Qt::Key_T))
@@ -669,10 +679,16 @@ void TfmWorkSheet::spExeClick()
         prekini();
         return;
     }
-    if (spExe->isChecked() || pTipkaF9)
-        zacniIzvajanje();
-    else
+    if (spExe->isChecked() || pTipkaF9) {
+        try {
+            zacniIzvajanje();
+        } catch (const std::exception &e) {
+            // The run did not start; zacniIzvajanje gave the controls and the cursor back.
+            ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        }
+    } else {
         prekini();
+    }
 }
 
 void TfmWorkSheet::prekini()
@@ -731,7 +747,16 @@ void TfmWorkSheet::zacniIzvajanje()
     m_describe = desc.has_value();
     statistika(true);
     lError = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    kazalecCakanja(true);
+    // Until a worker holds the run, any failure gives everything back.
+    auto notStarted = qScopeGuard([this] {
+        tiCas->stop();
+        medIzvajanjem(false);
+        dsDynWork->setFetchEnabled(true);
+        kazalecCakanja(false);
+        spExe->setChecked(false);
+        spExe->setToolTip(nizSpExeHint);
+    });
     const Classification c = classify(m_prepared.text);
     lSelect = c.lSelect;
     lUpdate = c.lUpdate;
@@ -767,10 +792,13 @@ void TfmWorkSheet::zacniIzvajanje()
         m_worker = new TSelectThread(
             this, [ds](TWorkerThread &) { ds->Open(); },
             [this](TWorkerThread &t) {
-                if (!t.napakaT)
-                    dsDynWork->setDataSet(quDynWork.get());
-                selectKoncano(t);
+                predaja(t, [this, &t] {
+                    if (!t.napakaT)
+                        dsDynWork->setDataSet(quDynWork.get());
+                    selectKoncano(t);
+                });
             });
+        notStarted.dismiss();
     } else {
         zadnjiEkran = QStringLiteral("MEMO");
         if (mmClearOutputON->isChecked())
@@ -804,7 +832,40 @@ void TfmWorkSheet::zacniIzvajanje()
                 }
                 t.iRowsProcessed = query->RowsProcessed();
             },
-            [this](TWorkerThread &t) { sqlKoncano(t); });
+            [this](TWorkerThread &t) { predaja(t, [this, &t] { sqlKoncano(t); }); });
+        notStarted.dismiss();
+    }
+}
+
+void TfmWorkSheet::kazalecCakanja(bool on)
+{
+    if (on == m_waitCursor)
+        return;
+    m_waitCursor = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfmWorkSheet::predaja(TWorkerThread &t, const std::function<void()> &handBack)
+{
+    try {
+        handBack();
+    } catch (const std::exception &e) {
+        // The window is idle again whatever the hand-back met on its way.
+        tiCas->stop();
+        medIzvajanjem(false);
+        dsDynWork->setFetchEnabled(true);
+        kazalecCakanja(false);
+        spExe->setChecked(false);
+        spExe->setToolTip(nizSpExeHint);
+        if (m_worker == &t) {
+            m_worker->deleteLater();
+            m_worker = nullptr;
+        }
+        emit runFinished();
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
 }
 
@@ -954,7 +1015,7 @@ void TfmWorkSheet::beriIzhod(bool toError)
 
 void TfmWorkSheet::poIzvajanju()
 {
-    QApplication::restoreOverrideCursor();
+    kazalecCakanja(false);
     if (!lError)
         statistika(false);
     ring.store(editorText());
@@ -1231,41 +1292,74 @@ void TfmWorkSheet::mmConnectClick()
 {
     if (running())
         return;
-    try {
-        if (currDataBase->Connected() && currDataBase->InTransaction()) {
-            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes)
-                currDataBase->Commit();
-            else
-                currDataBase->Rollback();
-        }
-    } catch (const db::EOracleError &e) {
-        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
-    }
-    fm.connPassword.clear();
+    // The login goes to a new session: Exit or a failed login leaves the window on
+    // the session it had, and the main session with every other window untouched.
+    auto candidate = std::make_unique<db::TOracleSession>();
+    candidate->ThreadSafe = true;
+    const QString caption = windowTitle();
     {
+        // The dialog offers no password of the main login; the main window keeps it.
+        const QString mainPassword = std::exchange(fm.connPassword, QString());
+        const auto restore = qScopeGuard([&] { fm.connPassword = mainPassword; });
         TfmConnect dlg(this);
-        tmpDataBase->ThreadSafe = true;
-        dlg.doaOracle = tmpDataBase.get();
+        dlg.doaOracle = candidate.get();
         dlg.connForm = this;
         dlg.exec();
+        if (!candidate->Connected()) {
+            setWindowTitle(caption);
+            return;
+        }
     }
-    if (!tmpDataBase->Connected()) {
-        mmDisconnectClick();
+    // Only now does the window leave its session: its transaction is decided first.
+    try {
+        if (currDataBase->Connected() && currDataBase->InTransaction()) {
+            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+                if (quDynWork->Active() && quDynWork->CachedUpdates)
+                    quDynWork->ApplyUpdates();
+                currDataBase->Commit();
+            } else {
+                if (quDynWork->Active())
+                    quDynWork->CancelUpdates();
+                currDataBase->Rollback();
+            }
+        }
+    } catch (const db::EOracleError &e) {
+        // The work stays where it was; so does the window.
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        try {
+            candidate->LogOff();
+        } catch (const db::EOracleError &) {
+            // The new session is dropped either way.
+        }
+        setWindowTitle(caption);
         return;
     }
     QString minor, major;
-    fm.getOracleVersion(*tmpDataBase, minor, major);
+    try {
+        fm.getOracleVersion(*candidate, minor, major);
+        fm.changeDateFormat(*candidate, fm.currentDateFormat);
+    } catch (const db::EOracleError &e) {
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+    }
     ORACLEVersion = major;
     fm.ORACLEVersionDod = minor;
-    fm.changeDateFormat(*tmpDataBase, fm.currentDateFormat);
     quError = compileErrorQuery(ORACLEVersion);
     setToolTip(QString());
     dsDynWork->setDataSet(nullptr);
     quDynWork->Close();
     quHistory->Close();
+    if (tmpDataBase->Connected()) {
+        try {
+            tmpDataBase->LogOff();  // the own session it had is replaced
+        } catch (const db::EOracleError &) {
+            // Its transaction was decided above; a session that cannot log off is dropped.
+        }
+    }
+    tmpDataBase = std::move(candidate);
     currDataBase = tmpDataBase.get();
     quDynWork->Session = currDataBase;
     quHistory->Session = currDataBase;
+    sUserCaption = windowTitle();
     naloziZgodovino();
     try {
         if (mmDBMS_Output->isChecked())

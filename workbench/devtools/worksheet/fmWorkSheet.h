@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -171,6 +172,10 @@ private:
     void pokaziNapako(int line, int position, const QString &message);
     bool preveriNapake();
     void poIzvajanju();
+    // The hourglass of a run, set and restored once whatever way the run ends.
+    void kazalecCakanja(bool on);
+    // Runs a hand-back; whatever it meets, the window is idle and told why afterwards.
+    void predaja(TWorkerThread &t, const std::function<void()> &handBack);
     void pokaziCas(bool withMs);
     void nastaviTransakcijo();
     void statistika(bool start);
@@ -188,6 +193,7 @@ private:
     PreparedText m_prepared;
     bool m_describe = false;
     bool m_breaking = false;
+    bool m_waitCursor = false;
     QElapsedTimer m_clock;
     bool m_fileUtf8 = false;   // the open file was read as UTF-8 and is saved so
     bool m_fileBom = false;

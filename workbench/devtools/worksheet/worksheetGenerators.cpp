@@ -1,4 +1,5 @@
 #include "devtools/worksheet/worksheetGenerators.h"
+#include "devtools/worksheet/handlerGuard.h"
 
 #include "common/IDialogs.h"
 #include "common/qtext.h"
@@ -58,9 +59,9 @@ TWorksheetGenerators::TWorksheetGenerators(TfmWorkSheet &ws, QMenu *menu) : QObj
     ws.pcResp->addWidget(tabProcFunc);
     ws.pcResp->addWidget(tabTabela);
     nizErrStr = langText(ws.fm.currLanguage, "String is not DELPHI Query like string", "Niz ni tipa DELPHI SQL !");
-    menu->addAction(QStringLiteral("Func/Proc/Package parameters"), this, &TWorksheetGenerators::ExecuteFunction1Click);
-    menu->addAction(QStringLiteral("Prepare Select Statement"), this, &TWorksheetGenerators::PrepareSelectStatement1Click);
-    menu->addAction(QStringLiteral("CovertDelphiString"), this, &TWorksheetGenerators::CovertDelphiString1Click);
+    menu->addAction(QStringLiteral("Func/Proc/Package parameters"), this, guard(this, &TWorksheetGenerators::ExecuteFunction1Click));
+    menu->addAction(QStringLiteral("Prepare Select Statement"), this, guard(this, &TWorksheetGenerators::PrepareSelectStatement1Click));
+    menu->addAction(QStringLiteral("CovertDelphiString"), this, guard(this, &TWorksheetGenerators::CovertDelphiString1Click));
 }
 
 void TWorksheetGenerators::buildProcFunc()
@@ -97,10 +98,14 @@ void TWorksheetGenerators::buildProcFunc()
     body->addWidget(tvSQL, 1);
     body->addWidget(sgParams, 2);
     v->addLayout(body, 1);
-    connect(btRefresh, &QPushButton::clicked, this, &TWorksheetGenerators::btRefreshClick);
-    connect(btInsert, &QPushButton::clicked, this, &TWorksheetGenerators::btInsertClick);
-    connect(tvSQL, &QTreeWidget::itemClicked, this, &TWorksheetGenerators::tvSQLClick);
-    connect(edUser, &QLineEdit::editingFinished, this, &TWorksheetGenerators::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, guard(this, &TWorksheetGenerators::btRefreshClick));
+    connect(btInsert, &QPushButton::clicked, this, guard(this, &TWorksheetGenerators::btInsertClick));
+    connect(tvSQL, &QTreeWidget::itemClicked, this, guard(this, &TWorksheetGenerators::tvSQLClick));
+    // Leaving the owner refreshes; Enter in it is the default button's, or the tree would be read twice.
+    connect(edUser, &QLineEdit::editingFinished, this, guard(this, [this] {
+        if (!edUser->hasFocus())
+            btRefreshClick();
+    }));
     // Enter in the filters refreshes while this page is shown (the button is hidden with it).
     setDefaultButton(&ws_, btRefresh);
 }
@@ -134,15 +139,15 @@ void TWorksheetGenerators::buildTabela()
     sgColumns->verticalHeader()->setVisible(false);
     sgColumns->setVisible(false);
     v->addWidget(sgColumns, 1);
-    connect(cbTabela, &QComboBox::currentTextChanged, this, &TWorksheetGenerators::cbTabelaChange);
-    connect(btStavek, &QPushButton::clicked, this, &TWorksheetGenerators::btStavekClick);
-    connect(sgColumns, &QTableWidget::cellClicked, this, [this](int r, int c) {
+    connect(cbTabela, &QComboBox::currentTextChanged, this, guard(this, &TWorksheetGenerators::cbTabelaChange));
+    connect(btStavek, &QPushButton::clicked, this, guard(this, &TWorksheetGenerators::btStavekClick));
+    connect(sgColumns, &QTableWidget::cellClicked, this, guard(this, [this](int r, int c) {
         if (c != 0)
             return;
         auto *i = sgColumns->item(r, 0);
         if (i)
             i->setText(i->text() == QLatin1String(" ") ? QStringLiteral("+") : QStringLiteral(" "));
-    });
+    }));
 }
 
 void TWorksheetGenerators::ExecuteFunction1Click()

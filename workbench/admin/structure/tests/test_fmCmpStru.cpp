@@ -387,6 +387,42 @@ TEST_F(AdminWindows, KeyColumnsListedRemovedAndKeptInTheColumnListFile)
     EXPECT_EQ(w.sgTab->rowCount(), 0);
 }
 
+TEST_F(AdminWindows, AnEmptyOrNonNumericValueIsRefusedBeforeAnyFileIsWritten)
+{
+    QDir().mkpath(path("repl_values"));
+    QDir::setCurrent(path("repl_values"));
+    TfmGenReplProc w;
+    w.show();
+    w.edTabela->setText(QStringLiteral("RP_NOKEY"));
+    w.edTabelaExit();
+    ASSERT_EQ(w.edType->text(), QStringLiteral("NUMBER"));
+    const QString script = path("repl_values/TLVR_RP_NOKEY.sql");
+    struct Case {
+        const char *oldValue, *newValue, *message;
+    } const cases[] = {
+        {"abc", "", "Old value is no number, the key is of type NUMBER."},
+        {"100", "", "New value is missing."},
+        {"", "200", "Old value is missing."},
+        {"100", "2OO", "New value is no number, the key is of type NUMBER."},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        w.edOldNiz->clear();
+        w.edNewNiz->clear();
+        QTest::keyClicks(w.edOldNiz, QString::fromLatin1(c.oldValue));
+        QTest::keyClicks(w.edNewNiz, QString::fromLatin1(c.newValue));
+        QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{QString::fromLatin1(c.message)}) << c.oldValue << "/" << c.newValue;
+        EXPECT_FALSE(QFile::exists(script)) << c.oldValue << "/" << c.newValue;
+    }
+    messages.clear();
+    w.edNewNiz->clear();
+    QTest::keyClicks(w.edNewNiz, QStringLiteral("200"));
+    QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("PROCEDURE TLVR_RP_NOKEY.sql  IS CREATED !")});
+    EXPECT_TRUE(read(script).startsWith("DECLARE\r\n  stariNiz NUMBER(6):=100;\r\n  noviNiz  NUMBER(6):=200;\r\n"));
+}
+
 TEST_F(AdminWindows, DeleteRemovesTheChosenRowsColumnAlsoAfterARowInsertedEmpty)
 {
     QDir().mkpath(path("repl_empty"));

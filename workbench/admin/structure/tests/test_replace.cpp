@@ -41,6 +41,30 @@ TEST(ReplaceScript, NumberKeyDeclaresBothValuesAndUpdatesEachListedColumn)
     EXPECT_EQ(replScriptFileName(QStringLiteral("TLVR"), QStringLiteral("KUPCI")), QStringLiteral("TLVR_KUPCI.sql"));
 }
 
+TEST(ReplaceScript, AValueMustStandInTheScriptAsTyped)
+{
+    struct Case {
+        const char *type, *value;
+        ReplValue fit;
+    } const cases[] = {
+        {"NUMBER", "100", ReplValue::Fits},
+        {"NUMBER", " -1.5 ", ReplValue::Fits},
+        {"number", ".5", ReplValue::Fits},
+        {"NUMBER", "", ReplValue::Empty},
+        {"NUMBER", "   ", ReplValue::Empty},
+        {"NUMBER", "abc", ReplValue::NotANumber},
+        {"NUMBER", "1e3", ReplValue::NotANumber},   // written as typed, so plain digits only
+        {"NUMBER", "'100'", ReplValue::NotANumber},
+        {"INTEGER", "12a", ReplValue::NotANumber},
+        {"VARCHAR2", "'A1'", ReplValue::Fits},      // a character key takes its quotes as typed
+        {"CHAR", "", ReplValue::Empty},
+        {"DATE", "to_date('1.1.2026','DD.MM.YYYY')", ReplValue::Fits},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(checkReplValue(QString::fromLatin1(c.type), QString::fromLatin1(c.value)), c.fit)
+            << c.type << " [" << c.value << "]";
+}
+
 TEST(ReplaceScript, ColumnListFileKeepsRemovedThenAddedColumns)
 {
     const ReplLists lists{{col("TLVR", "A", "X"), col("", "GONE", "X")}, {col("ZENTOR", "B", "Y")}};

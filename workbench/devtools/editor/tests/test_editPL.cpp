@@ -11,6 +11,7 @@
 #include "server/local/demo.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "devtools/worksheet/tests/everyHandler.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -477,6 +478,48 @@ TEST_F(EditPL, ATemplateWithoutItsCodeIsRefusedWithTheReason)
     EXPECT_EQ(q.FieldAsInteger(0), 0);
 }
 
+TEST_F(EditPL, ASavedTemplateIsCommittedOnItsOwn)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->show();
+    QTest::mouseClick(ed->spDataBase, Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::mouseClick(ed->spUtilTemplate, Qt::LeftButton);
+    // What another session reads: only committed work shows there.
+    const auto committed = [](const QString &sql) {
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
+        db::TOracleQuery q(&s);
+        q.SQL = sql;
+        q.Execute();
+        return q.Eof() ? QString() : q.FieldAsString(0);
+    };
+    struct Case {
+        QPushButton *mode;
+        const char *desc;
+    } const cases[] = {{ed->btNew, "first"}, {ed->btUpdate, "second"}};
+    exec(*fm->osOracle, QStringLiteral("create table ed_other (x number(6))"));
+    for (const Case &c : cases) {
+        // Another window's work waits uncommitted on the main session meanwhile.
+        exec(*fm->osOracle, QStringLiteral("insert into ed_other values (77)"));
+        QTest::mouseClick(c.mode, Qt::LeftButton);
+        ASSERT_TRUE(ed->btSaveTemplate->isEnabled()) << c.desc;
+        if (c.mode == ed->btNew)
+            QTest::keyClicks(ed->edTemplate, QStringLiteral("TPL_OWN"));
+        ed->edDesc->setText(QString());
+        QTest::keyClicks(ed->edDesc, QString::fromLatin1(c.desc));
+        ed->meTemplate->setPlainText(QStringLiteral("select :? from dual"));
+        QTest::mouseClick(ed->btSaveTemplate, Qt::LeftButton);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_FALSE(ed->btSaveTemplate->isEnabled()) << c.desc;
+        // That window rolls back (its close answered No): the template stays, its row never came.
+        fm->osOracle->Rollback();
+        EXPECT_EQ(committed("select tpl_desc from vesk_util.vesk_pl_tpl where tpl_sifra = 'TPL_OWN'"), QString::fromLatin1(c.desc));
+        EXPECT_EQ(committed("select count(*) from ed_other"), QStringLiteral("0")) << c.desc;
+    }
+}
+
 TEST_F(EditPL, AnOwnerQualifiedUnitKeepsItsOwnerThroughTheBlockBrowser)
 {
     exec(*fm->osOracle, QStringLiteral("create or replace package tlvr.ed_pq is\n  procedure p;\nend;"));
@@ -497,4 +540,28 @@ TEST_F(EditPL, AnOwnerQualifiedUnitKeepsItsOwnerThroughTheBlockBrowser)
     EXPECT_EQ(status("TLVR"), QString()) << "no unit named after the owner";
     EXPECT_EQ(status("ED_PQ"), QStringLiteral("VALID"));
     delete ed.data();
+}
+
+TEST_F(EditPL, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    ed->show();
+    ed->mePLSQL->setText(QStringLiteral("create or replace procedure ed_lost is\nbegin\n  null;\nend;"));
+    QTest::mouseClick(ed->spDataBase, Qt::LeftButton);  // the tools panel, with its pages
+    QApplication::processEvents();
+    auto *blocks = new TfmplSQLStru(*fm, fm.get());
+    blocks->show();
+    const QList<QPointer<QWidget>> windows{ed, blocks};
+    fm->osOracle->LogOff();
+    // Buttons that open a file dialog or a modal window, or close the window, are tried elsewhere.
+    const QStringList skip{"spLoad", "spSave", "spSaveAs", "btOpenCompare", "btConstraints", "btRef", "btExit",
+                           "spDataBase", "spUtilBack", "SpeedButton1", "spButton"};
+    for (const QPointer<QWidget> &w : windows) {
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(devtools::handlertest::pressEveryHandler(w, skip).isEmpty());
+    }
+    EXPECT_FALSE(messages.isEmpty());
+    logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
 }

@@ -15,6 +15,7 @@
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
+#include "devtools/worksheet/tests/everyHandler.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -662,4 +663,35 @@ TEST_F(Windows, ObjectStatusViewsAndDrop)
     w->close();
     q.SQL = "drop procedure wos_good";
     q.Execute();
+}
+
+TEST_F(Windows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
+{
+    messages.clear();
+    setMsgBoxResponder([](const MsgBoxRequest &r) {
+        messages << r.text;
+        // No: nothing is run that a question guards; the rest just closes the box.
+        return hasButton(r.buttons, mbNo) ? int(mrNo) : hasButton(r.buttons, mbCancel) ? int(mrCancel) : int(mrOk);
+    });
+    auto *script = new TfmScript;
+    auto *errors = new TfmErrors;
+    auto *grants = new TfmGrantAll;
+    auto *version = new TfmCheckVersion;
+    auto *util = new TfmtableUtil;
+    const QList<QPointer<QWidget>> windows{script, errors, grants, version, util};
+    for (const QPointer<QWidget> &w : windows)
+        w->show();
+    QApplication::processEvents();
+    fm->osOracle->LogOff();
+    const QStringList skip{"tbExit", "btExit", "Exit"};
+    for (const QPointer<QWidget> &w : windows) {
+        ASSERT_TRUE(w);
+        const QStringList pressed = devtools::handlertest::pressEveryHandler(w, skip);
+        EXPECT_FALSE(pressed.isEmpty()) << w->objectName().toStdString();
+    }
+    EXPECT_FALSE(messages.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
+    wbtest::answerMessageBoxes(messages, mbYes, mrYes);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
 }

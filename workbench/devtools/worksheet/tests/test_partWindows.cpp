@@ -7,9 +7,11 @@
 #include "common/IDialogs.h"
 #include "db/dataset.h"
 #include "db/oracle.h"
+#include "db/local/testhooks.h"
 #include "server/local/demo.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "devtools/worksheet/tests/everyHandler.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -30,6 +34,7 @@
 #include <QToolButton>
 #include "shell/CThemedDBGrid.h"
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace vesk;
 using namespace vesk::devtools;
@@ -126,7 +131,7 @@ TfmMasterDetail *threeLevels(TfmMain &fm, const QString &masterSql)
 
 } // namespace
 
-TEST_F(PartWindows, RunAllShowsEachResultAndGoesOnAfterAFailure)
+TEST_F(PartWindows, RunAllGoesOnAfterAFailureAndEndsWithItsError)
 {
     auto *w = new TfmSQLPart(*fm, fm.get());
     window = w;
@@ -134,12 +139,33 @@ TEST_F(PartWindows, RunAllShowsEachResultAndGoesOnAfterAFailure)
     w->mePart->setPlainText(QStringLiteral("update md_m set name = 'uno' where id = 1\n/\n"
                                            "update md_missing set x = 1\n/\n"
                                            "begin dbms_output.put_line('a'); dbms_output.put_line('b'); end;\n/\n"));
-    w->spAllClick();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("END")});
-    // The last statement's output is what the memo holds; the failure did not stop the run.
-    EXPECT_EQ(w->MeResult->toPlainText(), QStringLiteral("a\nb"));
+    QTest::mouseClick(w->spAll, Qt::LeftButton);
+    // The end says a statement failed, and its error stays in front after the last output.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("END\n\nFailed statements: 1"));
+    EXPECT_EQ(w->pcPart->currentWidget(), w->tabMemo);
+    const QStringList shown = w->MeResult->toPlainText().split('\n');
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{"a", "b", "", "ERROR:"})) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.value(5).startsWith(QStringLiteral("ORA-00942"))) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.last(), QStringLiteral("update md_missing set x = 1"));
+    // The failure did not stop the run: the first update is in the open transaction.
     EXPECT_TRUE(w->btCommit->isEnabled());
     w->btRollbackClick();
+
+    // A clean run ends with the plain end box; a failing query's grid gives way to the errors.
+    messages.clear();
+    w->mePart->setPlainText(QStringLiteral("select 1 from dual\n/\nselect 2 from dual\n"));
+    w->mePart->moveCursor(QTextCursor::Start);
+    QTest::mouseClick(w->spAll, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("END")});
+    EXPECT_EQ(w->pcPart->currentWidget(), w->tabResult);
+    messages.clear();
+    w->mePart->setPlainText(QStringLiteral("select x from md_missing\n/\nselect 2 from dual\n"));
+    w->mePart->moveCursor(QTextCursor::Start);
+    QTest::mouseClick(w->spAll, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("END\n\nFailed statements: 1")});
+    EXPECT_EQ(w->pcPart->currentWidget(), w->tabMemo);
+    EXPECT_EQ(w->MeResult->toPlainText().split('\n').value(0), QStringLiteral("ERROR:"));
 
     // One failing statement alone leaves the error block.
     w->mePart->setPlainText(QStringLiteral("update md_missing set x = 1"));
@@ -148,6 +174,67 @@ TEST_F(PartWindows, RunAllShowsEachResultAndGoesOnAfterAFailure)
     EXPECT_EQ(lines.value(0), QStringLiteral("ERROR:"));
     EXPECT_TRUE(lines.value(2).startsWith(QStringLiteral("ORA-00942"))) << lines.join('|').toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("update md_missing set x = 1"));
+}
+
+TEST_F(PartWindows, EveryWayOfRunningADmlOffersCommitAndRollback)
+{
+    auto *w = new TfmSQLPart(*fm, fm.get());
+    window = w;
+    w->show();
+    // What another session reads: only a commit shows there.
+    const auto committedName = [] {
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("PWDB"));
+        db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select name from md_m where id = 2");
+        q.Execute();
+        return q.FieldAsString(0);
+    };
+    const auto f9 = [w] { QTest::keyClick(w->mePart, Qt::Key_F9); };
+    const auto ctrlEnter = [w] { QTest::keyClick(w->mePart, Qt::Key_Return, Qt::ControlModifier); };
+    const auto doubleClick = [w] {
+        QTextCursor c(w->mePart->document()->firstBlock());
+        c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+        QTest::mouseDClick(w->mePart->viewport(), Qt::LeftButton, {}, w->mePart->cursorRect(c).center());
+    };
+    const auto menu = [w] { w->mmExecute->trigger(); };
+    struct Case {
+        const char *how;
+        std::function<void()> run;
+    } const cases[] = {{"F9", f9}, {"Ctrl+Enter", ctrlEnter}, {"double click", doubleClick}, {"menu", menu}};
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.how).left(20);
+        w->mePart->setPlainText(QStringLiteral("update md_m set name = '%1' where id = 2\n/\nselect 1 from dual\n").arg(name));
+        if (w->spEdit->isChecked())
+            QTest::mouseClick(w->spEdit, Qt::LeftButton);  // the keys act outside edit mode
+        w->mePart->moveCursor(QTextCursor::Start);
+        c.run();
+        ASSERT_TRUE(w->btCommit->isEnabled()) << c.how;
+        EXPECT_TRUE(w->btRollback->isEnabled()) << c.how;
+        QTest::mouseClick(w->btCommit, Qt::LeftButton);
+        EXPECT_EQ(committedName(), name) << c.how;
+        EXPECT_FALSE(w->btCommit->isEnabled()) << c.how;
+    }
+    exec(*fm->osOracle, QStringLiteral("update md_m set name = 'two' where id = 2"));
+    fm->osOracle->Commit();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(PartWindows, F9AfterTheLastSeparatorRunsNothing)
+{
+    auto *w = new TfmSQLPart(*fm, fm.get());
+    window = w;
+    w->show();
+    w->mePart->setPlainText(QStringLiteral("begin dbms_output.put_line('once'); end;\n/\n"));
+    QTest::mouseClick(w->spEdit, Qt::LeftButton);
+    ASSERT_TRUE(w->mePart->isReadOnly());
+    w->mePart->moveCursor(QTextCursor::Start);
+    QTest::keyClick(w->mePart, Qt::Key_F9);
+    ASSERT_EQ(w->MeResult->toPlainText(), QStringLiteral("once"));
+    w->mePart->moveCursor(QTextCursor::End);
+    QTest::keyClick(w->mePart, Qt::Key_F9);
+    EXPECT_EQ(w->MeResult->toPlainText(), QStringLiteral("once"));  // no ORA-00900 of an empty statement
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(PartWindows, MasterWithBindVariablesAndADetailLevel)
@@ -220,6 +307,104 @@ TEST_F(PartWindows, AQueryFileRestoresEveryLevelInANewWindow)
     EXPECT_EQ(w->quD[1]->RecordCount(), 2);
     EXPECT_EQ(w->pcGlavni->currentWidget(), w->tabGrid);
     EXPECT_EQ(w->aQuerry[1].master, QStringLiteral("MD_M"));
+}
+
+TEST_F(PartWindows, ExitAsksAboutUncommittedGridEditsAsTheScriptWorksheetDoes)
+{
+    // The master row 2's name as another session reads it: only a commit shows there.
+    const auto committedName = [] {
+        db::TOracleSession s;
+        logOn(s, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("PWDB"));
+        db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select name from md_m where id = 2");
+        q.Execute();
+        return q.FieldAsString(0);
+    };
+    struct Case {
+        const char *what;
+        const char *typed;
+        bool leaveRow;       // the row is left before Exit (else the cell is still being typed in)
+        TModalResult answer;
+        const char *committed;
+        bool closes;
+    } const cases[] = {
+        {"yes", "edited", true, mrYes, "edited", true},
+        {"yes while typing", "typed", false, mrYes, "typed", true},
+        {"no", "dropped", true, mrNo, "typed", true},
+        {"a commit that fails", "a name longer than twenty", true, mrYes, "typed", false},
+    };
+    const auto restore = qScopeGuard([this] {
+        answerMessageBoxes(messages, mbNo, mrNo);
+        fm->osOracle->Rollback();
+        exec(*fm->osOracle, QStringLiteral("update md_m set name = 'two' where id = 2"));
+        fm->osOracle->Commit();
+    });
+    for (const Case &c : cases) {
+        messages.clear();
+        answerMessageBoxes(messages, c.answer == mrYes ? mbYes : mbNo, c.answer);
+        auto *w = new TfmMasterDetail(*fm, fm.get());
+        window = w;
+        w->show();
+        runLevel(w, QStringLiteral("MD_M"), QStringLiteral("select m.*, m.rowid from md_m m order by id"));
+        TThemedDBGrid *grid = w->dbgD[0];
+        ASSERT_EQ(grid->model()->rowCount(), 2) << c.what;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *cell = nullptr;
+        for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                cell = e;
+        ASSERT_TRUE(cell) << c.what;
+        cell->selectAll();
+        QTest::keyClicks(cell, QString::fromLatin1(c.typed));
+        if (c.leaveRow) {
+            QTest::keyClick(cell, Qt::Key_Tab);
+            clickRow(grid, 0);
+            ASSERT_TRUE(w->spCommit->isEnabled()) << c.what;
+        }
+        QTest::mouseClick(w->tbExit, Qt::LeftButton);
+        ASSERT_FALSE(messages.isEmpty()) << c.what;
+        EXPECT_EQ(messages[0], QStringLiteral("Commit current transaction?")) << c.what;
+        EXPECT_EQ(committedName(), QString::fromLatin1(c.committed)) << c.what;
+        EXPECT_EQ(w->isVisible(), !c.closes) << c.what;
+        if (!c.closes) {
+            EXPECT_EQ(messages.size(), 2) << c.what;  // the commit's error
+            EXPECT_TRUE(w->spCommit->isEnabled()) << c.what;
+            EXPECT_TRUE(w->quD[0]->UpdatesPending()) << c.what;
+            delete w;
+        }
+        EXPECT_FALSE(fm->osOracle->InTransaction()) << c.what;
+    }
+}
+
+TEST_F(PartWindows, EnterInTheCallBuilderFiltersRefreshesOnce)
+{
+    auto *w = new TfmWorkSheet(*fm, fm.get());
+    window = w;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    TWorksheetGenerators &g = *w->generators;
+    g.ExecuteFunction1Click();
+    ASSERT_EQ(w->pcResp->currentWidget(), g.tabProcFunc);
+    db::local::testing::countExecutions(QStringLiteral("from all_objects"));
+    const auto reads = [] { return db::local::testing::executions(QStringLiteral("from all_objects")); };
+    for (QLineEdit *edit : {g.edUser, g.edFilter}) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("X"));
+        const int before = reads();
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(reads() - before, 1) << edit->objectName().toStdString();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    }
+    // Leaving a changed owner refreshes once too.
+    g.edUser->setFocus();
+    QTest::keyClicks(g.edUser, QStringLiteral("Y"));
+    const int before = reads();
+    g.edFilter->setFocus();
+    EXPECT_EQ(reads() - before, 1);
+    db::local::testing::clear();
 }
 
 TEST_F(PartWindows, QueryBuilderWritesTheSelectIntoTheWorksheet)
@@ -565,4 +750,37 @@ TEST_F(PartWindows, TheCallBuilderWritesACallThatRuns)
         EXPECT_EQ(output, c.output) << what.toStdString() << "\n" << block.toStdString();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}
+
+TEST_F(PartWindows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
+{
+    // The windows open on a working session and then lose it (ORA-03114 and the like).
+    auto *part = new TfmSQLPart(*fm, fm.get());
+    part->show();
+    part->mePart->setPlainText(QStringLiteral("update md_m set name = 'x' where id = 1\n/\nselect * from md_m\n"));
+    auto *md = threeLevels(*fm, QStringLiteral("select m.*, m.rowid from md_m m order by id"));
+    auto *sheet = new TfmWorkSheet(*fm, fm.get());
+    sheet->setObjectName(QStringLiteral("WorkSheet_1"));
+    sheet->show();
+    sheet->setEditorText(QStringLiteral("select * from md_m"));
+    const QList<QPointer<QWidget>> windows{part, md, sheet};
+    fm->osOracle->LogOff();
+    // Buttons that open a file dialog or a modal window, or close the window, are tried elsewhere.
+    const QStringList skip{"mmLoad", "Load", "Save As", "Save &As", "mmSaveAs", "tbLoad", "tbSave", "Load ", "Save",
+                           "Connect", "Open", "Exit", "E&xit", "tbExit"};
+    for (const QPointer<QWidget> &w : windows) {
+        ASSERT_TRUE(w);
+        const QStringList pressed = handlertest::pressEveryHandler(w, skip);
+        EXPECT_GT(pressed.size(), 5) << w->objectName().toStdString();
+        if (sheet->running()) {
+            QSignalSpy done(sheet, &TfmWorkSheet::runFinished);
+            ASSERT_TRUE(done.wait(10000));
+        }
+    }
+    // Every failure was told, none silently passed over.
+    EXPECT_FALSE(messages.isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
+    logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("PWDB"));
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
 }

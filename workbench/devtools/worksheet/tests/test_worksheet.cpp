@@ -494,6 +494,73 @@ TEST_F(WorkSheet, OwnSessionThroughTheLoginDialog)
     EXPECT_EQ(w->windowTitle(), w->sCaption);
 }
 
+TEST_F(WorkSheet, ACancelledOrFailedLoginChangesNothing)
+{
+    TfmWorkSheet *w = open();
+    fm->connPassword = QStringLiteral("TLVR");
+    // Acts in the dialog from inside its modal loop; `wrongPassword` first tries a login that fails.
+    const auto inDialog = [](const QString &user, const QString &wrongPassword) {
+        QTimer::singleShot(0, [user, wrongPassword] {
+            auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            if (!wrongPassword.isEmpty()) {
+                dlg->edUser->setText(user);
+                dlg->edPassword->setText(wrongPassword);
+                dlg->cbDatabases->setCurrentIndex(dlg->cbDatabases->findText("WSDB"));
+                QTest::mouseClick(dlg->btConnect, Qt::LeftButton);
+            }
+            QTest::mouseClick(dlg->btExit, Qt::LeftButton);
+        });
+    };
+    struct Case {
+        const char *what;
+        const char *user, *wrongPassword;
+    } const cases[] = {{"exit", "", ""}, {"failed login", "TLVR", "wrong"}, {"failed other user", "VESK_UTIL", "wrong"}};
+    const QString caption = w->windowTitle();
+    for (const Case &c : cases) {
+        messages.clear();
+        inDialog(QString::fromLatin1(c.user), QString::fromLatin1(c.wrongPassword));
+        w->mmConnect->trigger();
+        ASSERT_EQ(QApplication::activeModalWidget(), nullptr) << c.what;
+        EXPECT_EQ(messages.size(), *c.wrongPassword ? 1 : 0) << c.what << messages.join('|').toStdString();
+        // The main session serves every window still, and this one runs on it as before.
+        ASSERT_TRUE(fm->osOracle->Connected()) << c.what;
+        db::TOracleQuery q(fm->osOracle);
+        q.SQL = "select count(*) from t_emp";
+        q.Execute();
+        EXPECT_EQ(q.FieldAsInteger(0), 250) << c.what;
+        EXPECT_EQ(w->currDataBase, fm->osOracle) << c.what;
+        EXPECT_EQ(w->windowTitle(), caption) << c.what;
+        EXPECT_TRUE(w->paButtons->isEnabled()) << c.what;
+        EXPECT_EQ(fm->connPassword, "TLVR") << c.what;
+        ASSERT_TRUE(run(w, "select user from dual")) << c.what;
+        EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "TLVR") << c.what;
+    }
+
+    // With a session of its own, a failed login keeps that session too.
+    QTimer::singleShot(0, [] {
+        if (auto *dlg = qobject_cast<TfmConnect *>(QApplication::activeModalWidget())) {
+            dlg->edUser->setText("VESK_UTIL");
+            dlg->edPassword->setText("VESK_UTIL");
+            dlg->cbDatabases->setCurrentIndex(dlg->cbDatabases->findText("WSDB"));
+            QTest::mouseClick(dlg->btConnect, Qt::LeftButton);
+        }
+    });
+    w->mmConnect->trigger();
+    ASSERT_EQ(w->currDataBase, w->tmpDataBase.get()) << messages.join('|').toStdString();
+    const QString own = w->windowTitle();
+    EXPECT_EQ(own, w->sCaption + "  (VESK_UTIL@WSDB)");
+    inDialog("TLVR", "wrong");
+    w->mmConnect->trigger();
+    EXPECT_EQ(w->currDataBase, w->tmpDataBase.get());
+    EXPECT_TRUE(w->tmpDataBase->Connected());
+    EXPECT_EQ(w->windowTitle(), own);
+    ASSERT_TRUE(run(w, "select user from dual"));
+    EXPECT_EQ(w->quDynWork->Value(0, 0).toString(), "VESK_UTIL");
+    EXPECT_TRUE(fm->osOracle->Connected());
+}
+
 TEST_F(WorkSheet, FilesInTheAnsiCodePage)
 {
     TfmWorkSheet *w = open();

@@ -223,8 +223,12 @@ void TfmWorkSheet::buildButtons(QWidget *central)
 {
     paButtons = new QWidget(central);
     paButtons->setObjectName(QStringLiteral("paButtons"));
-    auto *hb = new QHBoxLayout(paButtons);
-    hb->setContentsMargins(0, 0, 0, 0);
+    m_vrstica = new QBoxLayout(QBoxLayout::LeftToRight, paButtons);
+    m_vrstica->setContentsMargins(0, 0, 0, 0);
+    auto *hb = new QHBoxLayout;
+    m_gumbiTransakcije = new QHBoxLayout;
+    m_vrstica->addLayout(hb, 1);
+    m_vrstica->addLayout(m_gumbiTransakcije);
     spExe = toolButton(paButtons, QStringLiteral("spExe"), QStringLiteral("Execute"));
     spExe->setCheckable(true);
     spBack = toolButton(paButtons, QStringLiteral("spBack"), QStringLiteral("<"));
@@ -247,10 +251,12 @@ void TfmWorkSheet::buildButtons(QWidget *central)
     btRollback->setObjectName(QStringLiteral("btRollback"));
     btCommit->setEnabled(false);
     btRollback->setEnabled(false);
-    hb->addWidget(laTimeCap);
-    hb->addWidget(laTime);
-    hb->addWidget(btCommit);
-    hb->addWidget(btRollback);
+    m_gumbiTransakcije->addStretch();
+    m_gumbiTransakcije->addWidget(laTimeCap);
+    m_gumbiTransakcije->addWidget(laTime);
+    m_gumbiTransakcije->addWidget(btCommit);
+    m_gumbiTransakcije->addWidget(btRollback);
+    m_gumbiIzvajanja = hb;
 
     connect(spExe, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spExeClick));
     connect(spBack, &QToolButton::clicked, this, guard(this, &TfmWorkSheet::spBackClick));
@@ -1543,6 +1549,18 @@ void TfmWorkSheet::oNavigatorClick(const QString &button)
 }
 
 // ---------------------------------------------------------------- lifecycle
+
+void TfmWorkSheet::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    // A window narrower than one row of buttons (one cascaded against the screen's
+    // edge) puts the time and the transaction buttons below them: no caption is cut.
+    const int oneRow = m_gumbiIzvajanja->minimumSize().width() + m_vrstica->spacing() +
+                       m_gumbiTransakcije->minimumSize().width();
+    const auto direction = paButtons->width() >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_vrstica->direction() != direction)
+        m_vrstica->setDirection(direction);
+}
 
 void TfmWorkSheet::showEvent(QShowEvent *e)
 {

@@ -15,6 +15,8 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -146,6 +148,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -194,6 +197,8 @@ private:
     bool m_describe = false;
     bool m_breaking = false;
     bool m_waitCursor = false;
+    QBoxLayout *m_vrstica = nullptr;  // the row of buttons; two rows when the window is narrow
+    QHBoxLayout *m_gumbiIzvajanja = nullptr, *m_gumbiTransakcije = nullptr;
     QElapsedTimer m_clock;
     bool m_fileUtf8 = false;   // the open file was read as UTF-8 and is saved so
     bool m_fileBom = false;

@@ -157,8 +157,9 @@ QString casIzvajanja(qint64 ms, bool withMs)
     if (m > 0 || h > 0)
         out += two(m) + QLatin1Char(':');
     out += two(s);
+    // Always three digits: "00:38" would read as 38 seconds, not 38 milliseconds.
     if (withMs)
-        out += QLatin1Char(':') + two(z);
+        out += QLatin1Char(':') + QStringLiteral("%1").arg(z, 3, 10, QLatin1Char('0'));
     return out;
 }
 

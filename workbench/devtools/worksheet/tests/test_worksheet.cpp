@@ -17,8 +17,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -183,7 +185,10 @@ TEST_F(WorkSheet, BreakEndsABlockingStatement)
     db::local::testing::blockNext("t_emp_wait");
     w->setEditorText("update t_emp set name = 't_emp_wait' where id = 1");
     QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    QElapsedTimer whole, sinceStart;
+    whole.start();
     w->spExe->click();
+    sinceStart.start();  // the window's clock started within the click
     ASSERT_TRUE(w->running());
     for (int i = 0; i < 500 && db::local::testing::blockedNow() == 0; ++i)
         QTest::qWait(10);
@@ -193,7 +198,18 @@ TEST_F(WorkSheet, BreakEndsABlockingStatement)
     EXPECT_TRUE(w->running());
     EXPECT_FALSE(w->spExplain->isEnabled());
     EXPECT_FALSE(w->mmConnect->isEnabled());
+    while (sinceStart.elapsed() < 300)
+        QTest::qWait(20);
+    const qint64 atLeast = sinceStart.elapsed();
     w->spExe->click();  // Break
+    const qint64 atMost = whole.elapsed();
+    // "Time:" shows how long it ran, in seconds and three-digit milliseconds.
+    const QStringList shown = w->laTime->text().split(':');
+    ASSERT_EQ(shown.size(), 2) << w->laTime->text().toStdString();
+    EXPECT_EQ(shown[1].size(), 3) << w->laTime->text().toStdString();
+    const qint64 ms = shown[0].toLongLong() * 1000 + shown[1].toLongLong();
+    EXPECT_GE(ms, atLeast) << w->laTime->text().toStdString();
+    EXPECT_LE(ms, atMost) << w->laTime->text().toStdString();
     ASSERT_TRUE(done.wait(5000));
     EXPECT_FALSE(w->running());
     EXPECT_FALSE(w->spExe->isChecked());
@@ -683,4 +699,20 @@ TEST_F(WorkSheet, PictureLoadedIntoABlobColumn)
     EXPECT_EQ(q.FieldAsBlob(0), bytes);
     q.Close();
     exec(*fm->osOracle, "drop table t_pic");
+}
+
+TEST_F(WorkSheet, ANarrowWindowCutsNoCaptionOfItsButtons)
+{
+    TfmWorkSheet *w = open();
+    for (int width : {1000, 830, 700, 1000}) {
+        w->setFixedWidth(width);
+        QApplication::processEvents();
+        ASSERT_EQ(w->width(), width);
+        for (QWidget *b : w->paButtons->findChildren<QWidget *>()) {
+            if (!b->isVisible() || (!qobject_cast<QAbstractButton *>(b) && !qobject_cast<QLabel *>(b)))
+                continue;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << width << " " << b->objectName().toStdString();
+            EXPECT_LE(b->geometry().right(), w->paButtons->width()) << width << " " << b->objectName().toStdString();
+        }
+    }
 }

@@ -148,8 +148,9 @@ TEST(ElapsedTime, Format)
         bool withMs;
         const char *text;
     } const cases[] = {
-        {5, true, "00:05"},        {1234, true, "01:234"},      {1234, false, "01"},
-        {61050, true, "01:01:50"}, {3723004, false, "01:02:03"}, {36000000 + 60000, true, "10:01:00:00"},
+        {5, true, "00:005"},         {38, true, "00:038"},      // milliseconds never read as seconds
+        {500, true, "00:500"},       {1234, true, "01:234"},      {1234, false, "01"},
+        {61050, true, "01:01:050"},  {3723004, false, "01:02:03"}, {36000000 + 60000, true, "10:01:00:000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(casIzvajanja(c.ms, c.withMs), QString::fromUtf8(c.text)) << c.ms;

@@ -38,6 +38,9 @@ struct TypeSpec {
     TOracleType type = otString;
     int size = 0;          // VARCHAR2(n): the longest value
     bool integer = false;  // INTEGER, PLS_INTEGER, NUMBER(p) ...: values are rounded
+    bool pls = false;      // PLS_INTEGER, BINARY_INTEGER and their subtypes: 32 bits
+    bool blankPadded = false;  // CHAR(n): values are padded to n
+    int limit = 0;         // VARRAY(n): the most elements it holds
     RecordTypeRef record;  // fixed record type (table%ROWTYPE), else from the cursor at run time
     Decl *cursorOf = nullptr;  // cursor%ROWTYPE
     std::shared_ptr<TypeSpec> element;  // collections: the element type

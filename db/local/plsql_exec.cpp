@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -209,6 +210,8 @@ struct Coll {
     std::map<qlonglong, QVariant> ints;
     std::map<QString, QVariant> strs;
     bool byString = false;
+    // nested tables and varrays: the indexes given out, deleted ones too (EXTEND appends after them)
+    qlonglong extent = 0;
     size_t size() const { return byString ? strs.size() : ints.size(); }
 };
 using CollRef = std::shared_ptr<Coll>;
@@ -968,7 +971,9 @@ public:
                 valueError(QStringLiteral("character to number conversion error"));
             QVariant n = number(v);
             if (t.integer && n.typeId() == QMetaType::Double)
-                return qlonglong(std::llround(n.toDouble()));
+                n = qlonglong(std::llround(n.toDouble()));
+            if (t.pls && !isNull(n) && (n.toLongLong() > INT_MAX || n.toLongLong() < INT_MIN))
+                oraError(1426, QStringLiteral("numeric overflow"));
             return n;
         }
         case otDate:
@@ -987,6 +992,8 @@ public:
             QString s = isDate(v) ? dateToText(c_, v.toDateTime()) : text(v);
             if (t.size > 0 && s.size() > t.size)
                 valueError(QStringLiteral("character string buffer too small"));
+            if (t.blankPadded && !s.isEmpty())
+                s = s.leftJustified(t.size);
             return s;
         }
         default:
@@ -1135,7 +1142,7 @@ public:
             return isInteger(n) ? QVariant(-n.toLongLong()) : QVariant(-n.toDouble());
         }
         case Expr::Binary:
-            return binary(e);
+            return plsRange(e, binary(e));
         case Expr::IsNull: {
             bool n = isNull(eval(*e.args[0]));
             return e.negated ? !n : n;
@@ -1180,6 +1187,9 @@ public:
             qlonglong i = 0;
             for (const auto &a : e.args)
                 c->ints[++i] = convert(eval(*a), *e.decl->type.element, e.decl->name);
+            if (e.decl->type.limit && i > e.decl->type.limit)
+                oraError(6532, QStringLiteral("Subscript outside of limit"));
+            c->extent = i;
             return QVariant::fromValue(c);
         }
         case Expr::SqlText:
@@ -1301,7 +1311,7 @@ public:
         if (m == QLatin1String("COUNT"))
             return qlonglong(c.size());
         if (m == QLatin1String("LIMIT"))
-            return {};
+            return e.decl->type.limit ? QVariant(qlonglong(e.decl->type.limit)) : QVariant();
         if (m == QLatin1String("FIRST") || m == QLatin1String("LAST")) {
             if (c.size() == 0)
                 return {};
@@ -1335,6 +1345,13 @@ public:
             if (e.args.empty()) {
                 c.ints.clear();
                 c.strs.clear();
+                c.extent = 0;
+            } else if (e.args.size() > 1) {  // DELETE(m, n): the elements from m to n
+                const QVariant to = eval(*e.args[1]);
+                if (c.byString)
+                    c.strs.erase(c.strs.lower_bound(text(arg)), c.strs.upper_bound(text(to)));
+                else if (number(arg).toLongLong() <= number(to).toLongLong())
+                    c.ints.erase(c.ints.lower_bound(number(arg).toLongLong()), c.ints.upper_bound(number(to).toLongLong()));
             } else if (c.byString) {
                 c.strs.erase(text(arg));
             } else {
@@ -1343,16 +1360,28 @@ public:
             return {};
         }
         if (m == QLatin1String("EXTEND")) {
-            qlonglong n = e.args.empty() ? 1 : number(arg).toLongLong();
-            qlonglong last = c.ints.empty() ? 0 : c.ints.rbegin()->first;
+            // EXTEND(n, i): n copies of element i
+            const qlonglong n = e.args.empty() ? 1 : number(arg).toLongLong();
+            QVariant copy;
+            if (e.args.size() > 1) {
+                auto it = c.ints.find(number(eval(*e.args[1])).toLongLong());
+                if (it == c.ints.end())
+                    oraError(6533, QStringLiteral("Subscript beyond count"));
+                copy = it->second;
+            }
+            const qlonglong last = std::max(c.extent, c.ints.empty() ? 0 : c.ints.rbegin()->first);
+            if (e.decl->type.limit && last + n > e.decl->type.limit)
+                oraError(6532, QStringLiteral("Subscript outside of limit"));
             for (qlonglong i = 1; i <= n; ++i)
-                c.ints[last + i] = QVariant();
+                c.ints[last + i] = copy;
+            c.extent = last + std::max<qlonglong>(n, 0);
             return {};
         }
         if (m == QLatin1String("TRIM")) {
             qlonglong n = e.args.empty() ? 1 : number(arg).toLongLong();
             for (qlonglong i = 0; i < n && !c.ints.empty(); ++i)
                 c.ints.erase(std::prev(c.ints.end()));
+            c.extent = c.ints.empty() ? 0 : c.ints.rbegin()->first;
             return {};
         }
         oraError(6550, QStringLiteral("PLS-00302: component '%1' must be declared").arg(m));
@@ -1421,6 +1450,18 @@ public:
                 valueError(QStringLiteral("character to number conversion error"));
             throw;
         }
+    }
+
+    // PLS_INTEGER arithmetic is 32-bit: a result past its range overflows.
+    QVariant plsRange(const Expr &e, QVariant v) {
+        if (e.args.size() != 2 || e.name.size() != 1 || !QStringLiteral("+-*").contains(e.name))
+            return v;
+        for (const auto &a : e.args)
+            if (a->kind != Expr::Var || !a->decl || !a->decl->type.pls)
+                return v;
+        if (!isNull(v) && (v.toDouble() > INT_MAX || v.toDouble() < INT_MIN))
+            oraError(1426, QStringLiteral("numeric overflow"));
+        return v;
     }
 
     QVariant binary(const Expr &e) {

@@ -408,6 +408,13 @@ private:
             if (st == otCursor)
                 fail(start, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(u));
             t.type = st;
+            t.pls = u == QLatin1String("PLS_INTEGER") || u == QLatin1String("BINARY_INTEGER") ||
+                    u == QLatin1String("NATURAL") || u == QLatin1String("POSITIVE") || u == QLatin1String("NATURALN") ||
+                    u == QLatin1String("POSITIVEN") || u == QLatin1String("SIMPLE_INTEGER");
+            if (u == QLatin1String("CHAR") || u == QLatin1String("NCHAR") || u == QLatin1String("CHARACTER")) {
+                t.blankPadded = true;
+                t.size = 1;
+            }
             if (accept("(")) {
                 if (!cur().is(Token::Number))
                     unexpected(QStringLiteral("a number"));
@@ -579,7 +586,9 @@ private:
             if (at(k_ - 1).word("VARRAY") || at(k_ - 1).word("VARYING")) {
                 accept("ARRAY");
                 expect("(");
-                ++k_;
+                if (!cur().is(Token::Number))
+                    unexpected(QStringLiteral("a number"));
+                d->type.limit = at(k_++).text.toInt();
                 expect(")");
             }
             expect("OF");
@@ -1841,7 +1850,9 @@ private:
         e->decl = d;
         e->name = path[1];
         if (accept("(")) {
-            e->args.push_back(expr());
+            do
+                e->args.push_back(expr());
+            while (accept(","));
             expect(")");
         }
         return e;

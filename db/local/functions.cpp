@@ -677,6 +677,28 @@ void fLastDay(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_END
 }
 
+void fNextDay(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (isNull(a[0]) || isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    static const char *const names[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
+    const QString day = text(a[1]).trimmed().toUpper();
+    int wanted = 0;
+    for (int k = 0; k < 7 && !wanted; ++k) {
+        const QString full = QLatin1String(names[k]);
+        if (day.size() >= 3 && full.startsWith(day))
+            wanted = k + 1;
+    }
+    if (!wanted)
+        throw EOracleError(1846, EOracleError::format(1846, QStringLiteral("not a valid day of the week")));
+    const QDateTime d = dateArg(ctx, a[0]);
+    const int ahead = (wanted - d.date().dayOfWeek() + 7) % 7;
+    resultDate(ctx, d.addDays(ahead ? ahead : 7));
+    GUARD_END
+}
+
 void fMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_BEGIN
     if (isNull(a[0]) || isNull(a[1])) {
@@ -816,6 +838,7 @@ const Fn builtins[] = {
     {"trunc", 2, fTrunc, true},            {"round", 1, fRound, true},
     {"round", 2, fRound, true},            {"add_months", 2, fAddMonths, true},
     {"last_day", 1, fLastDay, true},       {"months_between", 2, fMonthsBetween, true},
+    {"next_day", 2, fNextDay, true},
     {"greatest", -1, fGreatest, true},     {"least", -1, fLeast, true},
     {"mod", 2, fMod, true},                {"sign", 1, unaryMath<signOf>, true},
     {"floor", 1, unaryMath<floorOf>, true}, {"ceil", 1, unaryMath<ceilOf>, true},

@@ -165,6 +165,7 @@ struct Rewriter {
         refuse();
         names();
         forms();
+        setOperatorTypes();
         conversions();
         concat();
         applyWraps();
@@ -211,6 +212,63 @@ struct Rewriter {
             if (x.op(o))
                 return true;
         return false;
+    }
+
+    // A set operator's branches must agree on the type group of each column:
+    // told here where both items are literals (ORA-01790).
+    void setOperatorTypes() {
+        for (int k = 0; k < int(s.size()); ++k) {
+            const Token &x = at(k);
+            if (!(x.word("UNION") || x.word("INTERSECT") || x.word("MINUS") || x.word("EXCEPT")))
+                continue;
+            int right = k + 1;
+            if (at(right).word("ALL"))
+                ++right;
+            while (at(right).op("("))
+                ++right;
+            int left = -1;
+            for (int j = k - 1, depth = 0; j >= 0; --j) {
+                if (at(j).op(")"))
+                    ++depth;
+                else if (at(j).op("(") && --depth < 0)
+                    break;
+                else if (depth == 0 && at(j).word("SELECT")) {
+                    left = j;
+                    break;
+                }
+            }
+            if (left < 0 || !at(right).word("SELECT"))
+                continue;
+            const auto a = selectItems(left), b = selectItems(right);
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+                const Token &p = at(a[i].first), &q = at(b[i].first);
+                if (a[i].first == a[i].second && b[i].first == b[i].second &&
+                    ((p.is(Token::String) && q.is(Token::Number)) || (p.is(Token::Number) && q.is(Token::String))))
+                    failAt(b[i].first, 1790, QStringLiteral("expression must have same datatype as corresponding expression"));
+            }
+        }
+    }
+
+    // The items of the select list that starts at SELECT `k`, as token ranges.
+    std::vector<std::pair<int, int>> selectItems(int k) const {
+        std::vector<std::pair<int, int>> out;
+        int j = k + 1;
+        if (at(j).word("DISTINCT") || at(j).word("ALL") || at(j).word("UNIQUE"))
+            ++j;
+        int start = j;
+        for (int depth = 0; j < int(s.size()); ++j) {
+            if (at(j).op("("))
+                ++depth;
+            else if (at(j).op(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (at(j).op(",") || at(j).word("FROM"))) {
+                out.push_back({start, j - 1});
+                if (at(j).word("FROM"))
+                    break;
+                start = j + 1;
+            }
+        }
+        return out;
     }
 
     // Oracle forms SQLite spells otherwise.

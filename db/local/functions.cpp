@@ -3,6 +3,7 @@
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/conversions.h"
+#include "db/local/operators.h"
 #include "db/local/oraformat.h"
 #include "db/local/plsql_exec.h"
 #include "db/local/rights.h"
@@ -601,15 +602,14 @@ void fToNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
     GUARD_END
 }
 
-// TRUNC and ROUND of a number to places (negative: left of the point); a
-// whole result comes back as an integer.
-void resultToPlaces(sqlite3_context *ctx, double d, int places, double (*cut)(double)) {
-    double f = std::pow(10.0, places);
-    double r = cut(d * f) / f;
-    if (places <= 0 && std::fabs(r) < 9e18)
-        sqlite3_result_int64(ctx, qlonglong(r));
-    else
-        sqlite3_result_double(ctx, r);
+// TRUNC and ROUND of a number to places (negative: left of the point), in decimal.
+void resultToPlaces(sqlite3_context *ctx, sqlite3_value *v, int places, Decimal (*cut)(Decimal, int)) {
+    Decimal d;
+    if (!numberArg(v, d)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultNumber(ctx, cut(d, places));
 }
 
 void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
@@ -627,7 +627,11 @@ void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
         resultDate(ctx, truncDate(dateArg(ctx, a[0]), QString()));
         return;
     }
-    resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::trunc(x); });
+    if (n > 1 && isNull(a[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultToPlaces(ctx, a[0], n > 1 ? sqlite3_value_int(a[1]) : 0, truncTo);
     GUARD_END
 }
 
@@ -642,10 +646,7 @@ void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
         resultDate(ctx, roundDate(dateArg(ctx, a[0]), text(a[1])));
         return;
     }
-    double d;
-    if (!number(a[0], d))
-        throw EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number")));
-    resultToPlaces(ctx, d, n > 1 ? sqlite3_value_int(a[1]) : 0, [](double x) { return std::round(x); });
+    resultToPlaces(ctx, a[0], n > 1 ? sqlite3_value_int(a[1]) : 0, roundTo);
     GUARD_END
 }
 
@@ -734,19 +735,24 @@ void fGreatest(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n,
 void fLeast(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n, a, false); }
 
 void fMod(sqlite3_context *ctx, int, sqlite3_value **a) {
-    double x, y;
-    if (!number(a[0], x) || !number(a[1], y)) {
+    GUARD_BEGIN
+    Decimal x, y;
+    const bool hasX = numberArg(a[0], x), hasY = numberArg(a[1], y);
+    if (!hasX || !hasY)
         sqlite3_result_null(ctx);
-        return;
-    }
-    if (y == 0) {
-        sqlite3_result_value(ctx, a[0]);
-        return;
-    }
-    if (sqlite3_value_numeric_type(a[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(a[1]) == SQLITE_INTEGER)
-        sqlite3_result_int64(ctx, sqlite3_value_int64(a[0]) % sqlite3_value_int64(a[1]));
     else
-        sqlite3_result_double(ctx, std::fmod(x, y));
+        resultNumber(ctx, mod(x, y));
+    GUARD_END
+}
+
+template <Decimal (*F)(Decimal)> void wholeOf(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    Decimal x;
+    if (!numberArg(a[0], x))
+        sqlite3_result_null(ctx);
+    else
+        resultNumber(ctx, F(x));
+    GUARD_END
 }
 
 template <double (*F)(double)> void unaryMath(sqlite3_context *ctx, int, sqlite3_value **a) {
@@ -762,21 +768,31 @@ template <double (*F)(double)> void unaryMath(sqlite3_context *ctx, int, sqlite3
         sqlite3_result_double(ctx, r);
 }
 double signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
-double floorOf(double x) { return std::floor(x); }
-double ceilOf(double x) { return std::ceil(x); }
 double sqrtOf(double x) { return std::sqrt(x); }
 
+// A whole exponent multiplies in decimal; any other goes through the double.
 void fPower(sqlite3_context *ctx, int, sqlite3_value **a) {
-    double x, y;
-    if (!number(a[0], x) || !number(a[1], y)) {
+    GUARD_BEGIN
+    Decimal x, y;
+    const bool hasX = numberArg(a[0], x), hasY = numberArg(a[1], y);
+    if (!hasX || !hasY) {
         sqlite3_result_null(ctx);
         return;
     }
-    double r = std::pow(x, y);
-    if (r == std::floor(r) && std::fabs(r) < 9e18)
-        sqlite3_result_int64(ctx, qlonglong(r));
-    else
-        sqlite3_result_double(ctx, r);
+    int64_t n;
+    Decimal r;
+    if (y.toInt(n) && n >= -1000 && n <= 1000 && !(x.isZero() && n < 0) && powerInt(x, n, r)) {
+        resultNumber(ctx, r);
+        return;
+    }
+    const double p = std::pow(x.toDouble(), y.toDouble());
+    if (std::isinf(p))
+        throw EOracleError(1426, EOracleError::format(1426, QStringLiteral("numeric overflow")));
+    if (std::isnan(p))
+        throw EOracleError(1428, EOracleError::format(1428, QStringLiteral("argument '%1' is out of range")
+                                                                .arg(numberText(x.toDouble()))));
+    resultNumber(ctx, Decimal::fromDouble(p));
+    GUARD_END
 }
 
 QString envValue(LocalConnection *c, const QString &p) {
@@ -841,7 +857,7 @@ const Fn builtins[] = {
     {"next_day", 2, fNextDay, true},
     {"greatest", -1, fGreatest, true},     {"least", -1, fLeast, true},
     {"mod", 2, fMod, true},                {"sign", 1, unaryMath<signOf>, true},
-    {"floor", 1, unaryMath<floorOf>, true}, {"ceil", 1, unaryMath<ceilOf>, true},
+    {"floor", 1, wholeOf<floorOf>, true},  {"ceil", 1, wholeOf<ceilOf>, true},
     {"sqrt", 1, unaryMath<sqrtOf>, true},  {"power", 2, fPower, true},
     {"userenv", 1, fUserenv, false},       {"sys_context", 2, fSysContext, false},
     {"sys_context", 3, fSysContext, false},
@@ -853,6 +869,7 @@ void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c);
 
 void registerFunctions(sqlite3 *db, LocalConnection *c) {
     registerConversions(db, c);
+    registerOperators(db, c);
     for (const Fn &f : builtins)
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), c,
                                    f.f, nullptr, nullptr, nullptr);

@@ -27,6 +27,7 @@ struct Expr;
 struct RecordType {
     QStringList fields;  // upper case
     std::vector<TOracleType> types;
+    std::vector<std::pair<int, int>> numbers;  // NUMBER(precision, scale) of a table's column, (0, 0) when none
     std::vector<std::shared_ptr<const Expr>> defaults;  // a field's := or DEFAULT value, or null
     int indexOf(const QString &f) const { return int(fields.indexOf(f)); }
 };
@@ -41,6 +42,9 @@ struct TypeSpec {
     bool pls = false;      // PLS_INTEGER, BINARY_INTEGER and their subtypes: 32 bits
     bool blankPadded = false;  // CHAR(n): values are padded to n
     int limit = 0;         // VARRAY(n): the most elements it holds
+    int precision = 0;     // NUMBER(p, s): values are rounded to s places, at most p digits (0: any)
+    int scale = 0;
+    bool scaled = false;
     RecordTypeRef record;  // fixed record type (table%ROWTYPE), else from the cursor at run time
     Decl *cursorOf = nullptr;  // cursor%ROWTYPE
     std::shared_ptr<TypeSpec> element;  // collections: the element type

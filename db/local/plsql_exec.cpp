@@ -5,6 +5,7 @@
 
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/operators.h"
 #include "db/local/plsql.h"
 #include "db/local/sqlite.h"
 
@@ -970,8 +971,20 @@ public:
             if (isDate(v))
                 valueError(QStringLiteral("character to number conversion error"));
             QVariant n = number(v);
-            if (t.integer && n.typeId() == QMetaType::Double)
-                n = qlonglong(std::llround(n.toDouble()));
+            if (t.scaled || (t.integer && n.typeId() == QMetaType::Double)) {
+                ColumnType c;
+                c.kind = ColumnType::Number;
+                c.scaled = true;
+                c.precision = t.scaled ? t.precision : 0;
+                c.scale = t.scaled ? t.scale : 0;
+                try {
+                    n = toNumberColumn(n, c);  // rounds in decimal as a column does
+                } catch (const EOracleError &e) {
+                    if (e.ErrorCode() == 1438)
+                        valueError(QStringLiteral("number precision too large"));
+                    throw;
+                }
+            }
             if (t.pls && !isNull(n) && (n.toLongLong() > INT_MAX || n.toLongLong() < INT_MIN))
                 oraError(1426, QStringLiteral("numeric overflow"));
             return n;
@@ -1529,37 +1542,23 @@ public:
             oraError(6550, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(op));
         }
         QVariant x = number(a), y = number(b);
-        if (isInteger(x) && isInteger(y)) {
-            qlonglong p = x.toLongLong(), q = y.toLongLong();
+        if (op != QLatin1String("**")) {  // NUMBER arithmetic is decimal
+            const Decimal p = decimalOf(x), q = decimalOf(y);
             if (op == QLatin1String("+"))
-                return p + q;
+                return numberOf(add(p, q));
             if (op == QLatin1String("-"))
-                return p - q;
+                return numberOf(sub(p, q));
             if (op == QLatin1String("*"))
-                return p * q;
+                return numberOf(mul(p, q));
             if (op == QLatin1String("MOD"))
-                return q == 0 ? p : p % q;
+                return numberOf(mod(p, q));
             if (op == QLatin1String("/")) {
-                if (q == 0)
+                if (q.isZero())
                     oraError(1476, QStringLiteral("divisor is equal to zero"));
-                if (p % q == 0)
-                    return p / q;
+                return numberOf(div(p, q));
             }
         }
         double p = x.toDouble(), q = y.toDouble();
-        if (op == QLatin1String("+"))
-            return normalise(p + q);
-        if (op == QLatin1String("-"))
-            return normalise(p - q);
-        if (op == QLatin1String("*"))
-            return normalise(p * q);
-        if (op == QLatin1String("/")) {
-            if (q == 0)
-                oraError(1476, QStringLiteral("divisor is equal to zero"));
-            return normalise(p / q);
-        }
-        if (op == QLatin1String("MOD"))
-            return q == 0 ? normalise(p) : normalise(p - q * std::floor(p / q));
         if (op == QLatin1String("**"))
             return normalise(std::pow(p, q));
         oraError(6550, QStringLiteral("PLS-00103: operator %1").arg(op));

@@ -324,6 +324,7 @@ private:
         for (const auto &col : c->columns()) {
             rt->fields << col.name.toUpper();
             rt->types.push_back(col.type);
+            rt->numbers.push_back({col.precision, col.scale});
         }
         return rt;
     }
@@ -386,6 +387,12 @@ private:
             if (i < 0)
                 fail(start + path.size() * 2 - 2, QStringLiteral("PLS-00302: component '%1' must be declared").arg(path.back()));
             t.type = rt->types[size_t(i)];
+            if (size_t(i) < rt->numbers.size() && rt->numbers[size_t(i)].first > 0 &&
+                (t.type == otInteger || t.type == otFloat)) {
+                t.scaled = true;
+                t.precision = rt->numbers[size_t(i)].first;
+                t.scale = rt->numbers[size_t(i)].second;
+            }
             return t;
         }
         if (path.size() == 1) {
@@ -432,6 +439,12 @@ private:
                     t.size = a;
                 if (st == otFloat && u == QLatin1String("NUMBER") && b == 0)
                     t.integer = true;
+                if (st == otFloat && (u == QLatin1String("NUMBER") || u == QLatin1String("DECIMAL") ||
+                                      u == QLatin1String("NUMERIC"))) {
+                    t.scaled = true;
+                    t.precision = a;
+                    t.scale = b;
+                }
             }
             return t;
         }

@@ -1,6 +1,7 @@
 #include "db/local/rewriter.h"
 
 #include "db/local/clauses.h"
+#include "db/local/expressions.h"
 #include "db/local/typing.h"
 #include "db/types.h"
 
@@ -167,7 +168,7 @@ struct Rewriter {
         forms();
         setOperatorTypes();
         conversions();
-        concat();
+        operators();
         applyWraps();
         clauses();
         rownum();
@@ -367,10 +368,7 @@ struct Rewriter {
         for (int k = 0; k < int(s.size()); ++k) {
             const Token &x = at(k);
             bool afterDot = at(k - 1).op(".");
-            if (x.op("/")) {
-                // Oracle divides exactly; SQLite would truncate two integers
-                ed(k).before = QStringLiteral("* 1.0 ");
-            } else if (x.is(Token::String) && x.text == QLatin1String("''")) {
+            if (x.is(Token::String) && x.text == QLatin1String("''")) {
                 ed(k).out = QStringLiteral("NULL");
             } else if (x.is(Token::Bind)) {
                 QString n = x.text.mid(1).toUpper();
@@ -490,71 +488,23 @@ struct Rewriter {
         }
     }
 
-    // Operand bounds of a || chain (significant indices).
-    int primaryStart(int k) const {
-        if (at(k).word("END")) {  // CASE ... END
-            for (int j = k, depth = 0; j >= 0; --j) {
-                if (at(j).word("END"))
-                    ++depth;
-                else if (at(j).word("CASE") && --depth == 0)
-                    return j;
-            }
-        }
-        if (at(k).op(")")) {
-            int o = matchBack(k);
-            k = o;
-            if (at(k - 1).is(Token::Ident))
-                --k;
-            else
-                return k;
-        }
-        while (isName(at(k)) && at(k - 1).op(".") && isName(at(k - 2)))
-            k -= 2;
-        return k;
-    }
-    int primaryEnd(int k) const {
-        if (at(k).word("CASE")) {
-            for (int j = k, depth = 0; j < int(s.size()); ++j) {
-                if (at(j).word("CASE"))
-                    ++depth;
-                else if (at(j).word("END") && --depth == 0)
-                    return j;
-            }
-        }
-        if (at(k).op("(") || at(k).op("-") || at(k).op("+")) {
-            if (!at(k).op("("))
-                ++k;
-            else
-                return match(k);
-        }
-        while (isName(at(k)) && at(k + 1).op(".") && isName(at(k + 2)))
-            k += 2;
-        if (at(k).is(Token::Ident) && at(k + 1).op("("))
-            return match(k + 1);
-        return k;
-    }
-
-    void concat() {
-        int lastEnd = -1;
-        int chainStart = -1;
+    // Oracle's operators become calls (expressions.h): SQLite's own precedence
+    // and binary arithmetic would answer otherwise.
+    void operators() {
+        std::vector<const Token *> sig;
+        sig.reserve(s.size());
+        for (int i : s)
+            sig.push_back(&t[size_t(i)]);
+        const OperatorCalls calls = operatorCalls(sig, analyseExpressions(sig));
+        for (const auto &[k, text] : calls.replaced)
+            ed(k).out = text;
+        for (const auto &w : calls.wraps)
+            wraps.push_back({w.first, w.last, w.open, QStringLiteral(")"), 1});
         for (int k = 0; k < int(s.size()); ++k) {
-            if (!at(k).op("||"))
-                continue;
-            // An operand is missing at the start or the end of the text.
-            if (k == 0 || k + 1 >= int(s.size()))
+            if (at(k).op("||") && ed(k).out == at(k).text)
                 failAt(k, 936, QStringLiteral("missing expression"));
-            int ls = primaryStart(k - 1);
-            int re = primaryEnd(k + 1);
-            if (ls < 0 || re >= int(s.size()))
-                failAt(k, 936, QStringLiteral("missing expression"));
-            if (lastEnd != k - 1 || chainStart < 0) {
-                chainStart = ls;
-                wraps.push_back({ls, re, QStringLiteral("ora_cat("), QStringLiteral(")"), 1});
-            } else {
-                wraps.back().last = re;  // the chain goes on
-            }
-            ed(k).out = QStringLiteral(",");
-            lastEnd = re;
+            if (at(k).op("/") && ed(k).out == at(k).text)
+                ed(k).before = QStringLiteral("* 1.0 ");  // left unanalysed: never SQLite's whole division
         }
     }
 

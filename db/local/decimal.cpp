@@ -1,0 +1,371 @@
+#include "db/local/decimal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace vesk::db::local {
+
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr double powers10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+struct Pow10 {
+    u128 p[40];
+    constexpr Pow10() : p() {
+        p[0] = 1;
+        for (int i = 1; i < 40; ++i)
+            p[i] = p[i - 1] * 10;
+    }
+};
+constexpr Pow10 pow10;
+
+u128 magnitude(__int128 c) { return c < 0 ? u128(0) - u128(c) : u128(c); }
+__int128 withSign(u128 m, bool negative) { return negative ? -__int128(m) : __int128(m); }
+
+int digitsOf(u128 m) {
+    int d = 0;
+    while (d < 39 && m >= pow10.p[d])
+        ++d;
+    return d;  // 0 for zero
+}
+
+// m / 10^n rounded half away from zero.
+u128 dropDigits(u128 m, int n) {
+    if (n <= 0)
+        return m;
+    if (n > 39)
+        return 0;
+    const u128 p = pow10.p[n];
+    const u128 q = m / p, r = m % p;
+    return r >= p - r ? q + 1 : q;
+}
+
+// Keeps the coefficient within 38 digits.
+Decimal fit(u128 m, int exp, bool negative) {
+    while (m >= pow10.p[Decimal::maxDigits]) {
+        m = dropDigits(m, 1);
+        ++exp;
+    }
+    return {withSign(m, negative), exp};
+}
+
+// Both operands on one exponent, as fine as 38 digits allow.
+void align(Decimal &a, Decimal &b) {
+    if (a.exp == b.exp)
+        return;
+    Decimal &coarse = a.exp > b.exp ? a : b;
+    Decimal &fine = a.exp > b.exp ? b : a;
+    const int diff = coarse.exp - fine.exp;
+    const u128 cm = magnitude(coarse.coef);
+    if (cm == 0) {
+        coarse.exp = fine.exp;
+        return;
+    }
+    const int room = Decimal::maxDigits - digitsOf(cm);
+    const int up = diff < room ? diff : room;
+    coarse.coef *= __int128(pow10.p[up]);
+    coarse.exp -= up;
+    if (coarse.exp > fine.exp) {
+        const bool neg = fine.coef < 0;
+        fine.coef = withSign(dropDigits(magnitude(fine.coef), coarse.exp - fine.exp), neg);
+        fine.exp = coarse.exp;
+    }
+}
+
+} // namespace
+
+Decimal Decimal::fromDouble(double v) {
+    if (v == 0)
+        return {};
+    const double a = std::fabs(v);
+    if (a < 9007199254740992.0 && v == std::trunc(v))
+        return {__int128(int64_t(v)), 0};
+    // Money and quantities: a few places; the first scale that reads back is the shortest form.
+    if (a < 1e15 && a > 1e-7) {
+        for (int k = 1; k <= 22; ++k) {
+            const double y = v * powers10[k];
+            if (std::fabs(y) >= 1e15)
+                break;
+            const double r = std::nearbyint(y);
+            if (r / powers10[k] == v)
+                return {__int128(int64_t(r)), -k};
+        }
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    Decimal d;
+    parse(std::string_view(buf, size_t(res.ptr - buf)), d);
+    return d;
+}
+
+bool Decimal::parse(std::string_view s, Decimal &out) {
+    size_t i = 0, n = s.size();
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < n && blank(s[i]))
+        ++i;
+    while (n > i && blank(s[n - 1]))
+        --n;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    u128 m = 0;
+    int exp = 0, significant = 0, digits = 0, roundDigit = -1;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        ++digits;
+        if (significant == 0 && c == '0') {
+            if (point)
+                --exp;
+            continue;
+        }
+        if (significant < maxDigits) {
+            m = m * 10 + u128(c - '0');
+            ++significant;
+            if (point)
+                --exp;
+        } else {
+            if (roundDigit < 0)
+                roundDigit = c - '0';
+            if (!point)
+                ++exp;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool eneg = false;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            eneg = s[i++] == '-';
+        const size_t start = i;
+        int e = 0;
+        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i)
+            if (e < 100000)
+                e = e * 10 + (s[i] - '0');
+        if (i == start)
+            return false;
+        exp += eneg ? -e : e;
+    }
+    if (i != n)
+        return false;
+    if (roundDigit >= 5)
+        ++m;
+    out = m == 0 ? Decimal{} : fit(m, exp, negative);
+    return true;
+}
+
+Decimal Decimal::normalized() const {
+    if (coef == 0)
+        return {};
+    Decimal d = *this;
+    if (d.coef >= INT64_MIN && d.coef <= INT64_MAX) {
+        int64_t c = int64_t(d.coef);
+        while (c % 10 == 0) {
+            c /= 10;
+            ++d.exp;
+        }
+        d.coef = c;
+        return d;
+    }
+    while (d.coef % 10 == 0) {
+        d.coef /= 10;
+        ++d.exp;
+    }
+    return d;
+}
+
+bool Decimal::toInt(int64_t &out) const {
+    if (coef == 0) {
+        out = 0;
+        return true;
+    }
+    const Decimal d = exp == 0 ? *this : normalized();
+    if (d.exp < 0 || d.exp > 18)
+        return false;
+    const __int128 v = d.coef * __int128(pow10.p[d.exp]);
+    if (v < INT64_MIN || v > INT64_MAX)
+        return false;
+    out = int64_t(v);
+    return true;
+}
+
+double Decimal::toDouble() const {
+    if (coef == 0)
+        return 0;
+    const u128 m = magnitude(coef);
+    if (m < (u128(1) << 53) && exp >= -22 && exp <= 22) {
+        // both exact: one correctly rounded operation
+        const double c = double(coef);
+        return exp >= 0 ? c * powers10[exp] : c / powers10[-exp];
+    }
+    const std::string s = toString();
+    double v = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec == std::errc::result_out_of_range)
+        return exp > 0 ? (coef < 0 ? -HUGE_VAL : HUGE_VAL) : 0.0;
+    return v;
+}
+
+std::string Decimal::toString() const {
+    u128 m = magnitude(coef);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(m % 10)));
+        m /= 10;
+    } while (m != 0);
+    std::string s = coef < 0 ? "-" : "";
+    s += digits;
+    if (exp != 0)
+        s += "E" + std::to_string(exp);
+    return s;
+}
+
+Decimal negate(Decimal a) { return {-a.coef, a.exp}; }
+
+Decimal add(Decimal a, Decimal b) {
+    if (b.coef == 0)
+        return a;
+    if (a.coef == 0)
+        return b;
+    align(a, b);
+    __int128 sum;
+    if (__builtin_add_overflow(a.coef, b.coef, &sum)) {
+        a = fit(dropDigits(magnitude(a.coef), 1), a.exp + 1, a.coef < 0);
+        b = fit(dropDigits(magnitude(b.coef), 1), b.exp + 1, b.coef < 0);
+        sum = a.coef + b.coef;
+    }
+    return fit(magnitude(sum), a.exp, sum < 0);
+}
+
+Decimal sub(Decimal a, Decimal b) { return add(a, negate(b)); }
+
+Decimal mul(Decimal a, Decimal b) {
+    if (a.coef == 0 || b.coef == 0)
+        return {};
+    u128 x = magnitude(a.coef), y = magnitude(b.coef), p;
+    int exp = a.exp + b.exp;
+    while (__builtin_mul_overflow(x, y, &p)) {
+        // beyond 38 digits: give up the last digit of the longer operand
+        if (x > y)
+            x = dropDigits(x, 1);
+        else
+            y = dropDigits(y, 1);
+        ++exp;
+    }
+    return fit(p, exp, (a.coef < 0) != (b.coef < 0));
+}
+
+Decimal div(Decimal a, Decimal b) {
+    if (a.coef == 0)
+        return {};
+    u128 x = magnitude(a.coef), y = magnitude(b.coef);
+    int exp = a.exp - b.exp;
+    while (y >= pow10.p[Decimal::maxDigits - 1]) {  // keeps remainder * 10 within 128 bits
+        y = dropDigits(y, 1);
+        --exp;
+    }
+    const int ydigits = digitsOf(y);
+    u128 q = x / y, r = x % y;
+    while (r != 0) {
+        const int qd = digitsOf(q);
+        int k = Decimal::maxDigits - (qd > ydigits ? qd : ydigits);
+        if (k <= 0)
+            break;
+        r *= pow10.p[k];
+        q = q * pow10.p[k] + r / y;
+        r %= y;
+        exp -= k;
+    }
+    if (r != 0 && r >= y - r)
+        ++q;
+    return fit(q, exp, (a.coef < 0) != (b.coef < 0));
+}
+
+Decimal truncTo(Decimal a, int places) {
+    const int target = -places;
+    if (a.exp >= target || a.coef == 0)
+        return a;
+    const int n = target - a.exp;
+    if (n > 38)
+        return {};
+    return {a.coef / __int128(pow10.p[n]), target};
+}
+
+Decimal roundTo(Decimal a, int places) {
+    const int target = -places;
+    if (a.exp >= target || a.coef == 0)
+        return a;
+    const u128 m = dropDigits(magnitude(a.coef), target - a.exp);
+    return m == 0 ? Decimal{} : fit(m, target, a.coef < 0);
+}
+
+Decimal mod(Decimal a, Decimal b) {
+    if (b.coef == 0)
+        return a;
+    Decimal x = a, y = b;
+    align(x, y);
+    if (x.exp == std::min(a.exp, b.exp))  // aligned without rounding either
+        return {x.coef % y.coef, x.exp};
+    return sub(a, mul(b, truncTo(div(a, b), 0)));
+}
+
+Decimal floorOf(Decimal a) {
+    Decimal t = truncTo(a, 0);
+    if (a.coef < 0 && compare(t, a) != 0)
+        t = sub(t, Decimal::fromInt(1));
+    return t;
+}
+
+Decimal ceilOf(Decimal a) {
+    Decimal t = truncTo(a, 0);
+    if (a.coef > 0 && compare(t, a) != 0)
+        t = add(t, Decimal::fromInt(1));
+    return t;
+}
+
+int compare(Decimal a, Decimal b) {
+    if ((a.coef < 0) != (b.coef < 0) || a.coef == 0 || b.coef == 0) {
+        const int sa = a.coef < 0 ? -1 : a.coef > 0, sb = b.coef < 0 ? -1 : b.coef > 0;
+        return sa < sb ? -1 : sa > sb;
+    }
+    const __int128 d = sub(a, b).coef;
+    return d < 0 ? -1 : d > 0;
+}
+
+bool powerInt(Decimal a, int64_t n, Decimal &out) {
+    if (n < 0) {
+        if (a.coef == 0 || n == INT64_MIN)
+            return false;
+        Decimal p;
+        if (!powerInt(a, -n, p))
+            return false;
+        out = div(Decimal::fromInt(1), p);
+        return true;
+    }
+    Decimal result = Decimal::fromInt(1), base = a;
+    while (n > 0) {
+        if (n & 1)
+            result = mul(result, base);
+        n >>= 1;
+        if (n > 0)
+            base = mul(base, base);
+        if (std::abs(result.exp) > 200 || std::abs(base.exp) > 200)
+            return false;
+    }
+    out = result;
+    return true;
+}
+
+} // namespace vesk::db::local

@@ -1,0 +1,279 @@
+#include "db/local/expressions.h"
+
+#include <QSet>
+#include <set>
+
+namespace vesk::db::local {
+
+namespace {
+
+// Words that are never an operand: an operator after one of them is unary.
+bool clauseWord(const Token &x) {
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char *k :
+             {"SELECT", "FROM", "WHERE", "AND", "OR", "NOT", "THEN", "ELSE", "WHEN", "END", "IS", "IN", "LIKE",
+              "BETWEEN", "AS", "BY", "ON", "ASC", "DESC", "DISTINCT", "UNIQUE", "ALL", "ANY", "SOME", "EXISTS",
+              "PRIOR", "ESCAPE", "UNION", "MINUS", "INTERSECT", "EXCEPT", "HAVING", "GROUP", "ORDER", "RETURN",
+              "RETURNING", "DEFAULT", "VALUES", "SET", "INTO", "USING", "CONNECT", "START", "WITH", "JOIN", "LEFT",
+              "RIGHT", "FULL", "INNER", "OUTER", "CROSS", "NATURAL", "UPDATE", "DELETE", "INSERT", "TABLE", "FOR",
+              "OF", "NOWAIT", "NULLS", "PARTITION", "OVER", "ROWS", "RANGE", "CASE", "INTERVAL", "MERGE",
+              "MATCHED", "BEGIN", "DECLARE", "IF", "ELSIF", "LOOP", "WHILE", "EXIT", "CHECK", "CONSTRAINT",
+              "PRIMARY", "REFERENCES", "LIMIT", "OFFSET", "FETCH", "KEEP", "WITHIN", "CREATE", "ALTER", "DROP",
+              "GRANT", "REVOKE", "TO"})
+            w.insert(QLatin1String(k));
+        return w;
+    }();
+    return x.is(Token::Ident) && words.contains(x.upper());
+}
+
+struct Analyser {
+    const std::vector<const Token *> &s;
+    const int n;
+    std::vector<int> pair;  // matching ( ) and CASE END
+    std::vector<Operation> out;
+
+    explicit Analyser(const std::vector<const Token *> &sig) : s(sig), n(int(sig.size())) { brackets(); }
+
+    const Token &at(int k) const {
+        static const Token none{Token::Space, 0, QString()};
+        return k >= 0 && k < n ? *s[size_t(k)] : none;
+    }
+    int match(int k) const { return k >= 0 && k < n ? pair[size_t(k)] : -1; }
+    static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
+    bool operandName(int k) const { return at(k).is(Token::Quoted) || (at(k).is(Token::Ident) && !clauseWord(at(k))); }
+
+    void brackets() {
+        pair.assign(size_t(n), -1);
+        std::vector<int> open, cases;
+        for (int k = 0; k < n; ++k) {
+            const Token &x = at(k);
+            if (x.op("(")) {
+                open.push_back(k);
+            } else if (x.op(")") && !open.empty()) {
+                pair[size_t(k)] = open.back();
+                pair[size_t(open.back())] = k;
+                open.pop_back();
+            } else if (x.word("CASE")) {
+                cases.push_back(k);
+            } else if (x.word("END") && !cases.empty() && !at(k + 1).word("IF") && !at(k + 1).word("LOOP")) {
+                pair[size_t(k)] = cases.back();
+                pair[size_t(cases.back())] = k;
+                cases.pop_back();
+            }
+        }
+    }
+
+    static bool sign(const Token &x) { return x.op("-") || x.op("+"); }
+    static bool binary(const Token &x) { return x.op("+") || x.op("-") || x.op("*") || x.op("/") || x.op("||"); }
+    // The last token of an operand: ")" , a literal, a bind or a name.
+    bool operandEnd(int k) const {
+        const Token &x = at(k);
+        return x.op(")") || x.is(Token::String) || x.is(Token::Number) || x.is(Token::Bind) || operandName(k) ||
+               (x.word("END") && match(k) >= 0) || x.op("*");
+    }
+    bool outerMark(int k) const { return at(k).op("(") && at(k + 1).op("+") && at(k + 2).op(")"); }
+
+    // Everything inside a bracketed range is analysed on its own.
+    void inside(int open, int close) {
+        if (open >= 0 && close > open + 1)
+            scan(open + 1, close - 1);
+    }
+
+    // The last token of the primary at k, -1 when no operand starts there.
+    int primary(int k, int to) {
+        const Token &x = at(k);
+        if (k > to)
+            return -1;
+        if (x.is(Token::String) || x.is(Token::Number))
+            return k;
+        if (x.is(Token::Bind)) {  // :NEW.column
+            int q = k;
+            while (q + 2 <= to && at(q + 1).op(".") && isName(at(q + 2)))
+                q += 2;
+            return q;
+        }
+        if (x.op("(")) {
+            const int m = match(k);
+            if (m < 0 || m > to)
+                return -1;
+            inside(k, m);
+            return m;
+        }
+        if (x.word("CASE")) {
+            const int m = match(k);
+            if (m < 0 || m > to)
+                return -1;
+            inside(k, m);
+            return m;
+        }
+        if ((x.word("DATE") || x.word("TIMESTAMP")) && at(k + 1).is(Token::String) && k + 1 <= to)
+            return k + 1;
+        if (x.word("INTERVAL") && at(k + 1).is(Token::String) && k + 2 <= to && at(k + 2).is(Token::Ident)) {
+            int q = k + 2;
+            if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
+                q = match(q + 1);
+            if (at(q + 1).word("TO") && at(q + 2).is(Token::Ident) && q + 2 <= to) {
+                q += 2;
+                if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
+                    q = match(q + 1);
+            }
+            return q;
+        }
+        if (!operandName(k))
+            return -1;
+        int q = k;
+        while (q + 2 <= to && at(q + 1).op(".") && (isName(at(q + 2)) || at(q + 2).op("*")))
+            q += 2;
+        if (at(q).op("*"))  // t.*
+            return q;
+        while (q + 2 <= to && at(q + 1).op("%") && at(q + 2).is(Token::Ident))  // cur%ROWCOUNT
+            q += 2;
+        if (q + 3 <= to && outerMark(q + 1))
+            return q + 3;
+        if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to) {
+            inside(q + 1, match(q + 1));
+            q = match(q + 1);
+            // analytic and ordered-set clauses belong to the call
+            for (;;) {
+                if ((at(q + 1).word("OVER") || at(q + 1).word("KEEP")) && at(q + 2).op("(") && match(q + 2) <= to &&
+                    match(q + 2) > 0) {
+                    inside(q + 2, match(q + 2));
+                    q = match(q + 2);
+                } else if (at(q + 1).word("WITHIN") && at(q + 2).word("GROUP") && at(q + 3).op("(") &&
+                           match(q + 3) > 0 && match(q + 3) <= to) {
+                    inside(q + 3, match(q + 3));
+                    q = match(q + 3);
+                } else {
+                    break;
+                }
+            }
+        }
+        return q;
+    }
+
+    struct Node {
+        int first, last;
+    };
+
+    // A unary expression at k; its range, or last -1 when none starts there.
+    Node unary(int k, int to) {
+        if (sign(at(k))) {
+            const Node inner = unary(k + 1, to);
+            if (inner.last < 0)
+                return {k, -1};
+            out.push_back({at(k).op("-") ? Operation::Neg : Operation::Plus, k, k, inner.last});
+            return {k, inner.last};
+        }
+        return {k, primary(k, to)};
+    }
+
+    static Operation::Kind kindOf(const Token &x) {
+        if (x.op("+"))
+            return Operation::Add;
+        if (x.op("-"))
+            return Operation::Sub;
+        if (x.op("*"))
+            return Operation::Mul;
+        if (x.op("/"))
+            return Operation::Div;
+        return Operation::Cat;
+    }
+
+    // An operator chain at k: its last token, -1 when none starts there.
+    int chain(int k, int to) {
+        const size_t mark = out.size();
+        Node left = unary(k, to);
+        if (left.last < 0) {
+            out.resize(mark);
+            return -1;
+        }
+        // operands and operators of this level, then * and / before + - ||
+        std::vector<Node> terms{left};
+        std::vector<int> ops;
+        int p = left.last + 1;
+        while (p < to && binary(at(p))) {
+            const size_t before = out.size();
+            const Node right = unary(p + 1, to);
+            if (right.last < 0) {
+                out.resize(before);
+                break;
+            }
+            ops.push_back(p);
+            terms.push_back(right);
+            p = right.last + 1;
+        }
+        // multiplicative runs fold first, left to right
+        std::vector<Node> sums{terms[0]};
+        std::vector<int> sumOps;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const Token &o = at(ops[i]);
+            if (o.op("*") || o.op("/")) {
+                Node &l = sums.back();
+                out.push_back({kindOf(o), ops[i], l.first, terms[i + 1].last});
+                l.last = terms[i + 1].last;
+            } else {
+                sumOps.push_back(ops[i]);
+                sums.push_back(terms[i + 1]);
+            }
+        }
+        for (size_t i = 0; i < sumOps.size(); ++i)
+            out.push_back({kindOf(at(sumOps[i])), sumOps[i], sums[0].first, sums[i + 1].last});
+        return terms.back().last;
+    }
+
+    void scan(int from, int to) {
+        for (int k = from; k <= to; ++k) {
+            if (at(k).op("*") || at(k).op("/") || at(k).op("||"))
+                continue;
+            if (sign(at(k)) && k > from && operandEnd(k - 1))
+                continue;  // an operator left over by a construct not analysed
+            const int e = chain(k, to);
+            if (e >= k)
+                k = e;
+        }
+    }
+};
+
+} // namespace
+
+std::vector<Operation> analyseExpressions(const std::vector<const Token *> &sig) {
+    Analyser a(sig);
+    a.scan(0, int(sig.size()) - 1);
+    return std::move(a.out);
+}
+
+OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::vector<Operation> &ops) {
+    OperatorCalls calls;
+    // a || b || c is one call: the inner concatenation of a run joins the outer one
+    std::set<std::pair<int, int>> cats;
+    for (const Operation &o : ops)
+        if (o.kind == Operation::Cat)
+            cats.insert({o.first, o.last});
+    std::set<std::pair<int, int>> absorbed;
+    for (const Operation &o : ops)
+        if (o.kind == Operation::Cat && cats.count({o.first, o.op - 1}))
+            absorbed.insert({o.first, o.op - 1});
+    for (const Operation &o : ops) {
+        switch (o.kind) {
+        case Operation::Plus:
+            calls.replaced.push_back({o.op, QString()});
+            break;
+        case Operation::Neg:
+            if (o.last == o.op + 1 && sig[size_t(o.last)]->is(Token::Number))
+                break;
+            calls.replaced.push_back({o.op, QString()});
+            calls.wraps.push_back({o.op, o.last, QStringLiteral("ora_neg(")});
+            break;
+        default: {
+            static const char *names[] = {"ora_add(", "ora_sub(", "ora_mul(", "ora_div(", "ora_cat("};
+            calls.replaced.push_back({o.op, QStringLiteral(",")});
+            if (o.kind != Operation::Cat || !absorbed.count({o.first, o.last}))
+                calls.wraps.push_back({o.first, o.last, QLatin1String(names[o.kind])});
+        }
+        }
+    }
+    return calls;
+}
+
+} // namespace vesk::db::local

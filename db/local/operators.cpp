@@ -1,0 +1,261 @@
+#include "db/local/operators.h"
+
+#include "db/types.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vesk::db::local {
+
+namespace {
+
+[[noreturn]] void fail(int code, const char *text) {
+    throw EOracleError(code, EOracleError::format(code, QString::fromLatin1(text)));
+}
+
+void reportError(sqlite3_context *ctx, const EOracleError &e) {
+    const QByteArray m = e.Message().toUtf8();
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+enum class Op { Add, Sub, Mul, Div };
+
+// Both integers: 64-bit arithmetic while it does not overflow.
+bool integerFast(Op op, sqlite3_int64 x, sqlite3_int64 y, sqlite3_int64 &r) {
+    switch (op) {
+    case Op::Add:
+        return !__builtin_add_overflow(x, y, &r);
+    case Op::Sub:
+        return !__builtin_sub_overflow(x, y, &r);
+    case Op::Mul:
+        return !__builtin_mul_overflow(x, y, &r);
+    case Op::Div:
+        if (y == 0 || (x == INT64_MIN && y == -1) || x % y != 0)
+            return false;
+        r = x / y;
+        return true;
+    }
+    return false;
+}
+
+Decimal apply(Op op, const Decimal &a, const Decimal &b) {
+    switch (op) {
+    case Op::Add:
+        return add(a, b);
+    case Op::Sub:
+        return sub(a, b);
+    case Op::Mul:
+        return mul(a, b);
+    case Op::Div:
+        if (b.isZero())
+            fail(1476, "divisor is equal to zero");
+        return div(a, b);
+    }
+    return {};
+}
+
+template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
+    const int tx = sqlite3_value_type(a[0]), ty = sqlite3_value_type(a[1]);
+    if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) {
+        sqlite3_int64 r;
+        if (integerFast(op, sqlite3_value_int64(a[0]), sqlite3_value_int64(a[1]), r)) {
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    try {
+        Decimal x, y;
+        const bool hasX = numberArg(a[0], x);
+        const bool hasY = numberArg(a[1], y);
+        if (!hasX || !hasY) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumber(ctx, apply(op, x, y));
+    } catch (const EOracleError &e) {
+        reportError(ctx, e);
+    }
+}
+
+void fNeg(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) != INT64_MIN) {
+        sqlite3_result_int64(ctx, -sqlite3_value_int64(a[0]));
+        return;
+    }
+    if (sqlite3_value_type(a[0]) == SQLITE_FLOAT) {
+        sqlite3_result_double(ctx, -sqlite3_value_double(a[0]));
+        return;
+    }
+    try {
+        Decimal x;
+        if (!numberArg(a[0], x))
+            sqlite3_result_null(ctx);
+        else
+            resultNumber(ctx, negate(x));
+    } catch (const EOracleError &e) {
+        reportError(ctx, e);
+    }
+}
+
+// SUM and AVG in decimal; whole values add in 64 bits until they overflow.
+// SQLite's aggregate memory is aligned for 64 bits only: the decimal is kept in two halves.
+struct Sum {
+    sqlite3_int64 whole = 0;
+    std::uint64_t low = 0, high = 0;
+    int exp = 0;
+    sqlite3_int64 count = 0;
+    bool decimal = false;
+    bool failed = false;
+
+    void step(sqlite3_value *v, int sign) {
+        if (sqlite3_value_type(v) == SQLITE_INTEGER && !decimal) {
+            const sqlite3_int64 x = sqlite3_value_int64(v);
+            if (!(sign > 0 ? __builtin_add_overflow(whole, x, &whole) : __builtin_sub_overflow(whole, x, &whole))) {
+                count += sign;
+                return;
+            }
+        }
+        Decimal x;
+        if (!numberArg(v, x))
+            return;
+        const Decimal now = total();
+        set(sign > 0 ? add(now, x) : sub(now, x));
+        decimal = true;
+        count += sign;
+    }
+    Decimal total() const {
+        if (!decimal)
+            return Decimal::fromInt(whole);
+        return {__int128((static_cast<unsigned __int128>(high) << 64) | low), exp};
+    }
+    void set(const Decimal &d) {
+        const auto bits = static_cast<unsigned __int128>(d.coef);
+        low = std::uint64_t(bits);
+        high = std::uint64_t(bits >> 64);
+        exp = d.exp;
+    }
+};
+
+Sum *sumOf(sqlite3_context *ctx, bool create) {
+    return static_cast<Sum *>(sqlite3_aggregate_context(ctx, create ? int(sizeof(Sum)) : 0));
+}
+
+void sumStep(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL)
+        return;
+    Sum *s = sumOf(ctx, true);
+    if (!s || s->failed)
+        return;
+    try {
+        s->step(a[0], 1);
+    } catch (const EOracleError &e) {
+        s->failed = true;
+        reportError(ctx, e);
+    }
+}
+
+void sumInverse(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL)
+        return;
+    Sum *s = sumOf(ctx, true);
+    if (!s || s->failed)
+        return;
+    try {
+        s->step(a[0], -1);
+    } catch (const EOracleError &e) {
+        s->failed = true;
+        reportError(ctx, e);
+    }
+}
+
+template <bool average> void sumValue(sqlite3_context *ctx) {
+    const Sum *s = sumOf(ctx, false);
+    if (!s || s->count == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (s->failed)
+        return;
+    try {
+        if (!average && !s->decimal)
+            sqlite3_result_int64(ctx, s->whole);
+        else
+            resultNumber(ctx, average ? div(s->total(), Decimal::fromInt(s->count)) : s->total());
+    } catch (const EOracleError &e) {
+        reportError(ctx, e);
+    }
+}
+
+template <bool average> void sumFinal(sqlite3_context *ctx) {
+    const Sum *s = sumOf(ctx, false);
+    if (s && s->failed)
+        return;
+    sumValue<average>(ctx);
+}
+
+} // namespace
+
+bool numberArg(sqlite3_value *v, Decimal &out) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        out = Decimal::fromInt(sqlite3_value_int64(v));
+        return true;
+    case SQLITE_FLOAT:
+        out = Decimal::fromDouble(sqlite3_value_double(v));
+        return true;
+    case SQLITE_TEXT: {
+        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        if (!Decimal::parse(std::string_view(p, size_t(sqlite3_value_bytes(v))), out))
+            fail(1722, "invalid number");
+        return true;
+    }
+    default:
+        fail(932, "inconsistent datatypes: expected NUMBER got BINARY");
+    }
+}
+
+void resultNumber(sqlite3_context *ctx, const Decimal &d) {
+    int64_t whole;
+    if (d.toInt(whole)) {
+        sqlite3_result_int64(ctx, whole);
+        return;
+    }
+    const double r = d.toDouble();
+    if (!std::isfinite(r))
+        fail(1426, "numeric overflow");
+    sqlite3_result_double(ctx, r);
+}
+
+Decimal decimalOf(const QVariant &number) {
+    if (number.typeId() == QMetaType::Double || number.typeId() == QMetaType::Float)
+        return Decimal::fromDouble(number.toDouble());
+    return Decimal::fromInt(number.toLongLong());
+}
+
+QVariant numberOf(const Decimal &d) {
+    int64_t whole;
+    if (d.toInt(whole))
+        return qlonglong(whole);
+    const double r = d.toDouble();
+    if (!std::isfinite(r))
+        fail(1426, "numeric overflow");
+    return r;
+}
+
+void registerOperators(sqlite3 *db, LocalConnection *c) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "ora_add", 2, flags, c, arithmetic<Op::Add>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_sub", 2, flags, c, arithmetic<Op::Sub>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_mul", 2, flags, c, arithmetic<Op::Mul>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_div", 2, flags, c, arithmetic<Op::Div>, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_neg", 1, flags, c, fNeg, nullptr, nullptr, nullptr);
+    // SQLite's own SUM and AVG add in binary; these take their place.
+    sqlite3_create_window_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, sumStep, sumFinal<false>,
+                                   sumValue<false>, sumInverse, nullptr);
+    sqlite3_create_window_function(db, "avg", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, sumStep, sumFinal<true>,
+                                   sumValue<true>, sumInverse, nullptr);
+}
+
+} // namespace vesk::db::local

@@ -225,13 +225,6 @@ void fCurrval(sqlite3_context *ctx, int, sqlite3_value **a) {
     sqlite3_result_int64(ctx, c->currval.value(k));
 }
 
-void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += text(a[i]);
-    resultText(ctx, s);
-}
-
 // Oracle's LIKE: case-sensitive; "%" any run, "_" any one character; the
 // escape character takes the next "%", "_" or itself literally. SQLite calls
 // like(pattern, value[, escape]).
@@ -830,7 +823,7 @@ const Fn builtins[] = {
     // format) can be neither indexed nor computed once for every session.
     {"ora_sysdate", 0, fSysdate, false},   {"ora_user", 0, fUser, false},
     {"ora_uid", 0, fUid, false},            {"ora_nextval", 2, fNextval, false},
-    {"ora_currval", 2, fCurrval, false},   {"ora_cat", -1, fCat, true},
+    {"ora_currval", 2, fCurrval, false},
     {"like", 2, fLike, true},              {"like", 3, fLike, true},
     {"nvl", 2, fNvl, true},                {"nvl2", 3, fNvl2, true},
     {"decode", -1, fDecode, true},         {"instr", 2, fInstr, true},

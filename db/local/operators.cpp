@@ -1,5 +1,9 @@
 #include "db/local/operators.h"
 
+#include "db/local/connection.h"
+#include "db/local/conversions.h"
+#include "db/local/oraformat.h"
+#include "db/local/values.h"
 #include "db/types.h"
 
 #include <cmath>
@@ -54,6 +58,38 @@ Decimal apply(Op op, const Decimal &a, const Decimal &b) {
     return {};
 }
 
+// Oracle's date arithmetic: a date plus or minus days is a date (whole
+// seconds), a date minus a date the days between them; nothing else takes a date.
+void dateArithmetic(sqlite3_context *ctx, Op op, sqlite3_value *x, sqlite3_value *y) {
+    const bool dx = isDate(x), dy = isDate(y);
+    if (sqlite3_value_type(x) == SQLITE_NULL || sqlite3_value_type(y) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (dx && dy && op == Op::Add)
+        fail(975, "date + date not allowed");
+    if (dx && dy && op == Op::Sub) {
+        const Decimal seconds = Decimal::fromInt(dateSeconds(x) - dateSeconds(y));
+        resultNumber(ctx, div(seconds, Decimal::fromInt(secondsPerDay)));
+        return;
+    }
+    if (op == Op::Mul || op == Op::Div || (op == Op::Sub && dy))
+        fail(932, "inconsistent datatypes: expected NUMBER got DATE");
+    Decimal days;
+    if (!numberArg(dx ? y : x, days)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int64_t seconds;
+    if (!roundTo(mul(days, Decimal::fromInt(secondsPerDay)), 0).toInt(seconds))
+        fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    const qint64 base = dateSeconds(dx ? x : y);
+    qint64 result;
+    if (op == Op::Sub ? __builtin_sub_overflow(base, seconds, &result) : __builtin_add_overflow(base, seconds, &result))
+        fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    resultDate(ctx, result);
+}
+
 template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
     const int tx = sqlite3_value_type(a[0]), ty = sqlite3_value_type(a[1]);
     if (tx == SQLITE_INTEGER && ty == SQLITE_INTEGER) {
@@ -64,6 +100,12 @@ template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
         }
     }
     try {
+        if (tx == SQLITE_BLOB || ty == SQLITE_BLOB) {
+            if (isDate(a[0]) || isDate(a[1])) {
+                dateArithmetic(ctx, op, a[0], a[1]);
+                return;
+            }
+        }
         Decimal x, y;
         const bool hasX = numberArg(a[0], x);
         const bool hasY = numberArg(a[1], y);
@@ -78,6 +120,11 @@ template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
 }
 
 void fNeg(sqlite3_context *ctx, int, sqlite3_value **a) {
+    if (isDate(a[0])) {
+        reportError(ctx, EOracleError(932, EOracleError::format(932, QStringLiteral(
+                                                                      "inconsistent datatypes: expected NUMBER got DATE"))));
+        return;
+    }
     if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_int64(a[0]) != INT64_MIN) {
         sqlite3_result_int64(ctx, -sqlite3_value_int64(a[0]));
         return;
@@ -95,6 +142,37 @@ void fNeg(sqlite3_context *ctx, int, sqlite3_value **a) {
     } catch (const EOracleError &e) {
         reportError(ctx, e);
     }
+}
+
+// || joins Oracle's texts: a number as TO_CHAR writes it, a date in the
+// session's format, NULL as nothing; nothing at all is NULL.
+void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    QString s;
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value *v = a[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_FLOAT:
+            s += numberText(sqlite3_value_double(v));
+            break;
+        case SQLITE_BLOB:
+            if (isDate(v)) {
+                const auto *c = static_cast<const LocalConnection *>(sqlite3_user_data(ctx));
+                s += dateToText(*c, fromJulianSeconds(dateSeconds(v)));
+                break;
+            }
+            [[fallthrough]];
+        default:
+            s += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        }
+    }
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 // SUM and AVG in decimal; whole values add in 64 bits until they overflow.
@@ -212,6 +290,8 @@ bool numberArg(sqlite3_value *v, Decimal &out) {
         return true;
     }
     default:
+        if (isDate(v))
+            fail(932, "inconsistent datatypes: expected NUMBER got DATE");
         fail(932, "inconsistent datatypes: expected NUMBER got BINARY");
     }
 }
@@ -251,6 +331,8 @@ void registerOperators(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_mul", 2, flags, c, arithmetic<Op::Mul>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_div", 2, flags, c, arithmetic<Op::Div>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_neg", 1, flags, c, fNeg, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_cat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, c, fCat, nullptr, nullptr,
+                               nullptr);
     // SQLite's own SUM and AVG add in binary; these take their place.
     sqlite3_create_window_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, sumStep, sumFinal<false>,
                                    sumValue<false>, sumInverse, nullptr);

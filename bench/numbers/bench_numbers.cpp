@@ -5,6 +5,7 @@
 // operators and aggregates). Five runs of each, interleaved; prints min and
 // median of both, the ratio of the medians, and both answers (the local one
 // is exact, the plain one may be off in the last places).
+#include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
 
@@ -21,6 +22,8 @@ using namespace vesk::db;
 namespace {
 
 const char *const kQuery = "select sum(a * b + c), avg(a - c / 4) from nums";
+// SQLite divides two integers as integers: the peer says 4.0 to do the same work.
+const char *const kPlainQuery = "select sum(a * b + c), avg(a - c / 4.0) from nums";
 
 double runLocal(TOracleSession &s, QString &answer) {
     QElapsedTimer t;
@@ -36,7 +39,7 @@ double runPlain(sqlite3 *db, QString &answer) {
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, kPlainQuery, -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
         std::exit(1);
     }

@@ -1,6 +1,7 @@
 #include "db/local/decimal.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -43,6 +44,28 @@ u128 dropDigits(u128 m, int n) {
     const u128 p = pow10.p[n];
     const u128 q = m / p, r = m % p;
     return r >= p - r ? q + 1 : q;
+}
+
+// Trailing zeros of m moved into exp, a few divisions whatever their number.
+void stripZeros(u128 &m, int &exp) {
+    if (m == 0 || (m >> 64 == 0 ? uint64_t(m) % 10 != 0 : m % 10 != 0))
+        return;
+    for (int step : {16, 8, 4, 2, 1}) {
+        if (m >> 64 == 0) {
+            uint64_t v = uint64_t(m);
+            const uint64_t p = uint64_t(pow10.p[step]);
+            while (v % p == 0) {
+                v /= p;
+                exp += step;
+            }
+            m = v;
+            continue;
+        }
+        while (m % pow10.p[step] == 0) {
+            m /= pow10.p[step];
+            exp += step;
+        }
+    }
 }
 
 // Keeps the coefficient within 38 digits.
@@ -92,7 +115,8 @@ Decimal Decimal::fromDouble(double v) {
             if (std::fabs(y) >= 1e15)
                 break;
             const double r = std::nearbyint(y);
-            if (r / powers10[k] == v)
+            // a decimal that reads back lies within a few ulps of y: test only those
+            if (std::fabs(y - r) <= std::fabs(y) * 5e-16 && r / powers10[k] == v)
                 return {__int128(int64_t(r)), -k};
         }
     }
@@ -169,21 +193,10 @@ bool Decimal::parse(std::string_view s, Decimal &out) {
 Decimal Decimal::normalized() const {
     if (coef == 0)
         return {};
-    Decimal d = *this;
-    if (d.coef >= INT64_MIN && d.coef <= INT64_MAX) {
-        int64_t c = int64_t(d.coef);
-        while (c % 10 == 0) {
-            c /= 10;
-            ++d.exp;
-        }
-        d.coef = c;
-        return d;
-    }
-    while (d.coef % 10 == 0) {
-        d.coef /= 10;
-        ++d.exp;
-    }
-    return d;
+    u128 m = magnitude(coef);
+    int e = exp;
+    stripZeros(m, e);
+    return {withSign(m, coef < 0), e};
 }
 
 bool Decimal::toInt(int64_t &out) const {
@@ -192,7 +205,7 @@ bool Decimal::toInt(int64_t &out) const {
         return true;
     }
     const Decimal d = exp == 0 ? *this : normalized();
-    if (d.exp < 0 || d.exp > 18)
+    if (d.exp < 0 || d.exp > 18 || digitsOf(magnitude(d.coef)) + d.exp > 19)
         return false;
     const __int128 v = d.coef * __int128(pow10.p[d.exp]);
     if (v < INT64_MIN || v > INT64_MAX)
@@ -209,6 +222,28 @@ double Decimal::toDouble() const {
         // both exact: one correctly rounded operation
         const double c = double(coef);
         return exp >= 0 ? c * powers10[exp] : c / powers10[-exp];
+    }
+    if (exp >= -27 && exp <= 27) {
+        // 19 digits and a power of ten are exact in a long double: one rounding there, one to double
+        u128 c = m;
+        int e = exp;
+        const int extra = digitsOf(c) - 19;
+        if (extra > 0) {
+            c = dropDigits(c, extra);
+            e += extra;
+        }
+        if (e >= -27 && e <= 27) {
+            static const auto powers = [] {
+                std::array<long double, 28> t{};
+                t[0] = 1;
+                for (size_t i = 1; i < t.size(); ++i)
+                    t[i] = t[i - 1] * 10;
+                return t;
+            }();
+            const long double p = powers[size_t(e < 0 ? -e : e)];
+            const long double v = e >= 0 ? (long double)uint64_t(c) * p : (long double)uint64_t(c) / p;
+            return coef < 0 ? -double(v) : double(v);
+        }
     }
     const std::string s = toString();
     double v = 0;
@@ -276,6 +311,29 @@ Decimal div(Decimal a, Decimal b) {
         y = dropDigits(y, 1);
         --exp;
     }
+    if (x >> 64 == 0 && y >> 64 == 0) {
+        // short operands: 64-bit long division while the quotient stays within 18 digits
+        const uint64_t xs = uint64_t(x), ys = uint64_t(y);
+        uint64_t q = xs / ys, r = xs % ys;
+        int e = exp;
+        const int yd = digitsOf(y);
+        while (r != 0) {
+            const int qd = digitsOf(q);
+            const int k = 18 - (qd > yd ? qd : yd);
+            if (k <= 0)
+                break;
+            const uint64_t p = uint64_t(pow10.p[k]);
+            r *= p;
+            q = q * p + r / ys;
+            r %= ys;
+            e -= k;
+        }
+        if (r == 0) {  // exact; otherwise the 38-digit way below
+            u128 m = q;
+            stripZeros(m, e);
+            return fit(m, e, (a.coef < 0) != (b.coef < 0));
+        }
+    }
     const int ydigits = digitsOf(y);
     u128 q = x / y, r = x % y;
     while (r != 0) {
@@ -290,6 +348,7 @@ Decimal div(Decimal a, Decimal b) {
     }
     if (r != 0 && r >= y - r)
         ++q;
+    stripZeros(q, exp);
     return fit(q, exp, (a.coef < 0) != (b.coef < 0));
 }
 

@@ -250,5 +250,28 @@ TEST_F(Rewriter, ConcatenationWithoutItsOperandIsAnError) {
         EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QString::fromLatin1(code)) << sql;
 }
 
+// Signs and stars that are no operators stay what they are beside the operators
+// that become calls: SELECT *, t.*, COUNT(*), (+), exponents, hints, CASE,
+// subqueries, analytic calls.
+TEST_F(Rewriter, OperatorsAreTakenApartFromTheSignsAroundThem) {
+    TOracleSession s;
+    logon(s, "rw");
+    const std::pair<const char *, const char *> cases[] = {
+        {"select pal.*, sifra116 * 2 from ka116pal pal where sifra116 = 3", "3|C3|30|6"},
+        {"select count(*) * 2, - count(*) from ka116pal", "6|-3"},
+        {"select /*+ first_rows */ 1e-2 * 100, 2.5E+1 - 5 from dual", "1|20"},
+        {"select p.code_116 from ka116pal p, kr031org o where o.sifra031(+) = p.sifra031 - 0 order by 1", "A1;B2;C3"},
+        {"select case when sifra116 > 1 then -sifra116 else sifra116 * 10 end from ka116pal order by 1", "-3;-2;10"},
+        {"select (select max(sifra116) from ka116pal) * 2 - 1, 3 - (select min(sifra116) from ka116pal) from dual", "5|2"},
+        {"select 'n' || - sifra116 || '/' || + sifra116 from ka116pal where sifra116 = 2", "n-2/2"},
+        {"select sum(sifra116) over (order by sifra116) * 2 from ka116pal order by 1", "2;6;12"},
+        {"select code_116 || sifra031 / 10 from ka116pal where sifra031 is not null order by 1", "A11;C33"},
+        {"select to_date('2024-01-02', 'YYYY-MM-DD') - to_date('2024-01-01', 'YYYY-MM-DD'), 10 / 4 from dual",
+         "1|2.5"},
+    };
+    for (const auto &[sql, expected] : cases)
+        EXPECT_EQ(rows(s, QString::fromLatin1(sql)), QString::fromLatin1(expected)) << sql;
+}
+
 } // namespace
 

@@ -73,9 +73,11 @@ void endSupervisedRun(int code, const QString &why)
     if (!supervisedRun())
         return;
     superviseLog(why);
-    superviseLog(QStringLiteral("Run ended, exit code %1").arg(code));
-    endedWith = code;
-    QCoreApplication::exit(code);
+    // The first failure decides: a later end (an OK of the step that followed) keeps it.
+    if (endedWith <= 0)
+        endedWith = code;
+    superviseLog(QStringLiteral("Run ended, exit code %1").arg(endedWith));
+    QCoreApplication::exit(endedWith);
 }
 
 bool supervisedRunEnded()

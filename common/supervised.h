@@ -25,7 +25,8 @@ void superviseLog(const QString &text);
 // set answer for themselves (the login dialogs).
 void installSupervisedRun();
 // Writes why to the log and ends every event loop; the program's exit code is
-// then `code` (see supervisedExitCode). Only in a supervised run.
+// then `code` (see supervisedExitCode), unless an earlier call ended it with a
+// failure: the first failure decides. Only in a supervised run.
 void endSupervisedRun(int code, const QString &why);
 // The run was ended by endSupervisedRun.
 bool supervisedRunEnded();

@@ -45,7 +45,7 @@ struct FailingButton {
     }
 };
 
-TEST(GuardedApplication, EscapedErrorIsShownInTheBoxInItsLanguageAndTheProgramGoesOn)
+TEST(GuardedApplication, EscapedErrorIsCountedAndShownAfterTheDispatchInItsLanguageAndTheProgramGoesOn)
 {
     QStringList boxes;
     setMsgBoxResponder([&](const MsgBoxRequest &r) {
@@ -54,12 +54,19 @@ TEST(GuardedApplication, EscapedErrorIsShownInTheBoxInItsLanguageAndTheProgramGo
         return int(mrOk);
     });
     env->app->setLanguage([] { return QStringLiteral("SLO"); });
+    const int before = GuardedApplication::escapedCount();
     FailingButton f;
     QTest::mouseClick(&f.button, Qt::LeftButton);
+    EXPECT_EQ(GuardedApplication::escapedCount(), before + 1);
+    // Not inside the dispatch that failed: the box waits for the event loop.
+    EXPECT_TRUE(boxes.isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("ORA-01722: invalid number")});
     QTest::mouseClick(&f.button, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.clicks, 2);
     EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(GuardedApplication::escapedCount(), before + 1);
     setMsgBoxResponder({});
 }
 
@@ -76,6 +83,9 @@ TEST(GuardedApplication, SupervisedRunLogsTheErrorAndEndsWithStepFailed)
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("ORA-01722: invalid number")));
+    // The step that follows ends the run well: the failure still decides.
+    endSupervisedRun(kExitOk, QStringLiteral("done"));
+    EXPECT_EQ(supervisedExitCode(0), int(kExitStepFailed));
     qunsetenv("VESK_MSGBOX_LOG");
     setMsgBoxResponder({});
 }

@@ -2,6 +2,7 @@
 // The application of the workbench window tests: its home, database root and
 // settings in a temporary folder, and message boxes answered without a user.
 #include "common/IDialogs.h"
+#include "common/guardedApplication.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,7 +13,7 @@
 namespace vesk::wbtest {
 
 // Points the program at "home", "dbroot" and "config" in `dir` and makes the
-// application; once per test program.
+// application, the program's own with its last guard; once per test program.
 inline QApplication *startApplication(const QTemporaryDir &dir, const char *program)
 {
     qputenv("VESK_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
@@ -23,7 +24,7 @@ inline QApplication *startApplication(const QTemporaryDir &dir, const char *prog
     static char arg0[64];
     qstrncpy(arg0, program, sizeof arg0);
     static char *argv[] = {arg0, nullptr};
-    return new QApplication(argc, argv);
+    return new GuardedApplication(argc, argv);
 }
 
 // Every box's text goes to `log`; a box offering `button` gets `result`, any
@@ -34,6 +35,13 @@ inline void answerMessageBoxes(QStringList &log, TMsgDlgBtn button, TModalResult
         log << r.text;
         return hasButton(r.buttons, button) ? int(result) : int(mrOk);
     });
+}
+
+// How many exceptions got past the handlers to the application's last guard:
+// a window test compares it before and after its steps.
+inline int escapedToLastGuard()
+{
+    return GuardedApplication::escapedCount();
 }
 
 } // namespace vesk::wbtest

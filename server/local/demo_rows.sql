@@ -65,6 +65,23 @@ insert into KA007PAR (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007
   values (getSequence('KA007PAR'), 'TLV', 'IZPIS', 'GlavaIzpisa', 'Glava izpisov', '0000', 'C', 'Besedilo v glavi vseh izpisov', '1', sysdate, 'TLV');
 insert into PR107PAR (SIFRA107, SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, TIP__X31, VAL1_107, STAT_107, DATUMIPL, USER_IPL)
   values (getSequence('PR107PAR'), 9, 'TLV', 'IZPIS', 'GlavaIzpisa', '0000', 'C', 'Zdravstveni dom Šentjur', '1', sysdate, 'TLV');
+-- The organisation, for the headers of reports.
+insert into KA007PAR (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007, DATUMIPL, USER_IPL)
+  values (getSequence('KA007PAR'), 'TLV', 'ORGANIZACIJA', 'aiOrganization', 'Naziv organizacije', '0000', 'C', null, '1', sysdate, 'TLV');
+insert into PR107PAR (SIFRA107, SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, TIP__X31, VAL1_107, STAT_107, DATUMIPL, USER_IPL)
+  values (getSequence('PR107PAR'), 10, 'TLV', 'ORGANIZACIJA', 'aiOrganization', '0000', 'C', 'Zdravstveni dom Šentjur', '1', sysdate, 'TLV');
+insert into KA007PAR (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007, DATUMIPL, USER_IPL)
+  values (getSequence('KA007PAR'), 'TLV', 'ORGANIZACIJA', 'aiAddress', 'Naslov organizacije', '0000', 'C', null, '1', sysdate, 'TLV');
+insert into PR107PAR (SIFRA107, SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, TIP__X31, VAL1_107, STAT_107, DATUMIPL, USER_IPL)
+  values (getSequence('PR107PAR'), 11, 'TLV', 'ORGANIZACIJA', 'aiAddress', '0000', 'C', 'Mestni trg 10', '1', sysdate, 'TLV');
+insert into KA007PAR (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007, DATUMIPL, USER_IPL)
+  values (getSequence('KA007PAR'), 'TLV', 'ORGANIZACIJA', 'aiCity', 'Kraj organizacije', '0000', 'C', null, '1', sysdate, 'TLV');
+insert into PR107PAR (SIFRA107, SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, TIP__X31, VAL1_107, STAT_107, DATUMIPL, USER_IPL)
+  values (getSequence('PR107PAR'), 12, 'TLV', 'ORGANIZACIJA', 'aiCity', '0000', 'C', '3230 Šentjur', '1', sysdate, 'TLV');
+insert into KA007PAR (SIFRA007, APP__007, CLASS007, ATTR_007, DESC_007, DEPEN007, PCODE007, DESCL007, STAT_007, DATUMIPL, USER_IPL)
+  values (getSequence('KA007PAR'), 'TLV', 'ORGANIZACIJA', 'aiPhone', 'Telefon organizacije', '0000', 'C', null, '1', sysdate, 'TLV');
+insert into PR107PAR (SIFRA107, SIFRA007, APP__007, CLASS007, ATTR_007, DEPEN107, TIP__X31, VAL1_107, STAT_107, DATUMIPL, USER_IPL)
+  values (getSequence('PR107PAR'), 13, 'TLV', 'ORGANIZACIJA', 'aiPhone', '0000', 'C', '03 746 11 00', '1', sysdate, 'TLV');
 insert into PR207EXT (SIFRA207, SIFRA107, VAL1_207, STAT_207, DATUMIPL, USER_IPL)
   values (getSequence('PR207EXT'), 10, 'Mestni trg 10, 3230 Šentjur', '1', sysdate, 'TLV');
 

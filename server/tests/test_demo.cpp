@@ -50,6 +50,7 @@ TEST_F(Demo, ApplicationTablesAnswerTheProgramsQueries) {
         {"select status from ALL_objects where object_name='PCKLOGPARAM'\n       and owner='TLVR' and object_type='PACKAGE'", "VALID"},
         {"select USERADMI from TLVR.ISEC_USERS where UPPER(USERNAME)=UPPER('jnovak')", "1"},
         {"select val1_107 value from tlvr.pr107par where attr_007='aiLockingMode' and depen107='0000'", "LockingModeNew"},
+        {"select val1_107 value from tlvr.pr107par where attr_007='aiAddress'", "Mestni trg 10"},
         {"select count(*) from tlvr.ka000hed where (sifra000 like '%')\n   and type_000='S' and stat_000='1' order by sifra000", "3"},
         {"select opis_000 from tlvr.kg000ss0 where sifra000='G34' and rTrim(kljuc000)='CZ' order by stat_000 desc", "Češka"},
         {"select count(*) vseh from tlvr.ka007par where class007='ZAKLEPANJE' and attr_007='LockEnabled' and stat_007='1'", "1"},

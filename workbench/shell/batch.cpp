@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <optional>
@@ -562,20 +563,25 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
         const QString keptUser = m.connUser, keptServer = m.connServer;
         const QString keptPassword = m.connPassword, keptPasswordUtil = m.connPasswordUtil;
         const bool keptAuto = m.pAutoG;
-        auto restore = [&] {
+        // The logon values of before the loop come back however this installation ends.
+        const auto restore = qScopeGuard([&] {
             m.connUser = keptUser;
             m.connServer = keptServer;
             m.connPassword = keptPassword;
             m.connPasswordUtil = keptPasswordUtil;
             m.pAutoG = keptAuto;
-        };
+        });
         m.connServer = inst.instance;
         uporabnikInstalacije(m);
         m.pAutoG = true;
         m.tbConnectClick();
         if (m.terminating())
             return;
+        // A supervised run that ended at this login runs no further installation.
+        if (supervisedRunEnded())
+            return;
         std::optional<QString> failure;
+        bool cutShort = false;
         if (m.osOracle->Connected()) {
             m.pExecuteScriptNapaka = false;
             BatchRunState run;
@@ -585,19 +591,36 @@ void TBatchCommands::IzvediVecUserjev(TfmMain &m, const QStringList &)
                 IzvediCeloSkriptoVecUserjev(m, run);
                 if (m.terminating())
                     return;
-                const bool failed = m.pExecuteScriptNapaka || run.failed;
-                if (!run.failure.isEmpty())
-                    note(QStringLiteral("installation %1: %2").arg(inst.userIndex).arg(run.failure));
-                shraniMUStatus(m, inst.userIndex, failed ? QStringLiteral("E") : QStringLiteral("X"));
             } catch (const std::exception &e) {
                 failure = db::errorText(e);
+                // What the failed step left open is not stamped in with the status.
+                try {
+                    m.osOracle->Rollback();
+                } catch (const std::exception &) {
+                    // A lost session has nothing left to roll back.
+                }
+            }
+            // A step that ended a supervised run cut this installation's lines short.
+            cutShort = supervisedRunEnded();
+            const bool failed = failure || cutShort || m.pExecuteScriptNapaka || run.failed;
+            if (!run.failure.isEmpty())
+                note(QStringLiteral("installation %1: %2").arg(inst.userIndex).arg(run.failure));
+            try {
+                shraniMUStatus(m, inst.userIndex, failed ? QStringLiteral("E") : QStringLiteral("X"));
+            } catch (const std::exception &e) {
+                if (!failure)
+                    failure = db::errorText(e);
             }
         }
-        restore();
         if (failure) {
             note(*failure);
             m.sporociloNapaka(*failure);
             endSupervisedRun(kExitStepFailed, *failure);
+            return;
+        }
+        if (cutShort) {
+            note(QStringLiteral("installation %1: the run ended before its last line; no further installation is run")
+                     .arg(inst.userIndex));
             return;
         }
     }

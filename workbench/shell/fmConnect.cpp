@@ -10,6 +10,7 @@
 #include "shell/fmMain.h"
 #include "shell/mainDb.h"
 #include "shell/windowPlacement.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,9 +93,9 @@ TfmConnect::TfmConnect(QWidget *parent)
     tiAuto = new QTimer(this);
     tiAuto->setInterval(1000);
     tiAuto->setSingleShot(true);
-    connect(tiAuto, &QTimer::timeout, this, &TfmConnect::tiAutoTimer);
-    connect(btConnect, &QPushButton::clicked, this, &TfmConnect::btConnectClick);
-    connect(btExit, &QPushButton::clicked, this, &TfmConnect::btExitClick);
+    connect(tiAuto, &QTimer::timeout, this, safeSlot(this, &TfmConnect::tiAutoTimer));
+    connect(btConnect, &QPushButton::clicked, this, safeSlot(this, &TfmConnect::btConnectClick));
+    connect(btExit, &QPushButton::clicked, this, safeSlot(this, &TfmConnect::btExitClick));
     FormCreate();
 }
 

@@ -13,6 +13,7 @@
 #include "shell/services.h"
 #include "shell/startup.h"
 #include "shell/windowPlacement.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -151,8 +153,8 @@ TfmMain::TfmMain(const QStringList &args, QWidget *parent)
     osOracle->ThreadSafe = true;
     tiCloseForm = new QTimer(this);
     tiCloseForm->setInterval(1000);
-    connect(tiCloseForm, &QTimer::timeout, this, &TfmMain::tiCloseFormTimer);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TfmMain::takeLargeRBOffline);
+    connect(tiCloseForm, &QTimer::timeout, this, safeSlot(this, &TfmMain::tiCloseFormTimer));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, safeSlot(this, &TfmMain::takeLargeRBOffline));
     // Tool windows are placed as they first show, wherever they are opened from.
     qApp->installEventFilter(this);
     buildUi();
@@ -226,21 +228,21 @@ void TfmMain::buildUi()
         const QString name = L(it.name);
         if (it.kind == Builtin)
             continue;
-        connect(a, &QAction::triggered, this, [this, name] { openTool(name); });
+        connect(a, &QAction::triggered, this, safeSlot([this, name] { openTool(name); }));
     }
     action(QStringLiteral("mmActivateLargeRB"))->setCheckable(true);
     action(QStringLiteral("mmSQLUtil"))->setEnabled(false);
-    connect(action(QStringLiteral("mmConnect")), &QAction::triggered, this, &TfmMain::mmConnectClick);
-    connect(action(QStringLiteral("mmDisconnect")), &QAction::triggered, this, &TfmMain::mmDisconnectClick);
+    connect(action(QStringLiteral("mmConnect")), &QAction::triggered, this, safeSlot(this, &TfmMain::mmConnectClick));
+    connect(action(QStringLiteral("mmDisconnect")), &QAction::triggered, this, safeSlot(this, &TfmMain::mmDisconnectClick));
     // The item toggles its check when triggered; only a switch that worked may change it.
-    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, [this](bool checked) {
+    connect(action(QStringLiteral("mmActivateLargeRB")), &QAction::triggered, this, safeSlot([this](bool checked) {
         action(QStringLiteral("mmActivateLargeRB"))->setChecked(!checked);
         mmActivateLargeRBClick();
-    });
-    connect(action(QStringLiteral("mmRestrictedEnable")), &QAction::triggered, this, &TfmMain::mmRestrictedEnableClick);
-    connect(action(QStringLiteral("mmRestrictedDisable")), &QAction::triggered, this, &TfmMain::mmRestrictedDisableClick);
-    connect(action(QStringLiteral("mmShowSession")), &QAction::triggered, this, &TfmMain::mmShowSessionClick);
-    connect(action(QStringLiteral("mmExit")), &QAction::triggered, this, &TfmMain::tbExitClick);
+    }));
+    connect(action(QStringLiteral("mmRestrictedEnable")), &QAction::triggered, this, safeSlot(this, &TfmMain::mmRestrictedEnableClick));
+    connect(action(QStringLiteral("mmRestrictedDisable")), &QAction::triggered, this, safeSlot(this, &TfmMain::mmRestrictedDisableClick));
+    connect(action(QStringLiteral("mmShowSession")), &QAction::triggered, this, safeSlot(this, &TfmMain::mmShowSessionClick));
+    connect(action(QStringLiteral("mmExit")), &QAction::triggered, this, safeSlot(this, &TfmMain::tbExitClick));
 
     tbMain = addToolBar(QStringLiteral("tbMain"));
     tbMain->setObjectName(QStringLiteral("tbMain"));
@@ -256,20 +258,20 @@ void TfmMain::buildUi()
         const QString item = b.item ? L(b.item) : QString();
         const QString prefix = b.prefix ? L(b.prefix) : QString();
         if (!item.isEmpty()) {
-            connect(a, &QAction::triggered, this, [this, item, prefix, a] {
+            connect(a, &QAction::triggered, this, safeSlot([this, item, prefix, a] {
                 if (prefix.isEmpty())
                     openTool(item);
                 else
                     toolbarOpener(item, prefix, tbMain->widgetForAction(a));
-            });
+            }));
         }
     }
     QAction *conn = action(QStringLiteral("tbConnect"));
     conn->setCheckable(true);
-    connect(conn, &QAction::triggered, this, &TfmMain::tbConnectClick);
-    connect(action(QStringLiteral("tbMin")), &QAction::triggered, this, &TfmMain::tbMinClick);
-    connect(action(QStringLiteral("tbOkna")), &QAction::triggered, this, &TfmMain::tbOknaClick);
-    connect(action(QStringLiteral("tbExit")), &QAction::triggered, this, &TfmMain::tbExitClick);
+    connect(conn, &QAction::triggered, this, safeSlot(this, &TfmMain::tbConnectClick));
+    connect(action(QStringLiteral("tbMin")), &QAction::triggered, this, safeSlot(this, &TfmMain::tbMinClick));
+    connect(action(QStringLiteral("tbOkna")), &QAction::triggered, this, safeSlot(this, &TfmMain::tbOknaClick));
+    connect(action(QStringLiteral("tbExit")), &QAction::triggered, this, safeSlot(this, &TfmMain::tbExitClick));
 
     // The picture panel, hidden when the window is shrunk to its toolbar.
     paMain = new QWidget(this);
@@ -301,7 +303,7 @@ void TfmMain::buildUi()
     // The bar carries start-up notices only: an empty one is not shown.
     statusBar()->hide();
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(),
-            [bar = statusBar()](const QString &m) { bar->setVisible(!m.isEmpty()); });
+            safeSlot([bar = statusBar()](const QString &m) { bar->setVisible(!m.isEmpty()); }));
 
     popMain = new QMenu(this);
     popMain->setObjectName(QStringLiteral("popMain"));
@@ -493,7 +495,7 @@ bool TfmMain::event(QEvent *e)
         m_activatePending = true;
         QTimer::singleShot(0, this, [this] {
             m_activatePending = false;
-            FormActivate();
+            runHandler([this] { FormActivate(); });
         });
     }
     return QMainWindow::event(e);
@@ -506,12 +508,11 @@ void TfmMain::FormActivate()
     if (m_inActivate || m_terminating)
         return;
     m_inActivate = true;
+    const auto done = qScopeGuard([this] { m_inActivate = false; });
     if (!osOracle->Connected())
         tbConnectClick();
-    if (m_terminating) {
-        m_inActivate = false;
+    if (m_terminating)
         return;
-    }
     if (aliJeVecInstacijNaTrenutniInstanci(connServer)) {
         try {
             db::TOracleQuery q(osOracle);
@@ -545,7 +546,6 @@ void TfmMain::FormActivate()
     najdiglavnegaUserja();
     updateItemVisibility();
     updatePicture();
-    m_inActivate = false;
 }
 
 void TfmMain::closeEvent(QCloseEvent *e)
@@ -768,7 +768,7 @@ void TfmMain::preberiMacroTipke(QWidget *editor, QMenu *popup, const std::functi
         a->setObjectName(QStringLiteral("Macro%1").arg(i + 1));
         a->setParent(editor ? static_cast<QObject *>(editor) : popup);
         const int n = i + 1;
-        connect(a, &QAction::triggered, editor ? static_cast<QObject *>(editor) : popup, [onMacro, n] { onMacro(n); });
+        connect(a, &QAction::triggered, editor ? static_cast<QObject *>(editor) : popup, safeSlot([onMacro, n] { onMacro(n); }));
     }
 }
 
@@ -942,7 +942,7 @@ void TfmMain::fillChooser(const std::function<bool(const QWidget *)> &accept)
         QAction *a = pmOkna->addAction(w->windowTitle());
         a->setObjectName(w->objectName());
         const int index = trenOkna;
-        connect(a, &QAction::triggered, this, [this, index] { aktivirajOkno(index); });
+        connect(a, &QAction::triggered, this, safeSlot([this, index] { aktivirajOkno(index); }));
         aTrenOkna << w;
         ++trenOkna;
     }
@@ -955,7 +955,7 @@ bool TfmMain::izberiOkno(const QString &prefix, int x)
         return true;
     QAction *nov = pmOkna->addAction(QStringLiteral("New"));
     nov->setObjectName(QStringLiteral("New"));
-    connect(nov, &QAction::triggered, this, &TfmMain::novoOkno);
+    connect(nov, &QAction::triggered, this, safeSlot(this, &TfmMain::novoOkno));
     pmOkna->popup(mapToGlobal(QPoint(x, 50)));
     return false;
 }

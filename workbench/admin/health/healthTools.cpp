@@ -7,6 +7,7 @@
 #include "shell/batch.h"
 #include "shell/batchTools.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -46,11 +47,11 @@ void batchCheckTables(TfmMain &main, const BatchCommand &cmd, BatchRunState &sta
     QPointer<TfmValiStru> window(w);
     bool clean = true, done = false;
     QEventLoop loop;
-    QObject::connect(w, &TfmValiStru::analysed, &loop, [&](bool c) {
+    QObject::connect(w, &TfmValiStru::analysed, &loop, safeSlot([&](bool c) {
         clean = c;
         done = true;
         loop.quit();
-    });
+    }));
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->tiStart->start();
     w->show();
@@ -81,13 +82,13 @@ void batchSistem(TfmMain &main, const BatchCommand &cmd, BatchRunState &state)
     w->edShraniSHR->setText(imeSHPorocila(report));
     QString error;
     bool ran = false;
-    QObject::connect(w, &TfmSysCheck::finished, w, [w, &error, &ran](const QString &e) {
+    QObject::connect(w, &TfmSysCheck::finished, w, safeSlot([w, &error, &ran](const QString &e) {
         error = e;
         ran = true;
         // The report stays open for the user; a supervised run has none.
         if (supervisedRun())
             QTimer::singleShot(0, w, &QWidget::close);
-    });
+    }));
     runToolModal(w);
     if (!ran || error.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "admin/health/healthUi.h"
 
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QColor>
 #include <QLabel>
@@ -20,11 +21,11 @@ void message(const QString &text, TMsgDlgType type)
 
 void upperCase(QLineEdit *e)
 {
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+    QObject::connect(e, &QLineEdit::textEdited, e, safeSlot([e](const QString &t) {
         const int pos = e->cursorPosition();
         e->setText(t.toUpper());
         e->setCursorPosition(pos);
-    });
+    }));
 }
 
 void colour(QLabel *label, const QColor &text, const QColor &background)

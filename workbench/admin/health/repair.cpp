@@ -4,6 +4,7 @@
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -122,14 +123,14 @@ TfmRepairTable::TfmRepairTable(QWidget *parent) : QWidget(parent, Qt::Window)
     l->addLayout(info);
     l->addWidget(pcRepair, 1);
 
-    connect(btOsvezi, &QPushButton::clicked, this, &TfmRepairTable::btOsveziClick);
-    connect(edTabela, &QLineEdit::returnPressed, this, &TfmRepairTable::btOsveziClick);
+    connect(btOsvezi, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btOsveziClick));
+    connect(edTabela, &QLineEdit::returnPressed, this, safeSlot(this, &TfmRepairTable::btOsveziClick));
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
-    connect(btFindError, &QPushButton::clicked, this, &TfmRepairTable::btFindErrorClick);
-    connect(btCreateNew, &QPushButton::clicked, this, &TfmRepairTable::btCreateNewClick);
-    connect(btAddRec, &QPushButton::clicked, this, &TfmRepairTable::btAddRecClick);
-    connect(btFIndErrorRepair, &QPushButton::clicked, this, &TfmRepairTable::btFIndErrorRepairClick);
-    connect(btFix, &QPushButton::clicked, this, &TfmRepairTable::btFixClick);
+    connect(btFindError, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btFindErrorClick));
+    connect(btCreateNew, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btCreateNewClick));
+    connect(btAddRec, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btAddRecClick));
+    connect(btFIndErrorRepair, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btFIndErrorRepairClick));
+    connect(btFix, &QPushButton::clicked, this, safeSlot(this, &TfmRepairTable::btFixClick));
 
     // FormCreate
     resize(560, 360);
@@ -262,9 +263,10 @@ void TfmRepairTable::btFindErrorClick()
 {
     if (!m_repair || p_trenTabela.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    p_napaka = m_repair->findFirstUnreadable();
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor wait;
+        p_napaka = m_repair->findFirstUnreadable();
+    }
     laNapaka->setText(QStringLiteral("Napaka se začne pri zapisu : ") + QString::number(p_napaka));
     edRownum->setText(QString::number(p_napaka));
     btCreateNew->setEnabled(true);

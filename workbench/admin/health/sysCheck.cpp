@@ -5,6 +5,7 @@
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 
 namespace vesk {
 
@@ -121,9 +123,9 @@ TfmSysCheck::TfmSysCheck(QWidget *parent)
     l->addWidget(btKonec, 9, 2);
     l->setColumnStretch(1, 1);
 
-    connect(btSistem, &QPushButton::clicked, this, &TfmSysCheck::btSistemClick);
+    connect(btSistem, &QPushButton::clicked, this, safeSlot(this, &TfmSysCheck::btSistemClick));
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
-    connect(tiStart, &QTimer::timeout, this, &TfmSysCheck::tiStartTimer);
+    connect(tiStart, &QTimer::timeout, this, safeSlot(this, &TfmSysCheck::tiStartTimer));
 
     // FormCreate
     resize(560, 340);
@@ -184,7 +186,7 @@ void TfmSysCheck::run(const QString &report, const QString &backup)
     if (!fmMain)
         return;
     LabelUi ui(*this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<WaitCursor> wait(std::in_place);
     try {
         if (report.isEmpty() || backup.isEmpty())
             throw std::runtime_error(langText(lang(), "No file name", "Ni imena datoteke").toStdString());
@@ -202,7 +204,7 @@ void TfmSysCheck::run(const QString &report, const QString &backup)
         laKonec->setText(QStringLiteral("NAPAKA"));
         health::colour(laKonec, kRed);
     }
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     if (!m_error.isEmpty())
         health::message(m_error, mtError);
     emit finished(m_error);

@@ -7,6 +7,7 @@
 #include "db/oracle.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,15 +95,15 @@ TfmValiStru::TfmValiStru(QWidget *parent) : QWidget(parent, Qt::Window)
     // Keeps the owner row at the top while no list is shown.
     l->addStretch(0);
 
-    connect(btRefresh, &QPushButton::clicked, this, &TfmValiStru::btRefreshClick);
-    connect(btAnal, &QPushButton::clicked, this, &TfmValiStru::btAnalClick);
-    connect(btAnalAll, &QPushButton::clicked, this, &TfmValiStru::btAnalAllClick);
-    connect(btCancel, &QPushButton::clicked, this, &TfmValiStru::btCancelClick);
-    connect(btRepair, &QPushButton::clicked, this, &TfmValiStru::btRepairClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmValiStru::btRefreshClick));
+    connect(btAnal, &QPushButton::clicked, this, safeSlot(this, &TfmValiStru::btAnalClick));
+    connect(btAnalAll, &QPushButton::clicked, this, safeSlot(this, &TfmValiStru::btAnalAllClick));
+    connect(btCancel, &QPushButton::clicked, this, safeSlot(this, &TfmValiStru::btCancelClick));
+    connect(btRepair, &QPushButton::clicked, this, safeSlot(this, &TfmValiStru::btRepairClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(tiStart, &QTimer::timeout, this, &TfmValiStru::tiStartTimer);
-    connect(edUser, &QLineEdit::returnPressed, this, &TfmValiStru::btRefreshClick);
-    connect(edTabFilter, &QLineEdit::returnPressed, this, &TfmValiStru::btRefreshClick);
+    connect(tiStart, &QTimer::timeout, this, safeSlot(this, &TfmValiStru::tiStartTimer));
+    connect(edUser, &QLineEdit::returnPressed, this, safeSlot(this, &TfmValiStru::btRefreshClick));
+    connect(edTabFilter, &QLineEdit::returnPressed, this, safeSlot(this, &TfmValiStru::btRefreshClick));
 
     // FormCreate
     resize(640, 480);
@@ -194,9 +195,10 @@ void TfmValiStru::btAnalClick()
         return;
     meNapake->clear();
     m_failed.clear();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    analyse(quTables->item(dbgTables->currentIndex().row(), 0)->text());
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor wait;
+        analyse(quTables->item(dbgTables->currentIndex().row(), 0)->text());
+    }
     showResult();
 }
 
@@ -207,13 +209,14 @@ void TfmValiStru::btAnalAllClick()
     meNapake->clear();
     m_failed.clear();
     pKonec = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i = 0; i < quTables->rowCount() && !pKonec; ++i) {
-        dbgTables->setCurrentIndex(quTables->index(i, 0));
-        analyse(quTables->item(i, 0)->text());
-        QApplication::processEvents();
+    {
+        const WaitCursor wait;
+        for (int i = 0; i < quTables->rowCount() && !pKonec; ++i) {
+            dbgTables->setCurrentIndex(quTables->index(i, 0));
+            analyse(quTables->item(i, 0)->text());
+            QApplication::processEvents();
+        }
     }
-    QApplication::restoreOverrideCursor();
     showResult();
 }
 

@@ -7,8 +7,10 @@
 #include "db/qt/DataSetModel.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,15 +113,15 @@ void TfmKocka::buildUi()
     tiPipe = new QTimer(this);
     tiPipe->setObjectName(QStringLiteral("tiPipe"));
     tiPipe->setInterval(500);
-    connect(btStart, &QPushButton::clicked, this, &TfmKocka::btStartClick);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TfmKocka::btJobRefreshClick);
-    connect(btStopJob, &QPushButton::clicked, this, &TfmKocka::btStopJobClick);
-    connect(btRefreshZgod, &QPushButton::clicked, this, &TfmKocka::btRefreshZgodClick);
-    connect(btRZadnji, &QPushButton::clicked, this, &TfmKocka::btRZadnjiClick);
-    connect(tiOsvezi, &QTimer::timeout, this, &TfmKocka::btRZadnjiClick);
-    connect(btUstaviProces, &QPushButton::clicked, this, &TfmKocka::btUstaviProcesClick);
-    connect(cbAutoOsvezi, &QCheckBox::toggled, this, &TfmKocka::cbAutoOsveziClick);
-    connect(tiPipe, &QTimer::timeout, this, &TfmKocka::tiPipeTimer);
+    connect(btStart, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btStartClick));
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btJobRefreshClick));
+    connect(btStopJob, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btStopJobClick));
+    connect(btRefreshZgod, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btRefreshZgodClick));
+    connect(btRZadnji, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btRZadnjiClick));
+    connect(tiOsvezi, &QTimer::timeout, this, safeSlot(this, &TfmKocka::btRZadnjiClick));
+    connect(btUstaviProces, &QPushButton::clicked, this, safeSlot(this, &TfmKocka::btUstaviProcesClick));
+    connect(cbAutoOsvezi, &QCheckBox::toggled, this, safeSlot(this, &TfmKocka::cbAutoOsveziClick));
+    connect(tiPipe, &QTimer::timeout, this, safeSlot(this, &TfmKocka::tiPipeTimer));
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
     resize(980, 620);
 }
@@ -195,6 +197,13 @@ void TfmKocka::btStartClick()
 {
     if (!startAllowed(QStringLiteral("NIMATE DOVOLJENJA ZA ZAGON KOCKA STREŽNIKA")))
         return;
+    // The first run's date goes to the server as text: one that is no date is refused here, with its reason.
+    if (!QDateTime::fromString(edDatum->text().trimmed(), QStringLiteral("d.M.yyyy H:mm")).isValid()) {
+        showError(QStringLiteral("NEUSPEŠEN ZAGON KOCKA STREŽNIKA\r\n\r\nDatum zagona '") + edDatum->text() +
+                  QStringLiteral("' ni datum (DD.MM.LLLL UU:MI) !"));
+        edDatum->setFocus();
+        return;
+    }
     if (!fmMain->sporocilo(QStringLiteral("POTRDI ZAGON KOCKA STREŽNIKA !")))
         return;
     QString rez;
@@ -226,8 +235,8 @@ void TfmKocka::btStartClick()
         rez = quStart.GetVariable(QStringLiteral("rez")).toString();
         if (rez == QLatin1String("NOK"))
             obvesti(QStringLiteral("NEUPEŠEN ZAGON! KOCKA STREŽNIK JE ŽE V TEKU!"));
-    } catch (const db::EOracleError &) {
-        showError(QStringLiteral("NEUSPEŠEN ZAGON KOCKA STREŽNIKA"));
+    } catch (const db::EOracleError &e) {
+        showError(QStringLiteral("NEUSPEŠEN ZAGON KOCKA STREŽNIKA\r\n\r\n") + e.Message());
     }
     RefreshJobs();
 }

@@ -10,6 +10,7 @@
 #include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,8 +114,8 @@ void TfmLock::buildUi()
     pcList->addTab(tabParam, QStringLiteral("Locking parameters"));
     pcList->addTab(tabMemo, QStringLiteral("Results"));
     v->addWidget(pcList, 1);
-    connect(pcList, &QTabWidget::currentChanged, this, &TfmLock::pcListChange);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TfmLock::btJobRefreshClick);
+    connect(pcList, &QTabWidget::currentChanged, this, safeSlot(this, &TfmLock::pcListChange));
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btJobRefreshClick));
     resize(980, 680);
 }
 
@@ -161,12 +162,12 @@ QWidget *TfmLock::buildListPage()
     bottom->addWidget(btCloseConn);
     bottom->addWidget(btCheckResults);
     v->addLayout(bottom);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmLock::btRefreshClick);
-    connect(btList, &QPushButton::clicked, this, &TfmLock::btListClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btRefreshClick));
+    connect(btList, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btListClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(btCloseConn, &QPushButton::clicked, this, &TfmLock::btCloseConnClick);
-    connect(btCheckResults, &QPushButton::clicked, this, &TfmLock::btCheckResultsClick);
-    connect(rbSemaphor, &QRadioButton::toggled, this, &TfmLock::rbSemaphorClick);
+    connect(btCloseConn, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btCloseConnClick));
+    connect(btCheckResults, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btCheckResultsClick));
+    connect(rbSemaphor, &QRadioButton::toggled, this, safeSlot(this, &TfmLock::rbSemaphorClick));
     return page;
 }
 
@@ -289,14 +290,14 @@ QWidget *TfmLock::buildHistoryPage()
     stat->addStretch();
     stat->addWidget(btDetStat);
     v->addLayout(stat);
-    connect(btLRefresh, &QPushButton::clicked, this, &TfmLock::btLRefreshClick);
-    connect(rbLSemaphor, &QRadioButton::toggled, this, &TfmLock::rbLSemaphorClick);
-    connect(dbgLog, &QAbstractItemView::doubleClicked, this, &TfmLock::dbgLogDblClick);
-    connect(spPrint, &QPushButton::clicked, this, &TfmLock::spPrintClick);
-    connect(btListOpen, &QPushButton::clicked, this, &TfmLock::btListOpenClick);
-    connect(btDetStat, &QPushButton::clicked, this, &TfmLock::btDetStatClick);
-    connect(btLogDelete, &QPushButton::clicked, this, &TfmLock::btLogDeleteClick);
-    connect(btTruncateTable, &QPushButton::clicked, this, &TfmLock::btTruncateTableClick);
+    connect(btLRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btLRefreshClick));
+    connect(rbLSemaphor, &QRadioButton::toggled, this, safeSlot(this, &TfmLock::rbLSemaphorClick));
+    connect(dbgLog, &QAbstractItemView::doubleClicked, this, safeSlot(this, &TfmLock::dbgLogDblClick));
+    connect(spPrint, &QPushButton::clicked, this, safeSlot(this, &TfmLock::spPrintClick));
+    connect(btListOpen, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btListOpenClick));
+    connect(btDetStat, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btDetStatClick));
+    connect(btLogDelete, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btLogDeleteClick));
+    connect(btTruncateTable, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btTruncateTableClick));
     return page;
 }
 
@@ -340,9 +341,9 @@ QWidget *TfmLock::buildParamPage()
     row->addWidget(edJob);
     row->addWidget(btChangeJob);
     v->addLayout(row);
-    connect(btSaveParam, &QPushButton::clicked, this, &TfmLock::btSaveParamClick);
-    connect(btChangeJob, &QPushButton::clicked, this, &TfmLock::btChangeJobClick);
-    connect(edDurationTime, &QLineEdit::editingFinished, this, &TfmLock::edDurationTimeExit);
+    connect(btSaveParam, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btSaveParamClick));
+    connect(btChangeJob, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btChangeJobClick));
+    connect(edDurationTime, &QLineEdit::editingFinished, this, safeSlot(this, &TfmLock::edDurationTimeExit));
     return page;
 }
 
@@ -358,7 +359,7 @@ QWidget *TfmLock::buildMemoPage()
     btNazaj = pushButton(page, "btNazaj", QStringLiteral("Back"));
     v->addWidget(meTmp, 1);
     v->addWidget(btNazaj, 0, Qt::AlignLeft);
-    connect(btNazaj, &QPushButton::clicked, this, &TfmLock::btNazajClick);
+    connect(btNazaj, &QPushButton::clicked, this, safeSlot(this, &TfmLock::btNazajClick));
     return page;
 }
 

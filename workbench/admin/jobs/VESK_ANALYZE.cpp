@@ -4,6 +4,7 @@
 #include "admin/jobs/jobRules.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,9 +30,9 @@ TfmAly::TfmAly(QWidget *parent) : TJobWindow(parent)
     auto *v = new QVBoxLayout(this);
     v->addWidget(paJob);
     v->addStretch();
-    connect(btStart, &QPushButton::clicked, this, &TfmAly::btStartClick);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TfmAly::btJobRefreshClick);
-    connect(btStopJob, &QPushButton::clicked, this, &TfmAly::btStopJobClick);
+    connect(btStart, &QPushButton::clicked, this, safeSlot(this, &TfmAly::btStartClick));
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmAly::btJobRefreshClick));
+    connect(btStopJob, &QPushButton::clicked, this, safeSlot(this, &TfmAly::btStopJobClick));
     setLanguage();
     resize(760, 200);
 }

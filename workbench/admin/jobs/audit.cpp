@@ -4,6 +4,7 @@
 #include "admin/jobs/jobPanel.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -77,11 +78,11 @@ void TfmAudit::buildUi()
     buttons->addStretch();
     btExit = make("btExit", QStringLiteral("&Exit"));
     v->addLayout(buttons);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TfmAudit::RefreshJobs);
-    connect(btChangeAudit, &QPushButton::clicked, this, &TfmAudit::btChangeAuditClick);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmAudit::btRefreshClick);
-    connect(btEnableTrigg, &QPushButton::clicked, this, &TfmAudit::btEnableTriggClick);
-    connect(btDisableTrigg, &QPushButton::clicked, this, &TfmAudit::btDisableTriggClick);
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmAudit::RefreshJobs));
+    connect(btChangeAudit, &QPushButton::clicked, this, safeSlot(this, &TfmAudit::btChangeAuditClick));
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmAudit::btRefreshClick));
+    connect(btEnableTrigg, &QPushButton::clicked, this, safeSlot(this, &TfmAudit::btEnableTriggClick));
+    connect(btDisableTrigg, &QPushButton::clicked, this, safeSlot(this, &TfmAudit::btDisableTriggClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     resize(820, 560);
 }

@@ -1,6 +1,7 @@
 #include "admin/jobs/dConfirm.h"
 
 #include "admin/jobs/jobRules.h"
+#include "shell/slotGuard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ TdlgConfirm::TdlgConfirm(QWidget *parent) : QDialog(parent)
     for (QLineEdit *e : {edNameSurname, edReason}) {
         e->setMaxLength(200);
         e->setMinimumWidth(320);
-        connect(e, &QLineEdit::textChanged, this, &TdlgConfirm::CanConfirm);
+        connect(e, &QLineEdit::textChanged, this, safeSlot(this, &TdlgConfirm::CanConfirm));
     }
     btOK = new QPushButton(QStringLiteral("V redu"), this);
     btOK->setObjectName(QStringLiteral("btOK"));

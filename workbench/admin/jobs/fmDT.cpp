@@ -6,6 +6,7 @@
 #include "admin/jobs/vmonParam.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QDate>
 #include <QFont>
@@ -62,6 +63,14 @@ void TFmDolTabel::buildUi()
     onParam->addEdit(QStringLiteral("DT_TIMETO"), QStringLiteral("To  (hour) :"));
     onParam->addEdit(QStringLiteral("DT_RECORDS"), QStringLiteral("Records >:"));
     onParam->addMemo(QStringLiteral("DT_VIEW_TABLES"), QStringLiteral("Predefined tables:"));
+    // The start hour is stored as the job's first run takes it: an hour of the day or none.
+    onParam->check = [this]() -> QString {
+        const QString text = onParam->value(QStringLiteral("DT_TIMEFROM")).trimmed();
+        if (text.isEmpty())
+            return {};
+        const std::optional<qlonglong> hour = jobs::wholeNumber(text);
+        return hour && *hour <= 23 ? QString() : nizWrongHour;
+    };
     sv->addWidget(onParam, 1);
     pcMain->addTab(settings, QStringLiteral("Nastavitve"));
     sgRez = new QTableWidget(this);
@@ -92,11 +101,11 @@ void TFmDolTabel::buildUi()
     bottom->addStretch();
     bottom->addWidget(btExit);
     v->addLayout(bottom);
-    connect(btStart, &QPushButton::clicked, this, &TFmDolTabel::btStartClick);
-    connect(btStop, &QPushButton::clicked, this, &TFmDolTabel::btStopClick);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TFmDolTabel::btJobRefreshClick);
-    connect(onParam, &VmonParamEditor::clicked, this, &TFmDolTabel::RefreshJobs);
-    connect(btOsvezi, &QPushButton::clicked, this, &TFmDolTabel::btOsveziClick);
+    connect(btStart, &QPushButton::clicked, this, safeSlot(this, &TFmDolTabel::btStartClick));
+    connect(btStop, &QPushButton::clicked, this, safeSlot(this, &TFmDolTabel::btStopClick));
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TFmDolTabel::btJobRefreshClick));
+    connect(onParam, &VmonParamEditor::clicked, this, safeSlot(this, &TFmDolTabel::RefreshJobs));
+    connect(btOsvezi, &QPushButton::clicked, this, safeSlot(this, &TFmDolTabel::btOsveziClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     resize(860, 600);
 }

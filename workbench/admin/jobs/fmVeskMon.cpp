@@ -9,6 +9,7 @@
 #include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,10 +31,10 @@ namespace {
 // The memo under a grid shows one long column of the current row.
 void follow(TThemedDBGrid *g, db::TOracleDataSet *ds, QPlainTextEdit *memo, const QString &column)
 {
-    QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, memo, [ds, memo, column](const QModelIndex &i) {
+    QObject::connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, memo, safeSlot([ds, memo, column](const QModelIndex &i) {
         const int c = ds->FieldIndex(column);
         memo->setPlainText(i.isValid() && c >= 0 ? db::variantToString(ds->Value(i.row(), c)) : QString());
-    });
+    }));
 }
 
 } // namespace
@@ -87,10 +88,10 @@ void TfmVeskZovarod::buildUi()
     pcMain->addTab(buildTransPage(), QStringLiteral("Pregled transakcij"));
     pcMain->addTab(buildLongQueryPage(), QStringLiteral("DolgePoizvedbe"));
     v->addWidget(pcMain, 1);
-    connect(btStart, &QPushButton::clicked, this, &TfmVeskZovarod::btStartClick);
-    connect(btStop, &QPushButton::clicked, this, &TfmVeskZovarod::btStopClick);
-    connect(btJobRefresh, &QPushButton::clicked, this, &TfmVeskZovarod::btJobRefreshClick);
-    connect(onParam, &VmonParamEditor::clicked, this, &TfmVeskZovarod::btJobRefreshClick);
+    connect(btStart, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btStartClick));
+    connect(btStop, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btStopClick));
+    connect(btJobRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btJobRefreshClick));
+    connect(onParam, &VmonParamEditor::clicked, this, safeSlot(this, &TfmVeskZovarod::btJobRefreshClick));
     resize(900, 620);
 }
 
@@ -118,7 +119,7 @@ QWidget *TfmVeskZovarod::buildWarningsPage()
     v->addLayout(row);
     dbgWarnings = jobs::dataGrid(page, "dbgWarnings", mdWarnings, quWarnings.get());
     v->addWidget(dbgWarnings, 1);
-    connect(btRFWarnings, &QPushButton::clicked, this, &TfmVeskZovarod::btRFWarningsClick);
+    connect(btRFWarnings, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btRFWarningsClick));
     return page;
 }
 
@@ -136,7 +137,7 @@ QWidget *TfmVeskZovarod::buildTransPage()
     meTables->setReadOnly(true);
     follow(dbgTrans, quTrans.get(), meTables, QStringLiteral("TABLES"));
     v->addWidget(split, 1);
-    connect(btRefreshTrans, &QPushButton::clicked, this, &TfmVeskZovarod::btRefreshTransClick);
+    connect(btRefreshTrans, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btRefreshTransClick));
     return page;
 }
 
@@ -160,7 +161,7 @@ QWidget *TfmVeskZovarod::buildLongQueryPage()
         *rb = new QRadioButton(QLatin1String(captions[i++]), page);
         (*rb)->setObjectName(QLatin1String(name));
         row->addWidget(*rb);
-        connect(*rb, &QRadioButton::clicked, this, &TfmVeskZovarod::btOsveziDQClick);
+        connect(*rb, &QRadioButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btOsveziDQClick));
     }
     rbQU->setChecked(true);
     btOsveziDQ = jobs::pushButton(page, "btOsveziDQ", QStringLiteral("&Osveži"));
@@ -177,7 +178,7 @@ QWidget *TfmVeskZovarod::buildLongQueryPage()
     meQU->setReadOnly(true);
     follow(dbgLongQU, quLongQU.get(), meQU, QStringLiteral("QU"));
     v->addWidget(split, 1);
-    connect(btOsveziDQ, &QPushButton::clicked, this, &TfmVeskZovarod::btOsveziDQClick);
+    connect(btOsveziDQ, &QPushButton::clicked, this, safeSlot(this, &TfmVeskZovarod::btOsveziDQClick));
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
     return page;
 }

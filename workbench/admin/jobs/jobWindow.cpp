@@ -5,6 +5,7 @@
 #include "common/IDialogs.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace vesk {
 
@@ -65,8 +67,8 @@ bool TJobWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && !m_activating && !ActivationTracker::instance().cameFromDialog(this)) {
         m_activating = true;
-        FormActivate();
-        m_activating = false;
+        const auto done = qScopeGuard([this] { m_activating = false; });
+        runHandler([this] { FormActivate(); });
     }
     return QWidget::event(e);
 }

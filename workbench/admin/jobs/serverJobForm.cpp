@@ -5,6 +5,7 @@
 #include "admin/jobs/jobPanel.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -34,10 +35,10 @@ TServerJobForm::TServerJobForm(const jobs::ServerJobDef &job, bool scheduler, QW
     tiRefreshJobs->setInterval(500);
     tiRefreshJobs->setSingleShot(true);
     FdmUsers = new TdmUsers(session(), this);
-    connect(btStart, &QPushButton::clicked, this, &TServerJobForm::btStartClick);
-    connect(btStop, &QPushButton::clicked, this, &TServerJobForm::btStopClick);
-    connect(btStopJob, &QPushButton::clicked, this, &TServerJobForm::btStopJobClick);
-    connect(tiRefreshJobs, &QTimer::timeout, this, &TServerJobForm::tiRefreshJobsTimer);
+    connect(btStart, &QPushButton::clicked, this, safeSlot(this, &TServerJobForm::btStartClick));
+    connect(btStop, &QPushButton::clicked, this, safeSlot(this, &TServerJobForm::btStopClick));
+    connect(btStopJob, &QPushButton::clicked, this, safeSlot(this, &TServerJobForm::btStopJobClick));
+    connect(tiRefreshJobs, &QTimer::timeout, this, safeSlot(this, &TServerJobForm::tiRefreshJobsTimer));
 }
 
 void TServerJobForm::addMenu(QLayout *layout)

@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "db/oracle.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -36,15 +37,19 @@ VmonParamEditor::VmonParamEditor(db::TOracleSession *session, QWidget *parent) :
     v->addStretch();
     // A refused post keeps what the user typed; the console then reads the
     // rest of its state again only after a post or a load that worked.
-    connect(btPost, &QPushButton::clicked, this, [this] {
+    connect(btPost, &QPushButton::clicked, this, safeSlot([this] {
+        if (const QString refused = check ? check() : QString(); !refused.isEmpty()) {
+            ShowMsgBox(refused, mtError, msgButtons({mbOK}), 0, fmMain ? fmMain->currLanguage : QString());
+            return;
+        }
         if (attempt([this] { post(); }))
             emit clicked();
-    });
+    }));
     for (QPushButton *b : {btCancel, btRefresh})
-        connect(b, &QPushButton::clicked, this, [this] {
+        connect(b, &QPushButton::clicked, this, safeSlot([this] {
             if (attempt([this] { load(); }))
                 emit clicked();
-        });
+        }));
 }
 
 bool VmonParamEditor::attempt(const std::function<void()> &step)

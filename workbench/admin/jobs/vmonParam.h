@@ -34,6 +34,8 @@ public:
     void load();
     // Writes the edited values to the row and commits.
     void post();
+    // Asked before a post: a text refuses it (shown; what was typed stays).
+    std::function<QString()> check;
     // The caption of a column's edit.
     QLabel *label(const QString &column) const;
 

@@ -5,6 +5,7 @@
 #include "db/oracle.h"
 #include "shell/defaultButton.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,12 +116,12 @@ void TfmShowLog::buildUi()
     sgTerminate->verticalHeader()->hide();
     root->addWidget(sgTerminate, 1);
 
-    connect(btShow, &QPushButton::clicked, this, &TfmShowLog::btShowClick);
-    connect(btCheck, &QPushButton::clicked, this, &TfmShowLog::btCheckClick);
-    connect(btClose, &QPushButton::clicked, this, &TfmShowLog::btCloseClick);
-    connect(cbUser, &QCheckBox::clicked, this, &TfmShowLog::cbUserClick);
-    connect(cbPostaja, &QCheckBox::clicked, this, &TfmShowLog::cbPostajaClick);
-    connect(sgTerminate, &QTableWidget::cellClicked, this, &TfmShowLog::sgTerminateClick);
+    connect(btShow, &QPushButton::clicked, this, safeSlot(this, &TfmShowLog::btShowClick));
+    connect(btCheck, &QPushButton::clicked, this, safeSlot(this, &TfmShowLog::btCheckClick));
+    connect(btClose, &QPushButton::clicked, this, safeSlot(this, &TfmShowLog::btCloseClick));
+    connect(cbUser, &QCheckBox::clicked, this, safeSlot(this, &TfmShowLog::cbUserClick));
+    connect(cbPostaja, &QCheckBox::clicked, this, safeSlot(this, &TfmShowLog::cbPostajaClick));
+    connect(sgTerminate, &QTableWidget::cellClicked, this, safeSlot(this, &TfmShowLog::sgTerminateClick));
     edDolgo->installEventFilter(this);
 }
 

@@ -6,6 +6,7 @@
 #include "db/oracle.h"
 #include "shell/defaultButton.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -60,8 +61,8 @@ void TfmBeriFile::buildUi()
     meTekst->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     meTekst->setLineWrapMode(QPlainTextEdit::NoWrap);
     root->addWidget(meTekst, 1);
-    connect(btRead, &QPushButton::clicked, this, &TfmBeriFile::btReadClick);
-    connect(btExit, &QPushButton::clicked, this, &TfmBeriFile::btExitClick);
+    connect(btRead, &QPushButton::clicked, this, safeSlot(this, &TfmBeriFile::btReadClick));
+    connect(btExit, &QPushButton::clicked, this, safeSlot(this, &TfmBeriFile::btExitClick));
 }
 
 void TfmBeriFile::setLanguage()

@@ -7,6 +7,7 @@
 #include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,7 @@ void TfmLongLogins::buildUi()
     dbLogini->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbLogini->hide();
     root->addWidget(dbLogini, 1);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmLongLogins::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmLongLogins::btRefreshClick));
 }
 
 void TfmLongLogins::setLanguage()

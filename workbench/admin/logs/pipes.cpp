@@ -8,6 +8,7 @@
 #include "shell/defaultButton.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -97,9 +98,9 @@ void TfmPipes::buildUi()
     dbPipes->setSelectionBehavior(QAbstractItemView::SelectRows);
     root->addWidget(dbPipes, 1);
 
-    connect(btRefresh, &QPushButton::clicked, this, &TfmPipes::btRefreshClick);
-    connect(btDelete, &QPushButton::clicked, this, &TfmPipes::btDeleteClick);
-    connect(btKonec, &QPushButton::clicked, this, &TfmPipes::btKonecClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmPipes::btRefreshClick));
+    connect(btDelete, &QPushButton::clicked, this, safeSlot(this, &TfmPipes::btDeleteClick));
+    connect(btKonec, &QPushButton::clicked, this, safeSlot(this, &TfmPipes::btKonecClick));
 }
 
 void TfmPipes::setLanguage()

@@ -8,6 +8,7 @@
 #include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +32,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vesk {
 
@@ -214,11 +216,11 @@ void TfmVeskLog::buildUi()
     pbRead->hide();
     laRead->hide();
 
-    connect(btRefresh, &QPushButton::clicked, this, &TfmVeskLog::btRefreshClick);
-    connect(btSave, &QPushButton::clicked, this, &TfmVeskLog::btSaveClick);
-    connect(btExit, &QPushButton::clicked, this, &TfmVeskLog::btExitClick);
-    connect(edTraja, &QLineEdit::editingFinished, this, &TfmVeskLog::edTrajaExit);
-    connect(sgPrikaz->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmVeskLog::sgPrikazClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmVeskLog::btRefreshClick));
+    connect(btSave, &QPushButton::clicked, this, safeSlot(this, &TfmVeskLog::btSaveClick));
+    connect(btExit, &QPushButton::clicked, this, safeSlot(this, &TfmVeskLog::btExitClick));
+    connect(edTraja, &QLineEdit::editingFinished, this, safeSlot(this, &TfmVeskLog::edTrajaExit));
+    connect(sgPrikaz->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot(this, &TfmVeskLog::sgPrikazClick));
 }
 
 void TfmVeskLog::setLanguage()
@@ -312,7 +314,7 @@ void TfmVeskLog::btRefreshClick()
     pbRead->show();
     laRead->show();
     showReading(0);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    std::optional<WaitCursor> wait(std::in_place, Qt::BusyCursor);
     QElapsedTimer shown;  // events are taken after the first piece, then every 50 ms
     logs::ReadOutcome outcome = logs::ReadOutcome::Stopped;
     QString error;
@@ -326,10 +328,10 @@ void TfmVeskLog::btRefreshClick()
             }
             return !stop_;
         });
-    } catch (const db::EOracleError &e) {
-        error = e.Message();
+    } catch (const std::exception &e) {
+        error = db::errorText(e);
     }
-    QApplication::restoreOverrideCursor();
+    wait.reset();
     reading_ = false;
     btRefresh->setEnabled(true);
     btSave->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "common/supervised.h"
 #include "shell/fmMain.h"
 #include "shell/queryBind.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -137,7 +138,7 @@ void TfmRefresh::buildUi()
     tmColumns = new QTimer(this);
     tmColumns->setSingleShot(true);
     tmColumns->setInterval(1000);
-    connect(tmColumns, &QTimer::timeout, this, &TfmRefresh::tmColumnsTimer);
+    connect(tmColumns, &QTimer::timeout, this, safeSlot(this, &TfmRefresh::tmColumnsTimer));
 }
 
 QWidget *TfmRefresh::buildTablesPanel()
@@ -202,7 +203,7 @@ QWidget *TfmRefresh::buildColumnsPanel()
     lbDestColType = new QListWidget;
     lbDestColType->setObjectName(QStringLiteral("lbDestColType"));
     lbDestColType->hide();
-    connect(sgSelCol, &QTableWidget::cellClicked, this, &TfmRefresh::sgSelColClick);
+    connect(sgSelCol, &QTableWidget::cellClicked, this, safeSlot(this, &TfmRefresh::sgSelColClick));
 
     lbUnique = new QListWidget;
     lbUnique->setObjectName(QStringLiteral("lbUnique"));
@@ -210,7 +211,7 @@ QWidget *TfmRefresh::buildColumnsPanel()
     lbUnique->installEventFilter(this);
     lbUnique->viewport()->installEventFilter(this);
     lbUnique->setStyleSheet(QStringLiteral("QListWidget { background: silver; }"));
-    connect(lbUnique, &QListWidget::itemDoubleClicked, this, &TfmRefresh::lbUniqueDblClick);
+    connect(lbUnique, &QListWidget::itemDoubleClicked, this, safeSlot(this, &TfmRefresh::lbUniqueDblClick));
     cbUpdate = new QCheckBox(QStringLiteral("Update records"));
     cbUpdate->setObjectName(QStringLiteral("cbUpdate"));
     cbUpdate->setChecked(true);
@@ -274,12 +275,12 @@ QWidget *TfmRefresh::buildRefreshPage()
     buttons->addWidget(Button1, 2, 1);
     g->addLayout(buttons, 0, 2, 5, 1);
     g->setColumnStretch(1, 1);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmRefresh::btRefreshClick);
-    connect(btCommit, &QPushButton::clicked, this, &TfmRefresh::btCommitClick);
-    connect(btRollback, &QPushButton::clicked, this, &TfmRefresh::btRollbackClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmRefresh::btRefreshClick));
+    connect(btCommit, &QPushButton::clicked, this, safeSlot(this, &TfmRefresh::btCommitClick));
+    connect(btRollback, &QPushButton::clicked, this, safeSlot(this, &TfmRefresh::btRollbackClick));
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
-    connect(btRunSkript, &QPushButton::clicked, this, &TfmRefresh::btRunSkriptClick);
-    connect(btSkript, &QPushButton::clicked, this, &TfmRefresh::btSkriptClick);
+    connect(btRunSkript, &QPushButton::clicked, this, safeSlot(this, &TfmRefresh::btRunSkriptClick));
+    connect(btSkript, &QPushButton::clicked, this, safeSlot(this, &TfmRefresh::btSkriptClick));
     return page;
 }
 
@@ -331,8 +332,8 @@ QWidget *TfmRefresh::buildOptionsPage()
     g->addWidget(cbErrorON, 3, 0);
     g->setColumnStretch(1, 1);
     g->setRowStretch(4, 1);
-    connect(cbSequence, &QCheckBox::clicked, this, &TfmRefresh::cbSequenceClick);
-    connect(cbProc, &QCheckBox::clicked, this, &TfmRefresh::cbProcClick);
+    connect(cbSequence, &QCheckBox::clicked, this, safeSlot(this, &TfmRefresh::cbSequenceClick));
+    connect(cbProc, &QCheckBox::clicked, this, safeSlot(this, &TfmRefresh::cbProcClick));
     return page;
 }
 

@@ -7,6 +7,7 @@
 #include "db/types.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,10 +122,10 @@ void TfmCmpStru::buildUi()
     bar->addSpacing(12);
     bar->addWidget(laKind, 1);
     main->addLayout(bar);
-    connect(spOpen, &QToolButton::clicked, this, &TfmCmpStru::spOpenClick);
-    connect(spDest, &QToolButton::clicked, this, &TfmCmpStru::spDestClick);
-    connect(spCreate, &QToolButton::clicked, this, &TfmCmpStru::spCreateClick);
-    connect(spCompare, &QToolButton::clicked, this, &TfmCmpStru::spCompareClick);
+    connect(spOpen, &QToolButton::clicked, this, safeSlot(this, &TfmCmpStru::spOpenClick));
+    connect(spDest, &QToolButton::clicked, this, safeSlot(this, &TfmCmpStru::spDestClick));
+    connect(spCreate, &QToolButton::clicked, this, safeSlot(this, &TfmCmpStru::spCreateClick));
+    connect(spCompare, &QToolButton::clicked, this, safeSlot(this, &TfmCmpStru::spCompareClick));
 
     pcCmp = new QStackedWidget;
     pcCmp->setObjectName(QStringLiteral("pcCmp"));
@@ -134,8 +135,8 @@ void TfmCmpStru::buildUi()
     tabDest = buildSourcePage("laFile1", meDest, edFileDest, btDestSearch);
     tabDest->setObjectName(QStringLiteral("tabDest"));
     meDest->setObjectName(QStringLiteral("meDest"));
-    connect(btSourceSearch, &QPushButton::clicked, this, &TfmCmpStru::btSourceSearchClick);
-    connect(btDestSearch, &QPushButton::clicked, this, &TfmCmpStru::btDestSearchClick);
+    connect(btSourceSearch, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btSourceSearchClick));
+    connect(btDestSearch, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btDestSearchClick));
     buildCreatePage();
     buildComparePage();
     for (QWidget *page : {tabSource, tabDest, TabCreateSource, TabCompare})
@@ -146,7 +147,7 @@ void TfmCmpStru::buildUi()
 
     tiStart = new QTimer(this);
     tiStart->setInterval(1000);
-    connect(tiStart, &QTimer::timeout, this, &TfmCmpStru::tiStartTimer);
+    connect(tiStart, &QTimer::timeout, this, safeSlot(this, &TfmCmpStru::tiStartTimer));
 }
 
 QWidget *TfmCmpStru::buildSourcePage(const char *label, QPlainTextEdit *&editor, QLineEdit *&file, QPushButton *&search)
@@ -209,8 +210,8 @@ void TfmCmpStru::buildCreatePage()
     l->addLayout(buttons, 3, 0, 1, 3);
     l->addWidget(meTemp, 4, 0, 1, 3);
     l->setColumnStretch(2, 1);
-    connect(btCreateScript, &QPushButton::clicked, this, &TfmCmpStru::btCreateScriptClick);
-    connect(spSave, &QPushButton::clicked, this, &TfmCmpStru::spSaveClick);
+    connect(btCreateScript, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btCreateScriptClick));
+    connect(spSave, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::spSaveClick));
 }
 
 void TfmCmpStru::buildComparePage()
@@ -263,14 +264,14 @@ void TfmCmpStru::buildComparePage()
     l->addWidget(sgError, 3, 0, 1, 3);
     l->addWidget(meError, 4, 0, 1, 3);
     l->setRowStretch(3, 1);
-    connect(btSource, &QPushButton::clicked, this, &TfmCmpStru::btSourceSearchClick);
-    connect(btDest, &QPushButton::clicked, this, &TfmCmpStru::btDestSearchClick);
-    connect(btCompare, &QPushButton::clicked, this, &TfmCmpStru::btCompareClick);
-    connect(btSaveDiff, &QPushButton::clicked, this, &TfmCmpStru::btSaveDiffClick);
+    connect(btSource, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btSourceSearchClick));
+    connect(btDest, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btDestSearchClick));
+    connect(btCompare, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btCompareClick));
+    connect(btSaveDiff, &QPushButton::clicked, this, safeSlot(this, &TfmCmpStru::btSaveDiffClick));
     // The full text of the current row's difference.
-    connect(sgError, &QTableWidget::currentCellChanged, this, [this](int row) {
+    connect(sgError, &QTableWidget::currentCellChanged, this, safeSlot([this](int row) {
         meError->setPlainText(row >= 0 && row < int(bError.size()) ? bError[size_t(row)].text : QString());
-    });
+    }));
 }
 
 void TfmCmpStru::setLanguage()

@@ -8,6 +8,7 @@
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,12 +94,12 @@ TfmDisRef::TfmDisRef(QWidget *parent) : QWidget(parent, Qt::Window)
     l->setRowStretch(4, 1);
     l->setColumnStretch(3, 1);
 
-    connect(btRefrNap, &QToolButton::clicked, this, &TfmDisRef::btRefrNapClick);
-    connect(dbgDisabled->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmDisRef::dbgDisabledCellClick);
-    connect(dbgDisabled, &QAbstractItemView::doubleClicked, this, &TfmDisRef::btNapakeClick);
-    connect(btNapake, &QPushButton::clicked, this, &TfmDisRef::btNapakeClick);
-    connect(spCapture, &QToolButton::clicked, this, &TfmDisRef::spCaptureClick);
-    connect(btEnable, &QPushButton::clicked, this, &TfmDisRef::btEnableClick);
+    connect(btRefrNap, &QToolButton::clicked, this, safeSlot(this, &TfmDisRef::btRefrNapClick));
+    connect(dbgDisabled->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot(this, &TfmDisRef::dbgDisabledCellClick));
+    connect(dbgDisabled, &QAbstractItemView::doubleClicked, this, safeSlot(this, &TfmDisRef::btNapakeClick));
+    connect(btNapake, &QPushButton::clicked, this, safeSlot(this, &TfmDisRef::btNapakeClick));
+    connect(spCapture, &QToolButton::clicked, this, safeSlot(this, &TfmDisRef::spCaptureClick));
+    connect(btEnable, &QPushButton::clicked, this, safeSlot(this, &TfmDisRef::btEnableClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
 
     // FormCreate

@@ -8,6 +8,7 @@
 #include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -86,12 +87,12 @@ TfmDisTrigg::TfmDisTrigg(QWidget *parent) : QWidget(parent, Qt::Window)
     l->setRowStretch(1, 2);
     l->setRowStretch(2, 1);
 
-    connect(btRefresh, &QPushButton::clicked, this, &TfmDisTrigg::btRefreshClick);
-    connect(btEnable, &QPushButton::clicked, this, &TfmDisTrigg::btEnableClick);
-    connect(btDisable, &QPushButton::clicked, this, &TfmDisTrigg::btDisableClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmDisTrigg::btRefreshClick));
+    connect(btEnable, &QPushButton::clicked, this, safeSlot(this, &TfmDisTrigg::btEnableClick));
+    connect(btDisable, &QPushButton::clicked, this, safeSlot(this, &TfmDisTrigg::btDisableClick));
     connect(btEnd, &QPushButton::clicked, this, &QWidget::close);
-    connect(cbShowMemo, &QCheckBox::clicked, this, &TfmDisTrigg::cbShowMemoClick);
-    connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmDisTrigg::showBody);
+    connect(cbShowMemo, &QCheckBox::clicked, this, safeSlot(this, &TfmDisTrigg::cbShowMemoClick));
+    connect(DBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot(this, &TfmDisTrigg::showBody));
 
     // FormCreate
     if (fmMain)

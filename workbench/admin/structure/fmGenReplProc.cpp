@@ -7,6 +7,7 @@
 #include "db/types.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QDir>
 #include <QEvent>
@@ -120,17 +121,17 @@ TfmGenReplProc::TfmGenReplProc(QWidget *parent) : QWidget(parent, Qt::Window)
     l->addLayout(buttons, 9, 0, 1, 4);
     l->setRowStretch(4, 1);
 
-    connect(btRefresh, &QPushButton::clicked, this, &TfmGenReplProc::btRefreshClick);
-    connect(edTabela, &QLineEdit::textChanged, this, &TfmGenReplProc::edTabelaChange);
-    connect(edTabela, &QLineEdit::editingFinished, this, &TfmGenReplProc::edTabelaExit);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmGenReplProc::btRefreshClick));
+    connect(edTabela, &QLineEdit::textChanged, this, safeSlot(this, &TfmGenReplProc::edTabelaChange));
+    connect(edTabela, &QLineEdit::editingFinished, this, safeSlot(this, &TfmGenReplProc::edTabelaExit));
     edPolje->installEventFilter(this);
-    connect(spDelete, &QToolButton::clicked, this, &TfmGenReplProc::spDeleteClick);
-    connect(spInsert, &QToolButton::clicked, this, &TfmGenReplProc::spInsertClick);
-    connect(spSaveInsert, &QToolButton::clicked, this, &TfmGenReplProc::spSaveInsertClick);
-    connect(spSave, &QToolButton::clicked, this, &TfmGenReplProc::spSaveClick);
-    connect(btDodat, &QToolButton::clicked, this, &TfmGenReplProc::btDodatClick);
-    connect(spPrenos, &QToolButton::clicked, this, &TfmGenReplProc::spPrenosClick);
-    connect(btPripraviProc, &QPushButton::clicked, this, &TfmGenReplProc::btPripraviProcClick);
+    connect(spDelete, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::spDeleteClick));
+    connect(spInsert, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::spInsertClick));
+    connect(spSaveInsert, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::spSaveInsertClick));
+    connect(spSave, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::spSaveClick));
+    connect(btDodat, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::btDodatClick));
+    connect(spPrenos, &QToolButton::clicked, this, safeSlot(this, &TfmGenReplProc::spPrenosClick));
+    connect(btPripraviProc, &QPushButton::clicked, this, safeSlot(this, &TfmGenReplProc::btPripraviProcClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
 
     // FormCreate

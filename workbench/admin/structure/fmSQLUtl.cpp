@@ -6,6 +6,7 @@
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -78,12 +79,12 @@ TfmSQLUtl::TfmSQLUtl(QWidget *parent) : QWidget(parent, Qt::Window)
     pcSQLUtil->addWidget(tabDropIndexes);
     root->addWidget(pcSQLUtil);
 
-    connect(mmDropindexes, &QAction::triggered, this, &TfmSQLUtl::mmDropindexesClick);
+    connect(mmDropindexes, &QAction::triggered, this, safeSlot(this, &TfmSQLUtl::mmDropindexesClick));
     connect(mmExit, &QAction::triggered, this, &QWidget::close);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmSQLUtl::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmSQLUtl::btRefreshClick));
     for (QLineEdit *e : edits)
-        connect(e, &QLineEdit::returnPressed, this, &TfmSQLUtl::btRefreshClick);
-    connect(btDrop, &QPushButton::clicked, this, &TfmSQLUtl::btDropClick);
+        connect(e, &QLineEdit::returnPressed, this, safeSlot(this, &TfmSQLUtl::btRefreshClick));
+    connect(btDrop, &QPushButton::clicked, this, safeSlot(this, &TfmSQLUtl::btDropClick));
 
     // FormCreate
     pcSQLUtil->setCurrentWidget(tabNull);

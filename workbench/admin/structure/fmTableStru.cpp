@@ -12,6 +12,7 @@
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -187,7 +188,7 @@ TfmTableStru::TfmTableStru(QWidget *parent) : QWidget(parent, Qt::Window)
     body->addWidget(pcTable, 1);
     body->addWidget(paSelected);
     root->addLayout(body, 1);
-    connect(pcTable, &QTabWidget::currentChanged, this, &TfmTableStru::pcTableChange);
+    connect(pcTable, &QTabWidget::currentChanged, this, safeSlot(this, &TfmTableStru::pcTableChange));
 
     // FormCreate
     setLanguage();
@@ -284,16 +285,16 @@ void TfmTableStru::buildHeader()
     spUpdate->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     spUpdate->setCheckable(true);
 
-    connect(btStru, &QPushButton::clicked, this, &TfmTableStru::btStruClick);
-    connect(edTabela, &QLineEdit::returnPressed, this, &TfmTableStru::btStruClick);
-    connect(edKolona, &QLineEdit::returnPressed, this, &TfmTableStru::btStruClick);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmTableStru::btRefreshClick);
+    connect(btStru, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btStruClick));
+    connect(edTabela, &QLineEdit::returnPressed, this, safeSlot(this, &TfmTableStru::btStruClick));
+    connect(edKolona, &QLineEdit::returnPressed, this, safeSlot(this, &TfmTableStru::btStruClick));
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btRefreshClick));
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
-    connect(cbCol, &QCheckBox::clicked, this, &TfmTableStru::cbColClick);
-    connect(cbUser, &QComboBox::currentTextChanged, this, &TfmTableStru::cbUserChange);
-    connect(cbDBLink, &QComboBox::currentTextChanged, this, &TfmTableStru::cbDBLinkChange);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TfmTableStru::SpeedButton1Click);
-    connect(spUpdate, &QToolButton::clicked, this, &TfmTableStru::spUpdateClick);
+    connect(cbCol, &QCheckBox::clicked, this, safeSlot(this, &TfmTableStru::cbColClick));
+    connect(cbUser, &QComboBox::currentTextChanged, this, safeSlot(this, &TfmTableStru::cbUserChange));
+    connect(cbDBLink, &QComboBox::currentTextChanged, this, safeSlot(this, &TfmTableStru::cbDBLinkChange));
+    connect(SpeedButton1, &QToolButton::clicked, this, safeSlot(this, &TfmTableStru::SpeedButton1Click));
+    connect(spUpdate, &QToolButton::clicked, this, safeSlot(this, &TfmTableStru::spUpdateClick));
     edTabela->installEventFilter(this);
 }
 
@@ -311,11 +312,11 @@ void TfmTableStru::buildTablesPage()
     l->addWidget(dbgKolone);
     pcTable->addTab(tabTables, QString());
     connect(dbgTables->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfmTableStru::dsTablesDataChange);
-    connect(dbgTables, &QAbstractItemView::clicked, this, &TfmTableStru::dbgTablesCellClick);
+            safeSlot(this, &TfmTableStru::dsTablesDataChange));
+    connect(dbgTables, &QAbstractItemView::clicked, this, safeSlot(this, &TfmTableStru::dbgTablesCellClick));
     connect(dbgKolone->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfmTableStru::dsColumnsDataChange);
-    connect(dbgKolone, &QAbstractItemView::doubleClicked, this, &TfmTableStru::dbgKoloneDblClick);
+            safeSlot(this, &TfmTableStru::dsColumnsDataChange));
+    connect(dbgKolone, &QAbstractItemView::doubleClicked, this, safeSlot(this, &TfmTableStru::dbgKoloneDblClick));
 }
 
 void TfmTableStru::buildDataPage()
@@ -344,19 +345,19 @@ void TfmTableStru::buildDataPage()
     l->addWidget(dbgData, 1);
     l->addWidget(dbCelMemo);
     pcTable->addTab(tabData, QString());
-    connect(btWhere, &QPushButton::clicked, this, &TfmTableStru::btWhereClick);
-    connect(edFilter, &QLineEdit::returnPressed, this, &TfmTableStru::btWhereClick);
-    connect(dbgData->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmTableStru::dbgDataTitleClick);
-    connect(dsData, &db::DataSetModel::errorOccurred, this, [this](const QString &m) { showError(m); });
+    connect(btWhere, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btWhereClick));
+    connect(edFilter, &QLineEdit::returnPressed, this, safeSlot(this, &TfmTableStru::btWhereClick));
+    connect(dbgData->horizontalHeader(), &QHeaderView::sectionClicked, this, safeSlot(this, &TfmTableStru::dbgDataTitleClick));
+    connect(dsData, &db::DataSetModel::errorOccurred, this, safeSlot([this](const QString &m) { showError(m); }));
     // A typed value is written when its row is left or Enter is pressed.
-    connect(dbgData->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmTableStru::dbgDataRowChange);
+    connect(dbgData->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot(this, &TfmTableStru::dbgDataRowChange));
     connect(dbgData->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            safeSlot([this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint == QAbstractItemDelegate::SubmitModelCache)
                     postData();
-            });
-    connect(dsData, &QAbstractItemModel::dataChanged, this, &TfmTableStru::showCelMemo);
-    connect(dsData, &QAbstractItemModel::modelReset, this, &TfmTableStru::showCelMemo);
+            }));
+    connect(dsData, &QAbstractItemModel::dataChanged, this, safeSlot(this, &TfmTableStru::showCelMemo));
+    connect(dsData, &QAbstractItemModel::modelReset, this, safeSlot(this, &TfmTableStru::showCelMemo));
     edFilter->installEventFilter(this);
     dbCelMemo->installEventFilter(this);
     dbgData->installEventFilter(this);
@@ -379,8 +380,8 @@ void TfmTableStru::buildColumnsPage()
     sgColumns->setSelectionBehavior(QAbstractItemView::SelectItems);
     l->addWidget(sgColumns, 1);
     pcTable->addTab(TabColumns, QString());
-    connect(cbColOrder, &QComboBox::currentIndexChanged, this, &TfmTableStru::cbColOrderChange);
-    connect(sgColumns, &QTableWidget::cellPressed, this, &TfmTableStru::sgColumnsClick);
+    connect(cbColOrder, &QComboBox::currentIndexChanged, this, safeSlot(this, &TfmTableStru::cbColOrderChange));
+    connect(sgColumns, &QTableWidget::cellPressed, this, safeSlot(this, &TfmTableStru::sgColumnsClick));
     sgColumns->installEventFilter(this);
 }
 
@@ -395,8 +396,8 @@ void TfmTableStru::buildIndexPage()
     pmDrop->setObjectName(QStringLiteral("pmDrop"));
     sgIndex->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sgIndex, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmIndex->popup(sgIndex->viewport()->mapToGlobal(p)); });
-    connect(pmDrop, &QAction::triggered, this, &TfmTableStru::pmDropClick);
+            safeSlot([this](const QPoint &p) { pmIndex->popup(sgIndex->viewport()->mapToGlobal(p)); }));
+    connect(pmDrop, &QAction::triggered, this, safeSlot(this, &TfmTableStru::pmDropClick));
 }
 
 void TfmTableStru::buildConstraintPage()
@@ -411,7 +412,7 @@ void TfmTableStru::buildConstraintPage()
     pmDelete = pmConstraints->addAction(QStringLiteral("Drop"));
     pmDelete->setObjectName(QStringLiteral("pmDelete"));
     sgConstraints->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(sgConstraints, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    connect(sgConstraints, &QWidget::customContextMenuRequested, this, safeSlot([this](const QPoint &p) {
         // pmConstraintsPopup
         const int row = sgConstraints->currentRow();
         pmEnDis->setEnabled(row >= 0);
@@ -419,9 +420,9 @@ void TfmTableStru::buildConstraintPage()
         pmEnDis->setText(cell(sgConstraints, row, 3) == QLatin1String("ENABLED") ? QStringLiteral("Disable")
                                                                                   : QStringLiteral("Enable"));
         pmConstraints->popup(sgConstraints->viewport()->mapToGlobal(p));
-    });
-    connect(pmEnDis, &QAction::triggered, this, &TfmTableStru::pmEnDisClick);
-    connect(pmDelete, &QAction::triggered, this, &TfmTableStru::pmDeleteClick);
+    }));
+    connect(pmEnDis, &QAction::triggered, this, safeSlot(this, &TfmTableStru::pmEnDisClick));
+    connect(pmDelete, &QAction::triggered, this, safeSlot(this, &TfmTableStru::pmDeleteClick));
 }
 
 void TfmTableStru::buildTriggerPage()
@@ -435,9 +436,9 @@ void TfmTableStru::buildTriggerPage()
     meTrigg = memo(split, "meTrigg", true);
     (new QVBoxLayout(tabTrigg))->addWidget(split);
     pcTable->addTab(tabTrigg, QString());
-    connect(dbgTrigg->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+    connect(dbgTrigg->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot([this](const QModelIndex &i) {
         meTrigg->setPlainText(i.row() >= 0 && i.row() < int(quTrigg.size()) ? quTrigg[size_t(i.row())].body : QString());
-    });
+    }));
     pmTrigg = new QMenu(this);
     mmDisableTrigger = pmTrigg->addAction(QStringLiteral("Disable"));
     mmDisableTrigger->setObjectName(QStringLiteral("mmDisableTrigger"));
@@ -445,9 +446,9 @@ void TfmTableStru::buildTriggerPage()
     mmEnableTrigger->setObjectName(QStringLiteral("mmEnableTrigger"));
     dbgTrigg->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgTrigg, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { pmTrigg->popup(dbgTrigg->viewport()->mapToGlobal(p)); });
-    connect(mmDisableTrigger, &QAction::triggered, this, &TfmTableStru::mmDisableTriggerClick);
-    connect(mmEnableTrigger, &QAction::triggered, this, &TfmTableStru::mmEnableTriggerClick);
+            safeSlot([this](const QPoint &p) { pmTrigg->popup(dbgTrigg->viewport()->mapToGlobal(p)); }));
+    connect(mmDisableTrigger, &QAction::triggered, this, safeSlot(this, &TfmTableStru::mmDisableTriggerClick));
+    connect(mmEnableTrigger, &QAction::triggered, this, safeSlot(this, &TfmTableStru::mmEnableTriggerClick));
 }
 
 void TfmTableStru::buildReferencePages()
@@ -488,10 +489,10 @@ void TfmTableStru::buildReferencePages()
     l->addWidget(meBrisi, 1);
     l->addWidget(meNazaj, 1);
     pcTable->addTab(tabEnDis, QString());
-    connect(cbDrop, &QCheckBox::clicked, this, &TfmTableStru::cbDropClick);
-    connect(btPrepare, &QPushButton::clicked, this, &TfmTableStru::btPrepareClick);
-    connect(btDisable, &QPushButton::clicked, this, &TfmTableStru::btDisableClick);
-    connect(btEnable, &QPushButton::clicked, this, &TfmTableStru::btEnableClick);
+    connect(cbDrop, &QCheckBox::clicked, this, safeSlot(this, &TfmTableStru::cbDropClick));
+    connect(btPrepare, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btPrepareClick));
+    connect(btDisable, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btDisableClick));
+    connect(btEnable, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btEnableClick));
 }
 
 void TfmTableStru::buildViewPage()
@@ -507,10 +508,10 @@ void TfmTableStru::buildViewPage()
     meView = memo(split, "meView", true);
     l->addWidget(split, 1);
     pcTable->addTab(tabView, QString());
-    connect(cbMaterlaizedView, &QCheckBox::clicked, this, &TfmTableStru::cbMaterlaizedViewClick);
-    connect(dbgViews->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &i) {
+    connect(cbMaterlaizedView, &QCheckBox::clicked, this, safeSlot(this, &TfmTableStru::cbMaterlaizedViewClick));
+    connect(dbgViews->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot([this](const QModelIndex &i) {
         meView->setPlainText(i.row() >= 0 && i.row() < int(quViews.size()) ? quViews[size_t(i.row())].text : QString());
-    });
+    }));
 }
 
 void TfmTableStru::buildFavourites()
@@ -540,13 +541,13 @@ void TfmTableStru::buildFavourites()
     tvSelected->setHeaderHidden(true);
     l->addWidget(tvSelected, 1);
     l->addWidget(btSaveSelected);
-    connect(spInsert, &QToolButton::clicked, this, &TfmTableStru::spInsertClick);
-    connect(spDelete, &QToolButton::clicked, this, &TfmTableStru::spDeleteClick);
-    connect(btSaveSelected, &QPushButton::clicked, this, &TfmTableStru::btSaveSelectedClick);
-    connect(tvSelected, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *i) { tvSelectedClick(i); });
+    connect(spInsert, &QToolButton::clicked, this, safeSlot(this, &TfmTableStru::spInsertClick));
+    connect(spDelete, &QToolButton::clicked, this, safeSlot(this, &TfmTableStru::spDeleteClick));
+    connect(btSaveSelected, &QPushButton::clicked, this, safeSlot(this, &TfmTableStru::btSaveSelectedClick));
+    connect(tvSelected, &QTreeWidget::itemClicked, this, safeSlot([this](QTreeWidgetItem *i) { tvSelectedClick(i); }));
     // tvSelectedChange; only whole favourites are deleted, so every one keeps its two children.
     connect(tvSelected, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *i) { spDelete->setEnabled(i && !i->parent()); });
+            safeSlot([this](QTreeWidgetItem *i) { spDelete->setEnabled(i && !i->parent()); }));
 }
 
 void TfmTableStru::setLanguage()
@@ -1044,7 +1045,48 @@ bool TfmTableStru::postData()
 {
     if (!quData->Active() || quData->State() == db::TOracleDataSet::dsBrowse)
         return true;
+    // A new row left untouched is dropped, not written as a row of NULLs.
+    if (emptyNewRow()) {
+        dsData->Cancel();
+        return true;
+    }
     return dsData->Post();
+}
+
+bool TfmTableStru::emptyNewRow() const
+{
+    if (!quData->Active() || quData->State() != db::TOracleDataSet::dsInsert)
+        return false;
+    for (int c = 0; c < quData->FieldCount(); ++c)
+        if (!quData->FieldIsNull(c))
+            return false;
+    return true;
+}
+
+bool TfmTableStru::newDataRow(bool before, QWidget *editor)
+{
+    if (!quData->Active() || !quData->CanModify())
+        return false;
+    const QModelIndex current = dbgData->currentIndex();
+    if (!before && ((current.isValid() && current.row() < dsData->rowCount() - 1) || dsData->canFetchMore({})))
+        return false;
+    if (editor) {
+        // The typed value goes to its row first, as a move to another row takes it.
+        QAbstractItemDelegate *d = dbgData->itemDelegateForIndex(current);
+        emit d->commitData(editor);
+        emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    // Down on a new row that is still empty adds no second one.
+    if (!before && emptyNewRow())
+        return true;
+    if (!postData())
+        return true;
+    const int column = current.isValid() ? current.column() : 0;
+    const int at = before ? std::max(0, std::min(current.row(), dsData->rowCount())) : dsData->rowCount();
+    if (!dsData->insertRows(at, 1))
+        return true;
+    dbgData->setCurrentIndex(dsData->index(at, column));
+    return true;
 }
 
 void TfmTableStru::dbgDataRowChange(const QModelIndex &current, const QModelIndex &previous)
@@ -1110,12 +1152,18 @@ bool TfmTableStru::eventFilter(QObject *o, QEvent *e)
         dbCelMemo->setFixedHeight(svHeightCelMemo);
     } else if (o == dbCelMemo && e->type() == QEvent::MouseButtonDblClick) {
         hideCelMemo();
-    } else if (o == dbgData && e->type() == QEvent::KeyPress && !dbgData->indexWidget(dbgData->currentIndex())) {
+    } else if (o == dbgData && e->type() == QEvent::KeyPress) {
         // Enter in an open editor reaches the grid too, before the editor's value
         // is set: that one is posted when the editor closes (closeEditor).
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        const auto *k = static_cast<QKeyEvent *>(e);
+        QWidget *editor = dbgData->indexWidget(dbgData->currentIndex());
+        const bool plain = (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!editor && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter))
             postData();
+        else if (plain && k->key() == Qt::Key_Down && newDataRow(false, editor))
+            return true;
+        else if (plain && !editor && k->key() == Qt::Key_Insert && newDataRow(true, nullptr))
+            return true;
     }
     return QWidget::eventFilter(o, e);
 }

@@ -178,6 +178,11 @@ private:
     // Posts the data page's pending edit (committed at once); false, after the
     // message, when the server refused it: the row stays in editing.
     bool postData();
+    // Down on the last row (append) or Insert (before the current row) adds a
+    // new row as a data grid does; false when the key is not for that.
+    bool newDataRow(bool before, QWidget *editor);
+    // The current row is new and nothing was typed into it.
+    bool emptyNewRow() const;
     void showCelMemo();
     void hideCelMemo();
     QWidget *shownPage = nullptr;

@@ -145,10 +145,17 @@ bool THosting::prijavaInstalacije(const Instalacija &inst, const QString &kind)
     osOracleTMP.LogonDatabase = inst.instance;
     osOracleTMP.LogonUsername = tlvr ? st.currUserAsTlvr : st.currUserAsZentor;
     osOracleTMP.LogonPassword = tlvr ? st.currPassAsTlvr : st.currPassAsZentor;
+    // The message says whose logon failed and why.
+    const QString napaka = neuspesnaPrijava(inst.instance, osOracleTMP.LogonUsername) + QStringLiteral("\r\n");
+    if (osOracleTMP.LogonPassword.isEmpty()) {
+        inform(napaka + QStringLiteral("Geslo (") + (tlvr ? QStringLiteral("PASS_TLVR") : QStringLiteral("PASS_ZENTOR")) +
+               QStringLiteral(") v registru instalacij ni vpisano."));
+        return false;
+    }
     try {
         osOracleTMP.LogOn();
-    } catch (const EOracleError &) {
-        inform(neuspesnaPrijava(inst.instance, st.currUserAsTlvr));
+    } catch (const EOracleError &e) {
+        inform(napaka + e.Message());
         return false;
     }
     if (tlvr) {
@@ -235,6 +242,14 @@ void THosting::novaInstalacijaPost(const Instalacija &row)
             izvediUkaz(s, true);
             progress();
         }
+    }
+    // The rights need a logon as the installation's user: without its password
+    // there is none (and no user was created). Say so once instead of failing logons.
+    if (row.passTlvr.isEmpty() || (!row.userZentor.isEmpty() && row.passZentor.isEmpty())) {
+        inform(QStringLiteral("Instalacija ") + row.userName +
+               QStringLiteral(" je shranjena brez gesel: uporabnika brez gesla nista ustvarjena, pravice niso nastavljene.\r\n"
+                              "Vpišite gesli (PASS_TLVR, PASS_ZENTOR), shranite in nastavite pravice."));
+        return;
     }
     // The rights of the row just posted, not of whatever the installation list shows.
     nastaviPravice(row, QStringLiteral("GRUPE"));
@@ -501,7 +516,14 @@ bool THosting::brisiSkripte(const PogojBrisanja &p)
     }
     if (p.where.isEmpty())
         return false;
-    if (ui.askYes && !ui.askYes(QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!")))
+    // The question names what goes: the user sees the count, and the names when they are few.
+    const QStringList names = skripteZaBrisanje(p);
+    if (names.isEmpty()) {
+        inform(QStringLiteral("Ni skript za brisanje."));
+        return false;
+    }
+    if (ui.askYes && !ui.askYes(QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!") +
+                                QStringLiteral("\n\n") + skripteVVprasanju(names)))
         return false;
     try {
         TOracleQuery q(&osOracle);

@@ -145,6 +145,20 @@ BrisanjeInstalacije planBrisanja(const Instalacija &inst, const QStringList &upo
     return b;
 }
 
+QDate datumIzBesedila(const QString &text)
+{
+    return QDate::fromString(text.trimmed(), QStringLiteral("d.M.yyyy"));
+}
+
+QString skripteVVprasanju(const QStringList &names)
+{
+    constexpr int kShown = 10;
+    QString list = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        list += QStringLiteral(", ...");
+    return QStringLiteral("Skript: %1 (%2)").arg(names.size()).arg(list);
+}
+
 PogojBrisanja pogojBrisanja(const QString &manjse, const QString &enaka, const QString &od)
 {
     PogojBrisanja p;
@@ -160,7 +174,7 @@ PogojBrisanja pogojBrisanja(const QString &manjse, const QString &enaka, const Q
     }
     if (set(od)) {
         // As the database reads DD.MM.YYYY: one or two digits for day and month.
-        const QDate d = QDate::fromString(od.trimmed(), QStringLiteral("d.M.yyyy"));
+        const QDate d = datumIzBesedila(od);
         if (!d.isValid()) {
             p.napaka = QStringLiteral("Izvedeno OD:  '") + od + QStringLiteral("'  ni datum (DD.MM.YYYY)!");
             return p;

@@ -5,6 +5,7 @@
 #include "common/hostedInstallation.h"
 
 #include <QList>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -73,6 +74,11 @@ struct PogojBrisanja {
     QString napaka;
 };
 PogojBrisanja pogojBrisanja(const QString &manjse, const QString &enaka, const QString &od);
+// The scripts a deletion takes, for its question: their number, and their names up to ten.
+QString skripteVVprasanju(const QStringList &names);
+// A date typed as DD.MM.YYYY (one or two digits for day and month, as the
+// database reads it); invalid when the text is no such date.
+QDate datumIzBesedila(const QString &text);
 // "Skripta enaka:" after leaving "Skripte manjše od:": its first character + "%".
 QString enakaIzManjse(const QString &manjse);
 

@@ -6,8 +6,10 @@
 #include "db/dataset.h"
 #include "db/qt/DataSetModel.h"
 #include "shell/CThemedDBGrid.h"
+#include "shell/defaultButton.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -120,10 +122,10 @@ TThemedDBGrid *TfmMoreUsers::grid(Lista &l, const char *name, QWidget *parent)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [&l](const QModelIndex &cur) {
+            safeSlot([&l](const QModelIndex &cur) {
                 if (cur.isValid())
                     l.model->setCurrentRow(cur.row());
-            });
+            }));
     return g;
 }
 
@@ -154,16 +156,16 @@ void TfmMoreUsers::napaka(const QString &text)
 
 void TfmMoreUsers::varno(const std::function<void()> &step, bool wait)
 {
+    std::optional<WaitCursor> cursor;
     if (wait)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursor.emplace();
     QString error;
     try {
         step();
     } catch (const std::exception &e) {
         error = db::errorText(e);
     }
-    if (wait)
-        QApplication::restoreOverrideCursor();
+    cursor.reset();
     if (!error.isEmpty())
         napaka(error);
 }
@@ -191,11 +193,11 @@ void TfmMoreUsers::buildUi()
 
     // Arrow and page keys move the row; the selection follows the installation.
     for (TThemedDBGrid *g : {dbgInst, dbgPrevedi, dbgLog})
-        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] {
+        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot([this, g] {
             if (!m_filling && g->hasFocus())
                 izberiLastnika();
-        });
-    connect(pcMU, &QTabWidget::currentChanged, this, &TfmMoreUsers::pcMUChange);
+        }));
+    connect(pcMU, &QTabWidget::currentChanged, this, safeSlot(this, &TfmMoreUsers::pcMUChange));
 }
 
 // A "Konec" button at the end of a page's bar.
@@ -255,17 +257,17 @@ void TfmMoreUsers::buildScriptsPage()
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 1);
     l->addWidget(split, 1);
-    connect(btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);
-    connect(rbManjkajoce, &QRadioButton::toggled, this, &TfmMoreUsers::rbManjkajoceClick);
+    connect(btOsvezi, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btOsveziClick));
+    connect(rbManjkajoce, &QRadioButton::toggled, this, safeSlot(this, &TfmMoreUsers::rbManjkajoceClick));
     connect(dbgInstall->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TfmMoreUsers::prikaziSkripteInstalacije);
-    connect(dbgNapake, &QAbstractItemView::doubleClicked, this, &TfmMoreUsers::dbgNapakeDblClick);
-    connect(dbgNapake->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+            safeSlot(this, &TfmMoreUsers::prikaziSkripteInstalacije));
+    connect(dbgNapake, &QAbstractItemView::doubleClicked, this, safeSlot(this, &TfmMoreUsers::dbgNapakeDblClick));
+    connect(dbgNapake->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot([this] {
         if (rbManjkajoce->isChecked())
             return;
         dbmNapaka->setPlainText(field(quNapake.ds.get(), "SCRIPT_ERR"));
         dbmSkripta->setPlainText(field(quNapake.ds.get(), "SCRIPT_CONT"));
-    });
+    }));
 }
 
 // The page "Napake".
@@ -286,10 +288,10 @@ void TfmMoreUsers::buildErrorsPage()
     DBGrid2 = grid(quErrors, "DBGrid2", right);
     DBGrid3 = grid(quErrorsVrstice, "DBGrid3", right);
     l->addWidget(split, 1);
-    connect(btErrorUporOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btErrorUporOsveziClick);
-    connect(btPrevediUpor, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediUporClick);
-    connect(DBGrid1, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziNapakeLastnika);
-    connect(DBGrid2, &QAbstractItemView::clicked, this, &TfmMoreUsers::osveziVrsticeNapak);
+    connect(btErrorUporOsvezi, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btErrorUporOsveziClick));
+    connect(btPrevediUpor, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btPrevediUporClick));
+    connect(DBGrid1, &QAbstractItemView::clicked, this, safeSlot(this, &TfmMoreUsers::osveziNapakeLastnika));
+    connect(DBGrid2, &QAbstractItemView::clicked, this, safeSlot(this, &TfmMoreUsers::osveziVrsticeNapak));
 }
 
 // The page "Popravi napake iz LOG datoteke".
@@ -321,11 +323,11 @@ void TfmMoreUsers::buildLogFilePage()
     meLogFile = memo(split, "meLogFile");
     meTrigg = memo(split, "meTrigg");
     l->addWidget(split, 1);
-    connect(dbgLog, &QAbstractItemView::clicked, this, &TfmMoreUsers::dbgLogCellClick);
-    connect(Button1, &QPushButton::clicked, this, &TfmMoreUsers::Button1Click);
-    connect(btIzvedi, &QPushButton::clicked, this, &TfmMoreUsers::btIzvediClick);
-    connect(btPrevediSpecialneBloke, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediSpecialneBlokeClick);
-    connect(btVeskEXS, &QPushButton::clicked, this, &TfmMoreUsers::btVeskEXSClick);
+    connect(dbgLog, &QAbstractItemView::clicked, this, safeSlot(this, &TfmMoreUsers::dbgLogCellClick));
+    connect(Button1, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::Button1Click));
+    connect(btIzvedi, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btIzvediClick));
+    connect(btPrevediSpecialneBloke, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btPrevediSpecialneBlokeClick));
+    connect(btVeskEXS, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btVeskEXSClick));
 }
 
 // The page "Invalidni objekti".
@@ -344,14 +346,14 @@ void TfmMoreUsers::buildInvalidPage()
     spInvalidZentor = speed("spInvalidZentor", QStringLiteral("ZENTOR"));
     spInvalidTlvr->setChecked(true);
     // One group in which both may be up.
-    connect(spInvalidTlvr, &QToolButton::toggled, this, [this](bool on) {
+    connect(spInvalidTlvr, &QToolButton::toggled, this, safeSlot([this](bool on) {
         if (on)
             spInvalidZentor->setChecked(false);
-    });
-    connect(spInvalidZentor, &QToolButton::toggled, this, [this](bool on) {
+    }));
+    connect(spInvalidZentor, &QToolButton::toggled, this, safeSlot([this](bool on) {
         if (on)
             spInvalidTlvr->setChecked(false);
-    });
+    }));
     laLastnik = new QLabel(tabInvalid);
     laLastnik->setObjectName(QStringLiteral("laLastnik"));
     cbSamoInvalidni = new QCheckBox(QStringLiteral("samoInvalidni"), tabInvalid);
@@ -377,9 +379,9 @@ void TfmMoreUsers::buildInvalidPage()
     connect(spInvalidTlvr, &QToolButton::clicked, this, izberi);
     connect(spInvalidZentor, &QToolButton::clicked, this, izberi);
     connect(dbgPrevedi, &QAbstractItemView::clicked, this, izberi);
-    connect(btInvalidRefresh, &QPushButton::clicked, this, &TfmMoreUsers::osveziInstalacije);
-    connect(DBGUserNapake, &QAbstractItemView::clicked, this, &TfmMoreUsers::DBGUserNapakeCellClick);
-    connect(btPrevediInvalide, &QPushButton::clicked, this, &TfmMoreUsers::btPrevediInvalideClick);
+    connect(btInvalidRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::osveziInstalacije));
+    connect(DBGUserNapake, &QAbstractItemView::clicked, this, safeSlot(this, &TfmMoreUsers::DBGUserNapakeCellClick));
+    connect(btPrevediInvalide, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btPrevediInvalideClick));
 }
 
 // The page "Nastavitev instalacij".
@@ -403,7 +405,7 @@ void TfmMoreUsers::buildInstallationsPage()
     auto *split = new QSplitter(Qt::Vertical, tabUsers);
     dbUsers = grid(quInstal, "dbUsers", split);
     // The row identifier is for updates only.
-    connect(quInstal.model, &QAbstractItemModel::modelReset, dbUsers, [this] { dbUsers->setColumnHidden(0, true); });
+    connect(quInstal.model, &QAbstractItemModel::modelReset, dbUsers, safeSlot([this] { dbUsers->setColumnHidden(0, true); }));
     auto *form = new QWidget(split);
     auto *g = new QGridLayout(form);
     dbeUserIndex = edit(form, "dbeUserIndex");
@@ -427,27 +429,27 @@ void TfmMoreUsers::buildInstallationsPage()
         g->addWidget(e, r / 2, (r % 2) * 2 + 1);
         ++r;
         // Typing in a shown row begins its editing; the passwords of that moment are remembered.
-        connect(e, &QLineEdit::textEdited, this, [this] {
+        connect(e, &QLineEdit::textEdited, this, safeSlot([this] {
             if (!m_urejanje && trenStateUser != QLatin1String("INSERT") && vrsticaRegistra()) {
                 m_urejanje = true;
                 trenStateUser = QStringLiteral("EDIT");
                 trenStaroGesloTlvr = field(quInstal.ds.get(), "PASS_TLVR");
                 trenStaroGesloZentor = field(quInstal.ds.get(), "PASS_ZENTOR");
             }
-        });
+        }));
     }
     l->addWidget(split, 1);
-    connect(dbUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfmMoreUsers::prikaziVrstico);
-    connect(btPrior, &QPushButton::clicked, this, [this] {
+    connect(dbUsers->selectionModel(), &QItemSelectionModel::currentRowChanged, this, safeSlot(this, &TfmMoreUsers::prikaziVrstico));
+    connect(btPrior, &QPushButton::clicked, this, safeSlot([this] {
         dbUsers->selectRow(std::max(0, dbUsers->currentIndex().row() - 1));
-    });
-    connect(btNext, &QPushButton::clicked, this, [this] {
+    }));
+    connect(btNext, &QPushButton::clicked, this, safeSlot([this] {
         dbUsers->selectRow(std::min(quInstal.model->rowCount() - 1, dbUsers->currentIndex().row() + 1));
-    });
-    connect(btInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Insert);
-    connect(btPost, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Post);
-    connect(btCancel, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator1Cancel);
-    connect(btRefresh, &QPushButton::clicked, this, [this] {
+    }));
+    connect(btInsert, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::DBNavigator1Insert));
+    connect(btPost, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::DBNavigator1Post));
+    connect(btCancel, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::DBNavigator1Cancel));
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot([this] {
         // An unposted new row is dropped; an edited state stays as it was.
         if (trenStateUser == QLatin1String("INSERT"))
             trenStateUser = QStringLiteral("NONE");
@@ -455,8 +457,8 @@ void TfmMoreUsers::buildInstallationsPage()
         odpri(quInstal, QStringLiteral("select rowid,xxx.* from vesk_util.vesk_instalations xxx order by userIndex"));
         dbUsers->selectRow(0);
         prikaziVrstico();
-    });
-    connect(brBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::brBrisanjeClick);
+    }));
+    connect(brBrisanje, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::brBrisanjeClick));
 }
 
 // The page "Uporabniki".
@@ -489,16 +491,16 @@ void TfmMoreUsers::buildUsersPage()
     dbgInst = grid(quInst, "dbgInst", split);
     dbgUpor = grid(quInstUpor, "dbgUpor", split);
     l->addWidget(split, 1);
-    connect(btRfsUpor, &QPushButton::clicked, this, &TfmMoreUsers::btRfsUporClick);
-    connect(dbgInst, &QAbstractItemView::clicked, this, [this] {
+    connect(btRfsUpor, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btRfsUporClick));
+    connect(dbgInst, &QAbstractItemView::clicked, this, safeSlot([this] {
         izberiLastnika();
         dbgInstEnter();
-    });
-    connect(btUporInsert, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Insert);
-    connect(edNovUporabnik, &QLineEdit::returnPressed, this, &TfmMoreUsers::DBNavigator2Insert);
-    connect(btUporDelete, &QPushButton::clicked, this, &TfmMoreUsers::DBNavigator2Delete);
-    connect(BtPravice, &QPushButton::clicked, this, &TfmMoreUsers::BtPraviceClick);
-    connect(btPrepisi, &QPushButton::clicked, this, &TfmMoreUsers::btPrepisiClick);
+    }));
+    connect(btUporInsert, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::DBNavigator2Insert));
+    connect(edNovUporabnik, &QLineEdit::returnPressed, this, safeSlot(this, &TfmMoreUsers::DBNavigator2Insert));
+    connect(btUporDelete, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::DBNavigator2Delete));
+    connect(BtPravice, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::BtPraviceClick));
+    connect(btPrepisi, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btPrepisiClick));
 }
 
 // The page "Brisi skripte".
@@ -520,7 +522,8 @@ void TfmMoreUsers::buildDeleteScriptsPage()
     l->addLayout(form);
     auto *bar = new QHBoxLayout;
     btPrikazSkriptZaBrisanje = button(TabBrisiSkripte, "btPrikazSkriptZaBrisanje", QStringLiteral("&Prikaži skripte"));
-    btPrikazSkriptZaBrisanje->setDefault(true);
+    // Return in this page's fields lists what a deletion would take (never deletes).
+    setDefaultButton(TabBrisiSkripte, btPrikazSkriptZaBrisanje);
     btBrisanjeSkript = button(TabBrisiSkripte, "btBrisanjeSkript", QStringLiteral("Brisanje skript"));
     bar->addWidget(btPrikazSkriptZaBrisanje);
     bar->addWidget(btBrisanjeSkript);
@@ -529,16 +532,16 @@ void TfmMoreUsers::buildDeleteScriptsPage()
     l->addLayout(bar);
     sbBrisaneSkripte = grid(quBrisaneSkripte, "sbBrisaneSkripte", TabBrisiSkripte);
     l->addWidget(sbBrisaneSkripte, 1);
-    connect(edBrisiSkripteManjse, &QLineEdit::editingFinished, this, [this] {
+    connect(edBrisiSkripteManjse, &QLineEdit::editingFinished, this, safeSlot([this] {
         if (edBrisiSkripteManjse->isModified())
             edBrisiSkripteLike->setText(hosting::enakaIzManjse(edBrisiSkripteManjse->text()));
         edBrisiSkripteManjse->setModified(false);
-    });
-    connect(sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this, [this] {
+    }));
+    connect(sbBrisaneSkripte, &QAbstractItemView::doubleClicked, this, safeSlot([this] {
         edBrisiSkripteLike->setText(field(quBrisaneSkripte.ds.get(), "SCRIPT_NAME"));
-    });
-    connect(btPrikazSkriptZaBrisanje, &QPushButton::clicked, this, &TfmMoreUsers::btPrikazSkriptZaBrisanjeClick);
-    connect(btBrisanjeSkript, &QPushButton::clicked, this, &TfmMoreUsers::btBrisanjeSkriptClick);
+    }));
+    connect(btPrikazSkriptZaBrisanje, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btPrikazSkriptZaBrisanjeClick));
+    connect(btBrisanjeSkript, &QPushButton::clicked, this, safeSlot(this, &TfmMoreUsers::btBrisanjeSkriptClick));
 }
 
 void TfmMoreUsers::FormCreate()
@@ -657,16 +660,24 @@ void TfmMoreUsers::izberiLastnika()
 
 QVariant TfmMoreUsers::datumOd() const
 {
-    const QDateTime d = QDateTime::fromString(eddatumOD->text().trimmed(), kDateFormat);
-    // An empty or unreadable date compares as NULL: nothing is listed.
-    return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDateTime));
+    const QDate d = hosting::datumIzBesedila(eddatumOD->text());
+    // An empty date (no script was ever run) compares as NULL: nothing is listed.
+    return d.isValid() ? QVariant(d.startOfDay()) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
 void TfmMoreUsers::btOsveziClick()
 {
+    // A typed date that is no date lists nothing useful: say so and keep what is shown.
+    if (!eddatumOD->text().trimmed().isEmpty() && !hosting::datumIzBesedila(eddatumOD->text()).isValid()) {
+        napaka(QStringLiteral("Izvedeno OD:  '") + eddatumOD->text() + QStringLiteral("'  ni datum (DD.MM.YYYY)!"));
+        eddatumOD->setFocus();
+        return;
+    }
     const QString skripte = edSkripte->text() + QLatin1Char('%');
     const QString col = hosting::stolpecZaporedja(cbZap->currentText());
     const QVariant datum = datumOd();
+    // The detail of a row follows the overview's date, not a later edit.
+    m_datumPregleda = datum;
     odpri(quSkripte,
           QStringLiteral("select script_name from vesk_util.vesk_exs\n"
                          "where script_owner is not null and script_date >= :datum and script_name like :skripte\n"
@@ -701,7 +712,7 @@ void TfmMoreUsers::btOsveziClick()
 void TfmMoreUsers::prikaziSkripteInstalacije()
 {
     const QString owner = field(quPregled.ds.get(), "USERNAME");
-    const QVariant datum = datumOd();
+    const QVariant datum = m_datumPregleda;
     const QString skripte = edSkripte->text() + QLatin1Char('%');
     dbmNapaka->clear();
     dbmSkripta->clear();

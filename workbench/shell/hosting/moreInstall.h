@@ -152,6 +152,8 @@ private:
     std::optional<hosting::Instalacija> vrsticaRegistra() const;
     hosting::Instalacija urejenaVrstica() const;
     QVariant datumOd() const;
+    // The date the scripts overview was last listed for (NULL before).
+    QVariant m_datumPregleda{QMetaType(QMetaType::QDateTime)};
     void napaka(const QString &text);
     // Runs a step of a slot (with the wait cursor when `wait`): a database or
     // other error is shown in the message box, never let out of the window.

@@ -1,6 +1,7 @@
 #include "shell/settings/dbControls.h"
 
 #include "db/qt/DataSetModel.h"
+#include "shell/slotGuard.h"
 
 #include <QComboBox>
 #include <QTableView>
@@ -94,40 +95,40 @@ void TDataSource::addEdit(QLineEdit *edit, const QString &field)
         return i >= 0 && m_ds->FieldType(i) != db::otString;
     };
     // The edit's own text: another handler (capitals) may have changed what was typed.
-    connect(edit, &QLineEdit::textEdited, this, [this, edit, field, whole] {
+    connect(edit, &QLineEdit::textEdited, this, safeSlot([this, edit, field, whole] {
         if (!whole())
             write(edit, field, edit->text());
         else if (!ensureEditing())
             refresh();
         else
             edit->setModified(true);
-    });
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field, whole] {
+    }));
+    connect(edit, &QLineEdit::editingFinished, this, safeSlot([this, edit, field, whole] {
         if (whole() && edit->isModified()) {
             edit->setModified(false);
             write(edit, field, edit->text());
         }
-    });
+    }));
     show(m_links.last());
 }
 
 void TDataSource::addMemo(QPlainTextEdit *memo, const QString &field)
 {
     m_links.append({memo, field});
-    connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
+    connect(memo, &QPlainTextEdit::textChanged, this, safeSlot([this, memo, field] {
         if (m_writing)
             return;  // a change made by refresh, not by the user
         write(memo, field, memo->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-    });
+    }));
     show(m_links.last());
 }
 
 void TDataSource::addCodeCombo(QComboBox *combo, const QString &field)
 {
     m_links.append({combo, field});
-    connect(combo, &QComboBox::activated, this, [this, combo, field](int index) {
+    connect(combo, &QComboBox::activated, this, safeSlot([this, combo, field](int index) {
         write(combo, field, combo->itemText(index).section(QLatin1Char(' '), 0, 0));
-    });
+    }));
     show(m_links.last());
 }
 
@@ -174,17 +175,17 @@ void TDataSource::addGrid(QTableView *grid, db::DataSetModel *model)
 {
     m_grids << grid;
     grid->setModel(model);
-    connect(model, &db::DataSetModel::errorOccurred, this, [this](const QString &m) {
+    connect(model, &db::DataSetModel::errorOccurred, this, safeSlot([this](const QString &m) {
         if (onError)
             onError(m);
-    });
+    }));
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this, grid, model](const QModelIndex &current) {
+            safeSlot([this, grid, model](const QModelIndex &current) {
                 if (!m_ds || !current.isValid() || current.row() == m_ds->RecNo())
                     return;
                 if (!checkBeforePost() || !model->setCurrentRow(current.row()))
                     refresh();  // back to the row the dataset stayed on
-            });
+            }));
 }
 
 // --- navigator ---
@@ -222,10 +223,10 @@ TDBNavigator::TDBNavigator(TDataSource *source, const QList<Button> &visible, QW
         b->setVisible(visible.contains(Button(i)));
         h->addWidget(b);
         m_buttons << b;
-        connect(b, &QToolButton::clicked, this, [this, i] { click(Button(i)); });
+        connect(b, &QToolButton::clicked, this, safeSlot([this, i] { click(Button(i)); }));
     }
     h->addStretch();
-    connect(source, &TDataSource::rowChanged, this, &TDBNavigator::updateButtons);
+    connect(source, &TDataSource::rowChanged, this, safeSlot(this, &TDBNavigator::updateButtons));
     updateButtons();
 }
 

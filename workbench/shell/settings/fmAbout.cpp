@@ -1,4 +1,5 @@
 #include "shell/settings/fmAbout.h"
+#include "shell/slotGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ TfmAbout::TfmAbout(QWidget *parent) : QWidget(parent, Qt::Window)
     top->addWidget(maker, 1);
     top->addWidget(btExit);
     v->addLayout(top);
-    connect(btExit, &QPushButton::clicked, this, &TfmAbout::btExitClick);
+    connect(btExit, &QPushButton::clicked, this, safeSlot(this, &TfmAbout::btExitClick));
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

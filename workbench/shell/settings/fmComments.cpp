@@ -3,6 +3,7 @@
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "shell/fmMain.h"
+#include "shell/slotGuard.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -46,8 +47,8 @@ TfmComments::TfmComments(TfmMain &main, QWidget *parent) : QDialog(parent), m_ma
     meComments->setLineWrapMode(QPlainTextEdit::NoWrap);
     meComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(meComments);
-    connect(spSaveComments, &QToolButton::clicked, this, &TfmComments::spSaveCommentsClick);
-    connect(spExit, &QToolButton::clicked, this, &TfmComments::spExitClick);
+    connect(spSaveComments, &QToolButton::clicked, this, safeSlot(this, &TfmComments::spSaveCommentsClick));
+    connect(spExit, &QToolButton::clicked, this, safeSlot(this, &TfmComments::spExitClick));
     FormCreate();
 }
 

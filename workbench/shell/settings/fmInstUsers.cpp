@@ -5,6 +5,7 @@
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ void TfmInstUsers::buildUi()
     bar->addWidget(edUpor);
     bar->addWidget(btRefresh);
     v->addLayout(bar);
-    connect(btRefresh, &QPushButton::clicked, this, &TfmInstUsers::btRefreshClick);
+    connect(btRefresh, &QPushButton::clicked, this, safeSlot(this, &TfmInstUsers::btRefreshClick));
 
     auto *split = new QSplitter(Qt::Vertical, this);
     dbgInstUsers = new TThemedDBGrid(split);
@@ -145,7 +146,7 @@ void TfmInstUsers::buildUi()
     tabInstHints = page("tabInstHints", dbmHints, "dbmHints");
     for (QWidget *p : {tabParam, tabInit, tabOraOS, tabSave, tabInstHints})
         pcInstalations->addTab(p, QString());
-    connect(pcInstalations, &QTabWidget::currentChanged, this, &TfmInstUsers::pcInstalationsChange);
+    connect(pcInstalations, &QTabWidget::currentChanged, this, safeSlot(this, &TfmInstUsers::pcInstalationsChange));
 
     const std::pair<QLineEdit *, const char *> edits[] = {{dbeDesc, "INST_DESC"}, {dbeVersion, "INST_VERSION"},
                                                           {dbeInstance, "INST_INSTANCE"}, {dbeCurrent, "INST_CURRENT"},

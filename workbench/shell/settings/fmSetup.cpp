@@ -9,6 +9,7 @@
 #include "shell/settings/setupDb.h"
 #include "shell/settings/setupRules.h"
 #include "shell/toolWidgets.h"
+#include "shell/slotGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,7 +148,7 @@ void TFmSetup::buildUi()
     tiAutoSave = new QTimer(this);
     tiAutoSave->setObjectName(QStringLiteral("tiAutoSave"));
     tiAutoSave->setInterval(500);
-    connect(tiAutoSave, &QTimer::timeout, this, &TFmSetup::tiAutoSaveTimer);
+    connect(tiAutoSave, &QTimer::timeout, this, safeSlot(this, &TFmSetup::tiAutoSaveTimer));
 }
 
 void TFmSetup::buildMenus()
@@ -220,7 +221,7 @@ QWidget *TFmSetup::buildParamPage()
     cbForceOCI->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
     edDesc = edit(page, "edDesc");
     edDesc->setToolTip(QStringLiteral("You can type Tabulator as   #9"));
-    connect(edDesc, &QLineEdit::editingFinished, this, &TFmSetup::edDescExit);
+    connect(edDesc, &QLineEdit::editingFinished, this, safeSlot(this, &TFmSetup::edDescExit));
     grid->addWidget(group("gbWorkSheet", "WorkSheet",
                           {{label(page, "laFont"), cbEditPLFont}, {label(page, "laForce"), cbForceOCI},
                            {label(page, "laDesc", QStringLiteral("Descriptor(ASC):")), edDesc}}),
@@ -265,7 +266,7 @@ QWidget *TFmSetup::buildParamPage()
     edCompareDir = edit(page, "edCompareDir");
     cbSmall = new QCheckBox(QStringLiteral("Minimized Main Screen"), page);
     cbSmall->setObjectName(QStringLiteral("cbSmall"));
-    connect(cbSmall, &QCheckBox::clicked, this, &TFmSetup::cbSmallClick);
+    connect(cbSmall, &QCheckBox::clicked, this, safeSlot(this, &TFmSetup::cbSmallClick));
     edTop = edit(page, "edTop");
     edLeft = edit(page, "edLeft");
     edComment = edit(page, "edComment");
@@ -311,9 +312,9 @@ QWidget *TFmSetup::buildParamPage()
     for (QPushButton *b : {btSaveToDisk, btChangeParam, btExit})
         buttons->addWidget(b);
     grid->addLayout(buttons, 5, 0, 1, 3);
-    connect(btSaveToDisk, &QPushButton::clicked, this, &TFmSetup::btSaveToDiskClick);
-    connect(btChangeParam, &QPushButton::clicked, this, &TFmSetup::btChangeParamClick);
-    connect(btExit, &QPushButton::clicked, this, &TFmSetup::btExitClick);
+    connect(btSaveToDisk, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::btSaveToDiskClick));
+    connect(btChangeParam, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::btChangeParamClick));
+    connect(btExit, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::btExitClick));
     return page;
 }
 
@@ -343,10 +344,10 @@ QWidget *TFmSetup::buildMacroPage()
     laStat = label(page, "laStat");
     bar->addWidget(laStat);
     v->addLayout(bar);
-    connect(btRead, &QPushButton::clicked, this, &TFmSetup::btReadClick);
-    connect(spNew, &QToolButton::clicked, this, &TFmSetup::spNewClick);
-    connect(spDelete, &QToolButton::clicked, this, &TFmSetup::spDeleteClick);
-    connect(spSave, &QToolButton::clicked, this, &TFmSetup::spSaveClick);
+    connect(btRead, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::btReadClick));
+    connect(spNew, &QToolButton::clicked, this, safeSlot(this, &TFmSetup::spNewClick));
+    connect(spDelete, &QToolButton::clicked, this, safeSlot(this, &TFmSetup::spDeleteClick));
+    connect(spSave, &QToolButton::clicked, this, safeSlot(this, &TFmSetup::spSaveClick));
 
     pcMacros = new QStackedWidget(page);
     pcMacros->setObjectName(QStringLiteral("pcMacros"));
@@ -367,7 +368,7 @@ QWidget *TFmSetup::buildMacroPage()
     pcMacros->addWidget(Tab1Macro);
     v->addWidget(pcMacros, 1);
 
-    connect(sgMacro, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+    connect(sgMacro, &QTableWidget::itemChanged, this, safeSlot([this](QTableWidgetItem *it) {
         if (m_filling || it->row() >= m_shortcuts.size())
             return;
         Macro &m = m_shortcuts[it->row()];
@@ -375,17 +376,17 @@ QWidget *TFmSetup::buildMacroPage()
             m.head = it->text().left(1);
         else
             m.setBody(it->text());
-    });
-    connect(sgMC, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+    }));
+    connect(sgMC, &QTableWidget::itemChanged, this, safeSlot([this](QTableWidgetItem *it) {
         if (!m_filling && it->row() < m_popups.size())
             m_popups[it->row()].head = it->text().left(kMacroTitleLength);
-    });
-    connect(sgMC, &QTableWidget::currentCellChanged, this, [this](int row) { sgMCRowSelected(row); });
-    connect(meMacro, &QPlainTextEdit::textChanged, this, &TFmSetup::meMacroChange);
+    }));
+    connect(sgMC, &QTableWidget::currentCellChanged, this, safeSlot([this](int row) { sgMCRowSelected(row); }));
+    connect(meMacro, &QPlainTextEdit::textChanged, this, safeSlot(this, &TFmSetup::meMacroChange));
     connect(sgMacro->verticalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int, int from, int to) { moveRow(m_shortcuts, sgMacro, from, to); });
+            safeSlot([this](int, int from, int to) { moveRow(m_shortcuts, sgMacro, from, to); }));
     connect(sgMC->verticalHeader(), &QHeaderView::sectionMoved, this,
-            [this](int, int from, int to) { moveRow(m_popups, sgMC, from, to); });
+            safeSlot([this](int, int from, int to) { moveRow(m_popups, sgMC, from, to); }));
     return page;
 }
 
@@ -405,8 +406,8 @@ QWidget *TFmSetup::buildSpecialPage()
     g->addWidget(sysSysSave, 2, 1);
     g->addWidget(sysExit, 2, 2);
     g->setRowStretch(3, 1);
-    connect(sysSysSave, &QPushButton::clicked, this, &TFmSetup::sysSysSaveClick);
-    connect(sysExit, &QPushButton::clicked, this, &TFmSetup::btExitClick);
+    connect(sysSysSave, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::sysSysSaveClick));
+    connect(sysExit, &QPushButton::clicked, this, safeSlot(this, &TFmSetup::btExitClick));
     return page;
 }
 
@@ -470,7 +471,8 @@ void TFmSetup::FormCreate()
     cbSavePassword->setChecked(s.currShrani == QLatin1String("ECM1"));
     edTalvoreUser->setText(s.CurrentUserIpl);
     edLanguage->setText(s.currLanguage);
-    edLastnik->setText(s.currOwnerFile);
+    // The owner the tools work with: the one read from the settings, or the logon's.
+    edLastnik->setText(s.currOwner.isEmpty() ? s.currOwnerFile : s.currOwner);
     cbEditPLFont->setCurrentText(s.currEditPLFont);
     cbForceOCI->setCurrentText(s.currForceOCI);
     edDesc->setText(s.currDescriptor);
@@ -689,8 +691,11 @@ bool TFmSetup::prevzemiNastavitve()
     s.connServer = edServer->text();
     s.CurrentUserIpl = edTalvoreUser->text();
     s.currLanguage = edLanguage->text();
-    s.currOwner = edLastnik->text();
-    s.currOwnerFile = edLastnik->text();
+    // An owner the user did not touch stays as it is (the file's value may be empty).
+    if (edLastnik->isModified()) {
+        s.currOwner = edLastnik->text();
+        s.currOwnerFile = edLastnik->text();
+    }
     s.currEditPLFont = cbEditPLFont->currentText();
     s.currForceOCI = cbForceOCI->currentText();
     s.currDescriptor = edDesc->text();

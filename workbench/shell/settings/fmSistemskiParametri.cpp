@@ -5,6 +5,7 @@
 #include "shell/fmMain.h"
 #include "shell/queryBind.h"
 #include "shell/settings/sistemskiParametri.h"
+#include "shell/slotGuard.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -69,14 +70,14 @@ TfmSistemskiParametri::TfmSistemskiParametri(TfmMain &main, QWidget *parent)
     pcSisPar->addTab(tabVnos, QStringLiteral("Vnos"));
     pcSisPar->addTab(tabDefinicija, QStringLiteral("Definicija"));
     v->addWidget(pcSisPar);
-    connect(dsSource, &TDataSource::rowChanged, this, &TfmSistemskiParametri::pokaziPolja);
+    connect(dsSource, &TDataSource::rowChanged, this, safeSlot(this, &TfmSistemskiParametri::pokaziPolja));
     // The two pages show one dataset: a page opens its own rows.
-    connect(pcSisPar, &QTabWidget::currentChanged, this, [this](int) {
+    connect(pcSisPar, &QTabWidget::currentChanged, this, safeSlot([this](int) {
         if (pcSisPar->currentWidget() == tabDefinicija)
             btOsveziClick();
         else
             btVnosOsveziClick();
-    });
+    }));
     pcSisPar->setCurrentWidget(tabDefinicija);  // FormCreate: the definitions
 }
 
@@ -145,8 +146,8 @@ QWidget *TfmSistemskiParametri::buildDefinitionPage()
     dsSource->addEdit(dbePartner, QStringLiteral("PARAM_PARTNER"));
     dsSource->addEdit(dbeDatum, QStringLiteral("DATUMIPL"));
     dsSource->addEdit(dbeUser, QStringLiteral("USER_IPL"));
-    connect(btOsvezi, &QPushButton::clicked, this, &TfmSistemskiParametri::btOsveziClick);
-    connect(konec, &QPushButton::clicked, this, &TfmSistemskiParametri::btKonecClick);
+    connect(btOsvezi, &QPushButton::clicked, this, safeSlot(this, &TfmSistemskiParametri::btOsveziClick));
+    connect(konec, &QPushButton::clicked, this, safeSlot(this, &TfmSistemskiParametri::btKonecClick));
     return page;
 }
 
@@ -216,9 +217,9 @@ QWidget *TfmSistemskiParametri::buildValuesPage()
     dsSource->addMemo(DBEParMemo, QStringLiteral("PARAM_MEMO"));
     dsSource->addEdit(dbeVnosDatum, QStringLiteral("DATUMIPL"));
     dsSource->addEdit(dbeVnosUser, QStringLiteral("USER_IPL"));
-    connect(btVnosOsvezi, &QPushButton::clicked, this, &TfmSistemskiParametri::btVnosOsveziClick);
-    connect(btNovPartner, &QPushButton::clicked, this, &TfmSistemskiParametri::btNovPartnerClick);
-    connect(konec, &QPushButton::clicked, this, &TfmSistemskiParametri::btKonecClick);
+    connect(btVnosOsvezi, &QPushButton::clicked, this, safeSlot(this, &TfmSistemskiParametri::btVnosOsveziClick));
+    connect(btNovPartner, &QPushButton::clicked, this, safeSlot(this, &TfmSistemskiParametri::btNovPartnerClick));
+    connect(konec, &QPushButton::clicked, this, safeSlot(this, &TfmSistemskiParametri::btKonecClick));
     return page;
 }
 

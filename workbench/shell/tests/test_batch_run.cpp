@@ -148,3 +148,35 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndEnds)
     EXPECT_EQ(proc.exitCode(), 0) << output();
     EXPECT_EQ(read(path("boxes.txt")), "the hosted installations have run\nRun ended, exit code 0\n") << output();
 }
+
+TEST_F(UnattendedRun, HostedRunStopsAtAnInstallationWhoseRunEndedAtAFailure)
+{
+    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
+                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
+    DemoSession demoQuery;
+    demoQuery("delete from VESK_INSTALATIONS");
+    for (int i : {1, 2})
+        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
+                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
+                                 "'DEZA%2', 'DEZA%2PW')")
+                      .arg(i)
+                      .arg(i + 6));
+    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
+    write(path("home/ZOVAROD.INI"), "[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU7,ZOZU8\r\n");
+    QDir().mkpath(path("Scripts"));
+    // The second statement fails: the script window would stay open, so the supervised run ends there.
+    write(path("Scripts/UPG_BAD.sql"),
+          "create table ub_t (id number)\r\n/\r\ninsert into ub_missing values (1)\r\n/\r\n");
+    start("CONNECT TLVR TLVR DEMO\r\nSCRIPT UPG_BAD " + path("Scripts").toUtf8() + "\r\n", QStringLiteral("MU_run.txt"));
+    ASSERT_TRUE(proc.waitForFinished(30000)) << output();
+    // The first failure decides the exit code; the run of the first installation was cut short.
+    EXPECT_EQ(proc.exitCode(), 1) << output();
+    EXPECT_EQ(demoQuery("select USERINDEX || ':' || nvl(LASTSCRIPTSTATUS, '-') from VESK_INSTALATIONS order by USERINDEX"),
+              "1:E 2:-")
+        << output();
+    const QString log = read(path("boxes.txt"));
+    EXPECT_TRUE(log.contains("SCRIPT UPG_BAD: not run through")) << output();
+    EXPECT_FALSE(log.contains("Run ended, exit code 0")) << output();
+    EXPECT_FALSE(log.contains("the hosted installations have run")) << output();
+}

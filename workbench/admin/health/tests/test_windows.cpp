@@ -11,6 +11,7 @@
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -293,6 +294,9 @@ TEST_F(Windows, SystemCheckWritesBothReportsAndShowsTheVerdicts)
     EXPECT_TRUE(report.contains("DISK C :    VELIKOST: 1000 Mb    PROSTO: 500 Mb\r\n")) << report.toStdString();
     EXPECT_FALSE(report.contains("DISK E"));
     EXPECT_TRUE(report.contains("TLVR.KA000HED     \t\t\t")) << report.toStdString();
+    // The header names the organisation from the application's parameters.
+    EXPECT_TRUE(report.contains("\r\nMestni trg 10,3230 ")) << report.toStdString();
+    EXPECT_FALSE(report.contains("\r\n,\r\n")) << report.toStdString();
     delete w;
 }
 
@@ -381,3 +385,20 @@ TEST_F(Windows, SystemCheckThatCannotWriteItsReportSaysSoAndTheBatchCountsItFail
 }
 
 } // namespace
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(Windows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmValiStru(fm.get()); }, [&] { return new TfmRepairTable(fm.get()); },
+                                                  [&] { return new TfmSysCheck(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
+}

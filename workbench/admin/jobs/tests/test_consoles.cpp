@@ -13,12 +13,14 @@
 #include "admin/jobs/vmonParam.h"
 #include "common/IDialogs.h"
 #include "db/dataset.h"
+#include "db/local/testhooks.h"
 #include "db/oracle.h"
 #include "server/local/demo.h"
 #include "shell/CThemedDBGrid.h"
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -892,6 +894,46 @@ TEST_F(Consoles, TableSizeRefusesAnHourThresholdOrDateThatIsNone)
     delete w;
 }
 
+TEST_F(Consoles, TableSizeParametersRefuseAnHourThatIsNone)
+{
+    auto *w = new TFmDolTabel(fm.get());
+    w->show();
+    auto *hour = qobject_cast<QLineEdit *>(w->onParam->editor("DT_TIMEFROM"));
+    ASSERT_TRUE(hour);
+    const QStringList stored = rows(*tlvr(), "select nvl(to_char(dt_timefrom), '-') from vesk_util.vmon_param");
+    for (const char *bad : {"25", "24", "-1", "7x"}) {
+        messages.clear();
+        typeInto(hour, QLatin1String(bad));
+        QTest::mouseClick(w->onParam->btPost, Qt::LeftButton);
+        EXPECT_EQ(messages, QStringList{"The hour From must be a whole number from 0 to 23 !"}) << bad;
+        EXPECT_EQ(hour->text(), QLatin1String(bad)) << "what the user typed stays";
+        EXPECT_EQ(rows(*tlvr(), "select nvl(to_char(dt_timefrom), '-') from vesk_util.vmon_param"), stored) << bad;
+    }
+    messages.clear();
+    typeInto(hour, QStringLiteral("23"));
+    QTest::mouseClick(w->onParam->btPost, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_EQ(rows(*tlvr(), "select dt_timefrom from vesk_util.vmon_param"), QStringList{"23"});
+    delete w;
+}
+
+TEST_F(Consoles, CubeStartSaysWhyADateThatIsNoneIsRefused)
+{
+    fm->currCubeCompany = QStringLiteral("TLV");
+    auto *w = new TfmKocka(fm.get());
+    w->show();
+    for (const char *bad : {"31.02.2026 23:55", "31.02.2026", "abc"}) {
+        messages.clear();
+        typeInto(w->edDatum, QLatin1String(bad));
+        QTest::mouseClick(w->btStart, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1) << bad;
+        EXPECT_TRUE(messages[0].startsWith("NEUSPEŠEN ZAGON KOCKA STREŽNIKA\r\n\r\nDatum zagona '" + QString::fromUtf8(bad) + "'"))
+            << messages[0].toStdString();
+        EXPECT_TRUE(jobsLike("FILL_ETL_MDW").isEmpty()) << bad;
+    }
+    delete w;
+}
+
 TEST_F(Consoles, CubeHistoryRefusesMinutesThatAreNoNumber)
 {
     fm->currCubeCompany = QStringLiteral("TLV");
@@ -945,4 +987,50 @@ TEST_F(Consoles, EnterInAFieldPressesThePagesDefaultButton)
     }
     delete lock;
     delete monitor;
+}
+
+TEST_F(Consoles, EnterInALockConsoleFieldRefreshesOnce)
+{
+    auto *lock = new TfmLock(fm.get());
+    lock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lock));
+    const struct {
+        QWidget *page;
+        QLineEdit *field;
+        const char *statement;  // a statement the page's refresh runs once
+    } cases[] = {
+        {lock->tabList, lock->edConn, "showAllSemaphor"},
+        {lock->tabHist, lock->edLValue, "vesk_lock"},
+        {lock->tabHist, lock->edLConn, "vesk_lock"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field->objectName().toStdString());
+        clickTab(lock->pcList, c.page);
+        QTest::mouseClick(c.field, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        db::local::testing::countExecutions(QLatin1String(c.statement));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(db::local::testing::executions(QLatin1String(c.statement)), 1);
+        db::local::testing::clear();
+    }
+    delete lock;
+}
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(Consoles, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmLock(fm.get()); }, [&] { return new TfmKocka(fm.get()); },
+                                                  [&] { return new TFmDolTabel(fm.get()); }, [&] { return new TfmVeskZovarod(fm.get()); },
+                                                  [&] { return new TfmAly(fm.get()); }, [&] { return new TfmAudit(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }

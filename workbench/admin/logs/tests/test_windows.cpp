@@ -18,6 +18,7 @@
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -630,4 +631,22 @@ TEST_F(LogWindows, EnterInAFieldPressesTheWindowsDefaultButton)
     QTest::keyClick(w->edFileName, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(w->meTekst->toPlainText().contains(QStringLiteral("##Šifrant Z01, ključ 002"))) << messages.join('\n').toStdString();
     w->close();
+}
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(LogWindows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmShowLog(fm.get()); }, [&] { return new TfmBeriFile(fm.get()); },
+                                                  [&] { return new TfmLongLogins(fm.get()); }, [&] { return new TfmPipes(fm.get()); },
+                                                  [&] { return new TfmVeskLog(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }

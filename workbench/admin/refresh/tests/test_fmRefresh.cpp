@@ -10,6 +10,7 @@
 #include "workbench/tests/testApp.h"
 #include "refreshTestDb.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -397,4 +398,20 @@ TEST_F(RefreshWindow, AColumnDraggedFromTheGridSetsTheSequenceFieldOrJoinsTheKey
     w->cbSeqName->setEditText("SEQ_RW");
     w->btSkript->click();
     EXPECT_TRUE(w->meBlock->toPlainText().contains("rS.ID,rS.NAZIV,iSeq")) << w->meBlock->toPlainText().toStdString();
+}
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(RefreshWindow, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmRefresh(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }

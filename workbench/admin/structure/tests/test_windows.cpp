@@ -1,6 +1,10 @@
 // The structure windows against a demo database: the index drop, the browser's
 // pages and favourites, and the reference switch script, each read back
 // through a second session.
+#include "admin/structure/fmCmpStru.h"
+#include "admin/structure/fmDisRef.h"
+#include "admin/structure/fmDisTrigg.h"
+#include "admin/structure/fmGenReplProc.h"
 #include "admin/structure/fmSQLUtl.h"
 #include "admin/structure/fmTableStru.h"
 
@@ -13,6 +17,7 @@
 #include "shell/fmMain.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -417,6 +422,65 @@ TEST_F(StructureWindows, TypedValuesArePostedOnEnterOrLeavingTheRowAndCommitted)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(s("|")).toStdString();
 }
 
+TEST_F(StructureWindows, DownOnTheLastRowAndInsertAddRowsThatArePostedAsEdits)
+{
+    auto t = other();
+    wbtest::exec(*t, s("create table SK_NEW (ID number(8), NAME varchar2(20))"));
+    wbtest::exec(*t, s("insert into SK_NEW values (1, 'Smith')"));
+    wbtest::exec(*t, s("insert into SK_NEW values (2, 'Jones')"));
+    t->Commit();
+    TfmTableStru *w = browser("SK_NEW");
+    clickTab(w, w->tabData);
+    ASSERT_EQ(w->dsData->rowCount(), 2);
+    const int id = w->quData->FieldIndex(s("ID"));
+    const int name = w->quData->FieldIndex(s("NAME"));
+    const auto rows = [] { return column(s("select id || ':' || name from sk_new order by nvl(id, 99)")); };
+
+    // Down on the last row: a new row; the last row's value is not touched.
+    clickCell(w->dbgData, 1, id);
+    QTest::keyClick(w->dbgData, Qt::Key_Down);
+    ASSERT_EQ(w->dsData->rowCount(), 3);
+    EXPECT_EQ(w->dbgData->currentIndex(), w->dsData->index(2, id));
+    QLineEdit *editor = typeIntoCell(w->dbgData, s("3"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    editor = typeIntoCell(w->dbgData, s("Brown"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{s("1:Smith"), s("2:Jones"), s("3:Brown")}));
+
+    // Down out of an open editor on the last row posts the value and adds the next row.
+    clickCell(w->dbgData, 2, name);
+    QTest::keyClick(w->dbgData, Qt::Key_Down);
+    editor = typeIntoCell(w->dbgData, s("Green"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{s("1:Smith"), s("2:Jones"), s("3:Brown"), s(":Green")}));
+    // A new row left empty is dropped, not written.
+    ASSERT_EQ(w->dsData->rowCount(), 5);
+    QTest::keyClick(w->dbgData, Qt::Key_Down);
+    EXPECT_EQ(w->dsData->rowCount(), 5);
+    QTest::keyClick(w->dbgData, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(w->dsData->rowCount(), 4);
+    EXPECT_EQ(w->quData->State(), db::TOracleDataSet::dsBrowse);
+
+    // Insert: a new row before the current one.
+    clickCell(w->dbgData, 1, id);
+    QTest::keyClick(w->dbgData, Qt::Key_Insert);
+    ASSERT_EQ(w->dsData->rowCount(), 5);
+    EXPECT_EQ(w->dbgData->currentIndex(), w->dsData->index(1, id));
+    editor = typeIntoCell(w->dbgData, s("0"));
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(rows(), (QStringList{s("0:"), s("1:Smith"), s("2:Jones"), s("3:Brown"), s(":Green")}));
+    EXPECT_EQ(w->dsData->index(2, name).data().toString(), s("Jones"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(s("|")).toStdString();
+}
+
 TEST_F(StructureWindows, ARefusedPostIsShownAndTheTypedValueKept)
 {
     wbtest::exec(*other(), s("update sk_edit set name = decode(id, 1, 'Smith', 2, 'Jones', 'Brown')"));
@@ -587,3 +651,21 @@ TEST_F(StructureWindows, ConstraintTitlesAndConditionsAreShownWhole)
 }
 
 } // namespace
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(StructureWindows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmTableStru(fm.get()); }, [&] { return new TfmDisTrigg(fm.get()); },
+                                                  [&] { return new TfmDisRef(fm.get()); }, [&] { return new TfmGenReplProc(fm.get()); },
+                                                  [&] { return new TfmSQLUtl(fm.get()); }, [&] { return new TfmCmpStru(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
+}

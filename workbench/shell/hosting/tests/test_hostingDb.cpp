@@ -422,8 +422,34 @@ TEST_F(Hosting, AFailedLogonOfTheInstallationIsReported)
     h->izberiLastnika(one, true);
     messages.clear();
     EXPECT_FALSE(h->prepisiVeskExs(one));
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Neuspešna prijava na instanco:DEMO  uporabnik:ZOZU1")});
+    // Whose logon failed, and the server's reason.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Neuspešna prijava na instanco:DEMO  uporabnik:ZOZU1\r\nORA-01017")))
+        << messages[0].toStdString();
     EXPECT_EQ(h->prevediSpecialneBloke(one, dir->filePath(QStringLiteral("MU_proc/"))), -1);
+}
+
+TEST_F(Hosting, AnInstallationWithoutPasswordsSaysWhyInsteadOfFailedLogons)
+{
+    Instalacija bare = novaInstalacija(0, kDb);
+    ASSERT_TRUE(bare.passTlvr.isEmpty() && bare.passZentor.isEmpty());
+    ASSERT_TRUE(h->shraniVrstico(bare, true));
+    messages.clear();
+    h->novaInstalacijaPost(bare);
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("brez gesel")) && messages[0].contains(QStringLiteral("PASS_TLVR")))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("Neuspešna prijava")));
+
+    // Rights asked for later, with only the ZENTOR password missing: the TLVR part is set,
+    // the ZENTOR logon names its user and the missing password.
+    Instalacija half = installation(2);
+    half.passZentor.clear();
+    messages.clear();
+    h->nastaviPravice(half, QStringLiteral("GRUPE"));
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Neuspešna prijava na instanco:DEMO  uporabnik:DEZA2\r\n"
+                                          "Geslo (PASS_ZENTOR) v registru instalacij ni vpisano."));
 }
 
 TEST_F(Hosting, AuditBlocksRunInOrderAndCountFailures)

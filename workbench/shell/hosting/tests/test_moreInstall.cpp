@@ -11,8 +11,10 @@
 #include "workbench/tests/testDb.h"
 
 #include "db/qt/DataSetModel.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLabel>
 #include <QRadioButton>
 #include <QApplication>
@@ -234,7 +236,9 @@ TEST_F(Window, DeleteScriptsByDateTakesOnlyStatementsRunOnOrBeforeIt)
     EXPECT_EQ(shownNames(w->quBrisaneSkripte), QStringList({QStringLiteral("OLD100"), QStringLiteral("OLD200")}));
     messages.clear();
     QTest::mouseClick(w->btBrisanjeSkript, Qt::LeftButton);
-    EXPECT_EQ(messages, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"),
+    // The question names what goes.
+    EXPECT_EQ(messages, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!\n\n"
+                                                    "Skript: 2 (OLD100, OLD200)"),
                                      QStringLiteral("Skripte so brisane")}));
     // The later statements of both owners stay, with all that was stored before.
     EXPECT_EQ(readBack(QStringLiteral("select script_name || ':' || script_owner from vesk_util.vesk_exs order by 1")),
@@ -296,7 +300,8 @@ TEST_F(Window, ReturnOnADeleteQuestionDeletesNothing)
     enter.stop();
     wbtest::answerMessageBoxes(messages, mbYes, mrYes);
 
-    EXPECT_EQ(asked, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"),
+    EXPECT_EQ(asked, QStringList({QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!\n\n"
+                                                 "Skript: 2 (UPD100, UPD200)"),
                                   QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!")}));
     EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs")), stored);
     EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_instalations")), QStringLiteral("2"));
@@ -449,4 +454,66 @@ TEST_F(Window, ADatabaseErrorInAStepIsShownAndTheWindowGoesOn)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_instalations")), QStringLiteral("2"));
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(Window, ScriptsOverviewRefusesADateThatIsNoDateAndKeepsWhatItShows)
+{
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    ASSERT_EQ(w->quPregled.model->rowCount(), 1);
+    for (const char *typed : {"30.02.2026", "XYZ"}) {
+        SCOPED_TRACE(typed);
+        typeInto(w->eddatumOD, QLatin1String(typed));
+        messages.clear();
+        QTest::mouseClick(w->btOsvezi, Qt::LeftButton);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QLatin1String(typed)) && messages[0].contains(QStringLiteral("ni datum")));
+        EXPECT_EQ(w->quPregled.model->rowCount(), 1);
+        EXPECT_EQ(shownNames(w->quNapake), QStringList{QStringLiteral("UPD200")});
+        EXPECT_EQ(w->eddatumOD->text(), QLatin1String(typed));
+    }
+    // A row chosen meanwhile shows its scripts since the date the overview was listed for.
+    ASSERT_TRUE(clickRow(w->dbgInstall, QStringLiteral("USERNAME"), QStringLiteral("TLVR")));
+    EXPECT_EQ(shownNames(w->quNapake), QStringList{QStringLiteral("UPD200")});
+    // A real date one day in the past lists again.
+    typeInto(w->eddatumOD, QDate::currentDate().addDays(-1).toString(QStringLiteral("d.M.yyyy")));
+    messages.clear();
+    QTest::mouseClick(w->btOsvezi, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(w->quPregled.model->rowCount(), 1);
+}
+
+TEST_F(Window, ReturnInTheDeletePageListsWhatADeletionWouldTake)
+{
+    const QString stored = readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs"));
+    auto *w = new TfmMoreUsers(*fm, fm.get());
+    w->show();
+    w->activateWindow();
+    w->pcMU->setCurrentWidget(w->TabBrisiSkripte);
+    typeInto(w->edBrisiSkripteLike, QStringLiteral("UPD1"));
+    messages.clear();
+    QTest::keyClick(w->edBrisiSkripteLike, Qt::Key_Return);
+    EXPECT_EQ(shownNames(w->quBrisaneSkripte), QStringList{QStringLiteral("UPD100")});
+    typeInto(w->edBrisiSkripteLike, QStringLiteral("%"));
+    typeInto(w->edBrisiSkripteManjse, QStringLiteral("UPD2"));
+    QTest::keyClick(w->edBrisiSkripteManjse, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(shownNames(w->quBrisaneSkripte), QStringList{QStringLiteral("UPD100")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(readBack(QStringLiteral("select count(*) from vesk_util.vesk_exs")), stored);
+}
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(Window, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TfmMoreUsers(*fm, fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }

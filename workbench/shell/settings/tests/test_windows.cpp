@@ -16,8 +16,10 @@
 #include "shell/CThemedDBGrid.h"
 #include "shell/settings/fmSetup.h"
 #include "shell/settings/settingsTools.h"
+#include "shell/slotGuard.h"
 #include "workbench/tests/testApp.h"
 #include "workbench/tests/testDb.h"
+#include "workbench/tests/handlerSweep.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,6 +161,49 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 } // namespace
 
+// --- the handlers' boundary ---
+
+TEST_F(Windows, AFailedHandlerRollsBackOnlyItsOwnWorkAndShowsTheErrorAfterTheDispatch)
+{
+    db::TOracleSession tlvr;
+    wbtest::logOn(tlvr, QStringLiteral("TLVR"), QString::fromLatin1(server::kTlvrPassword), QStringLiteral("DEMO"));
+    wbtest::exec(tlvr, QStringLiteral("create table SG_T (ID number)"));
+    const auto rows = [&tlvr](const char *where) {
+        db::TOracleQuery q(&tlvr);
+        q.SQL = QStringLiteral("select count(*) from SG_T where ") + QLatin1String(where);
+        q.Execute();
+        return q.FieldAsInteger(0);
+    };
+    const int escaped = wbtest::escapedToLastGuard();
+    QPushButton button(QStringLiteral("Insert"));
+    QObject::connect(&button, &QPushButton::clicked, &button, safeSlot([this] {
+        wbtest::exec(*fm->osOracle, QStringLiteral("insert into SG_T values (1)"));
+        wbtest::exec(*fm->osOracle, QStringLiteral("insert into SG_NONE values (2)"));
+    }));
+    button.show();
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(messages.isEmpty()) << "no box inside the dispatch";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00942"))) << messages[0].toStdString();
+    EXPECT_FALSE(fm->osOracle->InTransaction());
+    fm->osOracle->Commit();
+    EXPECT_EQ(rows("1=1"), 0);
+
+    // Work another window left open on the session is not the handler's to roll back.
+    wbtest::exec(*fm->osOracle, QStringLiteral("insert into SG_T values (7)"));
+    messages.clear();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(fm->osOracle->InTransaction());
+    fm->osOracle->Commit();
+    EXPECT_EQ(rows("ID = 7"), 1);
+    EXPECT_EQ(wbtest::escapedToLastGuard(), escaped);
+    wbtest::exec(tlvr, QStringLiteral("drop table SG_T"));
+}
+
 // --- settings dialog ---
 
 TEST_F(Windows, SetupSaveWritesTheSettingsAndKeepsTheLoader)
@@ -254,6 +299,41 @@ TEST_F(Windows, SetupDateFormatTheDatabaseRefusesIsNeitherUsedNorSaved)
         }
         QApplication::processEvents();
     }
+}
+
+TEST_F(Windows, SetupShowsTheWorkingOwnerAndAnUntouchedOwnerStays)
+{
+    // The settings file names no owner; the logon made TLVR the working owner.
+    fm->currOwnerFile.clear();
+    fm->currOwner = QStringLiteral("TLVR");
+    fm->currentDateFormat = QStringLiteral("DD.MM.YYYY");
+    auto *w = new TFmSetup(*fm, {});
+    w->show();
+    EXPECT_EQ(w->edLastnik->text(), "TLVR");
+    typeInto(w->edDateFormat, QStringLiteral("YYYY-MM-DD"));
+    QTest::mouseClick(w->btChangeParam, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(fm->currentDateFormat, "YYYY-MM-DD");
+    EXPECT_EQ(fm->currOwner, "TLVR");
+
+    auto *save = new TFmSetup(*fm, {});
+    save->show();
+    QTest::mouseClick(save->btSaveToDisk, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(fm->currOwner, "TLVR");
+    EXPECT_EQ(ProfileFile(TKript::iniFileName()).readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_OWNER")), "TLVR");
+
+    // A typed owner is taken, also as the one the file keeps.
+    auto *typed = new TFmSetup(*fm, {});
+    typed->show();
+    typeInto(typed->edLastnik, QStringLiteral("ZENTOR"));
+    QTest::mouseClick(typed->btSaveToDisk, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(fm->currOwner, "ZENTOR");
+    EXPECT_EQ(fm->currOwnerFile, "ZENTOR");
+    EXPECT_EQ(ProfileFile(TKript::iniFileName()).readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_OWNER")),
+              "ZENTOR");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(Windows, SetupSavesThePasswordOfTheLoggedOnUser)
@@ -643,4 +723,22 @@ TEST_F(Windows, RegisterInsertIsCommitted)
                                       "where inst_instance='NOV1'")),
               "NOVA STRANKA|NOV1|02.03.2024");
     utilExec(QStringLiteral("delete from vesk_inst where inst_instance='NOV1'"));
+}
+
+// Each window of the room, its buttons pressed while the database refuses:
+// every handler catches its own errors.
+TEST_F(Windows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
+{
+    const std::function<QWidget *()> windows[] = {[&] { return new TFmSetup(*fm, {}, fm.get()); }, [&] { return new TfmComments(*fm, fm.get()); },
+                                                  [&] { return new TfmInstUsers(*fm, fm.get()); }, [&] { return new TfmSistemskiParametri(*fm, fm.get()); },
+                                                  [&] { return new TfmAbout(fm.get()); }};
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        wbtest::sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }

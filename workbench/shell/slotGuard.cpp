@@ -15,10 +15,12 @@ namespace vesk {
 
 namespace {
 
+// While a worker runs a statement on the session its state is not asked: that
+// would wait for the statement. Such a session counts as having work open.
 bool openTransaction(db::TOracleSession *s)
 {
     try {
-        return s && s->Connected() && s->InTransaction();
+        return s && s->Connected() && (s->Busy() || s->InTransaction());
     } catch (const std::exception &) {
         return false;
     }
@@ -66,7 +68,7 @@ bool runHandler(const std::function<void()> &step)
         error = QStringLiteral("Unknown error");
     }
     // Half of a step's work must not wait on the shared session for someone else's commit.
-    if (!openBefore && openTransaction(session)) {
+    if (!openBefore && session && !session->Busy() && openTransaction(session)) {
         try {
             session->Rollback();
         } catch (const std::exception &) {

@@ -41,8 +41,8 @@ protected:
 
 TEST_F(ParametriRoundTrip, AddsMissingDefinitionsWithTheirValues)
 {
-    EXPECT_EQ(ui.polja["ed007PrPar"], "9");
-    EXPECT_EQ(ui.polja["ed107PrPar"], "10");
+    EXPECT_EQ(ui.polja["ed007PrPar"], "13");
+    EXPECT_EQ(ui.polja["ed107PrPar"], "14");
     EXPECT_EQ(ui.polja["ed207PrPar"], "1");
 
     EXPECT_EQ(osveziParametre(cDst, false), "N");

@@ -699,14 +699,12 @@ TEST_F(Login, DemoDatabaseServesTheMainWindowAfterALogin)
         db::TOracleSession tlvr;
         wbtest::logOn(tlvr, "TLVR", server::kTlvrPassword, "DEMO");
         db::TOracleQuery p(&tlvr);
-        p.SQL = "insert into PR107PAR (SIFRA107, ATTR_007, VAL1_107) values (:k, :a, :v)";
-        p.DeclareVariable("k", db::otInteger);
+        // The demo's organisation, renamed.
+        p.SQL = "update PR107PAR set VAL1_107 = :v where ATTR_007 = :a";
         p.DeclareVariable("a", db::otString);
         p.DeclareVariable("v", db::otString);
-        int key = 9001;
         for (const auto &[attr, value] : {std::pair{"aiOrganization", "Zavod Demo"}, std::pair{"aiAddress", "Cesta 1"},
                                           std::pair{"aiCity", "Ljubljana"}, std::pair{"aiPhone", "01 234"}}) {
-            p.SetVariable("k", key++);
             p.SetVariable("a", QString::fromLatin1(attr));
             p.SetVariable("v", QString::fromLatin1(value));
             p.Execute();

@@ -15,7 +15,7 @@ protected:
     {
         ProgramRun::SetUp();
         run("dbroot/DEMO", {"insert into PR107PAR (SIFRA107, ATTR_007, VAL1_107) values (990001, 'aiOrganizationBPI', '12345')",
-                            "insert into PR107PAR (SIFRA107, ATTR_007, VAL1_107) values (990002, 'aiOrganization', 'Zavod Test')"});
+                            "update PR107PAR set VAL1_107 = 'Zavod Test' where ATTR_007 = 'aiOrganization'"});
     }
     void run(const char *database, std::initializer_list<const char *> statements)
     {

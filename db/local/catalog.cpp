@@ -3,6 +3,7 @@
 
 #include "db/local/local.h"
 #include "db/local/sqlite.h"
+#include "db/local/values.h"
 
 #include <QCryptographicHash>
 #include <cmath>
@@ -299,6 +300,58 @@ QDateTime fromDays(double days) {
         secs -= 86400;
     }
     return QDateTime(QDate::fromJulianDay(whole), QTime(0, 0).addSecs(int(secs)));
+}
+
+namespace {
+constexpr int kDateBlobSchema = 1;  // user_version of a schema file whose dates are date blobs
+
+void daysToDate(sqlite3_context *ctx, int, sqlite3_value **a) {
+    const int t = sqlite3_value_type(a[0]);
+    if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    resultDate(ctx, julianSeconds(fromDays(sqlite3_value_double(a[0]))));
+}
+
+QString quoted(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
+}
+
+void convertOldDates(sqlite3 *db, const QString &schema) {
+    const QString s = quoted(schema);
+    {
+        Stmt v(db, QStringLiteral("pragma %1.user_version").arg(s));
+        if (v.step() && v.integer(0) >= kDateBlobSchema)
+            return;
+    }
+    sqlite3_create_function_v2(db, "vesk_days_to_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, daysToDate,
+                               nullptr, nullptr, nullptr);
+    exec(db, QStringLiteral("savepoint vesk_dates"));
+    try {
+        QStringList tables;
+        {
+            Stmt t(db, QStringLiteral("select name from %1.sqlite_master where type = 'table' and name not like 'sqlite_%'").arg(s));
+            while (t.step())
+                tables << t.text(0);
+        }
+        for (const QString &table : tables) {
+            QStringList dates;
+            {
+                Stmt c(db, QStringLiteral("pragma %1.table_info(%2)").arg(s, quoted(table)));
+                while (c.step())
+                    if (c.text(2).trimmed().toUpper().startsWith(QLatin1String("DATE")))
+                        dates << c.text(1);
+            }
+            for (const QString &col : dates)
+                exec(db, QStringLiteral("update %1.%2 set %3 = vesk_days_to_date(%3) where typeof(%3) in ('real', 'integer')")
+                             .arg(s, quoted(table), quoted(col)));
+        }
+        exec(db, QStringLiteral("pragma %1.user_version = %2").arg(s).arg(kDateBlobSchema));
+        exec(db, QStringLiteral("release vesk_dates"));
+    } catch (...) {
+        sqlite3_exec(db, "rollback to vesk_dates; release vesk_dates", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace vesk::db::local

@@ -50,10 +50,14 @@ private:
 // that lists the new session.
 void clearPipesOfEndedInstance(sqlite3 *catalog);
 
-// Dates are stored as REAL days: the Julian day number of the date plus the
-// fraction of the day, so that midnight is a whole number, dates compare and
-// subtract as Oracle's do and TRUNC of a date is the numeric floor.
+// The catalog's own tables keep times as REAL days: the Julian day number plus
+// the fraction of the day. Values of DATE columns are date blobs (values.h).
 double toDays(const QDateTime &d);
 QDateTime fromDays(double days);
+
+// A schema file written before DATE values were date blobs holds REAL days in
+// its DATE columns: they become date blobs, in one transaction, and the file's
+// user_version marks it done. `schema` is "main" or an attached name.
+void convertOldDates(sqlite3 *db, const QString &schema);
 
 } // namespace vesk::db::local

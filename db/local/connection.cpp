@@ -12,6 +12,7 @@
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/values.h"
 #include "db/local/system.h"
 #include "db/local/triggers.h"
 
@@ -152,24 +153,18 @@ public:
             }
             if (decl) {
                 col.type = typeFromDecl(QString::fromUtf8(decl), &col.size, &col.precision, &col.scale);
-            } else if (rw.dateColumns.contains(col.name)) {
-                fixed = false;
-                // date - date is a number of days: a plausible date is a Julian day past year -1975
-                const int t = first_ ? sqlite3_column_type(st_, i) : SQLITE_NULL;
-                if ((t == SQLITE_FLOAT || t == SQLITE_INTEGER) && std::fabs(sqlite3_column_double(st_, i)) < 1e6) {
-                    col.type = otFloat;
-                    kinds_[size_t(i)] = Days;
-                    continue;
-                }
-                col.type = otDate;
-            } else if (fromDateColumn(rw, col.name)) {
-                col.type = otDate;
-            } else if (first_) {
+            } else if (!first_ || sqlite3_column_type(st_, i) == SQLITE_NULL) {
+                // no value to tell: the statement's own typing, else a text
+                if (first_)
+                    fixed = false;
+                col.type = rw.dateColumns.contains(col.name) || fromDateColumn(rw, col.name) ? otDate : otString;
+            } else {
+                // the value tells: a date is a date, whatever the statement looked like
                 fixed = false;
                 switch (sqlite3_column_type(st_, i)) {
                 case SQLITE_INTEGER: col.type = otInteger; break;
                 case SQLITE_FLOAT: col.type = otFloat; break;
-                case SQLITE_BLOB: col.type = otBLOB; break;
+                case SQLITE_BLOB: col.type = isDateBlob(sqlite3_column_blob(st_, i), sqlite3_column_bytes(st_, i)) ? otDate : otBLOB; break;
                 default: col.type = otString;
                 }
             }
@@ -228,6 +223,8 @@ public:
         int t = sqlite3_column_type(st_, i);
         if (t == SQLITE_NULL)
             return {};
+        if (t == SQLITE_BLOB && isDateBlob(sqlite3_column_blob(st_, i), sqlite3_column_bytes(st_, i)))
+            return fromJulianSeconds(decodedSeconds(i));  // a date, whatever the column was typed as
         switch (kinds_[size_t(i)]) {
         case Rowid:
             return QString::number(sqlite3_column_int64(st_, i));
@@ -236,7 +233,8 @@ public:
         case Date:
             if (t == SQLITE_TEXT)
                 return convertTo(text(i), otDate);
-            return fromDays(sqlite3_column_double(st_, i));
+            return t == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(st_, i)))
+                                       : QVariant(sqlite3_column_double(st_, i));
         case Blob:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(st_, i)), sqlite3_column_bytes(st_, i));
         case Number:
@@ -280,9 +278,8 @@ public:
         return variantToString(value(i));
     }
     QDateTime dateValue(int i) const override {
-        const int t = sqlite3_column_type(st_, i);
-        if (kinds_[size_t(i)] == Date && (t == SQLITE_FLOAT || t == SQLITE_INTEGER))
-            return fromDays(sqlite3_column_double(st_, i));
+        if (sqlite3_column_type(st_, i) == SQLITE_BLOB && isDateBlob(sqlite3_column_blob(st_, i), sqlite3_column_bytes(st_, i)))
+            return fromJulianSeconds(decodedSeconds(i));
         return convertTo(value(i), otDate).toDateTime();
     }
 
@@ -290,6 +287,9 @@ private:
     using Kind = LocalConnection::ColumnKind;
     static constexpr Kind Text = Kind::Text, Number = Kind::Number, Date = Kind::Date, Blob = Kind::Blob,
                           Rowid = Kind::Rowid, Days = Kind::Days;
+    qint64 decodedSeconds(int i) const {
+        return dateSeconds(QByteArray::fromRawData(static_cast<const char *>(sqlite3_column_blob(st_, i)), dateBlobSize));
+    }
     // Days between two dates: whole seconds, as Oracle's are.
     double days(int i) const { return std::round(sqlite3_column_double(st_, i) * 86400.0) / 86400.0; }
     QString text(int i) const {
@@ -387,6 +387,7 @@ void LocalConnection::open() {
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
                              "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));
+    convertOldDates(db_, QStringLiteral("main"));
     registryGeneration_ = registryGeneration();
     registerFunctions(db_, this);
     registerFunctions(cat_, this);
@@ -656,6 +657,7 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         sqlite3_exec(db_, QStringLiteral("pragma \"%1\".synchronous=normal").arg(s).toUtf8().constData(), nullptr, nullptr,
                      nullptr);
         attached_.append(s);
+        convertOldDates(db_, s);
     }
 }
 
@@ -1051,7 +1053,7 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
         if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
             sqlite3_bind_null(st, i);
         } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-            sqlite3_bind_double(st, i, toDays(v.toDateTime()));
+            bindDate(st, i, julianSeconds(v.toDateTime()));
         } else if (b->type == otInteger) {
             sqlite3_bind_int64(st, i, v.toLongLong());
         } else if (b->type == otFloat) {
@@ -1194,7 +1196,7 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
             case SQLITE_INTEGER: v = qlonglong(sqlite3_column_int64(st, int(i))); break;
             case SQLITE_FLOAT: v = sqlite3_column_double(st, int(i)); break;
             case SQLITE_BLOB:
-                v = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, int(i))), sqlite3_column_bytes(st, int(i)));
+                v = decodeValue(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, int(i))), sqlite3_column_bytes(st, int(i))));
                 break;
             case SQLITE_TEXT:
                 v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, int(i))),
@@ -1202,8 +1204,6 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
                 break;
             default: break;
             }
-            if (targets[i]->type == otDate && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
-                v = fromDays(v.toDouble());
             targets[i]->value = convertTo(v, targets[i]->type);
         }
     }

@@ -3,6 +3,7 @@
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/oraformat.h"
+#include "db/local/values.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -431,37 +432,125 @@ void tooLarge(sqlite3_context *ctx, sqlite3_value *label, qsizetype actual, int 
     }
 }
 
-// A text where a DATE is expected: read with the session's date format.
-void fAsDate(sqlite3_context *ctx, int, sqlite3_value **a) {
-    switch (sqlite3_value_type(a[0])) {
-    case SQLITE_TEXT:
-        try {
-            sqlite3_result_double(ctx, toDays(textToDate(*conn(ctx), textOf(a[0]))));
-        } catch (const EOracleError &e) {
-            error(ctx, e);
-        }
-        return;
-    case SQLITE_BLOB:
-        error(ctx, EOracleError(932, EOracleError::format(932, QStringLiteral("inconsistent datatypes: expected DATE got BINARY"))));
-        return;
-    default:
-        sqlite3_result_value(ctx, a[0]);
-    }
+const char *kindName(ValueKind k) {
+    static const char *const names[] = {"NULL", "NUMBER", "CHAR", "DATE", "BINARY"};
+    return names[int(k)];
 }
 
-// A DATE where a text is expected: written with the session's date format.
-void fDateText(sqlite3_context *ctx, int, sqlite3_value **a) {
-    const int t = sqlite3_value_type(a[0]);
-    if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) {
-        sqlite3_result_value(ctx, a[0]);
-        return;
-    }
+[[noreturn]] void inconsistent(const char *expected, ValueKind got) {
+    oraFail(932, QStringLiteral("inconsistent datatypes: expected %1 got %2")
+                     .arg(QLatin1String(expected), QLatin1String(kindName(got))));
+}
+
+QString dateText(sqlite3_context *ctx, sqlite3_value *v) {
+    return formatDate(fromJulianSeconds(dateSeconds(v)), conn(ctx)->dateFormat);
+}
+
+// A value where a DATE is expected: a text read with the session's date format; a number is no date.
+void fAsDate(sqlite3_context *ctx, int, sqlite3_value **a) {
     try {
-        result(ctx, formatDate(fromDays(sqlite3_value_double(a[0])), conn(ctx)->dateFormat));
+        switch (kindOf(a[0])) {
+        case ValueKind::Text: resultDate(ctx, textToDate(*conn(ctx), textOf(a[0]))); return;
+        case ValueKind::Null:
+        case ValueKind::Date: sqlite3_result_value(ctx, a[0]); return;
+        default: inconsistent("DATE", kindOf(a[0]));
+        }
     } catch (const EOracleError &e) {
         error(ctx, e);
     }
 }
+
+// A value where a text is expected: a date written with the session's date
+// format, a number as Oracle writes it.
+void fDateText(sqlite3_context *ctx, int, sqlite3_value **a) {
+    try {
+        if (isDate(a[0]))
+            result(ctx, dateText(ctx, a[0]));
+        else if (sqlite3_value_type(a[0]) == SQLITE_FLOAT)
+            result(ctx, numberText(sqlite3_value_double(a[0])));
+        else
+            sqlite3_result_value(ctx, a[0]);
+    } catch (const EOracleError &e) {
+        error(ctx, e);
+    }
+}
+
+// x + y and x - y where a date may take part: date + number and number + date
+// are dates, date - date a number of days; texts are read as numbers.
+void dateArithmetic(sqlite3_context *ctx, sqlite3_value **a, bool minus) {
+    try {
+        const ValueKind l = kindOf(a[0]), r = kindOf(a[1]);
+        if (l == ValueKind::Null || r == ValueKind::Null) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        auto number = [](sqlite3_value *v, ValueKind k) {
+            if (k == ValueKind::Number)
+                return sqlite3_value_double(v);
+            if (k == ValueKind::Text)
+                return textToNumber(textOf(v)).toDouble();
+            inconsistent("NUMBER", k);
+        };
+        if (l == ValueKind::Date && r == ValueKind::Date) {
+            if (!minus)
+                oraFail(975, QStringLiteral("date + date not allowed"));
+            const qint64 d = dateSeconds(a[0]) - dateSeconds(a[1]);
+            if (d % secondsPerDay == 0)
+                sqlite3_result_int64(ctx, d / secondsPerDay);
+            else
+                sqlite3_result_double(ctx, double(d) / double(secondsPerDay));
+            return;
+        }
+        if (l == ValueKind::Date || (r == ValueKind::Date && !minus)) {
+            const bool left = l == ValueKind::Date;
+            double days = number(left ? a[1] : a[0], left ? r : l);
+            if (minus)
+                days = -days;
+            const qint64 secs = dateSeconds(left ? a[0] : a[1]) + std::llround(days * double(secondsPerDay));
+            resultDate(ctx, secs);
+            return;
+        }
+        if (r == ValueKind::Date)
+            inconsistent("NUMBER", ValueKind::Date);
+        if (l == ValueKind::Raw || r == ValueKind::Raw)
+            inconsistent("NUMBER", ValueKind::Raw);
+        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
+            const qint64 x = sqlite3_value_int64(a[0]), y = sqlite3_value_int64(a[1]);
+            qint64 z;
+            if (!(minus ? __builtin_sub_overflow(x, y, &z) : __builtin_add_overflow(x, y, &z))) {
+                sqlite3_result_int64(ctx, z);
+                return;
+            }
+        }
+        const double x = number(a[0], l), y = number(a[1], r);
+        const double z = minus ? x - y : x + y;
+        if (z == std::floor(z) && std::fabs(z) < 9e15)
+            sqlite3_result_int64(ctx, qint64(z));
+        else
+            sqlite3_result_double(ctx, z);
+    } catch (const EOracleError &e) {
+        error(ctx, e);
+    }
+}
+// x where it meets y and the statement could not tell their types: a text
+// meeting a date is read with the session's date format, meeting a number as a number.
+void fMeet(sqlite3_context *ctx, int, sqlite3_value **a) {
+    try {
+        if (kindOf(a[0]) == ValueKind::Text) {
+            switch (kindOf(a[1])) {
+            case ValueKind::Date: resultDate(ctx, textToDate(*conn(ctx), textOf(a[0]))); return;
+            case ValueKind::Number: result(ctx, textToNumber(textOf(a[0]))); return;
+            default: break;
+            }
+        }
+        sqlite3_result_value(ctx, a[0]);
+    } catch (const EOracleError &e) {
+        error(ctx, e);
+    }
+}
+
+void fDateAdd(sqlite3_context *ctx, int, sqlite3_value **a) { dateArithmetic(ctx, a, false); }
+void fDateSub(sqlite3_context *ctx, int, sqlite3_value **a) { dateArithmetic(ctx, a, true); }
 
 // A text where a number is expected; with (precision, scale, scaled) as a NUMBER column keeps it.
 // A number that a NUMBER(precision, scale) column keeps as it is, decided
@@ -489,6 +578,10 @@ bool keptAsItIs(sqlite3_value *v, int type, int precision, int scale) {
 
 void fAsNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
     const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_BLOB && isDate(a[0])) {
+        error(ctx, EOracleError(932, EOracleError::format(932, QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"))));
+        return;
+    }
     if (t == SQLITE_NULL || (n == 1 && (t == SQLITE_INTEGER || t == SQLITE_FLOAT)) ||
         (n == 3 && keptAsItIs(a[0], t, sqlite3_value_int(a[1]), sqlite3_value_int(a[2])))) {
         sqlite3_result_value(ctx, a[0]);
@@ -526,7 +619,7 @@ void fCharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = t == SQLITE_FLOAT ? numberText(sqlite3_value_double(a[0])) : textOf(a[0]);
+    QString s = t == SQLITE_FLOAT ? numberText(sqlite3_value_double(a[0])) : isDate(a[0]) ? dateText(ctx, a[0]) : textOf(a[0]);
     const int length = sqlite3_value_int(a[1]);
     qsizetype actual = 0;
     if (!toCharColumn(s, length, actual)) {
@@ -541,8 +634,8 @@ void fCharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
 void fVarcharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
     const int t = sqlite3_value_type(a[0]);
     const int length = sqlite3_value_int(a[1]);
-    if (t == SQLITE_FLOAT) {
-        const QString s = numberText(sqlite3_value_double(a[0]));
+    if (t == SQLITE_FLOAT || isDate(a[0])) {
+        const QString s = t == SQLITE_FLOAT ? numberText(sqlite3_value_double(a[0])) : dateText(ctx, a[0]);
         if (const qsizetype actual = excessLength(s, length))
             tooLarge(ctx, a[2], actual, length);
         else
@@ -597,6 +690,9 @@ void registerConversions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_aschar", 3, flags, c, fCharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_asvarchar", 3, flags, c, fVarcharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_divisor", 1, flags, c, fDivisor, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_meet", 2, flags, c, fMeet, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_dateadd", 2, flags, c, fDateAdd, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_datesub", 2, flags, c, fDateSub, nullptr, nullptr, nullptr);
 }
 
 } // namespace vesk::db::local

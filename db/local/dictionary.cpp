@@ -3,6 +3,7 @@
 // need SELECT ANY DICTIONARY, as V$ views do; ALL_ views show what the
 // session may reach; USER_ views show the session's schema without the owner
 // column.
+#include "db/local/values.h"
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
@@ -380,7 +381,7 @@ public:
             for (int i = 0; i < n; ++i) {
                 QVariant v = r.value(i);
                 if (v.typeId() == QMetaType::QDateTime)
-                    v = toDays(v.toDateTime());
+                    v = encodeDate(v.toDateTime());
                 ins.bind(i + 1, v);
             }
             ins.run();

@@ -9,6 +9,7 @@
 #include "db/local/rights.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
+#include "db/local/values.h"
 
 #include <QSysInfo>
 #include <QHash>
@@ -92,6 +93,8 @@ QVariant fromValue(sqlite3_value *v) {
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     case SQLITE_BLOB:
+        if (isDate(v))
+            return fromJulianSeconds(dateSeconds(v));
         return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default:
         return {};
@@ -115,7 +118,7 @@ void setResult(sqlite3_context *ctx, const QVariant &v) {
         return;
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-        sqlite3_result_double(ctx, toDays(v.toDateTime()));
+        resultDate(ctx, julianSeconds(v.toDateTime()));
         return;
     case QMetaType::QByteArray: {
         QByteArray b = v.toByteArray();
@@ -139,6 +142,8 @@ namespace {
 LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+QString text(sqlite3_context *ctx, sqlite3_value *v);
 
 QString text(sqlite3_value *v) {
     switch (sqlite3_value_type(v)) {
@@ -166,6 +171,8 @@ void oraError(sqlite3_context *ctx, const EOracleError &e) {
 }
 
 bool number(sqlite3_value *v, double &out) {
+    if (sqlite3_value_type(v) == SQLITE_BLOB)
+        return false;
     int t = sqlite3_value_numeric_type(v);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
         out = sqlite3_value_double(v);
@@ -174,14 +181,27 @@ bool number(sqlite3_value *v, double &out) {
     return false;
 }
 
-// A date argument: a number of days, or a text in the session's date format.
-QDateTime dateArg(sqlite3_context *ctx, sqlite3_value *v) {
-    if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
-        return fromDays(sqlite3_value_double(v));
-    return parseDate(text(v), conn(ctx)->dateFormat);
+[[noreturn]] void inconsistent(const char *expected, ValueKind got) {
+    static const char *const names[] = {"NULL", "NUMBER", "CHAR", "DATE", "BINARY"};
+    throw EOracleError(932, EOracleError::format(932, QStringLiteral("inconsistent datatypes: expected %1 got %2")
+                                                          .arg(QLatin1String(expected), QLatin1String(names[int(got)]))));
 }
 
-void resultDate(sqlite3_context *ctx, const QDateTime &d) { sqlite3_result_double(ctx, toDays(d)); }
+// A date argument: a date, or a text in the session's date format; a number is no date.
+QDateTime dateArg(sqlite3_context *ctx, sqlite3_value *v) {
+    switch (kindOf(v)) {
+    case ValueKind::Date: return fromJulianSeconds(dateSeconds(v));
+    case ValueKind::Text: return parseDate(text(v), conn(ctx)->dateFormat);
+    default: inconsistent("DATE", kindOf(v));
+    }
+}
+
+// Any value as a text: a date in the session's date format.
+QString text(sqlite3_context *ctx, sqlite3_value *v) {
+    if (isDate(v))
+        return formatDate(fromJulianSeconds(dateSeconds(v)), conn(ctx)->dateFormat);
+    return text(v);
+}
 
 #define GUARD_BEGIN try {
 #define GUARD_END                                                                                                    \
@@ -197,7 +217,7 @@ void fUid(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx,
 void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_BEGIN
     LocalConnection *c = conn(ctx);
-    QString owner = text(a[0]), seq = text(a[1]);
+    QString owner = text(ctx, a[0]), seq = text(ctx, a[1]);
     Stmt upd(c->catalog(), QStringLiteral(
         "update sequences set last_number = case when last_number + increment_by > max_value and cycle_flag='Y' "
         "then min_value else last_number + increment_by end where owner=? and name=? returning last_number, max_value"));
@@ -217,9 +237,9 @@ void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
 
 void fCurrval(sqlite3_context *ctx, int, sqlite3_value **a) {
     LocalConnection *c = conn(ctx);
-    QString k = text(a[0]) + QLatin1Char('.') + text(a[1]);
+    QString k = text(ctx, a[0]) + QLatin1Char('.') + text(ctx, a[1]);
     if (!c->currval.contains(k)) {
-        oraError(ctx, EOracleError(8002, EOracleError::format(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(a[1])))));
+        oraError(ctx, EOracleError(8002, EOracleError::format(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(ctx, a[1])))));
         return;
     }
     sqlite3_result_int64(ctx, c->currval.value(k));
@@ -321,21 +341,32 @@ void singleFinal(sqlite3_context *ctx) {
 void fNvl(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_value(ctx, isNull(a[0]) ? a[1] : a[0]); }
 void fNvl2(sqlite3_context *ctx, int, sqlite3_value **a) { sqlite3_result_value(ctx, isNull(a[0]) ? a[2] : a[1]); }
 
-bool sameValue(sqlite3_value *x, sqlite3_value *y) {
+// DECODE compares each search value as the expression's type: a text is read
+// as a date for a date, as a number for a number.
+bool sameValue(sqlite3_context *ctx, sqlite3_value *x, sqlite3_value *y) {
     if (isNull(x) || isNull(y))
         return isNull(x) && isNull(y);
-    double dx, dy;
-    if (sqlite3_value_type(x) != SQLITE_TEXT && sqlite3_value_type(y) != SQLITE_TEXT && number(x, dx) && number(y, dy))
+    switch (kindOf(x)) {
+    case ValueKind::Date:
+        return dateSeconds(x) == julianSeconds(dateArg(ctx, y));
+    case ValueKind::Number: {
+        double dx = sqlite3_value_double(x), dy;
+        if (!number(y, dy)) {
+            if (kindOf(y) != ValueKind::Text)
+                inconsistent("NUMBER", kindOf(y));
+            dy = textToNumber(text(y)).toDouble();
+        }
         return dx == dy;
-    if ((sqlite3_value_type(x) == SQLITE_TEXT) != (sqlite3_value_type(y) == SQLITE_TEXT) && number(x, dx) &&
-        number(y, dy))
-        return dx == dy;
-    return text(x) == text(y);
+    }
+    default:
+        return text(ctx, x) == text(ctx, y);
+    }
 }
 
 void fDecode(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
     for (int i = 1; i + 1 < n; i += 2)
-        if (sameValue(a[0], a[i])) {
+        if (sameValue(ctx, a[0], a[i])) {
             sqlite3_result_value(ctx, a[i + 1]);
             return;
         }
@@ -343,6 +374,7 @@ void fDecode(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_value(ctx, a[n - 1]);
     else
         sqlite3_result_null(ctx);
+    GUARD_END
 }
 
 void fInstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
@@ -350,7 +382,7 @@ void fInstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]), sub = text(a[1]);
+    QString s = text(ctx, a[0]), sub = text(ctx, a[1]);
     qlonglong pos = n > 2 ? sqlite3_value_int64(a[2]) : 1;
     qlonglong occ = n > 3 ? sqlite3_value_int64(a[3]) : 1;
     if (occ < 1) {
@@ -387,7 +419,7 @@ void fSubstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]);
+    QString s = text(ctx, a[0]);
     qlonglong pos = qlonglong(std::trunc(sqlite3_value_double(a[1])));
     if (pos == 0)
         pos = 1;
@@ -414,9 +446,9 @@ void pad(sqlite3_context *ctx, int n, sqlite3_value **a, bool left) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]);
+    QString s = text(ctx, a[0]);
     qlonglong len = sqlite3_value_int64(a[1]);
-    QString p = n > 2 ? text(a[2]) : QStringLiteral(" ");
+    QString p = n > 2 ? text(ctx, a[2]) : QStringLiteral(" ");
     if (len <= 0 || p.isEmpty()) {
         sqlite3_result_null(ctx);
         return;
@@ -439,8 +471,8 @@ void trimSet(sqlite3_context *ctx, int n, sqlite3_value **a, bool l, bool r) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]);
-    QString set = n > 1 ? text(a[1]) : QStringLiteral(" ");
+    QString s = text(ctx, a[0]);
+    QString set = n > 1 ? text(ctx, a[1]) : QStringLiteral(" ");
     qsizetype b = 0, e = s.size();
     if (l)
         while (b < e && set.contains(s[b]))
@@ -458,16 +490,16 @@ void fUpper(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, text(a[0]).toUpper());
+        resultText(ctx, text(ctx, a[0]).toUpper());
 }
 void fLower(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, text(a[0]).toLower());
+        resultText(ctx, text(ctx, a[0]).toLower());
 }
 void fInitcap(sqlite3_context *ctx, int, sqlite3_value **a) {
-    QString s = text(a[0]).toLower();
+    QString s = text(ctx, a[0]).toLower();
     bool start = true;
     for (auto &c : s) {
         if (start && c.isLetter())
@@ -482,7 +514,7 @@ void fLength(sqlite3_context *ctx, int, sqlite3_value **a) {
     else if (sqlite3_value_type(a[0]) == SQLITE_BLOB)
         sqlite3_result_int(ctx, sqlite3_value_bytes(a[0]));
     else {
-        QString s = text(a[0]);
+        QString s = text(ctx, a[0]);
         if (s.isEmpty())
             sqlite3_result_null(ctx);
         else
@@ -494,7 +526,7 @@ void fReplace(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]), from = text(a[1]), to = n > 2 ? text(a[2]) : QString();
+    QString s = text(ctx, a[0]), from = text(ctx, a[1]), to = n > 2 ? text(ctx, a[2]) : QString();
     if (!from.isEmpty())
         s.replace(from, to);
     resultText(ctx, s);
@@ -504,7 +536,7 @@ void fTranslate(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QString s = text(a[0]), from = text(a[1]), to = text(a[2]), out;
+    QString s = text(ctx, a[0]), from = text(ctx, a[1]), to = text(ctx, a[2]), out;
     for (QChar c : s) {
         qsizetype k = from.indexOf(c);
         if (k < 0)
@@ -514,7 +546,7 @@ void fTranslate(sqlite3_context *ctx, int, sqlite3_value **a) {
     }
     resultText(ctx, out);
 }
-void fConcat(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, text(a[0]) + text(a[1])); }
+void fConcat(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, text(ctx, a[0]) + text(ctx, a[1])); }
 void fChr(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
@@ -522,7 +554,7 @@ void fChr(sqlite3_context *ctx, int, sqlite3_value **a) {
         resultText(ctx, QString(QChar(char16_t(sqlite3_value_int(a[0])))));
 }
 void fAscii(sqlite3_context *ctx, int, sqlite3_value **a) {
-    QString s = text(a[0]);
+    QString s = text(ctx, a[0]);
     if (s.isEmpty())
         sqlite3_result_null(ctx);
     else
@@ -536,23 +568,27 @@ void fToChar(sqlite3_context *ctx, int n, sqlite3_value **a) {
         return;
     }
     if (n == 1) {
-        resultText(ctx, text(a[0]));
+        resultText(ctx, text(ctx, a[0]));
         return;
     }
-    const QString mask = text(a[1]);
+    // the value decides: a date is written with a date format, anything else is read as a number
+    const QString mask = text(ctx, a[1]);
     const NumberNls nls = n > 2 ? numberNls(text(a[2])) : NumberNls();
-    if (isNumberFormat(mask)) {
-        const int t = sqlite3_value_type(a[0]);
-        if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
-            resultText(ctx, t == SQLITE_INTEGER ? formatNumberText(QString::number(sqlite3_value_int64(a[0])), mask, nls)
-                                                : formatNumber(sqlite3_value_double(a[0]), mask, nls));
-            return;
-        }
+    switch (kindOf(a[0])) {
+    case ValueKind::Date:
+        resultText(ctx, formatDate(fromJulianSeconds(dateSeconds(a[0])), mask));
+        return;
+    case ValueKind::Number:
+        resultText(ctx, sqlite3_value_type(a[0]) == SQLITE_INTEGER
+                            ? formatNumberText(QString::number(sqlite3_value_int64(a[0])), mask, nls)
+                            : formatNumber(sqlite3_value_double(a[0]), mask, nls));
+        return;
+    case ValueKind::Text:
         // a text is made a number first, as Oracle converts it
         resultText(ctx, formatNumberText(text(a[0]), mask, nls));
         return;
+    default: inconsistent("NUMBER", kindOf(a[0]));
     }
-    resultText(ctx, formatDate(dateArg(ctx, a[0]), mask));
     GUARD_END
 }
 
@@ -562,11 +598,10 @@ void fToDate(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(a[0]) == SQLITE_FLOAT || (sqlite3_value_type(a[0]) == SQLITE_INTEGER && n == 1)) {
-        sqlite3_result_value(ctx, a[0]);
-        return;
-    }
-    resultDate(ctx, parseDate(text(a[0]), n > 1 ? text(a[1]) : conn(ctx)->dateFormat));
+    if (kindOf(a[0]) == ValueKind::Raw)
+        inconsistent("CHAR", ValueKind::Raw);
+    // a date or a number is first written as a text (a date in the session's format), as Oracle does
+    resultDate(ctx, parseDate(text(ctx, a[0]), n > 1 ? text(ctx, a[1]) : conn(ctx)->dateFormat));
     GUARD_END
 }
 
@@ -576,12 +611,12 @@ void fToNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (n < 2 && sqlite3_value_type(a[0]) != SQLITE_TEXT) {
+    if (n < 2 && kindOf(a[0]) == ValueKind::Number) {
         sqlite3_result_value(ctx, a[0]);
         return;
     }
-    const QString s = n > 1 ? parseNumber(text(a[0]), text(a[1]), n > 2 ? numberNls(text(a[2])) : NumberNls())
-                            : text(a[0]).trimmed();
+    const QString s = n > 1 ? parseNumber(text(ctx, a[0]), text(a[1]), n > 2 ? numberNls(text(a[2])) : NumberNls())
+                            : text(ctx, a[0]).trimmed();
     bool ok = false;
     const qlonglong i = s.toLongLong(&ok);
     if (ok) {
@@ -611,14 +646,19 @@ void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT) {
-        resultDate(ctx, truncDate(dateArg(ctx, a[0]), text(a[1])));
+    if (isDate(a[0]) ||
+        (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT)) {
+        resultDate(ctx, truncDate(dateArg(ctx, a[0]), n > 1 ? text(ctx, a[1]) : QString()));
         return;
     }
     double d;
     if (!number(a[0], d)) {
-        resultDate(ctx, truncDate(dateArg(ctx, a[0]), QString()));
-        return;
+        const QVariant v = textToNumber(text(a[0]));
+        if (!v.isValid()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        d = v.toDouble();
     }
     if (n > 1 && isNull(a[1])) {
         sqlite3_result_null(ctx);
@@ -635,8 +675,9 @@ void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
         return;
     }
     // a format as the second argument: a date rounded to it
-    if (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT) {
-        resultDate(ctx, roundDate(dateArg(ctx, a[0]), text(a[1])));
+    if (isDate(a[0]) ||
+        (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT)) {
+        resultDate(ctx, roundDate(dateArg(ctx, a[0]), n > 1 ? text(ctx, a[1]) : QStringLiteral("DD")));
         return;
     }
     resultToPlaces(ctx, a[0], n > 1 ? sqlite3_value_int(a[1]) : 0, roundTo);
@@ -708,21 +749,52 @@ void fMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_END
 }
 
+// GREATEST and LEAST compare as the first argument's type: the others are converted to it.
 void extreme(sqlite3_context *ctx, int n, sqlite3_value **a, bool greatest) {
-    int best = 0;
+    GUARD_BEGIN
     for (int i = 0; i < n; ++i)
         if (isNull(a[i])) {
             sqlite3_result_null(ctx);
             return;
         }
-    for (int i = 1; i < n; ++i) {
-        double x, y;
-        bool num = number(a[i], x) && number(a[best], y);
-        int cmp = num ? (x < y ? -1 : x > y ? 1 : 0) : text(a[i]).compare(text(a[best]));
-        if (greatest ? cmp > 0 : cmp < 0)
-            best = i;
+    const ValueKind kind = kindOf(a[0]);
+    if (kind == ValueKind::Date) {
+        qint64 best = dateSeconds(a[0]);
+        for (int i = 1; i < n; ++i) {
+            const qint64 x = julianSeconds(dateArg(ctx, a[i]));
+            if (greatest ? x > best : x < best)
+                best = x;
+        }
+        resultDate(ctx, best);
+        return;
     }
-    sqlite3_result_value(ctx, a[best]);
+    if (kind == ValueKind::Number) {
+        int best = 0;
+        double y = sqlite3_value_double(a[0]);
+        for (int i = 1; i < n; ++i) {
+            double x;
+            if (!number(a[i], x)) {
+                if (kindOf(a[i]) != ValueKind::Text)
+                    inconsistent("NUMBER", kindOf(a[i]));
+                x = textToNumber(text(a[i])).toDouble();
+            }
+            if (greatest ? x > y : x < y)
+                best = i, y = x;
+        }
+        if (sqlite3_value_type(a[best]) == SQLITE_TEXT)
+            sqlite3_result_double(ctx, y);
+        else
+            sqlite3_result_value(ctx, a[best]);
+        return;
+    }
+    QString best = text(ctx, a[0]);
+    for (int i = 1; i < n; ++i) {
+        const QString x = text(ctx, a[i]);
+        if (greatest ? x > best : x < best)
+            best = x;
+    }
+    resultText(ctx, best);
+    GUARD_END
 }
 void fGreatest(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n, a, true); }
 void fLeast(sqlite3_context *ctx, int n, sqlite3_value **a) { extreme(ctx, n, a, false); }
@@ -808,8 +880,8 @@ QString envValue(LocalConnection *c, const QString &p) {
         return c->user() == QLatin1String("SYS") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     return {};
 }
-void fUserenv(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(a[0]))); }
-void fSysContext(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(a[1]))); }
+void fUserenv(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(ctx, a[0]))); }
+void fSysContext(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, envValue(conn(ctx), text(ctx, a[1]))); }
 
 struct Fn {
     const char *name;

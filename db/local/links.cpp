@@ -1,4 +1,5 @@
 // Database links of the local database.
+#include "db/local/values.h"
 #include "db/local/links.h"
 
 #include "db/local/catalog.h"
@@ -586,7 +587,7 @@ QString fillTemporary(LocalConnection &c, LocalConnection &remote, const RemoteT
         for (int i = 0; i < n; ++i) {
             QVariant v = cur.value(i);
             if (v.typeId() == QMetaType::QDateTime)
-                v = toDays(v.toDateTime());
+                v = encodeDate(v.toDateTime());
             ins.bind(i + 1, v);
         }
         ins.run();

@@ -1887,9 +1887,6 @@ QVariant Runner::callSqlFunction(CallInfo &ci) {
         auto cur = c_.run(sql, b, rows, -1);
         return cur && cur->next() ? cur->value(0) : QVariant();
     });
-    if (dateFirst && (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) &&
-        (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong))
-        v = fromDays(v.toDouble());
     return v;
 }
 

@@ -519,7 +519,7 @@ struct Rewriter {
             if (ed(k).out == at(k).text)
                 ed(k).out = text;
         for (const auto &w : typed.wraps)
-            wraps.push_back({w.first, w.last, w.open, w.close, 0});
+            wraps.push_back({w.first, w.last, w.open, w.close, w.rank});
     }
 
     // ORDER BY's NULLs, scalar subqueries, grouped queries (clauses.h). Before

@@ -2,6 +2,7 @@
 // tables run row by row: the rows are read first (the statement sees the table
 // as it was), then each row goes through the BEFORE triggers, is written, and
 // goes through the AFTER triggers.
+#include "db/local/values.h"
 #include "db/local/triggers.h"
 
 #include "db/local/catalog.h"
@@ -219,7 +220,7 @@ QVariant sqliteValue(sqlite3_stmt *st, int i, TOracleType type) {
             return fromDays(sqlite3_column_double(st, i));
         return sqlite3_column_double(st, i);
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        return decodeValue(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     default:
         return convertTo(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
                                            sqlite3_column_bytes(st, i)), type == otDate ? otDate : otString);

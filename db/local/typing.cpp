@@ -140,9 +140,9 @@ struct Typer {
     }
     bool outerMark(int k) const { return at(k).op("(") && at(k + 1).op("+") && at(k + 2).op(")"); }
 
-    void wrap(int first, int last, const QString &open, const QString &close = QStringLiteral(")")) {
+    void wrap(int first, int last, const QString &open, const QString &close = QStringLiteral(")"), int rank = 0) {
         if (first <= last)
-            out.wraps.push_back({first, last, open, close});
+            out.wraps.push_back({first, last, open, close, rank});
     }
 
     // ---------------------------------------------------------------- structure
@@ -643,6 +643,10 @@ struct Typer {
         if (nameAt > 0 && at(nameAt - 1).op("."))
             return {};  // a package's function
         const QString u = at(nameAt).upper();
+        if (u == QLatin1String("CAST")) {
+            const int as = castAs(open, close);
+            return as < 0 ? Ty{} : Ty{castType(as)};
+        }
         const auto a = args(open, close);
         const T fixed = functionType(u);
         if (fixed != T::Unknown)
@@ -676,6 +680,94 @@ struct Typer {
 
     // ---------------------------------------------------------------- conversions
 
+    // The AS of CAST(x AS type) between brackets open..close, -1 when none.
+    int castAs(int open, int close) const {
+        for (int k = open + 1; k < close; ++k) {
+            const int m = at(k).op("(") || at(k).word("CASE") ? match(k) : -1;
+            if (m > k)
+                k = m;
+            else if (at(k).word("AS"))
+                return k;
+        }
+        return -1;
+    }
+    T castType(int as) const {
+        const QString t = at(as + 1).upper();
+        if (t == QLatin1String("DATE"))
+            return T::Date;
+        if (t == QLatin1String("NUMBER") || t == QLatin1String("INTEGER") || t == QLatin1String("INT") ||
+            t == QLatin1String("FLOAT") || t == QLatin1String("DECIMAL"))
+            return T::Number;
+        if (t == QLatin1String("VARCHAR2") || t == QLatin1String("VARCHAR") || t == QLatin1String("CHAR") ||
+            t == QLatin1String("NVARCHAR2") || t == QLatin1String("NCHAR"))
+            return T::Text;
+        return T::Unknown;
+    }
+
+    // CAST(x AS DATE | NUMBER | VARCHAR2(n)) converts as Oracle does: a
+    // text through the session's date format, a date to its text.
+    void casts() {
+        for (int k = 0; k + 1 < n; ++k) {
+            if (!at(k).word("CAST") || !at(k + 1).op("(") || at(k - 1).op("."))
+                continue;
+            const int close = match(k + 1), as = close < 0 ? -1 : castAs(k + 1, close);
+            if (as < 0 || as == k + 2)
+                continue;
+            QString fn;
+            switch (castType(as)) {
+            case T::Date: fn = QStringLiteral("ora_asdate"); break;
+            case T::Number: fn = QStringLiteral("ora_asnumber"); break;
+            default: fn = at(as + 2).op("(") ? QString() : QStringLiteral("ora_datetext");  // bounded: SQLite's CAST keeps the length
+            }
+            if (castType(as) == T::Text && at(as + 2).op("(")) {
+                // CAST(x AS VARCHAR2(n)): the text of x, then SQLite's cast
+                wrap(k + 2, as - 1, QStringLiteral("ora_datetext("));
+                continue;
+            }
+            if (fn.isEmpty())
+                continue;
+            out.replaced.push_back({k, fn});
+            for (int j = as; j < close; ++j)
+                out.replaced.push_back({j, QString()});
+        }
+    }
+
+    // A value of unknown type met by another: converted at run time to the other's type.
+    void meetAtRunTime(int a, int b, const Ty &self, int oa, int ob, const Ty &other) {
+        const bool otherUnknown = other.t == T::Unknown || other.t == T::Null || other.t == T::Bind;
+        if (!otherUnknown || a > b || oa > ob || self.t == T::Null)
+            return;
+        // the other side is repeated in the call: only a short one
+        if (!(oa == ob || (ob - oa == 2 && at(oa + 1).op("."))) || at(oa).is(Token::String))
+            return;
+        // a column met by a value of unknown type keeps its index unless a bind may be a number
+        if (!(self.t == T::Text || self.t == T::Bind) || (self.column && other.t != T::Bind) || at(b).word("ROWID"))
+            return;
+        QString copy;
+        for (int k = oa; k <= ob; ++k)
+            copy += at(k).is(Token::Bind) ? QLatin1Char(':') + at(k).text.mid(1).toUpper() : at(k).text;
+        wrap(a, b, QStringLiteral("ora_meet("), QStringLiteral(", ") + copy + QStringLiteral(")"));
+    }
+
+    // x IN (SELECT y ...): y meets x as in a comparison.
+    void inQuery(int k) {
+        const int lb = at(k - 1).word("NOT") ? k - 2 : k - 1;
+        const int la = exprStart(lb);
+        const int blk = blockAt(k + 2);
+        if (la > lb || blk < 0 || blocks[size_t(blk)].items.size() != 1)
+            return;
+        auto [a, b] = itemExpr(blocks[size_t(blk)].items[0]);
+        if (a > b)
+            return;
+        const Ty l = typeOf(la, lb), r = typeOf(a, b);
+        if (l.t == T::Date && textLike(r.t))
+            wrap(a, b, QStringLiteral("ora_asdate("));
+        else if (l.t == T::Number && textLike(r.t))
+            wrap(a, b, QStringLiteral("ora_asnumber("));
+        else if (textLike(l.t) && r.t == T::Number)
+            wrap(la, withoutMark(la, lb), QStringLiteral("ora_asnumber("));
+    }
+
     static bool textLike(T t) { return t == T::Text || t == T::Bind; }
 
     // One side of a comparison meets the other's type.
@@ -703,6 +795,8 @@ struct Typer {
         const Ty l = typeOf(la, lb), r = typeOf(ra, rb);
         meet(la, lb, l, r);
         meet(ra, rb, r, l);
+        meetAtRunTime(la, withoutMark(la, lb), l, ra, withoutMark(ra, rb), r);
+        meetAtRunTime(ra, withoutMark(ra, rb), r, la, withoutMark(la, lb), l);
     }
 
     void comparisons() {
@@ -720,6 +814,8 @@ struct Typer {
                     continue;
                 compare(la, lb, k + 1, e1);
                 compare(la, lb, e1 + 2, exprEnd(e1 + 2));
+            } else if (x.word("IN") && at(k + 1).op("(") && at(k + 2).word("SELECT")) {
+                inQuery(k);
             } else if (x.word("IN") && at(k + 1).op("(") && !at(k + 2).word("SELECT") && !at(k + 2).word("WITH")) {
                 const int lb = at(k - 1).word("NOT") ? k - 2 : k - 1;
                 const int la = exprStart(lb);
@@ -754,6 +850,8 @@ struct Typer {
             if (rb < 0 || la < 0)
                 continue;
             const Ty l = typeOf(la, k - 1), r = typeOf(ra, rb);
+            if ((x.op("+") || x.op("-")) && dateArithmetic(k))
+                continue;
             if (textLike(l.t))
                 wrap(la, k - 1, QStringLiteral("ora_asnumber("));
             if (textLike(r.t))
@@ -761,6 +859,50 @@ struct Typer {
             if (x.op("/") && !(r.t == T::Number && r.literal && at(ra).text.toDouble() != 0))
                 wrap(ra, rb, QStringLiteral("ora_divisor("));
         }
+    }
+
+    // x + y or x - y where a date takes part, or may at run time (a bind, a
+    // value of unknown type): a call that dispatches on the values' types.
+    bool dateArithmetic(int k) {
+        // the left operand: what precedes at this level (+ - || associate to the left)
+        int la = k, p = k - 1;
+        for (;;) {
+            const int b = primaryStart(p);
+            if (b < 0)
+                break;
+            la = b;
+            p = b - 1;
+            while (unaryAt(p))
+                la = p--;
+            if (!binaryOp(at(p)) || unaryAt(p))
+                break;
+            --p;
+        }
+        // the right operand: one term (* and / bind tighter)
+        int rb = -1;
+        for (p = k + 1;;) {
+            while (at(p).op("-") || at(p).op("+"))
+                ++p;
+            const int e = primaryEnd(p);
+            if (e < 0)
+                break;
+            rb = e;
+            if (!(at(e + 1).op("*") || at(e + 1).op("/")))
+                break;
+            p = e + 2;
+        }
+        if (la >= k || rb <= k)
+            return false;
+        const Ty l = typeOf(la, k - 1), r = typeOf(k + 1, rb);
+        auto maybeDate = [](const Ty &t) { return t.t == T::Date || t.t == T::Bind || (t.t == T::Unknown && !t.column); };
+        if (!maybeDate(l) && !maybeDate(r))
+            return false;
+        if ((l.t == T::Number || l.t == T::Text) && (r.t == T::Number || r.t == T::Text))
+            return false;
+        // inside any conversion of the same tokens: the operator's comma belongs to this call
+        wrap(la, rb, at(k).op("+") ? QStringLiteral("ora_dateadd(") : QStringLiteral("ora_datesub("), QStringLiteral(")"), 2);
+        out.replaced.push_back({k, QStringLiteral(",")});
+        return true;
     }
 
     // A date joined to a text, or given to TO_CHAR without a format, is written in the session's format.
@@ -797,12 +939,12 @@ struct Typer {
         };
         switch (c.kind) {
         case ColumnType::Date:
-            if (v.t != T::Date && v.t != T::Number)
+            if (v.t != T::Date)
                 return {QStringLiteral("ora_asdate("), QStringLiteral(")")};
             return {};
         case ColumnType::Number:
             if (v.t == T::Date)
-                return {};
+                return {QStringLiteral("ora_asnumber("), QStringLiteral(")")};
             if (c.scaled) {
                 if (v.column && v.col.kind == ColumnType::Number && v.col.scaled && v.col.scale <= c.scale &&
                     v.col.precision - v.col.scale <= c.precision - c.scale)
@@ -825,7 +967,8 @@ struct Typer {
         case ColumnType::Text: {
             const bool date = v.t == T::Date;
             if (c.kind == ColumnType::Text && (c.length <= 0 || fitsText(a, b, v, c.length))) {
-                if (date)
+                // a date in the session's format, a number as Oracle writes it
+                if (v.t != T::Text)
                     return {QStringLiteral("ora_datetext("), QStringLiteral(")")};
                 return {};
             }
@@ -1034,6 +1177,7 @@ struct Typer {
         buildBlocks();
         writes();  // first: the "=" of SET is no comparison
         comparisons();
+        casts();
         arithmetic();
         dateTexts();
         selectItems();

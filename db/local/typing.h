@@ -28,6 +28,7 @@ struct TypedEdits {
     struct Wrap {
         int first, last;  // significant tokens
         QString open, close;
+        int rank = 0;  // of equal ranges, the higher inside
     };
     std::vector<Wrap> wraps;
     std::vector<std::pair<int, QString>> replaced;  // a token's new text (a literal padded for a CHAR column)

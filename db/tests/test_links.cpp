@@ -120,7 +120,7 @@ TEST_F(LinkLookup, ConditionsOnTheRemoteTableSelectTheRowsRead) {
         {"select id from %1 where id > 50 and rownum <= 2", {}, "51;52", 10},
         // texts and numbers that could convert by the session's settings stay here
         {"select id from %1 where qty = '1.5' and id < 10", {}, "3", 9},
-        {"select id from %1 where code > :c and id < 4", {{"c", otFloat, 2.5}}, "1;2;3", 3},
+        {"select id from %1 where to_char(id) > :c and id < 4", {{"c", otFloat, 2.5}}, "3", 3},
         {"select id, dbl from kv%2 where id = 4", {}, "4|4", 1},
         {"select \"nm\" from kq%2 q where q.\"Id\" = 2", {}, "b", 1},
         {"select table_name from user_tables%2 where table_name = 'KQ'", {}, "KQ", 1},

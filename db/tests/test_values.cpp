@@ -1,5 +1,10 @@
 // The run-time form of a DATE: round trip, and blob order as date order.
+#include "db/local/local.h"
 #include "db/local/values.h"
+#include "db/oracle.h"
+#include "local_session.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -89,4 +94,40 @@ TEST(DateValues, SqliteTellsDatesApartAndOrdersThemAsDates) {
     EXPECT_EQ(sqlite3_column_int(q, 3), int(ValueKind::Text));
     EXPECT_EQ(sqlite3_column_int(q, 4), int(ValueKind::Raw));
     sqlite3_finalize(q);
+}
+
+// A schema file of an earlier build holds REAL days in its DATE columns (and
+// in none other): opened by its user or read from another schema, it reads as
+// dates, and only its DATE columns change.
+TEST(DateValues, ASchemaFileWithDayNumbersReadsAsDates) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/OLD");
+    createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}, {QStringLiteral("V"), QStringLiteral("p"), false}});
+    for (const char *user : {"U", "V"}) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + QLatin1String(user) + QStringLiteral(".db")).toUtf8().constData(), &raw), SQLITE_OK);
+        // 2002-06-07 12:00 as a Julian day with its fraction; 5.5 in a NUMBER column stays a number
+        sqlite3_exec(raw, "pragma user_version = 0; create table t (id number, d date, n number, v varchar2(20));"
+                          "insert into t values (1, 2452433.5, 5.5, '2452433.5'); insert into t values (2, null, 2, 'x')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    vesk::db::TOracleSession v;
+    localtest::logOn(v, folder, QStringLiteral("V"), QStringLiteral("p"));
+    localtest::run(v, QStringLiteral("grant select on t to u"));
+    vesk::db::TOracleSession s;
+    localtest::logOn(s, folder, QStringLiteral("U"), QStringLiteral("p"));
+    for (const char *table : {"t", "v.t"}) {
+        SCOPED_TRACE(table);
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select to_char(d, 'YYYY-MM-DD HH24:MI'), n, v, d + 1 from %1 order by id").arg(QLatin1String(table));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(0), QStringLiteral("2002-06-07 12:00"));
+        EXPECT_EQ(q.FieldAsString(1), QStringLiteral("5.5"));
+        EXPECT_EQ(q.FieldAsString(2), QStringLiteral("2452433.5"));
+        EXPECT_EQ(q.Field(3).toDateTime(), QDateTime(QDate(2002, 6, 8), QTime(12, 0)));
+        q.Next();
+        EXPECT_TRUE(q.Field(0).isNull());
+        EXPECT_EQ(q.FieldAsString(2), QStringLiteral("x"));
+    }
 }

@@ -1,0 +1,201 @@
+// Driver contract: a DATE stays a date wherever it flows (columns, function
+// results, CASE/DECODE/NVL, UNION branches, views, subqueries, CAST, binds,
+// PL/SQL variables and parameters), and meets texts and numbers as Oracle
+// converts them. The session's date format is DD-MON-RR unless a case sets it.
+#include "contract.h"
+
+#include <QDateTime>
+
+using namespace vesk::db;
+
+namespace {
+
+int codeOf(TOracleSession &s, const QString &sql) {
+    TOracleQuery q(&s);
+    q.SQL = sql;
+    try {
+        q.Execute();
+    } catch (const EOracleError &e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+struct Expect {
+    const char *sql;
+    const char *rows;  // nullptr: fails with `code`
+    int code;
+};
+
+void check(TOracleSession &s, const Expect &c) {
+    SCOPED_TRACE(c.sql);
+    const QString sql = QString::fromUtf8(c.sql);
+    if (c.rows) {
+        try {
+            EXPECT_EQ(queryRows(s, sql), QString::fromUtf8(c.rows));
+        } catch (const EOracleError &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    } else {
+        EXPECT_EQ(codeOf(s, sql), c.code);
+    }
+}
+
+// ct_dt(code VARCHAR2(10), v VARCHAR2(40), n NUMBER, d DATE): codes '01', '10', '9'.
+void table(DriverContract *, TOracleSession &s, void (*run)(TOracleSession &, const QString &)) {
+    run(s, QStringLiteral("alter session set nls_date_format = 'DD-MON-RR'"));
+    run(s, QStringLiteral("create table ct_dt (code varchar2(10), v varchar2(40), n number, d date)"));
+    run(s, QStringLiteral("insert into ct_dt values ('01', null, 3, to_date('2002-06-07', 'YYYY-MM-DD'))"));
+    run(s, QStringLiteral("insert into ct_dt values ('10', null, 7, to_date('2002-06-07 10:30', 'YYYY-MM-DD HH24:MI'))"));
+    run(s, QStringLiteral("insert into ct_dt values ('9', null, 9, to_date('2003-01-15', 'YYYY-MM-DD'))"));
+}
+
+} // namespace
+
+// TO_CHAR of a date with any date format; the value, never the format, says it is a date.
+TEST_P(DriverContract, DatesAreDatesInFunctionsAndExpressions) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    const Expect cases[] = {
+        {"select to_char(d, 'MM') || to_char(d, 'DD') || to_char(d, 'D') from ct_dt where code = '01'", "06076", 0},
+        {"select to_char(case when n > 5 then null else d end, 'YYYY-MM-DD') from ct_dt order by code", "2002-06-07;;", 0},
+        {"select to_char(decode(code, '10', null, d)) from ct_dt where code = '01'", "07-JUN-02", 0},
+        {"select decode(d, '07-JUN-02', 'yes', 'no') from ct_dt where code = '01'", "yes", 0},
+        {"select code from ct_dt where greatest(d, '01-JAN-03') = d", "9", 0},
+        {"select code from ct_dt where least(d, '01-JAN-03') = d order by code", "01;10", 0},
+        {"select count(*) from ct_dt where nvl(d, '01-JAN-00') < '01-JAN-03'", "2", 0},
+        {"select to_char(cast('07-JUN-02' as date), 'YYYY-MM-DD') from dual", "2002-06-07", 0},
+        {"select code from ct_dt where cast(d as varchar2(20)) = '07-JUN-02' order by code", "01;10", 0},
+        {"select to_char(to_date(to_date('2020-01-02 13:14', 'YYYY-MM-DD HH24:MI')), 'HH24:MI') from dual", "00:00", 0},
+        {"select to_char(to_date(20240101, 'YYYYMMDD'), 'YYYY-MM-DD') from dual", "2024-01-01", 0},
+        {"select to_char(d + 1, 'YYYY-MM-DD') || ' ' || (d - to_date('2002-06-01', 'YYYY-MM-DD')) from ct_dt where code = '01'",
+         "2002-06-08 6", 0},
+        {"select to_char(add_months(d, 1), 'YYYY-MM-DD') || ' ' || to_char(last_day(d), 'DD') || ' ' || "
+         "to_char(trunc(d, 'MM'), 'YYYY-MM-DD') || ' ' || months_between(to_date('2002-08-07', 'YYYY-MM-DD'), d) "
+         "from ct_dt where code = '01'",
+         "2002-07-07 30 2002-06-01 2", 0},
+        {"select to_char(max(d), 'YYYY-MM-DD') || ' ' || to_char(min(d), 'YYYY-MM-DD') from ct_dt", "2003-01-15 2002-06-07", 0},
+        {"select code from ct_dt where d in (select '07-JUN-02' from dual)", "01", 0},
+        {"select code from ct_dt where code in (select 1 from dual)", "01", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    std::vector<TOracleType> types;
+    queryRows(*s, QStringLiteral("select case when n > 5 then null else d end, decode(code, '10', null, d), nvl(d, sysdate) "
+                                 "from ct_dt where code = '01'"), &types);
+    EXPECT_EQ(types, (std::vector<TOracleType>{otDate, otDate, otDate}));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// A date of unknown static type (a NULL first branch, a view of an
+// expression) is still a date when compared with a text.
+TEST_P(DriverContract, DatesFlowThroughUnionsAndViews) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop view ct_dt_v"));
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    run(*s, QStringLiteral("create view ct_dt_v as select code, d + 0 dd from ct_dt"));
+    const Expect cases[] = {
+        {"select count(*) from (select null x from dual union all select d from ct_dt where code = '01') "
+         "where x = '07-JUN-02'", "1", 0},
+        {"select code from ct_dt_v where dd = '07-JUN-02'", "01", 0},
+        {"select to_char(dd, 'YYYY-MM-DD') from ct_dt_v where code = '9'", "2003-01-15", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop view ct_dt_v"));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// Writing a value to a column of another type converts it as Oracle does, or refuses it.
+TEST_P(DriverContract, ValuesWrittenToColumnsConvertAsOracleDoes) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    const Expect cases[] = {
+        {"insert into ct_dt (n) values (sysdate)", nullptr, 932},
+        {"insert into ct_dt (d) values (5)", nullptr, 932},
+        {"begin\n  declare vn number := 1;\n  begin\n    update ct_dt set d = vn;\n  end;\nend;", nullptr, 932},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("insert into ct_dt (code, v) values ('a', 1.0)"));
+    run(*s, QStringLiteral("insert into ct_dt (code, v) values ('b', 0.5)"));
+    run(*s, QStringLiteral("update ct_dt set v = d where code = '9'"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select v from ct_dt where code in ('a', 'b', '9') order by code")),
+              QStringLiteral("15-JAN-03;1;.5"));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// PL/SQL variables and parameters of type DATE stay dates when statements use them.
+TEST_P(DriverContract, PlsqlDatesStayDatesInStatements) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    tryRun(*s, QStringLiteral("drop table ct_dt_log"));
+    table(this, *s, &DriverContract::run);
+    run(*s, QStringLiteral("create table ct_dt_log (t varchar2(40))"));
+    run(*s, QStringLiteral("declare\n  vd date := to_date('2002-06-07', 'YYYY-MM-DD');\nbegin\n"
+                           "  update ct_dt set v = vd where code = '01';\nend;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select v from ct_dt where code = '01'")), QStringLiteral("07-JUN-02"));
+    run(*s, QStringLiteral("create or replace procedure ct_dt_p (p date) is\nbegin\n"
+                           "  insert into ct_dt_log values (to_char(p));\nend;"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'"));
+    run(*s, QStringLiteral("begin\n  ct_dt_p(to_date('04.03.2020', 'DD.MM.YYYY'));\nend;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select t from ct_dt_log")), QStringLiteral("2020-03-04"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  vn number := 1;\n  c number;\nbegin\n"
+                           "  select count(*) into c from ct_dt where code = vn;\n  :r := c;\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toLongLong(), 1);
+    run(*s, QStringLiteral("drop procedure ct_dt_p"));
+    run(*s, QStringLiteral("drop table ct_dt_log"));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// Binds of kind date and integer from the driver meet columns as Oracle's do.
+TEST_P(DriverContract, DateAndNumberBindsMeetColumnsAsOracleDoes) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    const QDateTime when(QDate(2002, 6, 7), QTime(0, 0));
+    {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("update ct_dt set v = :d where code = '9'");
+        q.DeclareVariable(QStringLiteral("d"), otDate);
+        q.SetVariable(QStringLiteral("d"), when);
+        q.Execute();
+    }
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select v from ct_dt where code = '9'")), QStringLiteral("07-JUN-02"));
+    {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("update ct_dt set d = :n where code = '9'");
+        q.DeclareVariable(QStringLiteral("n"), otInteger);
+        q.SetVariable(QStringLiteral("n"), 5);
+        try {
+            q.Execute();
+            ADD_FAILURE() << "a number written to a DATE column";
+        } catch (const EOracleError &e) {
+            EXPECT_EQ(e.ErrorCode(), 932);
+        }
+    }
+    {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("select count(*) from ct_dt where code = :n");
+        q.DeclareVariable(QStringLiteral("n"), otInteger);
+        q.SetVariable(QStringLiteral("n"), 1);
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(0), QStringLiteral("1"));
+    }
+    {
+        TOracleQuery q(s.get());
+        q.SQL = QStringLiteral("select :d + 1 from dual");
+        q.DeclareVariable(QStringLiteral("d"), otDate);
+        q.SetVariable(QStringLiteral("d"), when);
+        q.Execute();
+        EXPECT_EQ(q.FieldType(0), otDate);
+        EXPECT_EQ(q.Field(0).toDateTime(), when.addDays(1));
+    }
+    run(*s, QStringLiteral("drop table ct_dt"));
+}

@@ -475,63 +475,6 @@ void fDateText(sqlite3_context *ctx, int, sqlite3_value **a) {
     }
 }
 
-// x + y and x - y where a date may take part: date + number and number + date
-// are dates, date - date a number of days; texts are read as numbers.
-void dateArithmetic(sqlite3_context *ctx, sqlite3_value **a, bool minus) {
-    try {
-        const ValueKind l = kindOf(a[0]), r = kindOf(a[1]);
-        if (l == ValueKind::Null || r == ValueKind::Null) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        auto number = [](sqlite3_value *v, ValueKind k) {
-            if (k == ValueKind::Number)
-                return sqlite3_value_double(v);
-            if (k == ValueKind::Text)
-                return textToNumber(textOf(v)).toDouble();
-            inconsistent("NUMBER", k);
-        };
-        if (l == ValueKind::Date && r == ValueKind::Date) {
-            if (!minus)
-                oraFail(975, QStringLiteral("date + date not allowed"));
-            const qint64 d = dateSeconds(a[0]) - dateSeconds(a[1]);
-            if (d % secondsPerDay == 0)
-                sqlite3_result_int64(ctx, d / secondsPerDay);
-            else
-                sqlite3_result_double(ctx, double(d) / double(secondsPerDay));
-            return;
-        }
-        if (l == ValueKind::Date || (r == ValueKind::Date && !minus)) {
-            const bool left = l == ValueKind::Date;
-            double days = number(left ? a[1] : a[0], left ? r : l);
-            if (minus)
-                days = -days;
-            const qint64 secs = dateSeconds(left ? a[0] : a[1]) + std::llround(days * double(secondsPerDay));
-            resultDate(ctx, secs);
-            return;
-        }
-        if (r == ValueKind::Date)
-            inconsistent("NUMBER", ValueKind::Date);
-        if (l == ValueKind::Raw || r == ValueKind::Raw)
-            inconsistent("NUMBER", ValueKind::Raw);
-        if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
-            const qint64 x = sqlite3_value_int64(a[0]), y = sqlite3_value_int64(a[1]);
-            qint64 z;
-            if (!(minus ? __builtin_sub_overflow(x, y, &z) : __builtin_add_overflow(x, y, &z))) {
-                sqlite3_result_int64(ctx, z);
-                return;
-            }
-        }
-        const double x = number(a[0], l), y = number(a[1], r);
-        const double z = minus ? x - y : x + y;
-        if (z == std::floor(z) && std::fabs(z) < 9e15)
-            sqlite3_result_int64(ctx, qint64(z));
-        else
-            sqlite3_result_double(ctx, z);
-    } catch (const EOracleError &e) {
-        error(ctx, e);
-    }
-}
 // x where it meets y and the statement could not tell their types: a text
 // meeting a date is read with the session's date format, meeting a number as a number.
 void fMeet(sqlite3_context *ctx, int, sqlite3_value **a) {
@@ -548,9 +491,6 @@ void fMeet(sqlite3_context *ctx, int, sqlite3_value **a) {
         error(ctx, e);
     }
 }
-
-void fDateAdd(sqlite3_context *ctx, int, sqlite3_value **a) { dateArithmetic(ctx, a, false); }
-void fDateSub(sqlite3_context *ctx, int, sqlite3_value **a) { dateArithmetic(ctx, a, true); }
 
 // A text where a number is expected; with (precision, scale, scaled) as a NUMBER column keeps it.
 // A number that a NUMBER(precision, scale) column keeps as it is, decided
@@ -691,8 +631,6 @@ void registerConversions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_asvarchar", 3, flags, c, fVarcharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_divisor", 1, flags, c, fDivisor, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_meet", 2, flags, c, fMeet, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_dateadd", 2, flags, c, fDateAdd, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "ora_datesub", 2, flags, c, fDateSub, nullptr, nullptr, nullptr);
 }
 
 } // namespace vesk::db::local

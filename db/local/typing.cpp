@@ -850,59 +850,14 @@ struct Typer {
             if (rb < 0 || la < 0)
                 continue;
             const Ty l = typeOf(la, k - 1), r = typeOf(ra, rb);
-            if ((x.op("+") || x.op("-")) && dateArithmetic(k))
-                continue;
-            if (textLike(l.t))
+            // a bind may hold a date: the operator reads it by its run-time type
+            if (l.t == T::Text)
                 wrap(la, k - 1, QStringLiteral("ora_asnumber("));
-            if (textLike(r.t))
+            if (r.t == T::Text)
                 wrap(ra, rb, QStringLiteral("ora_asnumber("));
             if (x.op("/") && !(r.t == T::Number && r.literal && at(ra).text.toDouble() != 0))
                 wrap(ra, rb, QStringLiteral("ora_divisor("));
         }
-    }
-
-    // x + y or x - y where a date takes part, or may at run time (a bind, a
-    // value of unknown type): a call that dispatches on the values' types.
-    bool dateArithmetic(int k) {
-        // the left operand: what precedes at this level (+ - || associate to the left)
-        int la = k, p = k - 1;
-        for (;;) {
-            const int b = primaryStart(p);
-            if (b < 0)
-                break;
-            la = b;
-            p = b - 1;
-            while (unaryAt(p))
-                la = p--;
-            if (!binaryOp(at(p)) || unaryAt(p))
-                break;
-            --p;
-        }
-        // the right operand: one term (* and / bind tighter)
-        int rb = -1;
-        for (p = k + 1;;) {
-            while (at(p).op("-") || at(p).op("+"))
-                ++p;
-            const int e = primaryEnd(p);
-            if (e < 0)
-                break;
-            rb = e;
-            if (!(at(e + 1).op("*") || at(e + 1).op("/")))
-                break;
-            p = e + 2;
-        }
-        if (la >= k || rb <= k)
-            return false;
-        const Ty l = typeOf(la, k - 1), r = typeOf(k + 1, rb);
-        auto maybeDate = [](const Ty &t) { return t.t == T::Date || t.t == T::Bind || (t.t == T::Unknown && !t.column); };
-        if (!maybeDate(l) && !maybeDate(r))
-            return false;
-        if ((l.t == T::Number || l.t == T::Text) && (r.t == T::Number || r.t == T::Text))
-            return false;
-        // inside any conversion of the same tokens: the operator's comma belongs to this call
-        wrap(la, rb, at(k).op("+") ? QStringLiteral("ora_dateadd(") : QStringLiteral("ora_datesub("), QStringLiteral(")"), 2);
-        out.replaced.push_back({k, QStringLiteral(",")});
-        return true;
     }
 
     // A date joined to a text, or given to TO_CHAR without a format, is written in the session's format.

@@ -107,6 +107,11 @@ begin
   dbms_pipe.pack_message('A#' || user || '#KA000HED#' || nvl(:new.sifra000, :old.sifra000) || '#' ||
                          case when inserting then 'I' when updating then 'U' else 'D' end || '#');
   s := dbms_pipe.send_message('AUDIT', 0);
+  -- A message the full pipe did not take stays in the session's buffer;
+  -- dropped, so that the next row's message does not pile onto it.
+  if s <> 0 then
+    dbms_pipe.reset_buffer;
+  end if;
 end;
 /
 create or replace trigger AUDIT_KG000SS0
@@ -118,5 +123,10 @@ begin
   dbms_pipe.pack_message('A#' || user || '#KG000SS0#' || to_char(nvl(:new.id___000, :old.id___000)) || '#' ||
                          case when inserting then 'I' when updating then 'U' else 'D' end || '#');
   s := dbms_pipe.send_message('AUDIT', 0);
+  -- A message the full pipe did not take stays in the session's buffer;
+  -- dropped, so that the next row's message does not pile onto it.
+  if s <> 0 then
+    dbms_pipe.reset_buffer;
+  end if;
 end;
 /

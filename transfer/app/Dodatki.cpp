@@ -78,6 +78,12 @@ int readTransferStructure(QmtContext &c, QString *why)
             *why = text;
         return kStructureRefused;
     };
+    // Nothing of the structure read before carries over: a file without
+    // "KLJUC" or "AUTO" has no keys or automatic number.
+    s.poljeAuto.clear();
+    s.sekAuto.clear();
+    for (auto &k : s.aKljuc)
+        k = {};
     int i = 0;
     bool body = false;
     for (; i < lines.size(); ++i) {
@@ -335,6 +341,13 @@ void prirediTipMaster(QString &type, int &length, int &decimals)
 }
 
 namespace {
+// The editors' "Dol" of a number with decimals already counts its point
+// (precision + 1), so the mapping adds only the sign: NUMBER(5,2) is "-999.99", 7.
+int editorDecimals(const QString &writtenType, int decimals)
+{
+    return isNumber(writtenType) ? 0 : decimals;
+}
+
 int cellInt(const QString &cell, const QString &column)
 {
     if (cell.trimmed().isEmpty())
@@ -374,7 +387,7 @@ QStringList buildStrText(const QString &owner, const QString &table, const QStri
         text << r.kolona + QLatin1Char(',') + (r.upd ? QStringLiteral("U") : QString()) + QLatin1Char(',') + wt +
                     QLatin1Char(',') + r.dol + QLatin1Char(',') + r.dec + QStringLiteral(",,") + r.mKolona +
                     QLatin1Char(',') + r.mTabela;
-        int len = cellInt(r.dol, r.kolona), dec = cellInt(r.dec, r.kolona);
+        int len = cellInt(r.dol, r.kolona), dec = editorDecimals(wt, cellInt(r.dec, r.kolona));
         QString type = wt;
         prirediTip(type, len, dec);
         fields.push_back({r.kolona, type, len, dec});
@@ -395,7 +408,7 @@ QStringList buildMstText(const QString &owner, const QString &table, const QVect
         const QString wt = writtenType(r.tip, r.dec);
         text << r.kolona + QLatin1Char(',') + (r.upd ? QStringLiteral("U") : QString()) + QLatin1Char(',') + wt +
                     QLatin1Char(',') + r.dol + QStringLiteral(",,,,");
-        int len = cellInt(r.dol, r.kolona), dec = cellInt(r.dec, r.kolona);
+        int len = cellInt(r.dol, r.kolona), dec = editorDecimals(wt, cellInt(r.dec, r.kolona));
         QString type = wt;
         prirediTipMaster(type, len, dec);
         fields.push_back({r.kolona, type, len, dec});
@@ -456,7 +469,7 @@ bool generirajDBF(QmtContext &c, const QString &owner, const QString &table)
                     QStringLiteral("Preveč polj (%1, največ %2).").arg(fields.size()).arg(kRoom));
         return false;
     }
-    return createDbfFromStructure(c, c.st.currSaveDir + QLatin1Char('\\') + table, fields);
+    return createDbfFromStructure(c, c.saveName(table), fields);
 }
 
 bool loadTextLines(const QString &fileName, QStringList &lines)

@@ -3,6 +3,8 @@
 #include "transfer/app/druzine.h"
 #include "transfer/app/familyRefresh.h"
 
+#include "common/paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -70,6 +72,7 @@ void prepareMedicalAnalyses(QmtContext &c, const AnalizePriprava &p)
     TXBase &t908 = c.taDBF(0), &tXml = c.taDBF(2);
     t908.Close();
     tXml.Close();
+    DbfSetAside aside(c, {c.st.currSaveDir + QStringLiteral("PR908CXR"), c.st.currSaveDir + QStringLiteral("I_XML_X03")});
     if (!generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("PR908CXR")) ||
         !generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("I_XML_X03")))
         return;
@@ -92,6 +95,7 @@ void prepareMedicalAnalyses(QmtContext &c, const AnalizePriprava &p)
     xml.DeclareVariable(QStringLiteral("sifrax03"), otInteger);
     auto brezPik = [](const QString &s) { return QString(s).remove(QLatin1Char('.')); };
     int n908 = 0, nXml = 0;
+    const bool ok = pripraviVarno(c, QStringLiteral("ANALIZ"), [&] {
     for (an.Execute(); !an.Eof(); an.Next()) {
         c.ui.progress(QStringLiteral("edAHC908"), QString::number(++n908));
         t908.AppendBlank();
@@ -123,8 +127,12 @@ void prepareMedicalAnalyses(QmtContext &c, const AnalizePriprava &p)
         c.ui.processEvents();
     }
     an.Close();
+    });
+    if (!ok)
+        return;
     t908.Close();
     tXml.Close();
+    aside.commit();
 }
 
 namespace {
@@ -134,12 +142,43 @@ struct TabeleAnaliz {
     bool odrezano = false; // a memo field without its memo file holds only the last characters of the text
 };
 
+// The memo text of the current record; throws EXBaseException, naming the file
+// and the record, when it cannot be read whole.
+QString memoBesedilo(TXBase &tXml)
+{
+    const QString ptr = polje(tXml, "XML__003").trimmed();
+    if (ptr.isEmpty())
+        return {};
+    bool ok = false;
+    const uint block = ptr.toUInt(&ok);
+    const QFileInfo dbf(QString::fromStdString(tXml.Filename()));
+    const QString dbt = findExisting(dbf.path() + QLatin1Char('/') + dbf.completeBaseName() + QStringLiteral(".DBT"));
+    const QString where = QStringLiteral("zapis %1 datoteke %2").arg(tXml.Recno()).arg(dbf.fileName());
+    if (!ok || block == 0)
+        throw EXBaseException(QStringLiteral("Kazalec memo polja XML__003 (%1) ni veljaven: %2").arg(ptr, where).toStdString());
+    // A block past the end of the memo file would read as an empty text.
+    if (quint64(block) * 512 >= quint64(QFileInfo(dbt).size()))
+        throw EXBaseException(
+            QStringLiteral("Memo blok %1 je za koncem datoteke %2: %3").arg(block).arg(QFileInfo(dbt).fileName(), where).toStdString());
+    return QString::fromStdString(tXml.GetMemoData(block));
+}
+
 QString xmlBesedilo(const TabeleAnaliz &t, TXBase &tXml)
 {
-    if (!t.memo)
-        return polje(tXml, "XML__003");
-    const uint block = polje(tXml, "XML__003").trimmed().toUInt();
-    return block == 0 ? QString() : QString::fromStdString(tXml.GetMemoData(block));
+    return t.memo ? memoBesedilo(tXml) : polje(tXml, "XML__003");
+}
+
+// Every memo of the set is read before anything is written: a set with one
+// that cannot be read is refused whole. Empty when all can be read.
+QString neberljivMemo(TXBase &tXml)
+{
+    try {
+        for (tXml.GotoBOF(); !tXml.Eof(); tXml.GotoNext())
+            memoBesedilo(tXml);
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
 }
 
 // One record refreshes both tables: the XML text first, whose key the analysis takes.
@@ -246,12 +285,27 @@ QString refreshMedicalAnalyses(QmtContext &c, bool samoPreveri)
                   .tabele = {&t.t908, &t.xml},
                   .rez = QStringLiteral("OBR.rez"),
                   .naslov = QStringLiteral("ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)")}))
-        return QStringLiteral("N");
+        return r.zavrni({&t.t908, &t.xml}, QStringLiteral("MEDANALIZE"), false);
     TXBase &tXml = c.taDBF(t.xml.dbf);
     const int xmlPolje = tXml.GetFieldNumberFromName("XML__003");
     const bool memoPolje = xmlPolje > 0 && tXml.GetFieldTypeChar(xmlPolje) == 'M';
     t.memo = memoPolje && imaMemoDatoteko(QString::fromStdString(tXml.Filename()));
     t.odrezano = memoPolje && !t.memo;
+    if (t.memo) {
+        const QString napaka = neberljivMemo(tXml);
+        if (!napaka.isEmpty()) {
+            // Refused whole: nothing was written, and the run says why.
+            r.stej(t.xml, &StevciTabele::napak);
+            r.vrstica(QStringLiteral("NAPAKA XML : ") + napaka);
+            c.ui.inform(QStringLiteral("NAPAKA pri branju memo datoteke, nič ni osveženo:") + c.st.p_crlf + napaka);
+            KonecOsvezevanja k;
+            k.vrsta = QStringLiteral("MEDANALIZE");
+            k.napakaText = QStringLiteral("NAPAKA pri osveževanju ANALIZ MEDICINSKIH ANALIZ!");
+            k.zPopravki = false;
+            k.brezSprememb = QStringLiteral("Konec osveževanja !");
+            return r.koncaj({&t.t908, &t.xml}, k);
+        }
+    }
     r.pripravi({&t.t908, &t.xml});
     r.tabela(t.t908);
 

@@ -59,6 +59,11 @@ TfmConnectOn::TfmConnectOn(QmtContext &c, QWidget *parent) : QDialog(parent), c_
     l->addLayout(form);
     l->addLayout(buttons);
 
+    // Opens at a size where every field and button can be read, and never smaller.
+    edUser->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18);
+    l->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(sizeHint());
+
     connect(btConnect, &QPushButton::clicked, this, &TfmConnectOn::btConnectClick);
     connect(btExit, &QPushButton::clicked, this, &TfmConnectOn::btExitClick);
     connect(tiAuto, &QTimer::timeout, this, &TfmConnectOn::tiAutoTimer);

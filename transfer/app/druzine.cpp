@@ -8,13 +8,49 @@ QString polje(const TXBase &t, const char *name) { return QString::fromStdString
 
 void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
 
-void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields)
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields, QStringList *odrezane)
 {
     t.AppendBlank();
     zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
-    for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
+    for (const char *f : fields) {
+        const QString v = q.FieldAsString(QString::fromLatin1(f));
+        zapisiPolje(t, f, v);
+        if (!odrezane)
+            continue;
+        QString brez = v;
+        while (!brez.isEmpty() && brez.back() <= QLatin1Char(' '))
+            brez.chop(1);
+        if (polje(t, f) != brez) {
+            const int no = t.GetFieldNumberFromName(f);
+            *odrezane << QStringLiteral("%1 %2: %3 ima %4 znakov, polje DBF %5")
+                             .arg(QFileInfo(QString::fromStdString(t.Filename())).completeBaseName(),
+                                  q.FieldAsString(QString::fromLatin1(fields[0])), QString::fromLatin1(f))
+                             .arg(v.size())
+                             .arg(no > 0 ? t.GetFieldSize(no) : 0);
+        }
+    }
     t.Post();
+}
+
+bool pripraviVarno(QmtContext &c, const QString &kaj, const std::function<void()> &delo)
+{
+    try {
+        delo();
+        return true;
+    } catch (const std::exception &e) {
+        c.zapriTabele();
+        c.ui.inform(QStringLiteral("NAPAKA pri pripravi ") + kaj + QStringLiteral(", datoteke so ostale nespremenjene:") +
+                    c.st.p_crlf + db::errorText(e));
+        return false;
+    }
+}
+
+void porociOdrezane(QmtContext &c, const QStringList &odrezane)
+{
+    if (odrezane.isEmpty())
+        return;
+    c.ui.inform(QStringLiteral("NAPAKA: %1 vrednosti je daljših od polj DBF in so odrezane:").arg(odrezane.size()) +
+                c.st.p_crlf + odrezane.join(c.st.p_crlf));
 }
 
 QVariant celoStevilo(const QString &text)

@@ -11,6 +11,7 @@
 
 #include <QVariant>
 
+#include <functional>
 #include <span>
 
 namespace vesk::qmt {
@@ -20,7 +21,16 @@ QString polje(const TXBase &t, const char *name);
 void zapisiPolje(TXBase &t, const char *name, const QString &value);
 // Appends a record with the named fields copied from the query's current row,
 // marked "POPRAVI" = "*" so that a refresh may update from it.
-void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields);
+// A value longer than its field is cut to fit (the field keeps its size): each
+// such value adds a line to `odrezane` naming the file, the row (its first
+// field) and the field.
+void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields,
+                       QStringList *odrezane = nullptr);
+// The reading and writing of a family prepare: an error closes the ten
+// tables, is shown ("NAPAKA pri pripravi " + what) and gives false.
+bool pripraviVarno(QmtContext &c, const QString &kaj, const std::function<void()> &delo);
+// The end of a prepare that cut values: counted and listed in one message.
+void porociOdrezane(QmtContext &c, const QStringList &odrezane);
 
 // Bind value of an integer column from a DBF text: NULL when empty, the number
 // when it is one, else the text itself (the statement then fails and is counted).

@@ -20,6 +20,21 @@ QVariant izBesedila(Vir v, const QString &text)
     }
 }
 
+// A number column compares by value: "  5" or "5.0" in the file is the stored 5.
+bool enakaVrednost(const TOracleQuery &q, const QString &column, const QString &staro, const QString &novo)
+{
+    const int i = q.FieldIndex(column);
+    const TOracleType tip = i < 0 ? otString : q.FieldType(i);
+    if (tip != otInteger && tip != otFloat)
+        return staro == novo;
+    const QString a = staro.trimmed(), b = novo.trimmed();
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() && b.isEmpty();
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    return okA && okB ? x == y : a == b;
+}
+
 void deklariraj(TOracleQuery &q, const std::vector<Vez> &vars)
 {
     for (const Vez &v : vars)
@@ -43,6 +58,8 @@ struct Osvezitev::Stavki {
     TOracleQuery lookup, ins, upd, kljuc;
     std::vector<std::unique_ptr<TOracleQuery>> kode;
     qlonglong zadnji = 0; // the last key of new rows counted from a maximum
+    int vstavljenih = 0, popravljenih = 0; // rows the writes changed, committed
+    int cakaVstavljenih = 0, cakaPopravljenih = 0; // written, not yet committed (the family commits)
 };
 
 Osvezitev::Osvezitev(QmtContext &c, bool samoPreveri, QStringList *memo)
@@ -164,23 +181,51 @@ QVariant Osvezitev::naslednjiKljuc(const TabelaDruzine &t)
     return st.kljuc.GetVariable(QStringLiteral("naslednji"));
 }
 
-bool Osvezitev::zapisi(const TabelaDruzine &t, TOracleQuery &q, const Zapis &z, Korak k)
+bool Osvezitev::zapisi(const TabelaDruzine &t, TOracleQuery &q, const Zapis &z, Korak k, const std::vector<Vez> *vars)
 {
     try {
+        // A value the column cannot take fails its own row, as a write does.
+        if (vars)
+            vezi(q, *vars, z);
         c_.beforeWrite();
         q.Execute();
         if (potrdiVsako_)
             c_.session.Commit();
-        return true;
     } catch (const EOracleError &e) {
         napaka(t, z, k, db::errorText(e));
         return false;
+    } catch (const QmtConversionError &e) {
+        napaka(t, z, k, db::errorText(e));
+        return false;
     }
+    Stavki &w = stavki(t);
+    if (potrdiVsako_)
+        (k == Korak::Novo ? w.vstavljenih : w.popravljenih) += 1;
+    else
+        (k == Korak::Novo ? w.cakaVstavljenih : w.cakaPopravljenih) += 1;
+    return true;
+}
+
+void Osvezitev::potrdi()
+{
+    c_.session.Commit();
+    for (auto &[t, w] : stavki_) {
+        w->vstavljenih += w->cakaVstavljenih;
+        w->popravljenih += w->cakaPopravljenih;
+        w->cakaVstavljenih = w->cakaPopravljenih = 0;
+    }
+}
+
+void Osvezitev::preklici()
+{
+    c_.session.Rollback();
+    for (auto &[t, w] : stavki_)
+        w->cakaVstavljenih = w->cakaPopravljenih = 0;
 }
 
 void Osvezitev::napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QString &message)
 {
-    c_.session.Rollback();
+    preklici();
     neuspeh_ = true;
     stej(t, &StevciTabele::napak);
     if (t.napakaVrstica)
@@ -284,7 +329,7 @@ bool Osvezitev::poisci(const TabelaDruzine &t, Zapis &z, bool &spremenjen)
         for (const char *f : t.primerjava) {
             const QString staro = q.FieldAsString(s(f));
             z.vrstica[s(f)] = staro;
-            spremenjen = spremenjen || staro != z[f];
+            spremenjen = spremenjen || !enakaVrednost(q, s(f), staro, z[f]);
         }
         if (t.spremenjen)
             spremenjen = t.spremenjen(q, z);
@@ -295,16 +340,12 @@ bool Osvezitev::poisci(const TabelaDruzine &t, Zapis &z, bool &spremenjen)
 
 bool Osvezitev::vstaviZapis(const TabelaDruzine &t, const Zapis &z)
 {
-    TOracleQuery &q = stavki(t).ins;
-    vezi(q, t.vstaviVars, z);
-    return zapisi(t, q, z, Korak::Novo);
+    return zapisi(t, stavki(t).ins, z, Korak::Novo, &t.vstaviVars);
 }
 
 bool Osvezitev::popraviZapis(const TabelaDruzine &t, const Zapis &z)
 {
-    TOracleQuery &q = stavki(t).upd;
-    vezi(q, t.popraviVars, z);
-    return zapisi(t, q, z, Korak::Popravek);
+    return zapisi(t, stavki(t).upd, z, Korak::Popravek, &t.popraviVars);
 }
 
 bool Osvezitev::kode(const TabelaDruzine &t, Zapis &z)
@@ -390,12 +431,35 @@ QString Osvezitev::koncaj(const std::vector<const TabelaDruzine *> &tabele, Kone
     for (const TabelaDruzine *t : tabele) {
         const StevciTabele &st = stevci(*t);
         k.napaka = k.napaka || !st.napak.text.isEmpty();
-        k.log.append({s(t->tabela), st.novih.text, k.zPopravki ? st.popr.text : QString(), st.napak.text});
+        // The log counts the rows written; the counters on the page count what was found.
+        const Stavki &w = stavki(*t);
+        auto pisanih = [this](int n, const Stevec &najdenih) {
+            return samoPreveri_ ? najdenih.text : (n ? QString::number(n) : QString());
+        };
+        k.log.append({s(t->tabela), pisanih(w.vstavljenih, st.novih), k.zPopravki ? pisanih(w.popravljenih, st.popr) : QString(),
+                      st.napak.text});
     }
     k.spremenjeno = spremenjeno_;
     const QString flag = koncajOsvezevanje(c_, rez_, k);
     zapriDatoteke();
     return flag;
+}
+
+QString Osvezitev::zavrni(const std::vector<const TabelaDruzine *> &tabele, const QString &vrsta, bool zPopravki)
+{
+    zapriDatoteke();
+    rez_.close();
+    QVector<RefreshLogTable> log;
+    for (const TabelaDruzine *t : tabele)
+        log.append({s(t->tabela), QString(), QString(), log.isEmpty() ? QStringLiteral("1") : QString()});
+    c_.st.meDyn = refreshLogLines(c_.st.currUser, log, zPopravki);
+    c_.DajVLog();
+    try {
+        c_.shranivVESKQMT(vrsta, QStringLiteral("D"));
+    } catch (const EOracleError &e) {
+        c_.ui.inform(e.Message());
+    }
+    return QStringLiteral("D");
 }
 
 void Osvezitev::zapriDatoteke()

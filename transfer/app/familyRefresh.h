@@ -171,8 +171,11 @@ public:
     bool spremenjeno() const { return spremenjeno_; }
     // Unattended questions: a failed write is counted and listed only.
     void brezSporocil(bool b) { brezSporocil_ = b; }
-    // Writes commit each row (default), or the family commits.
+    // Writes commit each row (default), or the family commits with potrdi()
+    // (or rolls back with preklici()); the log counts committed rows only.
     void potrdiVsako(bool b) { potrdiVsako_ = b; }
+    void potrdi();
+    void preklici();
     // A write failed since the flag was last cleared.
     bool neuspeh() const { return neuspeh_; }
     void pocistiNeuspeh() { neuspeh_ = false; }
@@ -198,7 +201,9 @@ public:
     void oznaciSpremembo() { spremenjeno_ = true; }
     // Executes one write (commit per row unless the family commits); a failure
     // rolls back, is counted, listed when the table says so, and asked about.
-    bool zapisi(const TabelaDruzine &t, db::TOracleQuery &q, const Zapis &z, Korak k);
+    // `vars` are bound first; a value that cannot be bound fails the row as the write would.
+    bool zapisi(const TabelaDruzine &t, db::TOracleQuery &q, const Zapis &z, Korak k,
+                const std::vector<Vez> *vars = nullptr);
     // A failed write (or a record that cannot be written): rolled back, counted,
     // listed when the table says so, asked about.
     void napaka(const TabelaDruzine &t, const Zapis &z, Korak k, const QString &message);
@@ -216,6 +221,10 @@ public:
     // The end of a run with a result file: log lines of the tables, error flag
     // from their error counters. Returns the flag written.
     QString koncaj(const std::vector<const TabelaDruzine *> &tabele, KonecOsvezevanja k);
+    // A run refused before it wrote anything (a file missing or refused at
+    // open, the reason already shown): its log lines and a bookkeeping row
+    // with the error flag "D". Returns "D".
+    QString zavrni(const std::vector<const TabelaDruzine *> &tabele, const QString &vrsta, bool zPopravki = true);
     void zapriDatoteke();
 
 private:

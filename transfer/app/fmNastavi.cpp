@@ -414,7 +414,7 @@ void TfmStructureEditor::btShraniClick()
         for (const QString &m : prMastStr) {
             if (m.isEmpty())
                 break;
-            if (!QFileInfo::exists(QmtContext::dbfPath(c_.st.currSaveDir + QLatin1Char('\\') + detailDbfName(m, true))))
+            if (!QFileInfo::exists(QmtContext::dbfPath(c_.saveName(detailDbfName(m, true)))))
                 missing += m + QStringLiteral("\r\n\r\n");
         }
         if (!missing.isEmpty())
@@ -434,7 +434,7 @@ void TfmStructureEditor::btShraniClick()
 void TfmStructureEditor::shrani(const QString &file)
 {
     if (!file.isEmpty()) {
-        c_.st.currSaveDir = withTrailingSlash(QFileInfo(file).absolutePath());
+        c_.followSaveFolder(withTrailingSlash(QFileInfo(file).absolutePath()));
         if (!saveTextLines(file, meStr->toPlainText().split(QLatin1Char('\n'))))
             c_.ui.inform(QStringLiteral("Napaka pri pisanju v: ") + file);
         else
@@ -442,9 +442,7 @@ void TfmStructureEditor::shrani(const QString &file)
     }
     // The DBF is made also when the save was cancelled.
     const QString table = cbTabele->currentText();
-    createDbfFromStructure(c_, c_.st.currSaveDir + QLatin1Char('\\') +
-                                   (kind_ == EditorKind::General ? table : detailDbfName(table, true)),
-                           prAStr);
+    createDbfFromStructure(c_, c_.saveName(kind_ == EditorKind::General ? table : detailDbfName(table, true)), prAStr);
 }
 
 void TfmStructureEditor::spOpenFileClick()
@@ -459,7 +457,7 @@ void TfmStructureEditor::odpri(const QString &file)
 {
     int n = 0;
     if (!file.isEmpty()) {
-        c_.st.currSaveDir = withTrailingSlash(QFileInfo(file).absolutePath());
+        c_.followSaveFolder(withTrailingSlash(QFileInfo(file).absolutePath()));
         edStrFile->setText(file);
         c_.st.str.clearNames();
         QStringList lines;

@@ -318,8 +318,8 @@ void TfmQMT::FormActivate()
             QString text = fromAnsi(f.readAll());
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             st.p_sl = text.split(QLatin1Char('\n'));
-            if (st.p_sl.isEmpty() || (st.p_sl.size() == 1 && st.p_sl.first().isEmpty()))
-                throw std::runtime_error(QStringLiteral("List index out of bounds (0)").toStdString());
+            if (skriptaJePrazna(st.p_sl))
+                throw std::runtime_error(prazenSkriptText(name).toStdString());
         } catch (const std::exception &e) {
             // The rest of the start-up is skipped; "Prijava" still works.
             callbacks_.inform(db::errorText(e));
@@ -460,13 +460,21 @@ void TfmQMT::mmKonecClick()
 void TfmQMT::tiAutoStartTimer()
 {
     tiAutoStart->stop();
+    // The program stays open after a failure; a supervised run ends with the
+    // code of the first one (a failed login may have ended it already).
     try {
         script_.tiAutoStartTimer();
-    } catch (const std::exception &e) {
-        // A script that cannot be read: the program stays open.
+    } catch (const ScriptUnreadable &e) {
         callbacks_.inform(db::errorText(e));
-        endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
-                                              db::errorText(e));
+        if (!supervisedRunEnded())
+            endSupervisedRun(kExitNoCommands, QStringLiteral("The command script cannot be read: ") +
+                                                  db::errorText(e));
+        return;
+    } catch (const std::exception &e) {
+        callbacks_.inform(db::errorText(e));
+        if (!supervisedRunEnded())
+            endSupervisedRun(kExitStepFailed, QStringLiteral("A step of the command script failed: ") +
+                                                  db::errorText(e));
         return;
     }
     if (auto *a = menuItem(QStringLiteral("mmActivateLargeRB")))

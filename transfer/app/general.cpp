@@ -6,6 +6,8 @@
 #include "qmtContext.h"
 #include "transfer/dbf/xbase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
 
@@ -35,6 +37,17 @@ QString trimRight(const QString &s)
     while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
         --n;
     return s.left(n);
+}
+
+// Both texts the same number, or both empty (NULL).
+bool sameNumber(const QString &a, const QString &b)
+{
+    const QString x = a.trimmed(), y = b.trimmed();
+    if (x.isEmpty() || y.isEmpty())
+        return x.isEmpty() && y.isEmpty();
+    bool okX = false, okY = false;
+    const double dx = x.toDouble(&okX), dy = y.toDouble(&okY);
+    return okX && okY && dx == dy;
 }
 
 QString count(int n)
@@ -237,6 +250,8 @@ private:
     db::TOracleQuery quInsert_{&c_.session}, quUpdate_{&c_.session}, quDyn_{&c_.session}, quDyn1_{&c_.session};
     bool hasUpdate_ = false;
     bool cont_ = true;
+    bool fileRefused_ = false; // a DBF of the set was missing or refused at open
+    void writeLogAndBookkeeping();
 };
 
 GeneralRefreshResult GeneralRefresh::run()
@@ -245,6 +260,12 @@ GeneralRefreshResult GeneralRefresh::run()
     r_.napaka = QStringLiteral("N");
     if (!setUp()) {
         rf_.close();
+        if (fileRefused_) {
+            // Refused before anything was written: the log and the bookkeeping say so.
+            r_.napaka = QStringLiteral("D");
+            r_.napak = 1;
+            writeLogAndBookkeeping();
+        }
         return r_;
     }
     r_.finished = true;
@@ -274,8 +295,12 @@ bool GeneralRefresh::setUp()
     int dot = tabela.indexOf(QLatin1Char('.'));
     owner_ = dot < 0 ? QString() : tabela.left(dot + 1);
     table_ = dot < 0 ? tabela : tabela.mid(dot + 1, 100);
-    if (!takeColumns() || !openMasters() || !openTable())
+    if (!takeColumns())
         return false;
+    if (!openMasters() || !openTable()) {
+        fileRefused_ = true;
+        return false;
+    }
 
     r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
     rf_.create(c_, table_ + QStringLiteral(".rez"));
@@ -731,6 +756,9 @@ QStringList GeneralRefresh::differences()
             dbf = trimRight(fieldText(col->field));
         if (col->k->tipPolja == QLatin1String("DATE"))
             row = row.left(dbf.size());
+        // A number compares by value: "  5" written right-aligned is the stored 5.
+        if (!col->master && partOf(col->k->tipPolja, "NUMBER,INTEGER") && sameNumber(row, dbf))
+            continue;
         if (row != dbf)
             diff << QString(13, QLatin1Char(' ')) + col->k->imePolja + QStringLiteral("  staro:") + row +
                         QStringLiteral("  novo:") + dbf;
@@ -796,6 +824,11 @@ void GeneralRefresh::finish(bool regular)
             c_.ui.inform(QStringLiteral("Konec osveževanja ") + s_.tabela);
         }
     }
+    writeLogAndBookkeeping();
+}
+
+void GeneralRefresh::writeLogAndBookkeeping()
+{
     c_.st.meDyn = QStringList{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  REFRESH:") +
                               QLatin1Char(' ') + c_.st.currUser + QStringLiteral("  ") + s_.tabela.toUpper() +
                               QStringLiteral("  INS:") + QString::number(r_.insert) + QStringLiteral("  UPD:") +
@@ -858,6 +891,15 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
     TXBase &t = c.taDBF();
     const QString base = detailDbfName(o.structureFile.left(o.structureFile.size() - 4), o.detail);
     t.Close();
+    if (!QFileInfo::exists(QmtContext::dbfPath(base))) {
+        c.ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + QDir::toNativeSeparators(QmtContext::dbfPath(base)) +
+                    QStringLiteral(" (ne obstaja)"));
+        return -1;
+    }
+    // Filled aside: the old file stays as it was unless the new one is complete.
+    DbfSetAside aside(c, {base}, true);
+    if (!aside.ready())
+        return -1;
     try {
         t.SetFilename(QmtContext::dbfPath(base).toStdString());
         t.Open();
@@ -931,13 +973,16 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
         }
         q.Close();
     } catch (const std::exception &e) {
-        c.ui.inform(db::errorText(e));
-        c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
         t.Close();
-        return n;
+        c.ui.progress(QStringLiteral("edPrStevec"), QString());
+        c.ui.inform(QStringLiteral("NAPAKA pri pripravi tabele ") + s.tabela +
+                    QStringLiteral(", datoteka je ostala nespremenjena:") + c.st.p_crlf + db::errorText(e));
+        return -1;
     }
     c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
     t.Close();
+    if (!aside.commit())
+        return -1;
     if (!c.st.pAutomatika)
         c.ui.inform(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
     return n;

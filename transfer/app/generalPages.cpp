@@ -250,7 +250,7 @@ void GeneralPages::naloziStrukturoZaPripravo(const QString &file)
     }
     QString name, dir;
     FileDirName(QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')), name, dir);
-    c.st.currSaveDir = dir;
+    c.followSaveFolder(dir);
     edSplFile->setText(file);
     c.ui.processEvents();
     int r;
@@ -309,7 +309,7 @@ void GeneralPages::naloziStrukturoZaOsvezevanje(const QString &file)
 {
     QString name, dir;
     FileDirName(QString(file).replace(QLatin1Char('/'), QLatin1Char('\\')), name, dir);
-    w_.st.currSaveDir = dir;
+    w_.context().followSaveFolder(dir);
     edOsvFile->setText(file);
     for (QLineEdit *e : {edOsvKljuc, edOsvAuto, edOsSplStevec, edOsSplNovih, edOsSplInsert, edOsSplPopr, edOsSplUpdate,
                          edOsSplError})

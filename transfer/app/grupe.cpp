@@ -3,10 +3,12 @@
 #include "transfer/app/druzine.h"
 #include "transfer/app/familyRefresh.h"
 
+#include "common/paths.h"
 #include "common/qtext.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -200,6 +202,32 @@ struct Priprava {
 
 } // namespace
 
+namespace {
+// The ten files the prepare fills are empty templates of the save folder; one
+// that is missing is made from the program's own field lists, and the user is told.
+bool predlogeGrup(QmtContext &c)
+{
+    const auto polja = grupeDbfPolja();
+    QStringList narejene;
+    for (std::size_t i = 0; i < std::size(kGrupeDatoteke); ++i) {
+        const QString ime = QString::fromLatin1(kGrupeDatoteke[i]);
+        const QString pot = QmtContext::dbfPath(c.st.currSaveDir + ime);
+        if (QFileInfo::exists(pot))
+            continue;
+        TXBase t;
+        if (!t.DBFCreate(pot.toStdString(), polja[i])) {
+            c.ui.inform(QStringLiteral("Neuspešno kreiranje tabele:") + QDir::toNativeSeparators(pot));
+            return false;
+        }
+        narejene << ime;
+    }
+    if (!narejene.isEmpty())
+        c.infoMessage(QStringLiteral("Predloge DBF za skupine v mapi ") + QDir::toNativeSeparators(resolvePath(c.st.currSaveDir)) +
+                      QStringLiteral(" so manjkale in so narejene prazne: ") + narejene.join(QStringLiteral(", ")));
+    return true;
+}
+} // namespace
+
 int pripraviGrupe(QmtContext &c, const QStringList &initLines)
 {
     const GrupeInit init = preberiInitGrupe(initLines);
@@ -207,6 +235,8 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
         c.ui.inform(QStringLiteral("Preveč blokov v inicializaciji grup (največ %1)!").arg(GrupeInit::kMaxBlokov));
         return -1;
     }
+    if (!predlogeGrup(c))
+        return -1;
     odpriDBFGrupe(c, true);
     Priprava p{c};
 

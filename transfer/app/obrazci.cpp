@@ -66,6 +66,8 @@ void prepareForms(QmtContext &c, const QString &filter)
         c.ui.inform(QStringLiteral("Filter naj bo seznam številk obrazcev: ") + filter);
         return;
     }
+    DbfSetAside aside(c, {c.st.currSaveDir + QStringLiteral("KA900REP"), c.st.currSaveDir + QStringLiteral("KA901RAT"),
+                          c.st.currSaveDir + QStringLiteral("KA902RPR")});
     for (const char *t : {"KA900REP", "KA901RAT", "KA902RPR"})
         if (!generirajDBF(c, QStringLiteral("TLVR"), QString::fromLatin1(t)))
             return;
@@ -82,28 +84,35 @@ void prepareForms(QmtContext &c, const QString &filter)
     elements.SQL = QStringLiteral("select * from tlvr.ka902rpr where sifra900=:sifra900 and stat_902='1' order by sifra902");
     elements.DeclareVariable(QStringLiteral("sifra900"), otInteger);
     int n900 = 0, n901 = 0, n902 = 0;
+    QStringList odrezane;
+    const bool ok = pripraviVarno(c, QStringLiteral("OBRAZCEV"), [&] {
     for (forms.Execute(); !forms.Eof(); forms.Next()) {
         c.ui.progress(QStringLiteral("ed900PrObr"), QString::number(++n900));
-        prepisiZaPopravek(t900, forms, k900);
+        prepisiZaPopravek(t900, forms, k900, &odrezane);
         const qlonglong key = forms.FieldAsInteger(QStringLiteral("SIFRA900"));
         fields.SetVariable(QStringLiteral("sifra900"), key);
         for (fields.Execute(); !fields.Eof(); fields.Next()) {
             c.ui.progress(QStringLiteral("ed901PrObr"), QString::number(++n901));
-            prepisiZaPopravek(t901, fields, k901);
+            prepisiZaPopravek(t901, fields, k901, &odrezane);
         }
         fields.Close();
         elements.SetVariable(QStringLiteral("sifra900"), key);
         for (elements.Execute(); !elements.Eof(); elements.Next()) {
             c.ui.progress(QStringLiteral("ed902PrObr"), QString::number(++n902));
-            prepisiZaPopravek(t902, elements, k902);
+            prepisiZaPopravek(t902, elements, k902, &odrezane);
         }
         elements.Close();
         c.ui.processEvents();
     }
     forms.Close();
+    });
+    if (!ok)
+        return;
     t900.Close();
     t901.Close();
     t902.Close();
+    if (aside.commit())
+        porociOdrezane(c, odrezane);
 }
 
 namespace {
@@ -235,7 +244,7 @@ QString refreshForms(QmtContext &c, bool samoPreveri)
                   .rez = QStringLiteral("OBR.rez"),
                   .naslov = QStringLiteral("OBRAZCI (KA900REP,KA901RAT,KA902RPR)"),
                   .preveri = {"KA900REP.DBF", "KA901RAT.DBF", "KA902RPR.DBF"}}))
-        return QStringLiteral("N");
+        return r.zavrni({&o.t900, &o.t901, &o.t902}, QStringLiteral("OBR"));
     r.pripravi({&o.t900});
     r.tabela(o.t900);
 

@@ -38,6 +38,8 @@ void prepareParameters(QmtContext &c, const ParametriPriprava &p)
     t007.Close();
     t107.Close();
     t207.Close();
+    DbfSetAside aside(c, {c.st.currSaveDir + QStringLiteral("KA007PAR"), c.st.currSaveDir + QStringLiteral("PR107PAR"),
+                          c.st.currSaveDir + QStringLiteral("PR207EXT")});
     for (const char *t : {"KA007PAR", "PR107PAR", "PR207EXT"})
         if (!generirajDBF(c, QStringLiteral("TLVR"), QString::fromLatin1(t)))
             return;
@@ -57,17 +59,19 @@ void prepareParameters(QmtContext &c, const ParametriPriprava &p)
     exts.SQL = QStringLiteral("select * from tlvr.pr207ext where sifra107=:sifra107 and stat_207='1' order by sifra107");
     exts.DeclareVariable(QStringLiteral("sifra107"), otInteger);
     int n007 = 0, n107 = 0, n207 = 0;
+    QStringList odrezane;
+    const bool ok = pripraviVarno(c, QStringLiteral("PARAMETROV"), [&] {
     for (defs.Execute(); !defs.Eof(); defs.Next()) {
         c.ui.progress(QStringLiteral("ed007PrPar"), QString::number(++n007));
-        prepisiZaPopravek(t007, defs, k007);
+        prepisiZaPopravek(t007, defs, k007, &odrezane);
         vals.SetVariable(QStringLiteral("sifra007"), defs.FieldAsInteger(QStringLiteral("SIFRA007")));
         for (vals.Execute(); !vals.Eof(); vals.Next()) {
             c.ui.progress(QStringLiteral("ed107PrPar"), QString::number(++n107));
-            prepisiZaPopravek(t107, vals, k107);
+            prepisiZaPopravek(t107, vals, k107, &odrezane);
             exts.SetVariable(QStringLiteral("sifra107"), vals.FieldAsInteger(QStringLiteral("SIFRA107")));
             for (exts.Execute(); !exts.Eof(); exts.Next()) {
                 c.ui.progress(QStringLiteral("ed207PrPar"), QString::number(++n207));
-                prepisiZaPopravek(t207, exts, k207);
+                prepisiZaPopravek(t207, exts, k207, &odrezane);
             }
             exts.Close();
         }
@@ -75,9 +79,14 @@ void prepareParameters(QmtContext &c, const ParametriPriprava &p)
         c.ui.processEvents();
     }
     defs.Close();
+    });
+    if (!ok)
+        return;
     t007.Close();
     t107.Close();
     t207.Close();
+    if (aside.commit())
+        porociOdrezane(c, odrezane);
 }
 
 void nastaviTrigerjeParametrov(QmtContext &c, const QString &mode)
@@ -182,9 +191,9 @@ void opisiParametre(TabeleParametrov &t)
         .podrejeneVedno = false,
         .poPodrejenih = [](Osvezitev &o, Zapis &) {
             if (o.neuspeh())
-                o.c().session.Rollback();
+                o.preklici();
             else
-                o.c().session.Commit();
+                o.potrdi();
         },
         .lookup = QStringLiteral("select count(*) vseh from tlvr.ka007par where class007=:class007 and attr_007=:attr_007 and stat_007='1'"),
         .iskanje = {{.ime = "class007", .polje = "CLASS007"}, {.ime = "attr_007", .polje = "ATTR_007"}},
@@ -218,7 +227,7 @@ QString refreshParameters(QmtContext &c, bool samoPreveri)
                   .rez = QStringLiteral("OBR.rez"),
                   .naslov = QStringLiteral("PARAMETRI (KA007PAR,PR107PAR,PR207EXT)"),
                   .preveri = {"KA007PAR.DBF", "PR107PAR.DBF", "PR207EXT.DBF"}}))
-        return QStringLiteral("N");
+        return r.zavrni({&t.t007, &t.t107, &t.t207}, QStringLiteral("PARAMETRI"), false);
     r.pripravi({&t.t007});
     r.tabela(t.t007);
 

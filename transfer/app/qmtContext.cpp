@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace vesk {
 
 int QmtContext::Relay::ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
@@ -250,7 +252,121 @@ QString QmtContext::dbfPath(const QString &windowsName)
     QFileInfo fi(native);
     if (!fi.fileName().contains(QLatin1Char('.')))
         native += QStringLiteral(".DBF");
-    return findExisting(native);
+    return DbfSetAside::redirect(findExisting(native));
+}
+
+namespace {
+// The sets being written aside: target -> temporary path.
+std::vector<std::pair<QString, QString>> &asideFiles()
+{
+    static std::vector<std::pair<QString, QString>> files;
+    return files;
+}
+
+QString memoOf(const QString &dbf)
+{
+    const QFileInfo fi(dbf);
+    return findExisting(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".DBT"));
+}
+
+// Replaces `to` by `from` in one step (the old file stays until the new one takes its name).
+bool replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+} // namespace
+
+QString DbfSetAside::redirect(const QString &nativePath)
+{
+    const QString abs = QFileInfo(nativePath).absoluteFilePath();
+    for (const auto &[target, temp] : asideFiles())
+        if (target.compare(abs, Qt::CaseInsensitive) == 0)
+            return temp;
+    return nativePath;
+}
+
+DbfSetAside::DbfSetAside(QmtContext &c, const QStringList &names, bool copy) : c_(c)
+{
+    for (const QString &n : names) {
+        const QString target = QFileInfo(QmtContext::dbfPath(n)).absoluteFilePath();
+        const QFileInfo fi(target);
+        const QString temp = fi.path() + QStringLiteral("/~") + fi.fileName();
+        QFile::remove(temp);
+        QFile::remove(memoOf(temp));
+        entries_.push_back({target, temp});
+        if (copy && ready_) {
+            const QString memo = memoOf(target);
+            const bool memoOk = !QFileInfo::exists(memo) ||
+                                QFile::copy(memo, fi.path() + QStringLiteral("/~") + QFileInfo(memo).fileName());
+            if (!memoOk || !QFile::copy(target, temp)) {
+                ready_ = false;
+                c_.ui.inform(QStringLiteral("NE MOREM PRIPRAVITI kopije tabele: ") + QDir::toNativeSeparators(target));
+            }
+        }
+    }
+    for (const Entry &e : entries_)
+        asideFiles().emplace_back(e.target, e.temp);
+}
+
+DbfSetAside::~DbfSetAside()
+{
+    drop();
+}
+
+void DbfSetAside::drop()
+{
+    auto &files = asideFiles();
+    for (const Entry &e : entries_) {
+        std::erase_if(files, [&](const auto &f) { return f.first == e.target; });
+        QFile::remove(memoOf(e.temp));
+        QFile::remove(e.temp);
+    }
+    entries_.clear();
+}
+
+bool DbfSetAside::commit()
+{
+    // The tables are closed first: each of the new files is complete on disk.
+    c_.zapriTabele();
+    for (const Entry &e : entries_) {
+        const QString memo = memoOf(e.temp);
+        if (QFileInfo::exists(memo)) {
+            const QFileInfo old(memoOf(e.target));
+            const QString to = old.exists() ? old.filePath()
+                                            : QFileInfo(e.target).path() + QLatin1Char('/') +
+                                                  QFileInfo(e.target).completeBaseName() + QStringLiteral(".DBT");
+            if (!replaceFile(memo, to)) {
+                c_.ui.inform(QStringLiteral("NE MOREM ZAMENJATI datoteke: ") + QDir::toNativeSeparators(to));
+                drop();
+                return false;
+            }
+        }
+        if (!replaceFile(e.temp, e.target)) {
+            c_.ui.inform(QStringLiteral("NE MOREM ZAMENJATI datoteke: ") + QDir::toNativeSeparators(e.target));
+            drop();
+            return false;
+        }
+    }
+    drop();
+    return true;
+}
+
+QString QmtContext::saveName(const QString &name) const
+{
+    QString dir = st.currSaveDir;
+    while (dir.endsWith(QLatin1Char('\\')) || dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir + QLatin1Char('\\') + name;
+}
+
+void QmtContext::followSaveFolder(const QString &windowsDir)
+{
+    const bool same = QFileInfo(resolvePath(st.currSaveDir)).absoluteFilePath().compare(
+                          QFileInfo(resolvePath(windowsDir)).absoluteFilePath(), Qt::CaseInsensitive) == 0;
+    st.currSaveDir = windowsDir;
+    if (!same)
+        infoMessage(QStringLiteral("Mapa za shranjevanje DBF datotek je zdaj mapa izbrane datoteke:") + st.p_crlf +
+                    QDir::toNativeSeparators(resolvePath(windowsDir)));
 }
 
 QString QmtContext::savePath(const QString &name) const
@@ -260,18 +376,24 @@ QString QmtContext::savePath(const QString &name) const
 
 bool QmtContext::openSavedDbf(TXBase &table, const QString &name, const QString &searchField)
 {
+    const QString path = dbfPath(saveName(name));
+    // The box names the file and why it cannot be read (missing, not a DBF, its header refused).
+    auto refuse = [&](const QString &why) {
+        ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + QDir::toNativeSeparators(path) + st.p_crlf + why);
+        return false;
+    };
+    if (!QFileInfo::exists(path))
+        return refuse(QStringLiteral("datoteka ne obstaja"));
     try {
         table.Close();
-        table.SetFilename(dbfPath(st.currSaveDir + QLatin1Char('\\') + name).toStdString());
+        table.SetFilename(path.toStdString());
         table.Open();
-    } catch (const std::exception &) {
-        ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + name);
-        return false;
+    } catch (const std::exception &e) {
+        table.Close();
+        return refuse(QString::fromStdString(e.what()));
     }
-    if (!table.Active()) {
-        ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + name);
-        return false;
-    }
+    if (!table.Active())
+        return refuse(QStringLiteral("datoteka ni tabela dBase"));
     if (!searchField.isEmpty()) {
         if (table.GetFieldNumberFromName(searchField.toStdString()) < 1) {
             ui.inform(QStringLiteral("NE MOREM KREIRATI indeksa: ") + name + QStringLiteral(" (") + searchField +

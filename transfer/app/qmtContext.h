@@ -97,6 +97,10 @@ public:
     // Native path of a DBF named as the programs name them (".DBF" added when
     // the name has no extension; an existing file in another case is found).
     static QString dbfPath(const QString &windowsName);
+    // save folder + "\" + name, with one separator however the folder ends.
+    QString saveName(const QString &name) const;
+    // The save folder becomes the folder of a file the user chose; a change is said.
+    void followSaveFolder(const QString &windowsDir);
     // Native path of a file under the save folder, e.g. savePath("rezultati\\SKS.rez").
     QString savePath(const QString &name) const;
 
@@ -147,6 +151,39 @@ private:
     Switch offFn_, onFn_;
     bool off_ = false, busy_ = false;
     QStringList shown_, onFailures_;
+};
+
+// The DBF files of a prepare, written under temporary names ("~" + name) in
+// their own folder and put in place together by commit(). Without a commit
+// (a prepare that failed) the temporary files are removed and the old set
+// stays byte for byte. While it lives, QmtContext::dbfPath names the
+// temporary file for each of its files, so the prepare writes as before.
+//     DbfSetAside aside(c, {c.st.currSaveDir + "KA000HED"});
+//     ... write through c.openSavedDbf / generirajDBF ...
+//     if (complete) aside.commit();
+class DbfSetAside {
+public:
+    // `names` as the programs name them; with `copy` each starts as a copy of
+    // the existing file (and its memo file), for a prepare that fills a file made beforehand.
+    DbfSetAside(QmtContext &c, const QStringList &names, bool copy = false);
+    ~DbfSetAside();
+    DbfSetAside(const DbfSetAside &) = delete;
+    DbfSetAside &operator=(const DbfSetAside &) = delete;
+    // False (after the message) when a file to copy could not be copied.
+    bool ready() const { return ready_; }
+    // Renames the new files over the old ones; false after the message when one cannot be.
+    bool commit();
+    // The temporary file of a native DBF path, or the path itself.
+    static QString redirect(const QString &nativePath);
+
+private:
+    void drop();
+    QmtContext &c_;
+    struct Entry {
+        QString target, temp; // native DBF paths
+    };
+    std::vector<Entry> entries_;
+    bool ready_ = true;
 };
 
 // Text procedures of the main window.

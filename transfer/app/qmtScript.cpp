@@ -10,6 +10,7 @@
 #include "qmtStartup.h"
 
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 namespace vesk {
@@ -174,6 +175,16 @@ bool mmActivateLargeRBClick(QmtContext &c)
     }
 }
 
+bool skriptaJePrazna(const QStringList &lines)
+{
+    return std::all_of(lines.begin(), lines.end(), [](const QString &l) { return l.trimmed().isEmpty(); });
+}
+
+QString prazenSkriptText(const QString &name)
+{
+    return QStringLiteral("Skripta \"%1\" je prazna: nima nobenega ukaza.").arg(name);
+}
+
 TQmtScript::TQmtScript(QmtContext &c) : c_(c) {}
 
 QString TQmtScript::bazaIzParametra(const QString &server) const
@@ -199,14 +210,16 @@ void TQmtScript::izvediSkripto()
         const QString name = st.runParamType.mid(1, 50);
         QFile f(resolvePath(name));
         if (!f.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                         .arg(name, f.errorString())
-                                         .toStdString());
+            throw ScriptUnreadable(QStringLiteral("Cannot open file \"%1\". %2")
+                                       .arg(name, f.errorString())
+                                       .toStdString());
         QString text = fromAnsi(f.readAll());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         st.p_sl = text.split(QLatin1Char('\n'));
         if (!st.p_sl.isEmpty() && st.p_sl.last().isEmpty())
             st.p_sl.removeLast();
+        if (skriptaJePrazna(st.p_sl))
+            throw ScriptUnreadable(prazenSkriptText(name).toStdString());
         if (st.runParamvalue1 != QLatin1String("NULL"))
             st.p_sourceBase = st.runParamvalue1;
         if (st.runParamvalue2 != QLatin1String("NULL"))

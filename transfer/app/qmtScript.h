@@ -6,9 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 
 namespace vesk {
 class QmtContext;
+
+// The command script cannot be read, or holds no line.
+class ScriptUnreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct ScriptLineParts {
     QString command, arg1, arg2, arg3;
@@ -36,6 +43,11 @@ void razcleniFilter(const QString &item, QString &name, QString &filter);
 // false after the message when the switch failed.
 bool mmActivateLargeRBClick(QmtContext &c);
 
+// No line of the script holds a command.
+bool skriptaJePrazna(const QStringList &lines);
+// The message of a script file without a line.
+QString prazenSkriptText(const QString &name);
+
 class TQmtScript {
 public:
     explicit TQmtScript(QmtContext &c);
@@ -49,7 +61,8 @@ public:
     QString bazaIzParametra(const QString &server) const;
 
     // The script of the command line, once (izvediSkripto). Throws
-    // std::runtime_error when the script file cannot be read.
+    // ScriptUnreadable when the script file cannot be read or is empty; a
+    // step's own exception passes through as it is.
     void izvediSkripto();
     // Runs lines as a script does (for the command word and tests).
     void runLines(const QStringList &lines);

@@ -32,6 +32,8 @@ void prepareCommonCodeLists(QmtContext &c, const QString &filter)
     TXBase &glave = c.taDBF(0), &postavke = c.taDBF(2);
     glave.Close();
     postavke.Close();
+    // The set is written aside and replaces the old one only when complete.
+    DbfSetAside aside(c, {c.st.currSaveDir + QStringLiteral("KA000HED"), c.st.currSaveDir + QStringLiteral("KG000SS0")});
     if (!generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("KA000HED")) ||
         !generirajDBF(c, QStringLiteral("TLVR"), QStringLiteral("KG000SS0")))
         return;
@@ -42,31 +44,42 @@ void prepareCommonCodeLists(QmtContext &c, const QString &filter)
     const QString pogoj = filterSKS(filter);
 
     TOracleQuery q(&c.session);
-    q.SQL = QStringLiteral("select * from tlvr.ka000hed where ") + pogoj + QLatin1Char('\n') +
-            (c.st.p_replikacija ? QStringLiteral("   and stat_000='1' order by sifra000")
-                                : QStringLiteral("   and type_000='S' and stat_000='1' order by sifra000"));
-    q.Execute();
-    int n = 0;
-    for (; !q.Eof(); q.Next()) {
-        prepisiZaPopravek(glave, q, kGlava);
-        ++n;
-    }
-    q.Close();
-    c.ui.progress(QStringLiteral("edGlav"), QString::number(n));
-    c.ui.processEvents();
+    QStringList odrezane;
+    try {
+        q.SQL = QStringLiteral("select * from tlvr.ka000hed where ") + pogoj + QLatin1Char('\n') +
+                (c.st.p_replikacija ? QStringLiteral("   and stat_000='1' order by sifra000")
+                                    : QStringLiteral("   and type_000='S' and stat_000='1' order by sifra000"));
+        q.Execute();
+        int n = 0;
+        for (; !q.Eof(); q.Next()) {
+            prepisiZaPopravek(glave, q, kGlava, &odrezane);
+            ++n;
+        }
+        q.Close();
+        c.ui.progress(QStringLiteral("edGlav"), QString::number(n));
+        c.ui.processEvents();
 
-    q.SQL = QStringLiteral("select * from tlvr.kg000ss0 where sifra000 in \n   (select sifra000 from tlvr.ka000hed where ") +
-            pogoj + QStringLiteral(" and type_000='S' and stat_000='1') \n   and stat_000='1' order by sifra000,kljuc000");
-    q.Execute();
-    n = 0;
-    for (; !q.Eof(); q.Next()) {
-        prepisiZaPopravek(postavke, q, kPostavka);
-        ++n;
+        q.SQL = QStringLiteral("select * from tlvr.kg000ss0 where sifra000 in \n   (select sifra000 from tlvr.ka000hed where ") +
+                pogoj + QStringLiteral(" and type_000='S' and stat_000='1') \n   and stat_000='1' order by sifra000,kljuc000");
+        q.Execute();
+        n = 0;
+        for (; !q.Eof(); q.Next()) {
+            prepisiZaPopravek(postavke, q, kPostavka, &odrezane);
+            ++n;
+        }
+        q.Close();
+        c.ui.progress(QStringLiteral("edVred"), QString::number(n));
+    } catch (const std::exception &e) {
+        glave.Close();
+        postavke.Close();
+        c.ui.inform(QStringLiteral("NAPAKA pri pripravi SKUPNIH ŠIFRANTOV, datoteke so ostale nespremenjene:") + c.st.p_crlf +
+                    db::errorText(e));
+        return;
     }
-    q.Close();
-    c.ui.progress(QStringLiteral("edVred"), QString::number(n));
     glave.Close();
     postavke.Close();
+    if (aside.commit())
+        porociOdrezane(c, odrezane);
 }
 
 namespace {
@@ -154,7 +167,7 @@ QString refreshCommonCodeLists(QmtContext &c, const SksOsvezitev &o)
                   .rez = QStringLiteral("SKS.rez"),
                   .naslov = QStringLiteral("Skupni Šifranti"),
                   .preveri = {"KG000SS0.dbf"}}))
-        return QStringLiteral("N");
+        return r.zavrni({&glave, &postavke}, QStringLiteral("SKS"));
     r.pripravi({&glave});
     r.tabela(glave);
     r.pripravi({&postavke});

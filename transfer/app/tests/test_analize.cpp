@@ -3,6 +3,7 @@
 #include "transfer/app/analize.h"
 
 #include <QFile>
+#include <functional>
 
 using namespace vesk;
 using namespace vesk::qmt;
@@ -98,4 +99,63 @@ TEST_F(AnalizeRoundTrip, CheckOnlyCountsAndWritesNoLines)
     EXPECT_EQ(ui.polja["edXMLNovih"], "1");
     EXPECT_EQ(ui.polja["ed908Popr"], "1");
     EXPECT_EQ(val(dst, "select count(*) from pr908cxr"), "1");
+}
+
+// A memo that cannot be read refuses the whole set: no stored text is overwritten
+// with less, no new analysis comes in, and the log and the bookkeeping say so.
+TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
+{
+    const QString dbt = QmtContext::dbfPath(st.currSaveDir + "I_XML_X03.DBT");
+    struct Case {
+        const char *why;
+        const char *zapis; // the record the message names
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a pointer past the end of the memo file", "zapis 2 ",
+         [&] {
+             TXBase &t = cDst.taDBF(2);
+             ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("I_XML_X03"), QString()));
+             t.GotoRecord(2);
+             t.PutFieldByName("XML__003", "999");
+             t.Post();
+             t.Close();
+         }},
+        {"a memo file cut after its header", "zapis 1 ", [&] { QFile::resize(dbt, 512); }},
+    };
+    const QByteArray dbf = [&] {
+        QFile f(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QByteArray memo = [&] {
+        QFile f(dbt);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        for (auto [name, bytes] : {std::pair{QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"), dbf}, std::pair{dbt, memo}}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QFile::remove(st.currDirLog + "VESK_SYS.LOG");
+        ui.sporocila.clear();
+        c.spoil();
+        EXPECT_EQ(refreshMedicalAnalyses(cDst, false), "D");
+        EXPECT_EQ(val(dst, "select xml__003 from i_xml_x03 where sifrax03=1"), "<staro/>");
+        EXPECT_EQ(val(dst, "select desc_908 from pr908cxr where code_908='POR'"), "Staro");
+        EXPECT_EQ(val(dst, "select count(*) from pr908cxr where code_908='BOD'"), "0");
+        EXPECT_EQ(ui.polja["edXMLNap"], "1");
+        const QStringList rez = rezultat("OBR.rez");
+        ASSERT_EQ(rez.size(), 2);
+        EXPECT_TRUE(rez[1].startsWith("NAPAKA XML : ")) << rez[1].toStdString();
+        EXPECT_TRUE(rez[1].contains("I_XML_X03") && rez[1].contains(c.zapis)) << rez[1].toStdString();
+        ASSERT_FALSE(ui.sporocila.isEmpty());
+        EXPECT_TRUE(ui.sporocila[0].contains("I_XML_X03")) << ui.sporocila[0].toStdString();
+        const QStringList lg = log();
+        ASSERT_EQ(lg.size(), 2);
+        EXPECT_TRUE(lg[1].endsWith("TLVR.I_XML_X03  INS:  ERR:1")) << lg[1].toStdString();
+        EXPECT_EQ(bookkeeping(dst).last(), "MEDANALIZE:D:TLVR");
+    }
 }

@@ -81,7 +81,8 @@ TEST_F(DruzineStrani, PagesAndTheListOfGroups023)
     // Without its files the refresh only says so.
     w.menuItem("mmOsveziSKS")->trigger();
     w.findChild<QPushButton *>("btOsveziSKS")->click();
-    EXPECT_TRUE(boxes.texts.contains("NE MOREM ODPRETI tabele: KA000HED"));
+    EXPECT_EQ(boxes.texts.filter("NE MOREM ODPRETI tabele: ").filter("KA000HED.DBF").filter("datoteka ne obstaja").size(), 1)
+        << boxes.texts.join('|').toStdString();
     EXPECT_TRUE(w.findChild<QPushButton *>("btOsveziSKS")->isEnabled());
 }
 

@@ -190,6 +190,64 @@ TEST_F(General, RoundTripInsertsUpdatesAndTranslatesMasters)
     EXPECT_EQ(r.novih + r.popr + r.insert + r.update + r.napak, 0);
 }
 
+// A list of structures (REFRESH KA100X,KA200M): the automatic number of the
+// first does not reach the second, which has none.
+TEST_F(General, TheAutomaticNumberOfOneStructureDoesNotReachTheNext)
+{
+    prepareSet();
+    connect(dst);
+    exec(session, QStringLiteral("delete from ka200m where code_200='B'"));
+    session.Commit();
+    refresh();
+    ASSERT_EQ(preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA200M.str")), 2);
+    GeneralRefreshOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA200M.str");
+    const GeneralRefreshResult r = osveziSplosno(c, o);
+    EXPECT_EQ(r.insert, 1);
+    EXPECT_EQ(r.napak, 0);
+    EXPECT_EQ(rows(QStringLiteral("select sifra200 from ka200m where code_200='B'")), QStringList{"2"});
+}
+
+// A prepare whose filter fails shows the error and keeps the file it would have replaced.
+TEST_F(General, AFailedPrepareShowsItsErrorAndKeepsTheOldFile)
+{
+    prepareSet();
+    QFile f(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA200M")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    boxes.texts.clear();
+    ASSERT_GE(preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA200M.str")), 0);
+    GeneralPrepareOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA200M.str");
+    o.filter = QStringLiteral("where xyz=1");
+    EXPECT_EQ(prepareGeneralTable(c, o), -1);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("ORA-00904"))) << boxes.texts[0].toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(st.currSaveDir).entryList({QStringLiteral("~*")}, QDir::Files), QStringList());
+}
+
+// A number written right-aligned or with trailing zeros, as other dBase tools
+// write them, is the same number: no change.
+TEST_F(General, NumbersCompareAsNumbers)
+{
+    prepareSet();
+    TXBase t;
+    t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
+    t.Open();
+    for (t.GotoBOF(); !t.Eof(); t.GotoNext())
+        if (t.GetFieldByName("CODE_100") == "K1") {
+            t.PutFieldByName("CENA_100", "       1.50");
+            t.Post();
+        }
+    t.Close();
+    const GeneralRefreshResult r = refresh(true);
+    EXPECT_EQ(r.popr, 1);  // K2 alone
+    EXPECT_FALSE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').contains(QStringLiteral("CODE_100  K1")));
+}
+
 TEST_F(General, CheckOnlyReportsTheSameAndWritesNothing)
 {
     prepareSet();

@@ -113,7 +113,9 @@ TEST_F(ParametriRoundTrip, ValuesThatAreNoNumbersAreCountedErrorsWhileTriggersAr
         EXPECT_EQ(ui.polja["edErr107"], "3");
         const QStringList lg = log();
         ASSERT_EQ(lg.size(), 3);
-        EXPECT_TRUE(lg[1].endsWith("TLVR.PR107PAR  INS:3  ERR:3")) << lg[1].toStdString();
+        // the log counts rows inserted: none of the values went in, nor their definitions
+        EXPECT_TRUE(lg[0].endsWith("TLVR.KA007PAR  INS:  ERR:")) << lg[0].toStdString();
+        EXPECT_TRUE(lg[1].endsWith("TLVR.PR107PAR  INS:  ERR:3")) << lg[1].toStdString();
         for (const char *trg : {"BTKA007PAR", "BTPR107PAR", "BTPR207EXT"})
             EXPECT_EQ(status(trg), "ENABLED") << trg;
         // the definitions whose values failed are not left behind

@@ -176,6 +176,7 @@ TEST(SupervisedRun, BadInputEndsTheRunWithItsMessageInTheLog)
         {"wrong password", "CONNECT tlvr wrong DEMO\r\nSQL \"select 1 from dual\"\r\n", "", "", "log/", 2,
          "NEDOVOLJEN DOSTOP"},
         {"missing script", "", "", "", "log/", 3, "skripta.txt"},
+        {"script without a command", "\r\n  \r\n", "", "", "log/", 3, "skripta.txt\" je prazna"},
     };
     int n = 0;
     for (const Case &k : cases) {

@@ -114,8 +114,10 @@ TEST_F(Services, OpenSavedDbfFindsNameInAnyCaseAndChecksSearchField)
     EXPECT_TRUE(c.taDBF().Active());
     EXPECT_FALSE(c.openSavedDbf(c.taDBF(1), QStringLiteral("KA000HED"), QStringLiteral("NIC")));
     EXPECT_FALSE(c.openSavedDbf(c.taDBF(2), QStringLiteral("MANJKA"), QString()));
+    // The box names the file with one separator and says why.
     EXPECT_EQ(boxes.texts, (QStringList{QStringLiteral("NE MOREM KREIRATI indeksa: KA000HED (NIC)"),
-                                        QStringLiteral("NE MOREM ODPRETI tabele: MANJKA")}));
+                                        QStringLiteral("NE MOREM ODPRETI tabele: ") + st.currSaveDir +
+                                            QStringLiteral("MANJKA.DBF\r\ndatoteka ne obstaja")}));
 }
 
 TEST_F(Services, BookkeepingRowsAndLastErrorFreeRefresh)

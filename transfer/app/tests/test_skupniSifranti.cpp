@@ -112,3 +112,109 @@ TEST_F(SkupniSifrantiRoundTrip, AFailingBookkeepingRowLosesNeitherLogNorResultFi
     // and the run still ends with its closing question
     EXPECT_EQ(ui.rezultati.size(), 1);
 }
+
+namespace {
+// Puts a text into a field of the prepared file's record whose SIFRA000 is `sifra`.
+void postaviPolje(QmtContext &c, const char *file, const QString &sifra, const char *field, const char *value)
+{
+    TXBase &t = c.taDBF(0);
+    ASSERT_TRUE(c.openSavedDbf(t, QString::fromLatin1(file), QString()));
+    for (t.GotoBOF(); !t.Eof(); t.GotoNext())
+        if (QString::fromStdString(t.GetFieldByName("SIFRA000")) == sifra) {
+            t.PutFieldByName(field, value);
+            t.Post();
+        }
+    t.Close();
+}
+} // namespace
+
+// A head whose length is no number fails as its write would: counted, listed,
+// asked about, and the run goes on to the items, the log and the bookkeeping.
+TEST_F(SkupniSifrantiRoundTrip, AHeadValueThatIsNoNumberIsAnErrorOfItsRow)
+{
+    sql(dst, "update ka000hed set desc_000='Stare zavarovalnice' where sifra000='Z01'");
+    sql(dst, "delete from kg000ss0 where sifra000='G34' and kljuc000='SI'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+    postaviPolje(cDst, "KA000HED", "Z01", "DOL__000", "ab");
+
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "D");
+    EXPECT_EQ(ui.polja["edErrGlSKS"], "1");
+    EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Stare zavarovalnice");
+    const QStringList rez = rezultat("SKS.rez");
+    EXPECT_TRUE(rez.contains("NAPAKA: popravljanje glave Z01")) << rez.join('|').toStdString();
+    ASSERT_GE(ui.vprasanja.size(), 1);
+    EXPECT_TRUE(ui.vprasanja[0].startsWith("NAPAKA \r\nORA-01722")) << ui.vprasanja[0].toStdString();
+    // the items were read after it
+    EXPECT_EQ(ui.polja["edInsVrSKS"], "1");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34' and kljuc000='SI'"), "1");
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 2);
+    EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
+
+    // Without questions the error is still counted and listed.
+    ui.vprasanja.clear();
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {false, true}), "D");
+    EXPECT_EQ(ui.polja["edErrGlSKS"], "1");
+    EXPECT_EQ(ui.vprasanja.size(), 1); // the closing question only
+}
+
+// Numbers compare as numbers: a length written right-aligned by another dBase
+// tool is no change; the log counts the rows written, not those attempted.
+TEST_F(SkupniSifrantiRoundTrip, NumbersCompareAsNumbersAndTheLogCountsRowsWritten)
+{
+    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+    const QString dol = val(dst, "select dol__000 from ka000hed where sifra000='Z01'");
+    postaviPolje(cDst, "KA000HED", "Z01", "DOL__000", ("  " + dol.toStdString()).c_str());
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "N");
+    EXPECT_EQ(ui.polja["edUpdGlSKS"], "");
+    EXPECT_EQ(rezultat("SKS.rez"), QStringList{"Skupni Šifranti"});
+
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    db::local::testing::failNext(QStringLiteral("insert into tlvr.kg000ss0"), 1, QStringLiteral("unique constraint violated"));
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {false, true}), "D");
+    EXPECT_EQ(ui.polja["edInsVrSKS"], "3");
+    EXPECT_EQ(ui.polja["edErrVrSKS"], "1");
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 4);
+    EXPECT_TRUE(lg[3].endsWith("TLVR.KG000SS0  INS:2  UPD:  ERR:1")) << lg[3].toStdString();
+}
+
+// A prepare that fails says why and leaves the set it would have replaced byte for byte.
+TEST_F(SkupniSifrantiRoundTrip, AFailedPrepareShowsItsErrorAndKeepsTheOldSet)
+{
+    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+    auto bytes = [&](const char *name) {
+        QFile f(QmtContext::dbfPath(st.currSaveDir + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray heads = bytes("KA000HED"), items = bytes("KG000SS0");
+    ASSERT_FALSE(heads.isEmpty());
+    ui.sporocila.clear();
+    // The items fail after the heads were written.
+    db::local::testing::failNext(QStringLiteral("select * from tlvr.kg000ss0"), 1756,
+                                 QStringLiteral("quoted string not properly terminated"));
+    prepareCommonCodeLists(cSrc, QStringLiteral("Z%"));
+    ASSERT_EQ(ui.sporocila.size(), 1);
+    EXPECT_TRUE(ui.sporocila[0].contains("ORA-01756")) << ui.sporocila[0].toStdString();
+    EXPECT_EQ(bytes("KA000HED"), heads);
+    EXPECT_EQ(bytes("KG000SS0"), items);
+    // nothing of the attempt is left in the folder
+    EXPECT_EQ(QDir(st.currSaveDir).entryList({"~*"}, QDir::Files), QStringList());
+}
+
+// More items than the audit pipe of the demo holds (nothing reads it there):
+// every row goes in, and the log counts the rows inserted.
+TEST_F(SkupniSifrantiRoundTrip, ALongListIsInsertedWholeThoughTheAuditPipeIsFull)
+{
+    sql(src, "begin for i in 1..700 loop insert into kg000ss0 (sifra000, kljuc000, opis_000, stat_000, id___000) "
+             "values ('G34', 'K' || to_char(i), 'postavka ' || to_char(i), '1', 100000 + i); end loop; end;");
+    EXPECT_EQ(val(src, "select count(*) from kg000ss0 where sifra000='G34'"), "703");
+    prepareCommonCodeLists(cSrc, QStringLiteral("G34"));
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {false, true}), "N");
+    EXPECT_EQ(ui.polja["edErrVrSKS"], "");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "703");
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 2);
+    EXPECT_TRUE(lg[1].endsWith("TLVR.KG000SS0  INS:700  UPD:  ERR:")) << lg[1].toStdString();
+}

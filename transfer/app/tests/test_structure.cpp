@@ -139,6 +139,19 @@ TEST_F(Structure, PreberiStrukturoClearsKeysOfTheEarlierFile)
     EXPECT_EQ(preberiStrukturo(c, path(QStringLiteral("none.str"))), kStructureRefused);
 }
 
+TEST_F(Structure, AStructureWithoutAutoLineHasNoAutomaticNumber)
+{
+    ASSERT_TRUE(saveTextLines(path(QStringLiteral("a.str")),
+                              {"TABELA=TLVR.KA100X", "AUTO=SIFRA100 select max(sifra100)+1 naslednji from tlvr.ka100x",
+                               "STRUKTURA", "CODE_100,,VARCHAR2,10,,,,"}));
+    ASSERT_TRUE(saveTextLines(path(QStringLiteral("b.str")), {"TABELA=TLVR.KA100X", "STRUKTURA", "OPIS_100,U,VARCHAR2,40,,,,"}));
+    EXPECT_EQ(preberiStrukturo(c, path(QStringLiteral("a.str"))), 1);
+    EXPECT_EQ(st.str.poljeAuto, QStringLiteral("SIFRA100"));
+    EXPECT_EQ(preberiStrukturo(c, path(QStringLiteral("b.str"))), 1);
+    EXPECT_EQ(st.str.poljeAuto, QString());
+    EXPECT_EQ(st.str.sekAuto, QString());
+}
+
 TEST(TextHelpers, CsvItemsPaddingAndDetailNames)
 {
     QString line = QStringLiteral(" A , U,VARCHAR2"), item;
@@ -236,7 +249,7 @@ TEST(Editors, ProposalAndWrittenFiles)
     EXPECT_EQ(masters, QStringList{"KA200M"});
     ASSERT_EQ(fields.size(), 4);
     EXPECT_EQ(fields[0].polje, QStringLiteral("POPRAVI"));
-    EXPECT_EQ(fields[2].dolzina, 13);
+    EXPECT_EQ(fields[2].dolzina, 12);  // NUMBER(10,2): "Dol" 11 counts the point, one more for the sign
 
     QVector<tipDBFStruktura> mf;
     EditorProposal m = proposeStructure(QStringLiteral("KA100X"), cols, EditorKind::MasterDetail, true);
@@ -250,6 +263,41 @@ TEST(Editors, ProposalAndWrittenFiles)
     p.rows[2].dol = QStringLiteral("1x");
     EXPECT_THROW(buildStrText(QStringLiteral("TLVR"), QStringLiteral("KA100X"), {}, {}, {}, p.rows, fields, masters),
                  QmtConversionError);
+}
+
+// A number field holds the widest text of its column, sign and point included,
+// the same through the dictionary (generirajDBF) and through either editor.
+TEST(Editors, NumberFieldsHoldTheWidestTextOfTheirColumn)
+{
+    struct Case {
+        int precision, scale, width;
+        const char *widest;
+    } cases[] = {
+        {3, 0, 4, "-999"},
+        {10, 0, 11, "-9999999999"},
+        {5, 2, 7, "-999.99"},
+        {10, 2, 12, "-99999999.99"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.widest);
+        EXPECT_EQ(int(strlen(k.widest)), k.width);
+        QString t = QStringLiteral("NUMBER");
+        int len = k.precision, dec = k.scale;
+        prirediTip(t, len, dec);
+        EXPECT_EQ(len, k.width);
+        const QVector<DictColumn> cols{{"CODE_100", "VARCHAR2", 10, -1, -1, "N"}, {"N_100", "NUMBER", 22, k.precision, k.scale, "Y"}};
+        for (EditorKind kind : {EditorKind::General, EditorKind::MasterDetail}) {
+            EditorProposal p = proposeStructure(QStringLiteral("KA100X"), cols, kind, false);
+            QVector<tipDBFStruktura> fields;
+            QStringList masters;
+            if (kind == EditorKind::General)
+                buildStrText(QStringLiteral("TLVR"), QStringLiteral("KA100X"), {}, {}, {}, p.rows, fields, masters);
+            else
+                buildMstText(QStringLiteral("TLVR"), QStringLiteral("KA100X"), p.rows, fields);
+            ASSERT_FALSE(fields.isEmpty());
+            EXPECT_EQ(fields.last().dolzina, k.width);
+        }
+    }
 }
 
 TEST_F(Structure, GenerirajDbfFollowsTheDictionary)

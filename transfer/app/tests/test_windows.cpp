@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
+#include <QDialog>
 
 using namespace qmttest;
 
@@ -66,6 +68,33 @@ TEST_F(Windows, MainWindowStartsAtRestWithTransferMenusOff)
     EXPECT_EQ(w.currentPage(), w.tabNastavi);
     w.menuItem(QStringLiteral("Pomo1"))->trigger();
     EXPECT_EQ(w.currentPage(), w.tabHelp);
+}
+
+// Prijava opens the login dialog at a size where its fields and buttons can be read.
+TEST_F(Windows, TheLoginDialogOpensAtAReadableSize)
+{
+    TfmQMT w({});
+    w.st.p_prvicNaFormi = false; // no start-up login: the menu item opens it
+    w.show();
+    QSize opened;
+    QSize needed;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = w.findChild<QDialog *>(QStringLiteral("fmConnectOn"));
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        opened = d->size();
+        needed = d->sizeHint();
+        d->findChild<QPushButton *>(QStringLiteral("btExit"))->click();
+    });
+    poll.start();
+    w.menuItem(QStringLiteral("Prijava1"))->trigger();
+    EXPECT_GE(opened.width(), needed.width());
+    EXPECT_GE(opened.height(), needed.height());
+    EXPECT_GE(opened.width(), 250);
+    EXPECT_GE(opened.height(), 120);
 }
 
 TEST_F(Windows, SettingsPageSavesTheSection)
@@ -169,6 +198,25 @@ TEST_F(Windows, GeneralPagesPrepareAndRefreshThroughTheirButtons)
     EXPECT_EQ(g.edOsSplUpdate->text(), QStringLiteral("1"));
     EXPECT_EQ(g.edOsSplError->text(), QString());
     EXPECT_TRUE(g.btOsSplosno->isEnabled());
+}
+
+TEST_F(Windows, ThePreparePageShowsNoAutomaticNumberOfAnEarlierStructure)
+{
+    TfmQMT w({});
+    connectWindow(w);
+    w.st.pAutomatika = true;
+    ASSERT_TRUE(saveTextLines(w.st.currSaveDir + QStringLiteral("KA100X.str"),
+                              {"TABELA=TLVR.KA100X", "AUTO=SIFRA100 select max(sifra100)+1 naslednji from tlvr.ka100x",
+                               "STRUKTURA", "CODE_100,,VARCHAR2,10,,,,"}));
+    ASSERT_TRUE(saveTextLines(w.st.currSaveDir + QStringLiteral("KA100X.mst"),
+                              {"TABELA=TLVR.KA100X", "STRUKTURA", "CODE_100,,VARCHAR2,10,,,,"}));
+    GeneralPages &g = *w.general;
+    w.menuItem(QStringLiteral("mmPriprSplosno"))->trigger();
+    g.naloziStrukturoZaPripravo(w.st.currSaveDir + QStringLiteral("KA100X.str"));
+    EXPECT_TRUE(g.edAutoPolje->text().contains(QStringLiteral("SIFRA100")));
+    g.cbDetail->setChecked(true);
+    g.naloziStrukturoZaPripravo(w.st.currSaveDir + QStringLiteral("KA100X.mst"));
+    EXPECT_EQ(g.edAutoPolje->text(), QString());
 }
 
 TEST_F(Windows, DbfViewerShowsAndEditsRecords)

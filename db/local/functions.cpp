@@ -290,6 +290,11 @@ bool likeMatch(QStringView value, QStringView pattern, QChar escape) {
     return p == n;
 }
 
+// The text LIKE matches: a date as the session's format writes it, a number as Oracle does.
+QString likeText(sqlite3_context *ctx, sqlite3_value *v) {
+    return isDate(v) ? dateToText(*conn(ctx), fromJulianSeconds(dateSeconds(v))) : text(v);
+}
+
 void fLike(sqlite3_context *ctx, int n, sqlite3_value **a) {
     for (int i = 0; i < n; ++i)
         if (isNull(a[i])) {
@@ -304,7 +309,7 @@ void fLike(sqlite3_context *ctx, int n, sqlite3_value **a) {
                 throw EOracleError(1425, EOracleError::format(1425, QStringLiteral("escape character must be character string of length 1")));
             escape = e[0];
         }
-        sqlite3_result_int(ctx, likeMatch(text(a[1]), text(a[0]), escape) ? 1 : 0);
+        sqlite3_result_int(ctx, likeMatch(likeText(ctx, a[1]), text(a[0]), escape) ? 1 : 0);
     } catch (const EOracleError &e) {
         oraError(ctx, e);
     }

@@ -67,6 +67,13 @@ TEST_P(DriverContract, LikeIsCaseSensitive) {
         {"select count(*) from dual where 12.5 like '12%'", "1", 0},
         {"select count(*) from dual where null like '%'", "0", 0},
     });
+    // a date is compared as the session's date format writes it
+    run(*s, QStringLiteral("alter session set nls_date_format = 'DD-MON-RR'"));
+    expectCases(*s, {
+        {"select count(*) from dual where to_date('07.06.2002', 'DD.MM.YYYY') like '%JUN%'", "1", 0},
+        {"select count(*) from dual where to_date('07.06.2002', 'DD.MM.YYYY') like '%jun%'", "0", 0},
+        {"select count(*) from dual where nvl(to_date('07.06.2002', 'DD.MM.YYYY'), sysdate) like '07-%'", "1", 0},
+    });
     TOracleQuery q(s.get());
     q.SQL = QStringLiteral("select id from ct_like where name like :p order by id");
     q.DeclareVariable(QStringLiteral("p"), otString);

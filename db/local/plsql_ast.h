@@ -103,6 +103,10 @@ struct SqlPiece {
     // tokens, made at the first run.
     mutable QString runText;
     mutable std::vector<Token> tokens;
+    // The statement as the owner of the running unit means it (rights.h
+    // asDefiner), for that owner; an empty text when it is the same.
+    mutable QString definer, definerText;
+    mutable std::vector<Token> definerTokens;
 };
 
 struct Param {

@@ -7,6 +7,7 @@
 #include "db/local/connection.h"
 #include "db/local/operators.h"
 #include "db/local/plsql.h"
+#include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace vesk::db::local::pl {
 
@@ -365,6 +367,7 @@ public:
     QVariant returnValue_;
     QString exitLabel_;
     int depth_ = 0;
+    QString definer_;  // the owner of the stored unit running: whose tables its statements name
 
     // ---------------------------------------------------------------- storage
 
@@ -729,7 +732,22 @@ public:
             p.runText = p.text;
             p.tokens = tokenize(p.runText);
         }
-        auto cur = c_.run(p.runText, p.tokens, b, rows, -1);
+        const QString *text = &p.runText;
+        const std::vector<Token> *tokens = &p.tokens;
+        std::optional<LocalConnection::RightsExempt> ownersRights;
+        if (!definer_.isEmpty() && definer_ != c_.user()) {
+            if (p.definer != definer_) {
+                p.definer = definer_;
+                p.definerText = asDefiner(c_, definer_, p.tokens);
+                p.definerTokens = p.definerText.isEmpty() ? std::vector<Token>{} : tokenize(p.definerText);
+            }
+            if (!p.definerText.isEmpty()) {
+                text = &p.definerText;
+                tokens = &p.definerTokens;
+                ownersRights.emplace(c_);  // the unit runs with its owner's rights, and its owner owns these
+            }
+        }
+        auto cur = c_.run(*text, *tokens, b, rows, -1);
         // RETURNING ... INTO :binds of the caller
         for (const QString &n : p.outerBinds)
             if (driver::Bind *x = findBind(n))
@@ -1791,6 +1809,7 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
         inner.text_ = sub.text;
         inner.unitOfBlock_ = &sub;
         inner.depth_ = depth_;
+        inner.definer_ = ci.storedOwner.isEmpty() ? definer_ : ci.storedOwner;
         flow = inner.runBlock(*sub.block, sub);
         return inner.returnValue_;
     });

@@ -517,6 +517,56 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
     }
 }
 
+QString asDefiner(LocalConnection &c, const QString &owner, const std::vector<Token> &tokens) {
+    if (owner.isEmpty() || owner == c.user() || !c.isSchema(owner))
+        return {};
+    std::vector<size_t> sig;
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (!tokens[i].blank())
+            sig.push_back(i);
+    auto at = [&](long k) -> const Token & {
+        static const Token none{Token::Space, 0, QString()};
+        return k >= 0 && k < long(sig.size()) ? tokens[sig[size_t(k)]] : none;
+    };
+    auto isName = [](const Token &t) { return t.is(Token::Ident) || t.is(Token::Quoted); };
+    // "," of a FROM list: the clause word before it at its depth is FROM
+    auto inFrom = [&](long k) {
+        for (long j = k - 1, depth = 0; j >= 0; --j) {
+            if (at(j).op(")"))
+                ++depth;
+            else if (at(j).op("(") && depth-- == 0)
+                return false;
+            else if (depth == 0 && at(j).is(Token::Ident) &&
+                     (at(j).word("FROM") || at(j).word("SELECT") || at(j).word("WHERE") || at(j).word("SET") ||
+                      at(j).word("BY") || at(j).word("VALUES") || at(j).word("INTO")))
+                return at(j).word("FROM");
+        }
+        return false;
+    };
+    std::vector<Token> out = tokens;
+    bool any = false;
+    for (long k = 1; k < long(sig.size()); ++k) {
+        const Token &p = at(k - 1), &x = at(k);
+        if (!isName(x) || at(k + 1).op(".") || at(k + 1).op("(") || at(k + 1).op("@"))
+            continue;
+        const bool place = p.word("FROM") || p.word("JOIN") || p.word("INTO") || p.word("UPDATE") ||
+                           (p.word("TABLE") && !at(k - 2).word("LOCK")) || (p.op(",") && inFrom(k - 1));
+        if (!place || (x.is(Token::Ident) && (x.word("SELECT") || x.word("DUAL"))))
+            continue;
+        const QString name = x.name().toUpper();
+        if (!c.tableColumns(owner, name))
+            continue;  // not the owner's: found as the session finds it (a synonym, PUBLIC, a temporary table)
+        Token &t = out[sig[size_t(k)]];
+        t.text = QLatin1Char('"') + owner + QStringLiteral("\".") + t.text;
+        any = true;
+    }
+    QString text;
+    if (any)
+        for (const Token &t : out)
+            text += t.text;
+    return text;
+}
+
 void checkDictionary(LocalConnection &c, const QString &view) {
     // V$VERSION is granted to PUBLIC on Oracle, the other V$ views are not
     const bool restricted = (view.startsWith(QLatin1String("DBA_")) || view.startsWith(QLatin1String("V$")) ||

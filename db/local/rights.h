@@ -46,6 +46,11 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens);
 bool maySee(LocalConnection &c, const QString &owner, const QString &object);
 // DBA_ and V$ views and the SYS tables need SELECT ANY DICTIONARY (ORA-00942).
 void checkDictionary(LocalConnection &c, const QString &view);
+// A statement of a unit that runs with its owner's rights (the default,
+// AUTHID DEFINER), as that owner means it: a table or view named without an
+// owner that `owner` has becomes owner.name. The new text; empty when the
+// owner is the session's user or none of the names is the owner's.
+QString asDefiner(LocalConnection &c, const QString &owner, const std::vector<Token> &tokens);
 // A system privilege the statement needs (ORA-01031).
 void requirePrivilege(LocalConnection &c, const QString &privilege, int offset = -1);
 

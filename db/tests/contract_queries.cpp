@@ -224,3 +224,26 @@ TEST_P(DriverContract, AnAutonomousUnitUsesTheSessionDateFormat) {
     run(*s, QStringLiteral("drop table ct_alog"));
     run(*s, QStringLiteral("drop table ct_adate"));
 }
+
+// A stored function runs with its owner's rights: its statements read the
+// owner's table, whoever calls it, with no right of the caller on that table.
+TEST_P(DriverContract, AStoredFunctionReadsItsOwnersTable) {
+    auto s = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target has no second user";
+    const QString me = s->LogonUsername.toUpper();
+    tryRun(*s, QStringLiteral("drop table ct_dr"));
+    run(*s, QStringLiteral("create table ct_dr (v varchar2(10))"));
+    run(*s, QStringLiteral("insert into ct_dr values ('owner')"));
+    s->Commit();
+    run(*s, QStringLiteral("create or replace function ct_dr_f return varchar2 is\n  r varchar2(10);\nbegin\n"
+                           "  select v into r from ct_dr;\n  return r;\nend;"));
+    run(*s, QStringLiteral("grant execute on ct_dr_f to ") + other->LogonUsername);
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select %1.ct_dr_f() from dual").arg(me)), QStringLiteral("owner"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select count(*) from all_tables where table_name = 'CT_DR' and owner = '%1'").arg(me)),
+              QStringLiteral("0")) << "the caller holds no right on the table";
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select ct_dr_f() from dual")), QStringLiteral("owner"));
+    run(*s, QStringLiteral("drop function ct_dr_f"));
+    run(*s, QStringLiteral("drop table ct_dr"));
+}

@@ -544,6 +544,7 @@ TEST_F(EditPL, AnOwnerQualifiedUnitKeepsItsOwnerThroughTheBlockBrowser)
 
 TEST_F(EditPL, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
 {
+    const int escaped = vesk::wbtest::escapedToLastGuard();
     auto *ed = new TfmEditPL(*fm, fm.get());
     ed->show();
     ed->mePLSQL->setText(QStringLiteral("create or replace procedure ed_lost is\nbegin\n  null;\nend;"));
@@ -560,6 +561,7 @@ TEST_F(EditPL, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
         ASSERT_TRUE(w);
         EXPECT_FALSE(devtools::handlertest::pressEveryHandler(w, skip).isEmpty());
     }
+    EXPECT_EQ(vesk::wbtest::escapedToLastGuard(), escaped) << "no error reached the last guard";
     EXPECT_FALSE(messages.isEmpty());
     logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("EDDB"));
     for (const QPointer<QWidget> &w : windows)

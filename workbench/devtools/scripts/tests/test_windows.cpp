@@ -667,6 +667,7 @@ TEST_F(Windows, ObjectStatusViewsAndDrop)
 
 TEST_F(Windows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
 {
+    const int escaped = vesk::wbtest::escapedToLastGuard();
     messages.clear();
     setMsgBoxResponder([](const MsgBoxRequest &r) {
         messages << r.text;
@@ -689,6 +690,7 @@ TEST_F(Windows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
         const QStringList pressed = devtools::handlertest::pressEveryHandler(w, skip);
         EXPECT_FALSE(pressed.isEmpty()) << w->objectName().toStdString();
     }
+    EXPECT_EQ(vesk::wbtest::escapedToLastGuard(), escaped) << "no error reached the last guard";
     EXPECT_FALSE(messages.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
     wbtest::answerMessageBoxes(messages, mbYes, mrYes);

@@ -754,6 +754,7 @@ TEST_F(PartWindows, TheCallBuilderWritesACallThatRuns)
 
 TEST_F(PartWindows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
 {
+    const int escaped = vesk::wbtest::escapedToLastGuard();
     // The windows open on a working session and then lose it (ORA-03114 and the like).
     auto *part = new TfmSQLPart(*fm, fm.get());
     part->show();
@@ -778,6 +779,7 @@ TEST_F(PartWindows, EveryHandlerEndsOnItsOwnWhenTheSessionIsLost)
         }
     }
     // Every failure was told, none silently passed over.
+    EXPECT_EQ(vesk::wbtest::escapedToLastGuard(), escaped) << "no error reached the last guard";
     EXPECT_FALSE(messages.isEmpty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor left behind";
     logOn(*fm->osOracle, QStringLiteral("TLVR"), QStringLiteral("TLVR"), QStringLiteral("PWDB"));

@@ -1,5 +1,7 @@
 #include "transfer/app/druzine.h"
 
+#include "transfer/dbf/dbfValues.h"
+
 #include <QFileInfo>
 
 namespace vesk::qmt {
@@ -56,8 +58,12 @@ void porociOdrezane(QmtContext &c, const QStringList &odrezane)
 QVariant celoStevilo(const QString &text)
 {
     QString s = text.trimmed();
-    if (s.isEmpty())
+    std::string canonical;
+    const dbfv::Read r = dbfv::readNumber(s.toStdString(), canonical);
+    if (r == dbfv::Read::Null)  // blank, or "*" only as other dBase tools write NULL
         return {};
+    if (r == dbfv::Read::Value)
+        s = QString::fromStdString(canonical);
     bool ok = false;
     qlonglong v = s.toLongLong(&ok);
     return ok ? QVariant(v) : QVariant(s);
@@ -66,8 +72,12 @@ QVariant celoStevilo(const QString &text)
 QVariant realnoStevilo(const QString &text)
 {
     QString s = text.trimmed();
-    if (s.isEmpty())
+    std::string canonical;
+    const dbfv::Read r = dbfv::readNumber(s.toStdString(), canonical);
+    if (r == dbfv::Read::Null)  // blank, or "*" only as other dBase tools write NULL
         return {};
+    if (r == dbfv::Read::Value)
+        s = QString::fromStdString(canonical);
     bool ok = false;
     double v = QString(s).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok ? QVariant(v) : QVariant(s);

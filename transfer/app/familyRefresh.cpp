@@ -1,5 +1,7 @@
 #include "transfer/app/familyRefresh.h"
 
+#include "transfer/dbf/dbfValues.h"
+
 #include <optional>
 
 namespace vesk::qmt {
@@ -27,12 +29,12 @@ bool enakaVrednost(const TOracleQuery &q, const QString &column, const QString &
     const TOracleType tip = i < 0 ? otString : q.FieldType(i);
     if (tip != otInteger && tip != otFloat)
         return staro == novo;
-    const QString a = staro.trimmed(), b = novo.trimmed();
-    if (a.isEmpty() || b.isEmpty())
-        return a.isEmpty() && b.isEmpty();
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    return okA && okB ? x == y : a == b;
+    const std::string a = staro.toStdString(), b = novo.toStdString();
+    std::string ca, cb;
+    const dbfv::Read ra = dbfv::readNumber(a, ca), rb = dbfv::readNumber(b, cb);
+    if (ra == dbfv::Read::Null || rb == dbfv::Read::Null)
+        return ra == rb;
+    return ra == dbfv::Read::Value && rb == dbfv::Read::Value ? ca == cb : staro.trimmed() == novo.trimmed();
 }
 
 void deklariraj(TOracleQuery &q, const std::vector<Vez> &vars)

@@ -4,6 +4,7 @@
 #include "db/ident.h"
 #include "db/oracle.h"
 #include "qmtContext.h"
+#include "transfer/dbf/dbfValues.h"
 #include "transfer/dbf/xbase.h"
 
 #include <QDir>
@@ -39,15 +40,26 @@ QString trimRight(const QString &s)
     return s.left(n);
 }
 
-// Both texts the same number, or both empty (NULL).
+// Both texts the same number, exactly, or both NULL (blank, or "*" only as
+// other dBase tools write a NULL number).
 bool sameNumber(const QString &a, const QString &b)
 {
-    const QString x = a.trimmed(), y = b.trimmed();
-    if (x.isEmpty() || y.isEmpty())
-        return x.isEmpty() && y.isEmpty();
-    bool okX = false, okY = false;
-    const double dx = x.toDouble(&okX), dy = y.toDouble(&okY);
-    return okX && okY && dx == dy;
+    const std::string x = a.toStdString(), y = b.toStdString();
+    std::string cx, cy;
+    const dbfv::Read rx = dbfv::readNumber(x, cx), ry = dbfv::readNumber(y, cy);
+    if (rx == dbfv::Read::Null || ry == dbfv::Read::Null)
+        return rx == ry;
+    return dbfv::sameNumber(x, y);
+}
+
+// A date field's "YYYYMMDD" as "DD.MM.YYYY"; any other text as it stands.
+QString dottedIfDateField(const QString &text)
+{
+    const QString t = text.trimmed();
+    dbfv::Date d;
+    if (t.size() == 8 && dbfv::readDate(t.toStdString(), d) == dbfv::Read::Value)
+        return QString::fromStdString(dbfv::dottedDate(d));
+    return text;
 }
 
 QString count(int n)
@@ -91,14 +103,21 @@ void setVariableFromDbfByType(db::TOracleQuery &q, const QString &name, bool pad
                               const QString &text)
 {
     if (partOf(type, "NUMBER,INTEGER")) {
-        if (text.trimmed().isEmpty())
+        std::string canonical;
+        const dbfv::Read r = dbfv::readNumber(text.toStdString(), canonical);
+        if (r == dbfv::Read::Null)
             q.SetVariable(name, QVariant());
+        else if (r == dbfv::Read::Invalid && !partOf(type, "INTEGER"))
+            q.SetVariable(name, trimmedStrToFloat(text));  // a decimal comma, or the text named
+        else if (r == dbfv::Read::Invalid)
+            throw QmtConversionError(text.trimmed());
         else if (partOf(type, "INTEGER"))
-            q.SetVariable(name, trimmedStrToInt(text));
+            q.SetVariable(name, trimmedStrToInt(QString::fromStdString(canonical)));
         else
-            q.SetVariable(name, trimmedStrToFloat(text));
+            q.SetVariable(name, trimmedStrToFloat(QString::fromStdString(canonical)));
     } else if (type == QLatin1String("DATE")) {
-        q.SetVariable(name, text.trimmed().isEmpty() ? QVariant() : QVariant(fullDate(text)));
+        const QString t = dottedIfDateField(text);
+        q.SetVariable(name, t.trimmed().isEmpty() ? QVariant() : QVariant(fullDate(t)));
     } else {
         QString v = text.left(length);
         if (pad)
@@ -530,7 +549,9 @@ void GeneralRefresh::buildStatements()
 
 QString GeneralRefresh::lookupMasterKey(Column &col, bool &failed)
 {
-    const QString v = trimRight(fieldText(col.field));
+    QString v = trimRight(fieldText(col.field));
+    if (t_.GetFieldType(col.field) == TFieldType::xbfNumber)
+        v = v.trimmed();  // right-aligned by other dBase tools; the master set holds it as text
     if (v.trimmed().isEmpty())
         return QString();
     TXBase &m = *col.k->taDBF;
@@ -625,6 +646,32 @@ QString GeneralRefresh::fieldText(int no) const
         return QString();
     std::string scratch;
     const std::string_view text = t_.GetFieldView(no, scratch);
+    // Typed fields of other dBase tools: a date as the program writes it, NULL as empty.
+    switch (t_.GetFieldType(no)) {
+    case TFieldType::xbfDate: {
+        dbfv::Date d;
+        const dbfv::Read r = dbfv::readDate(text, d);
+        if (r == dbfv::Read::Null)
+            return QString();
+        if (r == dbfv::Read::Value)
+            return QString::fromStdString(dbfv::dottedDate(d));
+        break;
+    }
+    case TFieldType::xbfNumber: {
+        std::string canonical;
+        if (dbfv::readNumber(text, canonical) == dbfv::Read::Null)
+            return QString();
+        break;
+    }
+    case TFieldType::xbfLogic: {
+        bool b = false;
+        if (dbfv::readLogical(text, b) == dbfv::Read::Null)
+            return QString();
+        break;
+    }
+    default:
+        break;
+    }
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 

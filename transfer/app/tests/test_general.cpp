@@ -403,6 +403,69 @@ TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
               QStringLiteral("IZPUŠČENO: OPIS_100 (polje DBF ima 2 znakov, stolpec 40)"));
 }
 
+// A set written by another dBase tool: typed fields, "*" for a NULL number,
+// "?" for a NULL logical, dates as eight digits, numbers right-aligned.
+TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
+{
+    prepareSet();
+    QStringList str = kDetailStr;
+    str << QStringLiteral("AKTIVEN,U,CHAR,1,,,,");
+    ASSERT_TRUE(saveTextLines(st.currSaveDir + QStringLiteral("KA100X.str"), str));
+    ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"),
+                                       {{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}, {"OPIS_100", "C", 40, 0},
+                                        {"CENA_100", "N", 11, 2}, {"DATUMIPL", "D", 8, 0}, {"SIFRA200", "N", 11, 0},
+                                        {"AKTIVEN", "L", 1, 0}}));
+    {
+        TXBase t;
+        t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
+        t.Open();
+        const char *recs[][6] = {
+            {"K1", "ena", "***********", "20240305", "          1", "?"},
+            {"K2", "dve", "       2.00", "20240202", "          2", "?"},
+            {"K5", "pet", "           ", "20240305", "          2", "T"},
+        };
+        for (const auto &r : recs) {
+            t.Insert();
+            t.PutFieldByName("POPRAVI", "*");
+            t.PutFieldByName("CODE_100", r[0]);
+            t.PutFieldByName("OPIS_100", r[1]);
+            t.PutFieldByName("CENA_100", r[2]);
+            t.PutFieldByName("DATUMIPL", r[3]);
+            t.PutFieldByName("SIFRA200", r[4]);
+            t.PutFieldByName("AKTIVEN", r[5]);
+            t.Post();
+        }
+        t.Close();
+    }
+    connect(dst);
+    exec(session, QStringLiteral("alter table ka100x add aktiven char(1)"));
+    session.Commit();
+    ASSERT_EQ(preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str")), 6);
+    GeneralRefreshOptions o;
+    o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+    GeneralRefreshResult r = osveziSplosno(c, o);
+    EXPECT_EQ(r.napak, 0) << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+    EXPECT_EQ(r.insert, 1);
+    EXPECT_EQ(r.update, 2);
+    db::TOracleSession second;
+    logOn(second, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+    EXPECT_EQ(qmttest::rows(second, QStringLiteral("select code_100, opis_100, cena_100, "
+                                                   "to_char(datumipl,'YYYY-MM-DD HH24:MI:SS'), sifra200, aktiven "
+                                                   "from ka100x order by code_100")),
+              (QStringList{"K1|ena||2024-03-05 00:00:00|11|", "K2|dve|2|2024-02-02 00:00:00|10|",
+                           "K5|pet||2024-03-05 00:00:00|10|T"}));
+    // The right-aligned 2.00 is the stored 2 and the date the stored day: K2 differs by its text alone.
+    const QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    const int k2 = int(rez.indexOf(QStringLiteral("POPR:  CODE_100  K2")));
+    ASSERT_GE(k2, 0) << rez.join('|').toStdString();
+    EXPECT_EQ(rez.value(k2 + 1), QStringLiteral("             OPIS_100  staro:DVE-old  novo:dve"));
+    EXPECT_EQ(rez.value(k2 + 2), QString());
+
+    // Nothing left to do on the next refresh.
+    r = osveziSplosno(c, o);
+    EXPECT_EQ(r.novih + r.popr + r.napak, 0) << boxes.texts.join('|').toStdString();
+}
+
 } // namespace
 
 // Each row is committed as it is written: when a later row is refused, a

@@ -2,38 +2,28 @@
 // The boundary of the tool windows' handlers. A handler catches and shows the
 // errors it expects; what it did not expect stops here, inside the handler,
 // instead of unwinding through Qt's frames to the application's last guard:
-// the error is shown in the program's message box, and a transaction of the
-// main session that the failed handler opened is rolled back, so no half-done
-// work waits there for another window's commit.
+// the error is shown in the program's message box (after the dispatch), and a
+// transaction of the main session that the failed handler opened is rolled
+// back, so no half-done work waits there for another window's commit.
 //
 //   connect(btRefresh, &QPushButton::clicked, this, guard(this, &TfmErrors::btRefreshClick));
 //   connect(grid, &QTableWidget::cellClicked, this, guard(this, [this](int r, int) { pick(r); }));
 //   runGuarded([this] { izvedi(); });   // in an event filter
 //
 // Scope guards (qScopeGuard) in the handlers restore latches and cursors on the way out.
-#include <exception>
-#include <stdexcept>
+#include "shell/slotGuard.h"
+
 #include <type_traits>
 #include <utility>
 
 namespace vesk::devtools {
 
-// Whether the main session (fmMain's) is in a transaction; false when it cannot say.
-bool mainInTransaction() noexcept;
-// What the boundary does when a handler let an error through.
-void handlerFailed(bool mainWasInTransaction, const std::exception &e) noexcept;
-
+// The shell's handler boundary: the error's box is queued after the dispatch,
+// a supervised run ends with its failure.
 template <class F>
 void runGuarded(F &&body) noexcept
 {
-    const bool was = mainInTransaction();
-    try {
-        std::forward<F>(body)();
-    } catch (const std::exception &e) {
-        handlerFailed(was, e);
-    } catch (...) {
-        handlerFailed(was, std::runtime_error("Unknown error"));
-    }
+    runHandler([&] { std::forward<F>(body)(); });
 }
 
 // A slot of `window` (a member function without arguments) wrapped for connect().

@@ -90,7 +90,8 @@ void TfmConnectOn::FormActivate()
         cbDatabases->setCurrentIndex(i);
     else
         cbDatabases->setEditText(server);
-    QCoreApplication::processEvents();
+    // No event loop here: a close that arrived while the dialog is still being
+    // shown would come before exec()'s loop and leave it waiting for ever.
     if (!edPassword->text().isEmpty() && st.p_autoConnect)
         tiAuto->start();
     else if (supervisedRun())

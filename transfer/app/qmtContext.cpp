@@ -388,6 +388,9 @@ bool QmtContext::openSavedDbf(TXBase &table, const QString &name, const QString 
         table.Close();
         table.SetFilename(path.toStdString());
         table.Open();
+    } catch (const EXBaseException &e) {
+        table.Close();
+        return refuse(QString::fromStdString(e.reason().empty() ? std::string(e.what()) : e.reason()));
     } catch (const std::exception &e) {
         table.Close();
         return refuse(QString::fromStdString(e.what()));

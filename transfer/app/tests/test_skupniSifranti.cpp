@@ -218,3 +218,47 @@ TEST_F(SkupniSifrantiRoundTrip, ALongListIsInsertedWholeThoughTheAuditPipeIsFull
     ASSERT_EQ(lg.size(), 2);
     EXPECT_TRUE(lg[1].endsWith("TLVR.KG000SS0  INS:700  UPD:  ERR:")) << lg[1].toStdString();
 }
+
+// An item file cut short (or whose header counts more records than it holds)
+// is refused whole before anything is written: the box says which file and
+// why, the log and the bookkeeping record the failed run.
+class SkupniSifrantiShortFile : public DemoPair, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SkupniSifrantiShortFile, IsRefusedBeforeAnythingIsWritten)
+{
+    const bool cut = GetParam();
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    sql(dst, "update ka000hed set desc_000='Stare zavarovalnice' where sifra000='Z01'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+    QFile f(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KG000SS0")));
+    if (cut) {
+        ASSERT_GT(f.size(), 300);
+        ASSERT_TRUE(f.resize(f.size() - 300));
+    } else {
+        // the header counts 1,000 records
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const char count[4] = {char(1000 & 0xff), char(1000 >> 8), 0, 0};
+        ASSERT_EQ(f.write(count, 4), 4);
+        f.close();
+    }
+    ui.sporocila.clear();
+
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "D");
+    ASSERT_EQ(ui.sporocila.size(), 1) << ui.sporocila.join('|').toStdString();
+    EXPECT_TRUE(ui.sporocila[0].startsWith("NE MOREM ODPRETI tabele: ")) << ui.sporocila[0].toStdString();
+    EXPECT_TRUE(ui.sporocila[0].contains("KG000SS0")) << ui.sporocila[0].toStdString();
+    // the reason in the user's words, not the engine's
+    EXPECT_TRUE(ui.sporocila[0].contains("se ne ujema z glavo")) << ui.sporocila[0].toStdString();
+    EXPECT_FALSE(ui.sporocila[0].contains("ERROR:")) << ui.sporocila[0].toStdString();
+    // nothing of either file reached the database
+    EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Stare zavarovalnice");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 2);
+    EXPECT_TRUE(lg[0].endsWith("  REFRESH: TLVR  TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+    EXPECT_EQ(bookkeeping(dst), QStringList{"SKS:D:TLVR"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CutOrOvercounted, SkupniSifrantiShortFile, ::testing::Bool(),
+                         [](const auto &i) { return i.param ? "Cut300Bytes" : "HeaderCounts1000"; });

@@ -476,10 +476,14 @@ void fDateText(sqlite3_context *ctx, int, sqlite3_value **a) {
 }
 
 // x where it meets y and the statement could not tell their types: a text
-// meeting a date is read with the session's date format, meeting a number as a number.
+// meeting a date is read with the session's date format, meeting a number as a number;
+// a number and a date never meet (ORA-00932).
 void fMeet(sqlite3_context *ctx, int, sqlite3_value **a) {
     try {
-        if (kindOf(a[0]) == ValueKind::Text) {
+        const ValueKind x = kindOf(a[0]), y = kindOf(a[1]);
+        if ((x == ValueKind::Number && y == ValueKind::Date) || (x == ValueKind::Date && y == ValueKind::Number))
+            throw EOracleError(932, EOracleError::format(932, QStringLiteral("inconsistent datatypes: expected DATE got NUMBER")));
+        if (x == ValueKind::Text) {
             switch (kindOf(a[1])) {
             case ValueKind::Date: resultDate(ctx, textToDate(*conn(ctx), textOf(a[0]))); return;
             case ValueKind::Number: result(ctx, textToNumber(textOf(a[0]))); return;

@@ -743,10 +743,76 @@ struct Typer {
         // a column met by a value of unknown type keeps its index unless a bind may be a number
         if (!(self.t == T::Text || self.t == T::Bind) || (self.column && other.t != T::Bind) || at(b).word("ROWID"))
             return;
+        wrap(a, b, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(oa, ob) + QStringLiteral(")"));
+    }
+
+    // A short expression (a name, a qualified name or a literal) to repeat in a call.
+    bool shortExpr(int a, int b) const { return a == b || (b - a == 2 && at(a + 1).op(".")); }
+    QString copyOf(int a, int b) const {
         QString copy;
-        for (int k = oa; k <= ob; ++k)
+        for (int k = a; k <= b; ++k)
             copy += at(k).is(Token::Bind) ? QLatin1Char(':') + at(k).text.mid(1).toUpper() : at(k).text;
-        wrap(a, b, QStringLiteral("ora_meet("), QStringLiteral(", ") + copy + QStringLiteral(")"));
+        return copy;
+    }
+
+    // A number compared with a date: the run-time meeting refuses it (ORA-00932)
+    // from the values' own types, so a wrong static guess costs nothing.
+    void numberMeetsDate(int la, int lb, const Ty &l, int ra, int rb, const Ty &r) {
+        if (!((l.t == T::Number && r.t == T::Date) || (l.t == T::Date && r.t == T::Number)))
+            return;
+        // the other side is repeated as it is written: only a column or a number
+        auto plain = [&](int a, int b, const Ty &t) {
+            return shortExpr(a, b) && (t.column || (a == b && at(a).is(Token::Number)));
+        };
+        if (plain(ra, rb, r))
+            wrap(la, lb, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(ra, rb) + QStringLiteral(")"));
+        else if (plain(la, lb, l))
+            wrap(ra, rb, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(la, lb) + QStringLiteral(")"));
+    }
+
+    // A text literal in a simple CASE's WHEN on a CHAR column is blank-padded to
+    // its length, as in "=" (DECODE compares without padding, and is left alone).
+    void charSearch(int a, int b, const Ty &operand) {
+        if (a > b)
+            return;
+        const Ty self = typeOf(a, b);
+        if (operand.column && operand.col.kind == ColumnType::Char && self.literal && self.t == T::Text)
+            meet(a, b, self, operand);
+    }
+
+    // CASE x WHEN v ...: each v meets x.
+    void searches() {
+        for (int k = 0; k + 1 < n; ++k) {
+            if (at(k).word("CASE") && !at(k + 1).word("WHEN")) {
+                const int end = match(k);
+                if (end <= k)
+                    continue;
+                int opEnd = k + 1;
+                while (opEnd < end && !at(opEnd).word("WHEN")) {
+                    const int m = at(opEnd).op("(") || at(opEnd).word("CASE") ? match(opEnd) : -1;
+                    opEnd = m > opEnd ? m + 1 : opEnd + 1;
+                }
+                if (opEnd >= end)
+                    continue;
+                const Ty operand = typeOf(k + 1, opEnd - 1);
+                if (!operand.column || operand.col.kind != ColumnType::Char)
+                    continue;
+                int whenAt = -1;
+                for (int j = opEnd; j < end; ++j) {
+                    const int m = at(j).op("(") || at(j).word("CASE") ? match(j) : -1;
+                    if (m > j) {
+                        j = m;
+                        continue;
+                    }
+                    if (at(j).word("WHEN"))
+                        whenAt = j;
+                    else if (at(j).word("THEN") && whenAt >= 0) {
+                        charSearch(whenAt + 1, j - 1, operand);
+                        whenAt = -1;
+                    }
+                }
+            }
+        }
     }
 
     // x IN (SELECT y ...): y meets x as in a comparison.
@@ -797,6 +863,7 @@ struct Typer {
         meet(ra, rb, r, l);
         meetAtRunTime(la, withoutMark(la, lb), l, ra, withoutMark(ra, rb), r);
         meetAtRunTime(ra, withoutMark(ra, rb), r, la, withoutMark(la, lb), l);
+        numberMeetsDate(la, withoutMark(la, lb), l, ra, withoutMark(ra, rb), r);
     }
 
     void comparisons() {
@@ -1132,6 +1199,7 @@ struct Typer {
         buildBlocks();
         writes();  // first: the "=" of SET is no comparison
         comparisons();
+        searches();
         casts();
         arithmetic();
         dateTexts();

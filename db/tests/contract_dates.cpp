@@ -199,3 +199,45 @@ TEST_P(DriverContract, DateAndNumberBindsMeetColumnsAsOracleDoes) {
     }
     run(*s, QStringLiteral("drop table ct_dt"));
 }
+
+// A number and a date never meet: Oracle refuses the comparison whichever side
+// the number is on; a difference of dates is a number, a date plus days a date.
+TEST_P(DriverContract, NumbersComparedWithDatesFail) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    const Expect cases[] = {
+        {"select count(*) from ct_dt where n = d", nullptr, 932},
+        {"select count(*) from ct_dt where d = 5", nullptr, 932},
+        {"select count(*) from ct_dt t where 5 < t.d", nullptr, 932},
+        {"select count(*) from ct_dt where n between d and d + 1", nullptr, 932},
+        {"select count(*) from ct_dt where d - d = d", nullptr, 932},
+        {"select count(*) from ct_dt where d + 1 = n", nullptr, 932},
+        {"select count(*) from ct_dt where d + 1 > d", "3", 0},
+        {"select count(*) from ct_dt where d - d = n - n", "3", 0},
+        {"select code from ct_dt where d - to_date('2002-06-01', 'YYYY-MM-DD') = 6", "01", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// A simple CASE compares a CHAR column with a text blank-padded, as "=" does;
+// DECODE compares character data without padding.
+TEST_P(DriverContract, CaseOnCharColumnComparesBlankPadded) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_ch"));
+    run(*s, QStringLiteral("create table ct_ch (c char(5))"));
+    run(*s, QStringLiteral("insert into ct_ch values ('ab')"));
+    const Expect cases[] = {
+        {"select case c when 'ab' then 'yes' else 'no' end from ct_ch", "yes", 0},
+        {"select case c when 'x' then 'x' when 'ab' then 'yes' end from ct_ch", "yes", 0},
+        {"select case c when 'ab   ' then 'yes' else 'no' end from ct_ch", "yes", 0},
+        {"select case c when 'a' then 'yes' else 'no' end from ct_ch", "no", 0},
+        {"select count(*) from ct_ch where c = 'ab'", "1", 0},
+        {"select decode(c, 'ab', 'yes', 'no') || decode(c, 'ab   ', 'yes', 'no') from ct_ch", "noyes", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop table ct_ch"));
+}

@@ -24,8 +24,12 @@ void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *con
             brez.chop(1);
         if (polje(t, f) != brez) {
             const int no = t.GetFieldNumberFromName(f);
+            // Named as the file will be called, not as the copy being filled aside ("~").
+            QString ime = QFileInfo(QString::fromStdString(t.Filename())).completeBaseName();
+            if (ime.startsWith(QLatin1Char('~')))
+                ime.remove(0, 1);
             *odrezane << QStringLiteral("%1 %2: %3 ima %4 znakov, polje DBF %5")
-                             .arg(QFileInfo(QString::fromStdString(t.Filename())).completeBaseName(),
+                             .arg(ime,
                                   q.FieldAsString(QString::fromLatin1(fields[0])), QString::fromLatin1(f))
                              .arg(v.size())
                              .arg(no > 0 ? t.GetFieldSize(no) : 0);

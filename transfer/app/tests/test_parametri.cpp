@@ -144,3 +144,26 @@ TEST_F(ParametriRoundTrip, AValueGetsOnlyItsFirstExtension)
     EXPECT_EQ(val(dst, "select count(*) from pr207ext"), "1");
     EXPECT_EQ(val(dst, "select val1_207 from pr207ext"), "Mestni trg 10, 3230 Šentjur");
 }
+
+// A text longer than its DBF field is cut to fit, and each one is counted and
+// listed with the row it belongs to.
+TEST_F(ParametriRoundTrip, ATextCutToFitItsFieldIsAnErrorOfItsRow)
+{
+    sql(src, "update ka007par set descl007=rpad('d',600,'d') where attr_007='GlavaIzpisa'");
+    sql(src, "update pr107par set val1_107=rpad('v',400,'v') where attr_007='GlavaIzpisa'");
+    ui.sporocila.clear();
+    prepareParameters(cSrc, {});
+    ASSERT_EQ(ui.sporocila.size(), 1) << ui.sporocila.join("|").toStdString();
+    EXPECT_EQ(ui.sporocila[0], "NAPAKA: 2 vrednosti je daljših od polj DBF in so odrezane:\r\n"
+                               "KA007PAR GlavaIzpisa: DESCL007 ima 600 znakov, polje DBF 255\r\n"
+                               "PR107PAR 9: VAL1_107 ima 400 znakov, polje DBF 255");
+    // the set is complete all the same, the text as far as its field goes
+    TXBase &t = cSrc.taDBF(0);
+    ASSERT_TRUE(cSrc.openSavedDbf(t, QStringLiteral("KA007PAR"), QString()));
+    QString desc;
+    for (t.GotoBOF(); !t.Eof(); t.GotoNext())
+        if (QString::fromStdString(t.GetFieldByName("ATTR_007")).trimmed() == "GlavaIzpisa")
+            desc = QString::fromStdString(t.GetFieldByName("DESCL007"));
+    t.Close();
+    EXPECT_EQ(desc, QString(255, 'd'));
+}

@@ -621,7 +621,9 @@ void GeneralRefresh::record()
         bindRecord(failed);
         bindKeys(cur, failed);
     } catch (const QmtConversionError &e) {
-        countFailure(QStringLiteral("NAPAKA: ") + cur.keyText + db::errorText(e));
+        // The key is not read yet when a value fails: the record's number names it.
+        const QString which = cur.keyText.isEmpty() ? QStringLiteral("zapis %1 ").arg(t_.Recno()) : cur.keyText;
+        countFailure(QStringLiteral("NAPAKA: ") + which + db::errorText(e));
         return;
     }
     if (failed) {

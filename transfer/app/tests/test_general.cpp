@@ -423,6 +423,7 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
             {"K1", "ena", "***********", "20240305", "          1", "?"},
             {"K2", "dve", "       2.00", "20240202", "          2", "?"},
             {"K5", "pet", "           ", "20240305", "          2", "T"},
+            {"K6", "šest", "         ab", "20240305", "          2", "F"},
         };
         for (const auto &r : recs) {
             t.Insert();
@@ -444,7 +445,11 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
     GeneralRefreshOptions o;
     o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
     GeneralRefreshResult r = osveziSplosno(c, o);
-    EXPECT_EQ(r.napak, 0) << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+    // A number that is none is an error of its record, named by its number.
+    EXPECT_EQ(r.napak, 1);
+    EXPECT_TRUE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"))
+                    .contains(QStringLiteral("NAPAKA: zapis 4 'ab' is not a valid number")))
+        << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
     EXPECT_EQ(r.insert, 1);
     EXPECT_EQ(r.update, 2);
     db::TOracleSession second;
@@ -463,7 +468,7 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
 
     // Nothing left to do on the next refresh.
     r = osveziSplosno(c, o);
-    EXPECT_EQ(r.novih + r.popr + r.napak, 0) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(r.novih + r.popr, 0) << boxes.texts.join('|').toStdString();
 }
 
 } // namespace

@@ -79,3 +79,40 @@ protected:
         q.Execute();
     }
 };
+
+// A table of statements with the rows they give, or the ORA code they fail with.
+namespace contractcase {
+
+// The ORA code of a statement, 0 when it runs.
+inline int codeOf(vesk::db::TOracleSession &s, const QString &sql) {
+    vesk::db::TOracleQuery q(&s);
+    q.SQL = sql;
+    try {
+        q.Execute();
+    } catch (const vesk::db::EOracleError &e) {
+        return e.ErrorCode();
+    }
+    return 0;
+}
+
+struct Expect {
+    const char *sql;
+    const char *rows;  // nullptr: fails with `code`
+    int code;
+};
+
+inline void check(vesk::db::TOracleSession &s, const Expect &c) {
+    SCOPED_TRACE(c.sql);
+    const QString sql = QString::fromUtf8(c.sql);
+    if (c.rows) {
+        try {
+            EXPECT_EQ(queryRows(s, sql), QString::fromUtf8(c.rows));
+        } catch (const vesk::db::EOracleError &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    } else {
+        EXPECT_EQ(codeOf(s, sql), c.code);
+    }
+}
+
+} // namespace contractcase

@@ -10,36 +10,7 @@ using namespace vesk::db;
 
 namespace {
 
-int codeOf(TOracleSession &s, const QString &sql) {
-    TOracleQuery q(&s);
-    q.SQL = sql;
-    try {
-        q.Execute();
-    } catch (const EOracleError &e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
-struct Expect {
-    const char *sql;
-    const char *rows;  // nullptr: fails with `code`
-    int code;
-};
-
-void check(TOracleSession &s, const Expect &c) {
-    SCOPED_TRACE(c.sql);
-    const QString sql = QString::fromUtf8(c.sql);
-    if (c.rows) {
-        try {
-            EXPECT_EQ(queryRows(s, sql), QString::fromUtf8(c.rows));
-        } catch (const EOracleError &e) {
-            ADD_FAILURE() << e.Message().toStdString();
-        }
-    } else {
-        EXPECT_EQ(codeOf(s, sql), c.code);
-    }
-}
+using namespace contractcase;
 
 // ct_dt(code VARCHAR2(10), v VARCHAR2(40), n NUMBER, d DATE): codes '01', '10', '9'.
 void table(DriverContract *, TOracleSession &s, void (*run)(TOracleSession &, const QString &)) {

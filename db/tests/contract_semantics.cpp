@@ -7,37 +7,7 @@ using namespace vesk::db;
 
 namespace {
 
-// The ORA code of a statement, 0 when it runs.
-int codeOf(TOracleSession &s, const QString &sql) {
-    TOracleQuery q(&s);
-    q.SQL = sql;
-    try {
-        q.Execute();
-    } catch (const EOracleError &e) {
-        return e.ErrorCode();
-    }
-    return 0;
-}
-
-struct Expect {
-    const char *sql;
-    const char *rows;  // nullptr: fails with `code`
-    int code;
-};
-
-void check(TOracleSession &s, const Expect &c) {
-    SCOPED_TRACE(c.sql);
-    const QString sql = QString::fromUtf8(c.sql);
-    if (c.rows) {
-        try {
-            EXPECT_EQ(queryRows(s, sql), QString::fromUtf8(c.rows));
-        } catch (const EOracleError &e) {
-            ADD_FAILURE() << e.Message().toStdString();
-        }
-    } else {
-        EXPECT_EQ(codeOf(s, sql), c.code);
-    }
-}
+using namespace contractcase;
 
 void dates(DriverContract *, TOracleSession &s) {
     TOracleQuery q(&s);

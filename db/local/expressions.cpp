@@ -5,6 +5,30 @@
 
 namespace vesk::db::local {
 
+std::vector<int> matchingBrackets(const std::vector<const Token *> &sig) {
+    const int n = int(sig.size());
+    std::vector<int> pair(size_t(n), -1);
+    std::vector<int> open, cases;
+    auto word = [&](int k, const char *w) { return k < n && sig[size_t(k)]->word(w); };
+    for (int k = 0; k < n; ++k) {
+        const Token &x = *sig[size_t(k)];
+        if (x.op("(")) {
+            open.push_back(k);
+        } else if (x.op(")") && !open.empty()) {
+            pair[size_t(k)] = open.back();
+            pair[size_t(open.back())] = k;
+            open.pop_back();
+        } else if (x.word("CASE")) {
+            cases.push_back(k);
+        } else if (x.word("END") && !cases.empty() && !word(k + 1, "IF") && !word(k + 1, "LOOP")) {
+            pair[size_t(k)] = cases.back();
+            pair[size_t(cases.back())] = k;
+            cases.pop_back();
+        }
+    }
+    return pair;
+}
+
 namespace {
 
 // Words that are never an operand: an operator after one of them is unary.
@@ -43,26 +67,7 @@ struct Analyser {
     static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
     bool operandName(int k) const { return at(k).is(Token::Quoted) || (at(k).is(Token::Ident) && !clauseWord(at(k))); }
 
-    void brackets() {
-        pair.assign(size_t(n), -1);
-        std::vector<int> open, cases;
-        for (int k = 0; k < n; ++k) {
-            const Token &x = at(k);
-            if (x.op("(")) {
-                open.push_back(k);
-            } else if (x.op(")") && !open.empty()) {
-                pair[size_t(k)] = open.back();
-                pair[size_t(open.back())] = k;
-                open.pop_back();
-            } else if (x.word("CASE")) {
-                cases.push_back(k);
-            } else if (x.word("END") && !cases.empty() && !at(k + 1).word("IF") && !at(k + 1).word("LOOP")) {
-                pair[size_t(k)] = cases.back();
-                pair[size_t(cases.back())] = k;
-                cases.pop_back();
-            }
-        }
-    }
+    void brackets() { pair = matchingBrackets(s); }
 
     static bool sign(const Token &x) { return x.op("-") || x.op("+"); }
     static bool binary(const Token &x) { return x.op("+") || x.op("-") || x.op("*") || x.op("/") || x.op("||"); }

@@ -21,6 +21,9 @@
 
 namespace vesk::db::local {
 
+// For each token, its partner: "(" and ")", CASE and its END; -1 for the others.
+std::vector<int> matchingBrackets(const std::vector<const Token *> &sig);
+
 struct Operation {
     enum Kind : unsigned char { Add, Sub, Mul, Div, Cat, Neg, Plus };
     Kind kind;

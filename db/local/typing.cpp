@@ -1,5 +1,6 @@
 #include "db/local/typing.h"
 
+#include "db/local/expressions.h"
 #include "db/types.h"
 
 #include <QHash>
@@ -147,26 +148,7 @@ struct Typer {
 
     // ---------------------------------------------------------------- structure
 
-    void brackets() {
-        pair.assign(size_t(n), -1);
-        std::vector<int> open, cases;
-        for (int k = 0; k < n; ++k) {
-            const Token &x = at(k);
-            if (x.op("(")) {
-                open.push_back(k);
-            } else if (x.op(")") && !open.empty()) {
-                pair[size_t(k)] = open.back();
-                pair[size_t(open.back())] = k;
-                open.pop_back();
-            } else if (x.word("CASE")) {
-                cases.push_back(k);
-            } else if (x.word("END") && !cases.empty()) {
-                pair[size_t(k)] = cases.back();
-                pair[size_t(cases.back())] = k;
-                cases.pop_back();
-            }
-        }
-    }
+    void brackets() { pair = matchingBrackets(s); }
 
     void buildBlocks() {
         blockOf.assign(size_t(n), -1);

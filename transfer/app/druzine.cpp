@@ -6,7 +6,15 @@
 
 namespace vesk::qmt {
 
-QString polje(const TXBase &t, const char *name) { return QString::fromStdString(t.GetFieldByName(name)); }
+QString polje(const TXBase &t, const char *name)
+{
+    const int no = t.GetFieldNumberFromName(name);
+    if (no < 1)
+        return QString::fromStdString(t.GetFieldByName(name)); // the engine's error of a missing field
+    std::string scratch, typed;
+    const std::string_view text = dbfv::typedText(t.GetFieldTypeChar(no), t.GetFieldView(no, scratch), typed);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
 
@@ -57,6 +65,14 @@ void porociOdrezane(QmtContext &c, const QStringList &odrezane)
         return;
     c.ui.inform(QStringLiteral("NAPAKA: %1 vrednosti je daljših od polj DBF in so odrezane:").arg(odrezane.size()) +
                 c.st.p_crlf + odrezane.join(c.st.p_crlf));
+}
+
+QStringList datotekeShrambe(const QmtContext &c, std::span<const char *const> imena)
+{
+    QStringList r;
+    for (const char *ime : imena)
+        r << c.st.currSaveDir + QString::fromLatin1(ime);
+    return r;
 }
 
 QVariant celoStevilo(const QString &text)

@@ -16,7 +16,10 @@
 
 namespace vesk::qmt {
 
-// Text of a DBF field (trailing blanks removed by the engine).
+// Text of a DBF field (trailing blanks removed by the engine), read by the
+// field's type as other dBase tools write it (dbfv::typedText): a date field's
+// YYYYMMDD as "DD.MM.YYYY", a NULL number, date or logical as empty. The
+// program's own sets keep their dates in text fields, which read as they stand.
 QString polje(const TXBase &t, const char *name);
 void zapisiPolje(TXBase &t, const char *name, const QString &value);
 // Appends a record with the named fields copied from the query's current row,
@@ -31,6 +34,9 @@ void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *con
 bool pripraviVarno(QmtContext &c, const QString &kaj, const std::function<void()> &delo);
 // The end of a prepare that cut values: counted and listed in one message.
 void porociOdrezane(QmtContext &c, const QStringList &odrezane);
+
+// The files of a set in the save folder, as DbfSetAside takes them.
+QStringList datotekeShrambe(const QmtContext &c, std::span<const char *const> imena);
 
 // Bind value of an integer column from a DBF text: NULL when empty, the number
 // when it is one, else the text itself (the statement then fails and is counted).

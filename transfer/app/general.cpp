@@ -646,34 +646,9 @@ QString GeneralRefresh::fieldText(int no) const
 {
     if (no < 1)
         return QString();
-    std::string scratch;
-    const std::string_view text = t_.GetFieldView(no, scratch);
+    std::string scratch, typed;
     // Typed fields of other dBase tools: a date as the program writes it, NULL as empty.
-    switch (t_.GetFieldType(no)) {
-    case TFieldType::xbfDate: {
-        dbfv::Date d;
-        const dbfv::Read r = dbfv::readDate(text, d);
-        if (r == dbfv::Read::Null)
-            return QString();
-        if (r == dbfv::Read::Value)
-            return QString::fromStdString(dbfv::dottedDate(d));
-        break;
-    }
-    case TFieldType::xbfNumber: {
-        std::string canonical;
-        if (dbfv::readNumber(text, canonical) == dbfv::Read::Null)
-            return QString();
-        break;
-    }
-    case TFieldType::xbfLogic: {
-        bool b = false;
-        if (dbfv::readLogical(text, b) == dbfv::Read::Null)
-            return QString();
-        break;
-    }
-    default:
-        break;
-    }
+    const std::string_view text = dbfv::typedText(t_.GetFieldTypeChar(no), t_.GetFieldView(no, scratch), typed);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 

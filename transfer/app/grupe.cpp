@@ -237,127 +237,133 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
     }
     if (!predlogeGrup(c))
         return -1;
-    odpriDBFGrupe(c, true);
-    Priprava p{c};
+    // Filled aside: a prepare that fails leaves the previous set as it was.
+    DbfSetAside aside(c, datotekeShrambe(c, kGrupeDatoteke), true);
+    if (!aside.ready())
+        return -1;
+    const bool ok = pripraviVarno(c, QStringLiteral("GRUP"), [&] {
+        odpriDBFGrupe(c, true);
+        Priprava p{c};
 
-    TOracleQuery grupe(&c.session);
-    grupe.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp "
-                                           "where code_061 is not null and instr('") +
-                            sqlLiteral(init.seznam) + QStringLiteral("' ,code_061||',')>0"));
-    for (grupe.Execute(); !grupe.Eof(); grupe.Next()) {
-        const QString code = grupe.FieldAsString(QStringLiteral("CODE_061"));
-        const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
-        TXBase &g = p.t(T61GRP);
-        g.AppendBlank();
-        prepisi(g, grupe, kGrupa);
-        zakljuci(g, grupe);
+        TOracleQuery grupe(&c.session);
+        grupe.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp "
+                                               "where code_061 is not null and instr('") +
+                                sqlLiteral(init.seznam) + QStringLiteral("' ,code_061||',')>0"));
+        for (grupe.Execute(); !grupe.Eof(); grupe.Next()) {
+            const QString code = grupe.FieldAsString(QStringLiteral("CODE_061"));
+            const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
+            TXBase &g = p.t(T61GRP);
+            g.AppendBlank();
+            prepisi(g, grupe, kGrupa);
+            zakljuci(g, grupe);
 
-        const tipGrupaStr &blok = blokGrupe(init, code);
+            const tipGrupaStr &blok = blokGrupe(init, code);
 
-        TOracleQuery akt;
-        p.query(akt,
-                QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,odd.code_031 from tlvr.ka060ak0 ak,tlvr.kr031org odd\n"
-                               "  where sifra060 in \n"
-                               "    ( select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060)\n"
-                               "   and odd.sifra031(+)=ak.sifra031   order by ak.stat_060 desc"),
-                "grupa", sifra061);
-        for (; !akt.Eof(); akt.Next()) {
-            const QString codeAkt = akt.FieldAsString(QStringLiteral("CODE_060"));
-            if (!vzemiAktivnost(blok, codeAkt))
-                continue;
-            TXBase &a = p.t(T60AK0);
-            if (imaZapis(a, {{"CODE_060", codeAkt}}))
-                continue;
-            a.AppendBlank();
-            prepisi(a, akt, kAktivnost);
-            zakljuci(a, akt);
-            if (!blok.storitve)
-                continue;
-            TOracleQuery sto;
-            p.query(sto,
-                    QStringLiteral("select nhc.*,") + kDatipl.arg(QStringLiteral("nhc")) +
-                        QStringLiteral(",sto.code_011 from tlvr.ka062nhc nhc,tlvr.ka011nhc sto "
-                                       "where sto.sifra011=nhc.sifra011 and nhc.sifra060=:aktivnost order by stat_062 desc"),
-                    "aktivnost", akt.FieldAsInteger(QStringLiteral("SIFRA060")));
-            for (; !sto.Eof(); sto.Next()) {
-                TXBase &n = p.t(T62NHC);
-                const QString codeSto = sto.FieldAsString(QStringLiteral("CODE_011"));
-                if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
+            TOracleQuery akt;
+            p.query(akt,
+                    QStringLiteral("select ak.*,to_char(ak.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,odd.code_031 from tlvr.ka060ak0 ak,tlvr.kr031org odd\n"
+                                   "  where sifra060 in \n"
+                                   "    ( select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060)\n"
+                                   "   and odd.sifra031(+)=ak.sifra031   order by ak.stat_060 desc"),
+                    "grupa", sifra061);
+            for (; !akt.Eof(); akt.Next()) {
+                const QString codeAkt = akt.FieldAsString(QStringLiteral("CODE_060"));
+                if (!vzemiAktivnost(blok, codeAkt))
                     continue;
-                n.AppendBlank();
-                prepisi(n, sto, kStoritevAkt);
-                zapisiPolje(n, "CODE_060", codeAkt);
-                zakljuci(n, sto);
+                TXBase &a = p.t(T60AK0);
+                if (imaZapis(a, {{"CODE_060", codeAkt}}))
+                    continue;
+                a.AppendBlank();
+                prepisi(a, akt, kAktivnost);
+                zakljuci(a, akt);
+                if (!blok.storitve)
+                    continue;
+                TOracleQuery sto;
+                p.query(sto,
+                        QStringLiteral("select nhc.*,") + kDatipl.arg(QStringLiteral("nhc")) +
+                            QStringLiteral(",sto.code_011 from tlvr.ka062nhc nhc,tlvr.ka011nhc sto "
+                                           "where sto.sifra011=nhc.sifra011 and nhc.sifra060=:aktivnost order by stat_062 desc"),
+                        "aktivnost", akt.FieldAsInteger(QStringLiteral("SIFRA060")));
+                for (; !sto.Eof(); sto.Next()) {
+                    TXBase &n = p.t(T62NHC);
+                    const QString codeSto = sto.FieldAsString(QStringLiteral("CODE_011"));
+                    if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
+                        continue;
+                    n.AppendBlank();
+                    prepisi(n, sto, kStoritevAkt);
+                    zapisiPolje(n, "CODE_060", codeAkt);
+                    zakljuci(n, sto);
+                }
             }
-        }
-        akt.Close();
+            akt.Close();
 
-        TOracleQuery pov;
-        p.query(pov,
-                QStringLiteral("select code_060,to_char(datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,user_ipl from tlvr.ka060ak0 where sifra060 in "
-                               "(select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060) "),
-                "grupa", sifra061);
-        for (; !pov.Eof(); pov.Next()) {
-            const QString codeAkt = pov.FieldAsString(QStringLiteral("CODE_060"));
-            if (!vzemiAktivnost(blok, codeAkt))
+            TOracleQuery pov;
+            p.query(pov,
+                    QStringLiteral("select code_060,to_char(datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,user_ipl from tlvr.ka060ak0 where sifra060 in "
+                                   "(select sifra060 from tlvr.po061grp where sifra061=:grupa group by sifra060) "),
+                    "grupa", sifra061);
+            for (; !pov.Eof(); pov.Next()) {
+                const QString codeAkt = pov.FieldAsString(QStringLiteral("CODE_060"));
+                if (!vzemiAktivnost(blok, codeAkt))
+                    continue;
+                TXBase &l = p.t(TO61GRP);
+                l.AppendBlank();
+                zapisiPolje(l, "CODE_061", code);
+                zapisiPolje(l, "CODE_060", codeAkt);
+                zakljuci(l, pov, false);
+            }
+            pov.Close();
+
+            TOracleQuery odd;
+            p.query(odd,
+                    QStringLiteral("select spg.ordr_061,spg.perf_061,spg.labg_061,") + kDatipl.arg(QStringLiteral("spg")) +
+                        QStringLiteral(",spg.user_ipl,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org "
+                                       "where org.sifra031=spg.sifra031 and spg.sifra061=:grupa"),
+                    "grupa", sifra061);
+            for (; !odd.Eof(); odd.Next()) {
+                TXBase &o = p.t(TO61SPG);
+                o.AppendBlank();
+                zapisiPolje(o, "CODE_061", code);
+                prepisi(o, odd, kOddelek);
+                zakljuci(o, odd);
+            }
+            odd.Close();
+
+            const QString tip = grupe.FieldAsString(QStringLiteral("TYPE_061"));
+            if (tip != QLatin1String("H") && tip != QLatin1String("L") && tip != QLatin1String("T"))
                 continue;
-            TXBase &l = p.t(TO61GRP);
-            l.AppendBlank();
-            zapisiPolje(l, "CODE_061", code);
-            zapisiPolje(l, "CODE_060", codeAkt);
-            zakljuci(l, pov, false);
+
+            TOracleQuery hcji;
+            p.query(hcji,
+                    QStringLiteral("select hc.*,") + kDatipl.arg(QStringLiteral("hc")) +
+                        QStringLiteral(" from tlvr.ka055hc0 hc where hc.sifra055 in (select sifra055 from tlvr.po065hc0 where sifra061=:grupa) "
+                                       "or hc.sifra055 in (select sifna055 from tlvr.po055shc where sifra055 in "
+                                       "(select sifra055 from tlvr.po065hc0 where sifra061=:grupa)) order by stat_055 desc"),
+                    "grupa", sifra061);
+            for (; !hcji.Eof(); hcji.Next())
+                p.zapisiHC(hcji, hcji.FieldAsString(QStringLiteral("CODE_055")));
+            hcji.Close();
+
+            TOracleQuery hcPov;
+            p.query(hcPov,
+                    QStringLiteral("select po.ordin065,po.card_065,po.sifra055,") + kDatipl.arg(QStringLiteral("po")) +
+                        QStringLiteral(",po.user_ipl,hc.code_055 from tlvr.po065hc0 po,tlvr.ka055hc0 hc "
+                                       "where hc.sifra055=po.sifra055 and po.sifra061=:grupa"),
+                    "grupa", sifra061);
+            for (; !hcPov.Eof(); hcPov.Next()) {
+                TXBase &h = p.t(TO65HC0);
+                h.AppendBlank();
+                zapisiPolje(h, "CODE_061", code);
+                prepisi(h, hcPov, kHcPovezava);
+                zakljuci(h, hcPov);
+                p.zapisiSestavljeneHC(hcPov.FieldAsInteger(QStringLiteral("SIFRA055")));
+            }
+            hcPov.Close();
         }
-        pov.Close();
-
-        TOracleQuery odd;
-        p.query(odd,
-                QStringLiteral("select spg.ordr_061,spg.perf_061,spg.labg_061,") + kDatipl.arg(QStringLiteral("spg")) +
-                    QStringLiteral(",spg.user_ipl,org.code_031 from tlvr.po061spg spg,tlvr.kr031org org "
-                                   "where org.sifra031=spg.sifra031 and spg.sifra061=:grupa"),
-                "grupa", sifra061);
-        for (; !odd.Eof(); odd.Next()) {
-            TXBase &o = p.t(TO61SPG);
-            o.AppendBlank();
-            zapisiPolje(o, "CODE_061", code);
-            prepisi(o, odd, kOddelek);
-            zakljuci(o, odd);
-        }
-        odd.Close();
-
-        const QString tip = grupe.FieldAsString(QStringLiteral("TYPE_061"));
-        if (tip != QLatin1String("H") && tip != QLatin1String("L") && tip != QLatin1String("T"))
-            continue;
-
-        TOracleQuery hcji;
-        p.query(hcji,
-                QStringLiteral("select hc.*,") + kDatipl.arg(QStringLiteral("hc")) +
-                    QStringLiteral(" from tlvr.ka055hc0 hc where hc.sifra055 in (select sifra055 from tlvr.po065hc0 where sifra061=:grupa) "
-                                   "or hc.sifra055 in (select sifna055 from tlvr.po055shc where sifra055 in "
-                                   "(select sifra055 from tlvr.po065hc0 where sifra061=:grupa)) order by stat_055 desc"),
-                "grupa", sifra061);
-        for (; !hcji.Eof(); hcji.Next())
-            p.zapisiHC(hcji, hcji.FieldAsString(QStringLiteral("CODE_055")));
-        hcji.Close();
-
-        TOracleQuery hcPov;
-        p.query(hcPov,
-                QStringLiteral("select po.ordin065,po.card_065,po.sifra055,") + kDatipl.arg(QStringLiteral("po")) +
-                    QStringLiteral(",po.user_ipl,hc.code_055 from tlvr.po065hc0 po,tlvr.ka055hc0 hc "
-                                   "where hc.sifra055=po.sifra055 and po.sifra061=:grupa"),
-                "grupa", sifra061);
-        for (; !hcPov.Eof(); hcPov.Next()) {
-            TXBase &h = p.t(TO65HC0);
-            h.AppendBlank();
-            zapisiPolje(h, "CODE_061", code);
-            prepisi(h, hcPov, kHcPovezava);
-            zakljuci(h, hcPov);
-            p.zapisiSestavljeneHC(hcPov.FieldAsInteger(QStringLiteral("SIFRA055")));
-        }
-        hcPov.Close();
-    }
-    grupe.Close();
-    for (int i = 0; i < 10; ++i)
-        c.taDBF(i).Close();
+        grupe.Close();
+    });
+    if (!ok || !aside.commit())
+        return -1;
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("PRIPRAVA GRUP NAREJENA!"));
     return -1;

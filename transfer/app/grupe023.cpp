@@ -24,10 +24,13 @@ std::vector<std::vector<std::string>> grupe023DbfPolja()
 
 QString grupe023InitFile(const QmtContext &c) { return c.savePath(QStringLiteral("\\xg_023.str")); }
 
+namespace {
+const char *const kDatoteke023[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
+}
+
 void odpriDBFGrupe023(QmtContext &c, bool prazni)
 {
-    const char *const imena[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
-    odpriDBFDruzine(c, 1, imena, prazni);
+    odpriDBFDruzine(c, 1, kDatoteke023, prazni);
 }
 
 namespace {
@@ -45,36 +48,44 @@ void prepisi(TXBase &t, TOracleQuery &q, std::initializer_list<const char *> fie
 int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
 {
     const QString L = sqlLiteral(preberiInitGrupe023(seznam));
-    odpriDBFGrupe023(c, true);
-    TXBase &grupe = c.taDBF(1), &hc = c.taDBF(2), &sto = c.taDBF(3);
-    TOracleQuery q(&c.session);
-    q.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
-                                       "to_char(grp.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre from tlvr.ka023grp grp "
-                                       "where code_023 is not null and instr('") +
-                        L + QStringLiteral("' ,code_023||',')>0"));
-    for (q.Execute(); !q.Eof(); q.Next())
-        prepisi(grupe, q, {"SIFRA023", "CODE_023", "DESC_023", "TYPE_023", "STAT_023", "USER_CRE", "USER_IPL"});
-    q.Close();
-    q.SQL = c.zamenjave(QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
-                                       "to_char(hc.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, kat.code_055,grp.code_023  "
-                                       "from tlvr.po011hc0 hc, tlvr.ka055hc0 kat , tlvr.ka023grp grp where hc.sifra023 in "
-                                       "(select sifra023 from tlvr.ka023grp where instr('") +
-                        L + QStringLiteral("' ,code_023||',')>0 )        and kat.sifra055=hc.sifra055  and grp.sifra023=hc.sifra023"));
-    for (q.Execute(); !q.Eof(); q.Next())
-        prepisi(hc, q, {"SIFRA023", "CODE_023", "SIFRA055", "CODE_055", "ORDIN011", "CARD_011", "INF__011", "STAT_011",
-                        "USER_IPL", "USER_CRE"});
-    q.Close();
-    q.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
-                                       "to_char(grp.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, hc.code_011, kat.code_023  "
-                                       "from tlvr.po023grp grp, tlvr.ka011nhc hc, tlvr.ka023grp kat  where grp.sifra023 in "
-                                       "(select sifra023 from tlvr.ka023grp where instr('") +
-                        L + QStringLiteral("' ,code_023||',')>0 )        and hc.sifra011=grp.sifra011  and kat.sifra023=grp.sifra023 "));
-    for (q.Execute(); !q.Eof(); q.Next())
-        prepisi(sto, q, {"SIFRA023", "CODE_023", "SIFRA011", "CODE_011", "STAT_023", "USER_CRE", "USER_IPL"});
-    q.Close();
-    grupe.Close();
-    hc.Close();
-    sto.Close();
+    for (const char *ime : kDatoteke023)
+        if (!datotekaObstaja(c, QString::fromLatin1(ime)))
+            return -1;
+    // Filled aside: a prepare that fails leaves the previous set as it was.
+    DbfSetAside aside(c, datotekeShrambe(c, kDatoteke023), true);
+    if (!aside.ready())
+        return -1;
+    const bool ok = pripraviVarno(c, QStringLiteral("GRUP 023"), [&] {
+        odpriDBFGrupe023(c, true);
+        TXBase &grupe = c.taDBF(1), &hc = c.taDBF(2), &sto = c.taDBF(3);
+        TOracleQuery q(&c.session);
+        q.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
+                                           "to_char(grp.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre from tlvr.ka023grp grp "
+                                           "where code_023 is not null and instr('") +
+                            L + QStringLiteral("' ,code_023||',')>0"));
+        for (q.Execute(); !q.Eof(); q.Next())
+            prepisi(grupe, q, {"SIFRA023", "CODE_023", "DESC_023", "TYPE_023", "STAT_023", "USER_CRE", "USER_IPL"});
+        q.Close();
+        q.SQL = c.zamenjave(QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
+                                           "to_char(hc.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, kat.code_055,grp.code_023  "
+                                           "from tlvr.po011hc0 hc, tlvr.ka055hc0 kat , tlvr.ka023grp grp where hc.sifra023 in "
+                                           "(select sifra023 from tlvr.ka023grp where instr('") +
+                            L + QStringLiteral("' ,code_023||',')>0 )        and kat.sifra055=hc.sifra055  and grp.sifra023=hc.sifra023"));
+        for (q.Execute(); !q.Eof(); q.Next())
+            prepisi(hc, q, {"SIFRA023", "CODE_023", "SIFRA055", "CODE_055", "ORDIN011", "CARD_011", "INF__011", "STAT_011",
+                            "USER_IPL", "USER_CRE"});
+        q.Close();
+        q.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
+                                           "to_char(grp.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, hc.code_011, kat.code_023  "
+                                           "from tlvr.po023grp grp, tlvr.ka011nhc hc, tlvr.ka023grp kat  where grp.sifra023 in "
+                                           "(select sifra023 from tlvr.ka023grp where instr('") +
+                            L + QStringLiteral("' ,code_023||',')>0 )        and hc.sifra011=grp.sifra011  and kat.sifra023=grp.sifra023 "));
+        for (q.Execute(); !q.Eof(); q.Next())
+            prepisi(sto, q, {"SIFRA023", "CODE_023", "SIFRA011", "CODE_011", "STAT_023", "USER_CRE", "USER_IPL"});
+        q.Close();
+    });
+    if (!ok || !aside.commit())
+        return -1;
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("KONČANA PRIPRAVA GRUP 023!"));
     return -1;

@@ -60,55 +60,63 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
         c.ui.inform(QStringLiteral("Preveč blokov v inicializaciji palet (največ %1)!").arg(GrupeInit::kMaxBlokov));
         return;
     }
-    odpriDBFPalete(c, true);
-    TXBase &palete = c.taDBF(0), &povezave = c.taDBF(1), &storitve = c.taDBF(2);
-    storitve.SetSearchField("CODE_011");
+    for (const char *ime : kDatoteke)
+        if (!datotekaObstaja(c, QString::fromLatin1(ime)))
+            return;
+    // Filled aside: a prepare that fails leaves the previous set as it was.
+    DbfSetAside aside(c, datotekeShrambe(c, kDatoteke), true);
+    if (!aside.ready())
+        return;
+    const bool ok = pripraviVarno(c, QStringLiteral("PALET"), [&] {
+        odpriDBFPalete(c, true);
+        TXBase &palete = c.taDBF(0), &povezave = c.taDBF(1), &storitve = c.taDBF(2);
+        storitve.SetSearchField("CODE_011");
 
-    TOracleQuery qPal(&c.session), qPov(&c.session), qSto(&c.session);
-    qPal.SQL = QStringLiteral("select pal.*,odd.code_031 from tlvr.ka116pal pal,tlvr.kr031org odd\n  where instr('") +
-               sqlLiteral(init.seznam) + QStringLiteral("' ,code_116||',')>0\n   and odd.sifra031(+)=pal.sifra031 ");
-    qPov.SQL = QStringLiteral("select pov.*,sto.code_011 from tlvr.po116nhc pov,tlvr.ka011nhc sto\n  where sifra116=:PALETA and \n"
-                              "       sto.sifra011(+)=pov.sifra011 ");
-    qPov.DeclareVariable(QStringLiteral("PALETA"), otInteger);
-    qSto.SQL = QStringLiteral("select sto.*,art.code_010,dav.code_170 from tlvr.ka011nhc sto,tlvr.ka010res art,tlvr.pr170dk0 dav\n"
-                              " where sifra011 in (select sifra011 from tlvr.po116nhc where sifra116=:PALETA group by sifra011) \n"
-                              "      and art.sifra010(+)=sto.sifra010 and dav.sifra170(+)=sto.sifra170 ");
-    qSto.DeclareVariable(QStringLiteral("PALETA"), otInteger);
+        TOracleQuery qPal(&c.session), qPov(&c.session), qSto(&c.session);
+        qPal.SQL = QStringLiteral("select pal.*,odd.code_031 from tlvr.ka116pal pal,tlvr.kr031org odd\n  where instr('") +
+                   sqlLiteral(init.seznam) + QStringLiteral("' ,code_116||',')>0\n   and odd.sifra031(+)=pal.sifra031 ");
+        qPov.SQL = QStringLiteral("select pov.*,sto.code_011 from tlvr.po116nhc pov,tlvr.ka011nhc sto\n  where sifra116=:PALETA and \n"
+                                  "       sto.sifra011(+)=pov.sifra011 ");
+        qPov.DeclareVariable(QStringLiteral("PALETA"), otInteger);
+        qSto.SQL = QStringLiteral("select sto.*,art.code_010,dav.code_170 from tlvr.ka011nhc sto,tlvr.ka010res art,tlvr.pr170dk0 dav\n"
+                                  " where sifra011 in (select sifra011 from tlvr.po116nhc where sifra116=:PALETA group by sifra011) \n"
+                                  "      and art.sifra010(+)=sto.sifra010 and dav.sifra170(+)=sto.sifra170 ");
+        qSto.DeclareVariable(QStringLiteral("PALETA"), otInteger);
 
-    for (qPal.Execute(); !qPal.Eof(); qPal.Next()) {
-        const QString code = qPal.FieldAsString(QStringLiteral("CODE_116"));
-        palete.AppendBlank();
-        for (const char *f : kPaletaPolja)
-            zapisiPolje(palete, f, qPal.FieldAsString(QString::fromLatin1(f)));
-        palete.Post();
-        const tipGrupaStr *blok = blokPalete(init, code);
-        if (!blok || !blok->storitve)
-            continue;
-        const qlonglong kljuc = qPal.FieldAsInteger(QStringLiteral("SIFRA116"));
-        qPov.SetVariable(QStringLiteral("PALETA"), kljuc);
-        for (qPov.Execute(); !qPov.Eof(); qPov.Next()) {
-            povezave.AppendBlank();
-            zapisiPolje(povezave, "CODE_116", code);
-            zapisiPolje(povezave, "CODE_011", qPov.FieldAsString(QStringLiteral("CODE_011")));
-            povezave.Post();
-        }
-        qPov.Close();
-        qSto.SetVariable(QStringLiteral("PALETA"), kljuc);
-        for (qSto.Execute(); !qSto.Eof(); qSto.Next()) {
-            const QString storitev = qSto.FieldAsString(QStringLiteral("CODE_011"));
-            if (storitve.Seek(storitev.toStdString(), true) >= 0)
+        for (qPal.Execute(); !qPal.Eof(); qPal.Next()) {
+            const QString code = qPal.FieldAsString(QStringLiteral("CODE_116"));
+            palete.AppendBlank();
+            for (const char *f : kPaletaPolja)
+                zapisiPolje(palete, f, qPal.FieldAsString(QString::fromLatin1(f)));
+            palete.Post();
+            const tipGrupaStr *blok = blokPalete(init, code);
+            if (!blok || !blok->storitve)
                 continue;
-            storitve.AppendBlank();
-            for (const char *f : kStoritevPolja)
-                zapisiPolje(storitve, f, qSto.FieldAsString(QString::fromLatin1(f)));
-            storitve.Post();
+            const qlonglong kljuc = qPal.FieldAsInteger(QStringLiteral("SIFRA116"));
+            qPov.SetVariable(QStringLiteral("PALETA"), kljuc);
+            for (qPov.Execute(); !qPov.Eof(); qPov.Next()) {
+                povezave.AppendBlank();
+                zapisiPolje(povezave, "CODE_116", code);
+                zapisiPolje(povezave, "CODE_011", qPov.FieldAsString(QStringLiteral("CODE_011")));
+                povezave.Post();
+            }
+            qPov.Close();
+            qSto.SetVariable(QStringLiteral("PALETA"), kljuc);
+            for (qSto.Execute(); !qSto.Eof(); qSto.Next()) {
+                const QString storitev = qSto.FieldAsString(QStringLiteral("CODE_011"));
+                if (storitve.Seek(storitev.toStdString(), true) >= 0)
+                    continue;
+                storitve.AppendBlank();
+                for (const char *f : kStoritevPolja)
+                    zapisiPolje(storitve, f, qSto.FieldAsString(QString::fromLatin1(f)));
+                storitve.Post();
+            }
+            qSto.Close();
         }
-        qSto.Close();
-    }
-    qPal.Close();
-    palete.Close();
-    povezave.Close();
-    storitve.Close();
+        qPal.Close();
+    });
+    if (!ok || !aside.commit())
+        return;
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("PRIPRAVA PALET NAREJENA!"));
 }

@@ -201,4 +201,35 @@ Read readLogical(std::string_view text, bool &out)
     return Read::Invalid;
 }
 
+std::string_view typedText(char type, std::string_view text, std::string &scratch)
+{
+    switch (type) {
+    case 'D': {
+        Date d;
+        const Read r = readDate(text, d);
+        if (r == Read::Null)
+            return {};
+        if (r == Read::Value) {
+            scratch = dottedDate(d);
+            return scratch;
+        }
+        return text;
+    }
+    case 'N': {
+        std::string canonical;
+        if (readNumber(text, canonical) == Read::Null)
+            return {};
+        return trim(text);
+    }
+    case 'L': {
+        bool b = false;
+        if (readLogical(text, b) == Read::Null)
+            return {};
+        return text;
+    }
+    default:
+        return text;
+    }
+}
+
 } // namespace vesk::dbfv

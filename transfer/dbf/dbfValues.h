@@ -49,4 +49,11 @@ Read parseDateText(std::string_view text, Date &out);
 // A logical: T, t, Y, y true; F, f, N, n false; "?" or blank Null.
 Read readLogical(std::string_view text, bool &out);
 
+// A field's text as the transfers take it, by the field's type letter (C, N,
+// D, L, M): empty for a NULL number, date or logical; a date as "DD.MM.YYYY";
+// a number without the blanks that align it; any other text as it stands (so
+// also a date field that holds no date, which the write taking it then names).
+// The result views `text` or `scratch`.
+std::string_view typedText(char type, std::string_view text, std::string &scratch);
+
 } // namespace vesk::dbfv

@@ -2,6 +2,9 @@
 
 #include "transfer/app/druzineStrani.h"
 #include "transfer/app/fmQMT.h"
+#include "transfer/app/grupe.h"
+#include "transfer/app/grupe023.h"
+#include "transfer/app/palete.h"
 #include "transfer/app/qmtScript.h"
 
 #include <QAction>
@@ -40,6 +43,66 @@ TEST_F(DruzineVSkripti, PrepareAndRefreshByName)
     TQmtScript(cDst).runLines({QStringLiteral("REFRESH GRUPE")});
     ASSERT_FALSE(ui.sporocila.isEmpty());
     EXPECT_TRUE(ui.sporocila.last().contains("DBF FILE NOT EXISTING"));
+}
+
+// A prepare of pallets or groups that fails after it has written part of its
+// set shows the error and leaves the set of the save folder byte for byte.
+TEST_F(DruzineVSkripti, AFailedPrepareOfPalletsOrGroupsKeepsThePreviousSet)
+{
+    registerFixedFamilies();
+    TXBase t;
+    const char *const palete[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t.DBFCreate(saveFile(palete[i]).toStdString(), paleteDbfPolja()[size_t(i)]));
+    const char *const g023[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t.DBFCreate(saveFile(g023[i]).toStdString(), grupe023DbfPolja()[size_t(i)]));
+    ASSERT_TRUE(saveTextLines(paleteInitFile(cSrc), {"###", "PAL02 STORITVE"}));
+    ASSERT_TRUE(saveTextLines(grupeInitFile(cSrc), {"###", "K12 STORITVE", "###", "L01"}));
+
+    struct Case {
+        const char *name;
+        std::vector<const char *> files;
+        std::function<void()> prepare;
+        const char *failing; // a statement run after the first records are written
+    } cases[] = {
+        {"pallets", {std::begin(palete), std::end(palete)},
+         [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE PALETE")}); }, "art.code_010,dav.code_170"},
+        {"groups", {std::begin(kGrupeDatoteke), std::end(kGrupeDatoteke)},
+         [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE GRUPE")}); }, "spg.user_ipl,org.code_031"},
+        {"groups 023", {std::begin(g023), std::end(g023)}, [&] { pripraviGrupe023(cSrc, {"G023A", "G023B"}); },
+         "hc.code_011, kat.code_023"},
+    };
+    auto bytes = [&](const char *name) {
+        QFile f(QmtContext::dbfPath(saveFile(name)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        k.prepare();
+        ASSERT_TRUE(ui.sporocila.filter("NAPAKA").isEmpty()) << ui.sporocila.join('|').toStdString();
+        std::vector<QByteArray> before;
+        for (const char *f : k.files) {
+            before.push_back(bytes(f));
+            ASSERT_FALSE(before.back().isEmpty()) << f;
+        }
+        TXBase first;
+        first.SetFilename(QmtContext::dbfPath(saveFile(k.files[0])).toStdString());
+        first.Open();
+        EXPECT_GT(first.RecordCount(), 0u);
+        first.Close();
+
+        ui.sporocila.clear();
+        db::local::testing::failNext(QString::fromLatin1(k.failing), 942, QStringLiteral("table or view does not exist"));
+        k.prepare();
+        ASSERT_EQ(ui.sporocila.size(), 1) << ui.sporocila.join('|').toStdString();
+        EXPECT_TRUE(ui.sporocila[0].startsWith("NAPAKA pri pripravi")) << ui.sporocila[0].toStdString();
+        EXPECT_TRUE(ui.sporocila[0].contains("ORA-00942")) << ui.sporocila[0].toStdString();
+        for (std::size_t i = 0; i < k.files.size(); ++i)
+            EXPECT_EQ(bytes(k.files[i]), before[i]) << k.files[i];
+        EXPECT_EQ(QDir(st.currSaveDir).entryList({"~*"}, QDir::Files), QStringList());
+        ui.sporocila.clear();
+    }
 }
 
 class DruzineStrani : public DemoPair {

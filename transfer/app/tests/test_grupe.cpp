@@ -1,6 +1,8 @@
 #include "families_fixture.h"
 
+#include "transfer/app/druzineStrani.h"
 #include "transfer/app/grupe.h"
+#include "transfer/app/qmtScript.h"
 
 #include <QDate>
 
@@ -150,4 +152,62 @@ TEST_F(GrupeRoundTrip, UnresolvedCodesAreReported)
     EXPECT_TRUE(r.memo.contains("Ni oddelka INT"));
     EXPECT_EQ(ui.polja["edAktNap"], "2");
     EXPECT_EQ(ui.polja["ed061SNap"], "");
+}
+
+// A groups file written by another dBase tool: its change date a date field
+// (YYYYMMDD), numbers right-aligned or "*" for NULL. The date decides the
+// update as the program's own "DDMMYYYY" text does.
+TEST_F(GrupeRoundTrip, ADateFieldOfAnotherDbaseToolDecidesAsADate)
+{
+    registerFixedFamilies();
+    std::vector<std::string> polja = grupeDbfPolja()[0];
+    for (std::string &p : polja) {
+        if (p.starts_with("DATUMIPL"))
+            p = "DATUMIPL=D8";
+        if (p.starts_with("SIFRA038"))
+            p = "SIFRA038=N12";
+    }
+    const QString file = st.currSaveDir + kGrupeDatoteke[0];
+    ASSERT_TRUE(QFile::remove(file));
+    TXBase t;
+    ASSERT_TRUE(t.DBFCreate(file.toStdString(), polja));
+    t.SetFilename(file.toStdString());
+    t.Open();
+    const char *recs[][4] = {
+        // CODE_061, DESC_061, DATUMIPL, SIFRA038
+        {"K12", "Kardiologija", "20210305", "************"},
+        {"L01", "Nove preiskave", "20210306", "           7"},
+    };
+    for (const auto &r : recs) {
+        t.AppendBlank();
+        t.PutFieldByName("POPRAVI", "*");
+        t.PutFieldByName("CODE_061", r[0]);
+        t.PutFieldByName("DESC_061", r[1]);
+        t.PutFieldByName("STAT_061", "1");
+        t.PutFieldByName("DATUMIPL", r[2]);
+        t.PutFieldByName("USER_IPL", "ANA");
+        t.PutFieldByName("SIFRA038", r[3]);
+        t.Post();
+    }
+    t.Close();
+
+    const QString grupe = "select code_061||'|'||desc_061||'|'||to_char(datumipl,'DD.MM.YYYY HH24:MI:SS')||'|'||"
+                          "nvl(to_char(sifra038),'NULL') from ka061grp where code_061 in ('K12','L01') order by code_061";
+    db::TOracleSession second;
+    qmttest::logOn(second, "TLVR", "TLVR", dst.LogonDatabase);
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH GRUPE")});
+    EXPECT_EQ(ui.polja["edGrupeNovih"], "1");
+    EXPECT_EQ(ui.polja["edGrupePopr"], "1"); // 06.03.2021 is after the stored 01.03.2021
+    EXPECT_EQ(ui.polja["edGrupeNap"], "") << ui.vprasanja.join('|').toStdString();
+    EXPECT_EQ(qmttest::rows(second, grupe), (QStringList{"K12|Kardiologija|05.03.2021 00:00:00|NULL",
+                                                         "L01|Nove preiskave|06.03.2021 00:00:00|7"}));
+
+    // The same day again is no newer: nothing to update.
+    sql(dst, "alter trigger BTKA061GRP disable");
+    sql(dst, "update ka061grp set desc_061='Roko popravljeno' where code_061='L01'");
+    sql(dst, "alter trigger BTKA061GRP enable");
+    ui.polja.clear();
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH GRUPE")});
+    EXPECT_EQ(ui.polja["edGrupePopr"], "");
+    EXPECT_EQ(qmttest::rows(second, grupe).value(1), "L01|Roko popravljeno|06.03.2021 00:00:00|7");
 }

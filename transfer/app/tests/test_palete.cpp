@@ -1,6 +1,8 @@
 #include "families_fixture.h"
 
+#include "transfer/app/druzineStrani.h"
 #include "transfer/app/palete.h"
+#include "transfer/app/qmtScript.h"
 
 #include <QDate>
 
@@ -75,4 +77,52 @@ TEST_F(PaleteRoundTrip, UnresolvedCodesAreListed)
     EXPECT_TRUE(memo.contains("Ni palete PAL02"));
     EXPECT_EQ(ui.polja["edPalNap"], "1");
     EXPECT_EQ(ui.rezultati.size(), 1);
+}
+
+// A set written by another dBase tool: typed fields, dates as eight digits
+// YYYYMMDD, a NULL number as "*", numbers right-aligned. A refresh through the
+// command script reads each by its type.
+TEST_F(PaleteRoundTrip, ASetOfAnotherDbaseToolIsReadByItsFieldTypes)
+{
+    registerFixedFamilies();
+    std::vector<std::string> polja = paleteDbfPolja()[2];
+    for (std::string &p : polja) {
+        if (p.starts_with("DATOD011") || p.starts_with("DATDO011"))
+            p = p.substr(0, 9) + "D8";
+        if (p.starts_with("KOL__011"))
+            p = "KOL__011=N10";
+    }
+    const QString file = st.currSaveDir + "xp011nhc.dbf";
+    ASSERT_TRUE(QFile::remove(file));
+    TXBase t;
+    ASSERT_TRUE(t.DBFCreate(file.toStdString(), polja));
+    t.SetFilename(file.toStdString());
+    t.Open();
+    const char *recs[][5] = {
+        // CODE_011, KOL__011, DATOD011, DATDO011, CODE_170
+        {"S0001", "**********", "20240305", nullptr, "DDV22"},
+        {"S0002", "         5", "20231231", "20241231", "DDV95"},
+    };
+    for (const auto &r : recs) {
+        t.AppendBlank();
+        t.PutFieldByName("CODE_011", r[0]);
+        t.PutFieldByName("OPIS_011", std::string("Storitev ") + r[0]);
+        t.PutFieldByName("KOL__011", r[1]);
+        t.PutFieldByName("DATOD011", r[2]);
+        if (r[3])
+            t.PutFieldByName("DATDO011", r[3]);
+        t.PutFieldByName("CODE_170", r[4]);
+        t.Post();
+    }
+    t.Close();
+
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH PALETE")});
+    EXPECT_EQ(ui.polja["ed011N"], "2");
+    EXPECT_EQ(ui.polja["ed011Nap"], "") << ui.vprasanja.join('|').toStdString();
+    db::TOracleSession second;
+    qmttest::logOn(second, "TLVR", "TLVR", dst.LogonDatabase);
+    EXPECT_EQ(qmttest::rows(second, "select code_011, nvl(to_char(kol__011),'NULL'), to_char(datod011,'YYYY-MM-DD'), "
+                                    "nvl(to_char(datdo011,'YYYY-MM-DD'),'NULL') from ka011nhc where code_011 like 'S%' "
+                                    "order by code_011"),
+              (QStringList{"S0001|NULL|2024-03-05|NULL", "S0002|5|2023-12-31|2024-12-31"}));
 }

@@ -142,4 +142,32 @@ TEST(Values, Logicals)
     }
 }
 
+// What a transfer takes from a field, by its type letter.
+TEST(Values, TypedFieldTexts)
+{
+    struct Case {
+        char type;
+        const char *text, *taken;
+    } cases[] = {
+        {'D', "20240305", "05.03.2024"},
+        {'D', "        ", ""},
+        {'D', "00000000", ""},
+        {'D', "05032024", "05032024"},  // no date: left for the write to name
+        {'N', "   12.50", "12.50"},
+        {'N', "********", ""},
+        {'N', "        ", ""},
+        {'N', "      ab", "ab"},
+        {'L', "?", ""},
+        {'L', "T", "T"},
+        {'C', "  05032024", "  05032024"},  // a text field's date as the program writes it
+        {'C', "********", "********"},
+        {'M', "         3", "         3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(1, c.type) + " '" + c.text + "'");
+        std::string scratch;
+        EXPECT_EQ(typedText(c.type, c.text, scratch), c.taken);
+    }
+}
+
 } // namespace

@@ -119,7 +119,12 @@ void setVariableFromDbfByType(db::TOracleQuery &q, const QString &name, bool pad
         const QString t = dottedIfDateField(text);
         q.SetVariable(name, t.trimmed().isEmpty() ? QVariant() : QVariant(fullDate(t)));
     } else {
-        QString v = text.left(length);
+        // A text is never cut to fit: its record is refused as Oracle refuses a
+        // value too large for its column (ORA-12899), and the refresh lists it.
+        if (length > 0 && trimRight(text).size() > length)
+            throw QmtConversionError(text, QStringLiteral("%1 ima %2 znakov, stolpec %3")
+                                               .arg(name).arg(trimRight(text).size()).arg(length));
+        QString v = text;
         if (pad)
             v = padVarcharValue(v, length, type);
         q.SetVariable(name, v);

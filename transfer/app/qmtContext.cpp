@@ -481,6 +481,11 @@ QmtConversionError::QmtConversionError(const QString &text)
 {
 }
 
+QmtConversionError::QmtConversionError(const QString &text, const QString &message)
+    : std::runtime_error(message.toStdString()), text_(text)
+{
+}
+
 qlonglong trimmedStrToInt(const QString &s)
 {
     QString t = s.trimmed();

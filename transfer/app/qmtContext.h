@@ -200,6 +200,8 @@ void FileDirName(const QString &niz, QString &fileName, QString &dir);
 class QmtConversionError : public std::runtime_error {
 public:
     explicit QmtConversionError(const QString &text);
+    // A value refused for another reason: `message` says which and why.
+    QmtConversionError(const QString &text, const QString &message);
     QString text() const { return text_; }
 
 private:

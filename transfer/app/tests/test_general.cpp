@@ -3,6 +3,7 @@
 
 #include "Dodatki.h"
 #include "general.h"
+#include "qmtScript.h"
 #include "qmtStartup.h"
 #include "server/local/demo.h"
 #include "transfer/dbf/xbase.h"
@@ -469,6 +470,47 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
     // Nothing left to do on the next refresh.
     r = osveziSplosno(c, o);
     EXPECT_EQ(r.novih + r.popr, 0) << boxes.texts.join('|').toStdString();
+}
+
+// A text longer than its column (a field wider than the structure's, as
+// another dBase tool may write it) is never cut to fit: its record is refused,
+// counted and listed by its number, whether it would be inserted or update a row.
+TEST_F(General, ATextLongerThanItsColumnRefusesItsRecord)
+{
+    prepareSet();
+    ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"),
+                                       {{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}, {"OPIS_100", "C", 60, 0},
+                                        {"CENA_100", "C", 13, 0}, {"DATUMIPL", "C", 19, 0}, {"SIFRA200", "C", 11, 0}}));
+    {
+        TXBase t;
+        t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
+        t.Open();
+        const std::string dolg(45, 'x');
+        for (const auto &r : {std::pair<const char *, std::string>{"K1", dolg}, {"K5", dolg + "yy"}, {"K6", "šest"}}) {
+            t.Insert();
+            t.PutFieldByName("POPRAVI", "*");
+            t.PutFieldByName("CODE_100", r.first);
+            t.PutFieldByName("OPIS_100", r.second);
+            t.PutFieldByName("SIFRA200", "1");
+            t.Post();
+        }
+        t.Close();
+    }
+    connect(dst);
+    vesk::TQmtScript(c).runLines({QStringLiteral("REFRESH KA100X")});
+
+    db::TOracleSession second;
+    logOn(second, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+    EXPECT_EQ(qmttest::rows(second, QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|ena", "K2|DVE-old", "K6|šest"}));
+    const QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    EXPECT_TRUE(rez.contains(QStringLiteral("NAPAKA: zapis 1 OPIS_100 ima 45 znakov, stolpec 40")))
+        << rez.join('|').toStdString();
+    EXPECT_TRUE(rez.contains(QStringLiteral("NAPAKA: zapis 2 OPIS_100 ima 47 znakov, stolpec 40")))
+        << rez.join('|').toStdString();
+    const QStringList log = fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG"));
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral("TLVR.KA100X  INS:1  UPD:0  ERR:2"))) << log.last().toStdString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "families_fixture.h"
 
+#include "transfer/app/druzineStrani.h"
+#include "transfer/app/qmtScript.h"
 #include "transfer/app/skupniSifranti.h"
 
 using namespace vesk;
@@ -262,3 +264,44 @@ TEST_P(SkupniSifrantiShortFile, IsRefusedBeforeAnythingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(CutOrOvercounted, SkupniSifrantiShortFile, ::testing::Bool(),
                          [](const auto &i) { return i.param ? "Cut300Bytes" : "HeaderCounts1000"; });
+
+// A text longer than its column, in a head file whose description field is
+// wider than the program makes it (another dBase tool): the database refuses
+// it (ORA-12899), nothing is cut, and each such row is an error of the run,
+// listed with its code, asked about, logged and booked.
+TEST_F(SkupniSifrantiRoundTrip, ATextTooLongForItsColumnIsAnErrorOfItsRow)
+{
+    registerFixedFamilies();
+    prepareCommonCodeLists(cSrc, QStringLiteral("G34"));
+    const QString desc = val(dst, "select desc_000 from ka000hed where sifra000='Z01'");
+    const QString file = QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA000HED"));
+    ASSERT_TRUE(QFile::remove(file));
+    TXBase t;
+    ASSERT_TRUE(t.DBFCreate(file.toStdString(), {"POPRAVI=C1", "SIFRA000=C10", "DOL__000=N4", "DESC_000=C150", "TYPE_000=C1",
+                                                 "PROD1000=C50", "PROD2000=C50", "PROD3000=C50", "PROD4000=C50", "STAT_000=C1"}));
+    t.SetFilename(file.toStdString());
+    t.Open();
+    for (const char *sifra : {"Z01", "X99"}) {
+        t.AppendBlank();
+        t.PutFieldByName("SIFRA000", sifra);
+        t.PutFieldByName("DOL__000", "3");
+        t.PutFieldByName("DESC_000", std::string(120, 'd'));
+        t.Post();
+    }
+    t.Close();
+    ui.vprasanja.clear();
+
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH SKS")});
+    EXPECT_EQ(ui.polja["edErrGlSKS"], "2");
+    const QStringList rez = rezultat("SKS.rez");
+    EXPECT_TRUE(rez.contains("NAPAKA: popravljanje glave Z01")) << rez.join('|').toStdString();
+    EXPECT_TRUE(rez.contains("NAPAKA: dodajanje glaveX99")) << rez.join('|').toStdString();
+    ASSERT_EQ(ui.vprasanja.filter("ORA-12899").size(), 2) << ui.vprasanja.join('|').toStdString();
+    // nothing was cut into the database
+    EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), desc);
+    EXPECT_EQ(val(dst, "select count(*) from ka000hed where sifra000='X99'"), "0");
+    const QStringList lg = log();
+    ASSERT_EQ(lg.size(), 2);
+    EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:2")) << lg[0].toStdString();
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
+}

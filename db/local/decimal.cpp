@@ -28,11 +28,32 @@ constexpr Pow10 pow10;
 u128 magnitude(__int128 c) { return c < 0 ? u128(0) - u128(c) : u128(c); }
 __int128 withSign(u128 m, bool negative) { return negative ? -__int128(m) : __int128(m); }
 
+constexpr int64_t small10[] = {1,
+                               10,
+                               100,
+                               1000,
+                               10000,
+                               100000,
+                               1000000,
+                               10000000,
+                               100000000,
+                               1000000000,
+                               10000000000,
+                               100000000000,
+                               1000000000000,
+                               10000000000000,
+                               100000000000000,
+                               1000000000000000,
+                               10000000000000000,
+                               100000000000000000,
+                               1000000000000000000};
+
+// Decimal digits from the bit length: log10(2) ~ 1233 / 4096, then one comparison.
 int digitsOf(u128 m) {
-    int d = 0;
-    while (d < 39 && m >= pow10.p[d])
-        ++d;
-    return d;  // 0 for zero
+    const uint64_t high = uint64_t(m >> 64);
+    const int bits = high ? 128 - __builtin_clzll(high) : (m == 0 ? 0 : 64 - __builtin_clzll(uint64_t(m)));
+    const int t = (bits * 1233) >> 12;
+    return t + (m >= pow10.p[t] ? 1 : 0);  // 0 for zero
 }
 
 // m / 10^n rounded half away from zero.
@@ -64,6 +85,42 @@ void stripZeros(u128 &m, int &exp) {
         while (m % pow10.p[step] == 0) {
             m /= pow10.p[step];
             exp += step;
+        }
+    }
+}
+
+// A coefficient that a 64-bit integer holds with room for one addition.
+bool small(__int128 c) { return c >= -(__int128(1) << 62) && c <= (__int128(1) << 62); }
+
+// Multiplicative inverses of 5^t modulo 2^64: x divides by 5^t exactly when x * inverse
+// stays at most the largest quotient, which it then is.
+struct Fives {
+    uint64_t inverse[28];
+    uint64_t largest[28];
+    constexpr Fives() : inverse(), largest() {
+        uint64_t p = 1;
+        for (int t = 0; t < 28; ++t) {
+            uint64_t inv = p;  // Newton's iteration doubles the correct low bits
+            for (int i = 0; i < 6; ++i)
+                inv *= 2 - p * inv;
+            inverse[t] = inv;
+            largest[t] = UINT64_MAX / p;
+            p *= 5;
+        }
+    }
+};
+constexpr Fives fives;
+
+// Trailing zeros of a positive coefficient moved into exp, at most `limit` of them: 10^t divides
+// c only when 2^t does, so the count of trailing zero bits bounds the search from above.
+void stripFew(int64_t &c, int &exp, int limit) {
+    int t = std::min(__builtin_ctzll(uint64_t(c)), std::min(limit, 27));
+    for (; t > 0; --t) {
+        const uint64_t q = (uint64_t(c) >> t) * fives.inverse[t];
+        if (q <= fives.largest[t]) {
+            c = int64_t(q);
+            exp += t;
+            return;
         }
     }
 }
@@ -108,16 +165,29 @@ Decimal Decimal::fromDouble(double v) {
     const double a = std::fabs(v);
     if (a < 9007199254740992.0 && v == std::trunc(v))
         return {__int128(int64_t(v)), 0};
-    // Money and quantities: a few places; the first scale that reads back is the shortest form.
+    // Money and quantities: scaled by the largest 10^k that keeps |v| * 10^k below 2^50, the
+    // decimals 10^-k apart are further apart than the doubles near v, so at most one of them
+    // reads back as v; it is the shortest form once its trailing zeros are gone. All in integers:
+    // |v| = m / 2^s exactly, r the integer nearest to m * 10^k / 2^s, and r / 10^k reads back
+    // as v when it lies within half a unit of v's last place of it.
     if (a < 1e15 && a > 1e-7) {
-        for (int k = 1; k <= 22; ++k) {
-            const double y = v * powers10[k];
-            if (std::fabs(y) >= 1e15)
-                break;
-            const double r = std::nearbyint(y);
-            // a decimal that reads back lies within a few ulps of y: test only those
-            if (std::fabs(y - r) <= std::fabs(y) * 5e-16 && r / powers10[k] == v)
-                return {__int128(int64_t(r)), -k};
+        uint64_t bits;
+        __builtin_memcpy(&bits, &a, sizeof bits);
+        const int binary = int(bits >> 52) - 1023;       // 2^binary <= a < 2^(binary + 1)
+        const int k = ((49 - binary) * 30103) / 100000;  // 10^k <= 2^(49 - binary)
+        if (k > 0) {
+            const int s = 52 - binary;  // 3..76
+            const u128 m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+            const u128 x = m * pow10.p[k];
+            const u128 r = (x + (u128(1) << (s - 1))) >> s;
+            const u128 back = r << s;
+            const u128 off = back > x ? back - x : x - back;
+            if (2 * off < pow10.p[k]) {
+                int64_t c = int64_t(r);
+                int e = -k;
+                stripFew(c, e, k);
+                return {v < 0 ? -c : c, e};
+            }
         }
     }
     char buf[64];
@@ -204,6 +274,21 @@ bool Decimal::toInt(int64_t &out) const {
         out = 0;
         return true;
     }
+    if (small(coef)) {
+        const int64_t c = int64_t(coef);
+        if (exp == 0) {
+            out = c;
+            return true;
+        }
+        if (exp < 0 && exp >= -18) {
+            if (c % small10[-exp] != 0)
+                return false;
+            out = c / small10[-exp];
+            return true;
+        }
+        if (exp > 0 && exp <= 18)
+            return !__builtin_mul_overflow(c, small10[exp], &out);
+    }
     const Decimal d = exp == 0 ? *this : normalized();
     if (d.exp < 0 || d.exp > 18 || digitsOf(magnitude(d.coef)) + d.exp > 19)
         return false;
@@ -220,7 +305,7 @@ double Decimal::toDouble() const {
     const u128 m = magnitude(coef);
     if (m < (u128(1) << 53) && exp >= -22 && exp <= 22) {
         // both exact: one correctly rounded operation
-        const double c = double(coef);
+        const double c = double(int64_t(coef));
         return exp >= 0 ? c * powers10[exp] : c / powers10[-exp];
     }
     if (exp >= -27 && exp <= 27) {
@@ -274,6 +359,16 @@ Decimal add(Decimal a, Decimal b) {
         return a;
     if (a.coef == 0)
         return b;
+    if (small(a.coef) && small(b.coef)) {
+        // 64 bits while the coarser operand scales and the sum fit
+        int64_t x = int64_t(a.coef), y = int64_t(b.coef), r;
+        const int diff = a.exp - b.exp;
+        if (diff >= 0 ? diff <= 18 && !__builtin_mul_overflow(x, small10[diff], &x)
+                      : diff >= -18 && !__builtin_mul_overflow(y, small10[-diff], &y)) {
+            if (!__builtin_add_overflow(x, y, &r))
+                return {r, diff >= 0 ? b.exp : a.exp};
+        }
+    }
     align(a, b);
     __int128 sum;
     if (__builtin_add_overflow(a.coef, b.coef, &sum)) {
@@ -289,6 +384,11 @@ Decimal sub(Decimal a, Decimal b) { return add(a, negate(b)); }
 Decimal mul(Decimal a, Decimal b) {
     if (a.coef == 0 || b.coef == 0)
         return {};
+    if (small(a.coef) && small(b.coef)) {
+        int64_t r;
+        if (!__builtin_mul_overflow(int64_t(a.coef), int64_t(b.coef), &r))
+            return {r, a.exp + b.exp};
+    }
     u128 x = magnitude(a.coef), y = magnitude(b.coef), p;
     int exp = a.exp + b.exp;
     while (__builtin_mul_overflow(x, y, &p)) {

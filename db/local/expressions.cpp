@@ -1,6 +1,7 @@
 #include "db/local/expressions.h"
 
 #include <QSet>
+#include <map>
 #include <set>
 
 namespace vesk::db::local {
@@ -248,6 +249,91 @@ std::vector<Operation> analyseExpressions(const std::vector<const Token *> &sig)
     return std::move(a.out);
 }
 
+namespace {
+
+// Arithmetic written without brackets between its operators (a * b + c,
+// a - c / 4, -a * b) is one call, ora_calc('<postfix program>', values...),
+// that keeps the values between the operators exact. A bracketed operand stays
+// a call of its own: other rewrites may wrap its range.
+struct Fusion {
+    const std::vector<const Token *> &sig;
+    const std::vector<Operation> &ops;
+    std::map<std::pair<int, int>, int> byRange;
+    std::vector<int> parent;  // -1: a root of its expression
+
+    static constexpr int maxValues = 60;  // well within SQLite's limit of a call's arguments
+
+    Fusion(const std::vector<const Token *> &s, const std::vector<Operation> &o)
+        : sig(s), ops(o), parent(o.size(), -1) {
+        for (size_t i = 0; i < ops.size(); ++i)
+            if (!byRange.emplace(std::make_pair(ops[i].first, ops[i].last), int(i)).second)
+                byRange[{ops[i].first, ops[i].last}] = -1;  // two of one range: neither is fused
+        for (size_t i = 0; i < ops.size(); ++i)
+            if (numeric(int(i)))
+                for (const auto &[first, last] : operands(int(i))) {
+                    const int c = child(first, last);
+                    if (c >= 0)
+                        parent[size_t(c)] = int(i);
+                }
+    }
+
+    bool literalNeg(const Operation &o) const {
+        return o.kind == Operation::Neg && o.last == o.op + 1 && sig[size_t(o.last)]->is(Token::Number);
+    }
+    bool numeric(int i) const {
+        const Operation &o = ops[size_t(i)];
+        return o.kind == Operation::Add || o.kind == Operation::Sub || o.kind == Operation::Mul ||
+               o.kind == Operation::Div || (o.kind == Operation::Neg && !literalNeg(o));
+    }
+    std::vector<std::pair<int, int>> operands(int i) const {
+        const Operation &o = ops[size_t(i)];
+        if (o.kind == Operation::Neg)
+            return {{o.op + 1, o.last}};
+        return {{o.first, o.op - 1}, {o.op + 1, o.last}};
+    }
+    int at(int first, int last) const {
+        const auto it = byRange.find({first, last});
+        return it == byRange.end() ? -1 : it->second;
+    }
+    // The operation that is exactly the operand first..last, looking through unary plus.
+    int child(int first, int last) const {
+        int c = at(first, last);
+        while (c >= 0 && ops[size_t(c)].kind == Operation::Plus)
+            c = at(ops[size_t(c)].op + 1, ops[size_t(c)].last);
+        return c >= 0 && numeric(c) ? c : -1;
+    }
+    std::vector<int> children(int i) const {
+        std::vector<int> out;
+        for (const auto &[first, last] : operands(i))
+            out.push_back(child(first, last));
+        return out;
+    }
+    // The postfix program of the expression at i; false when it takes too many values.
+    bool program(int i, QString &out, int &values) const {
+        const std::vector<int> c = children(i);
+        for (int k : c) {
+            if (k >= 0) {
+                if (!program(k, out, values))
+                    return false;
+            } else {
+                out += QLatin1Char('v');
+                ++values;
+            }
+        }
+        static const char codes[] = {'+', '-', '*', '/', 0, '~'};
+        out += QLatin1Char(codes[ops[size_t(i)].kind]);
+        return values <= maxValues;
+    }
+    void members(int i, std::vector<int> &out) const {
+        out.push_back(i);
+        for (int k : children(i))
+            if (k >= 0)
+                members(k, out);
+    }
+};
+
+} // namespace
+
 OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::vector<Operation> &ops) {
     OperatorCalls calls;
     // a || b || c is one call: the inner concatenation of a run joins the outer one
@@ -259,13 +345,36 @@ OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::ve
     for (const Operation &o : ops)
         if (o.kind == Operation::Cat && cats.count({o.first, o.op - 1}))
             absorbed.insert({o.first, o.op - 1});
-    for (const Operation &o : ops) {
+    // expressions of more than one arithmetic operation become one ora_calc each
+    const Fusion fusion(sig, ops);
+    std::vector<char> fused(ops.size(), 0);
+    for (size_t i = 0; i < ops.size(); ++i) {
+        if (!fusion.numeric(int(i)) || fusion.parent[i] >= 0)
+            continue;
+        std::vector<int> members;
+        fusion.members(int(i), members);
+        QString program;
+        int values = 0;
+        if (members.size() < 2 || !fusion.program(int(i), program, values))
+            continue;
+        for (int m : members) {
+            const Operation &o = ops[size_t(m)];
+            fused[size_t(m)] = 1;
+            calls.replaced.push_back({o.op, o.kind == Operation::Neg ? QString() : QStringLiteral(",")});
+        }
+        const Operation &root = ops[i];
+        calls.wraps.push_back({root.first, root.last, QStringLiteral("ora_calc('%1', ").arg(program)});
+    }
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Operation &o = ops[i];
+        if (fused[i])
+            continue;
         switch (o.kind) {
         case Operation::Plus:
             calls.replaced.push_back({o.op, QString()});
             break;
         case Operation::Neg:
-            if (o.last == o.op + 1 && sig[size_t(o.last)]->is(Token::Number))
+            if (fusion.literalNeg(o))
                 break;
             calls.replaced.push_back({o.op, QString()});
             calls.wraps.push_back({o.op, o.last, QStringLiteral("ora_neg(")});

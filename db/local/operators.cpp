@@ -58,36 +58,128 @@ Decimal apply(Op op, const Decimal &a, const Decimal &b) {
     return {};
 }
 
+// An operand as an operation meets it: a value of the row, or one an earlier
+// operation of the same expression computed (kept in decimal, never rounded
+// to a double in between).
+struct Operand {
+    enum Kind : unsigned char { Value, Null, Number, Date };
+    Kind kind = Null;
+    sqlite3_value *value = nullptr;
+    Decimal number;
+    qint64 seconds = 0;
+
+    static Operand of(sqlite3_value *v) {
+        Operand o;
+        o.kind = Value;
+        o.value = v;
+        return o;
+    }
+    static Operand of(const Decimal &d) {
+        Operand o;
+        o.kind = Number;
+        o.number = d;
+        return o;
+    }
+    static Operand date(qint64 s) {
+        Operand o;
+        o.kind = Date;
+        o.seconds = s;
+        return o;
+    }
+    bool isNull() const { return kind == Null || (kind == Value && sqlite3_value_type(value) == SQLITE_NULL); }
+    bool isDate() const {
+        return kind == Date || (kind == Value && sqlite3_value_type(value) == SQLITE_BLOB && local::isDate(value));
+    }
+    qint64 dateSeconds() const { return kind == Date ? seconds : local::dateSeconds(value); }
+    // False for NULL; ORA-01722 / ORA-00932 for a value that is no number.
+    bool read(Decimal &out) const {
+        switch (kind) {
+        case Value:
+            return numberArg(value, out);
+        case Number:
+            out = number;
+            return true;
+        case Date:
+            fail(932, "inconsistent datatypes: expected NUMBER got DATE");
+        case Null:
+            break;
+        }
+        return false;
+    }
+};
+
+// A value computed on: a NUMBER holds what a stored double can, so a value
+// beyond the double's range fails as its result would, and one below it is what
+// the double keeps of it.
+Decimal settled(const Decimal &d) {
+    if (d.exp <= 270 && d.exp >= -300)
+        return d;
+    const double r = d.toDouble();
+    if (!std::isfinite(r))
+        fail(1426, "numeric overflow");
+    return Decimal::fromDouble(r);
+}
+
 // Oracle's date arithmetic: a date plus or minus days is a date (whole
 // seconds), a date minus a date the days between them; nothing else takes a date.
-void dateArithmetic(sqlite3_context *ctx, Op op, sqlite3_value *x, sqlite3_value *y) {
-    const bool dx = isDate(x), dy = isDate(y);
-    if (sqlite3_value_type(x) == SQLITE_NULL || sqlite3_value_type(y) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
+Operand dateArithmetic(Op op, const Operand &x, const Operand &y) {
+    const bool dx = x.isDate(), dy = y.isDate();
+    if (x.isNull() || y.isNull())
+        return {};
     if (dx && dy && op == Op::Add)
         fail(975, "date + date not allowed");
-    if (dx && dy && op == Op::Sub) {
-        const Decimal seconds = Decimal::fromInt(dateSeconds(x) - dateSeconds(y));
-        resultNumber(ctx, div(seconds, Decimal::fromInt(secondsPerDay)));
-        return;
-    }
+    if (dx && dy && op == Op::Sub)
+        return Operand::of(div(Decimal::fromInt(x.dateSeconds() - y.dateSeconds()), Decimal::fromInt(secondsPerDay)));
     if (op == Op::Mul || op == Op::Div || (op == Op::Sub && dy))
         fail(932, "inconsistent datatypes: expected NUMBER got DATE");
     Decimal days;
-    if (!numberArg(dx ? y : x, days)) {
-        sqlite3_result_null(ctx);
-        return;
-    }
+    if (!(dx ? y : x).read(days))
+        return {};
     int64_t seconds;
     if (!roundTo(mul(days, Decimal::fromInt(secondsPerDay)), 0).toInt(seconds))
         fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    const qint64 base = dateSeconds(dx ? x : y);
+    const qint64 base = (dx ? x : y).dateSeconds();
     qint64 result;
     if (op == Op::Sub ? __builtin_sub_overflow(base, seconds, &result) : __builtin_add_overflow(base, seconds, &result))
         fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    resultDate(ctx, result);
+    return Operand::date(result);
+}
+
+Operand operate(Op op, const Operand &x, const Operand &y) {
+    if (x.isDate() || y.isDate())
+        return dateArithmetic(op, x, y);
+    Decimal a, b;
+    const bool hasX = x.read(a);
+    const bool hasY = y.read(b);
+    if (!hasX || !hasY)
+        return {};
+    return Operand::of(settled(apply(op, a, b)));
+}
+
+Operand negated(const Operand &x) {
+    if (x.isDate())
+        fail(932, "inconsistent datatypes: expected NUMBER got DATE");
+    Decimal a;
+    if (!x.read(a))
+        return {};
+    return Operand::of(negate(a));
+}
+
+void result(sqlite3_context *ctx, const Operand &r) {
+    switch (r.kind) {
+    case Operand::Number:
+        resultNumber(ctx, r.number);
+        break;
+    case Operand::Date:
+        resultDate(ctx, r.seconds);
+        break;
+    case Operand::Value:
+        sqlite3_result_value(ctx, r.value);
+        break;
+    case Operand::Null:
+        sqlite3_result_null(ctx);
+        break;
+    }
 }
 
 template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
@@ -100,20 +192,54 @@ template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
         }
     }
     try {
-        if (tx == SQLITE_BLOB || ty == SQLITE_BLOB) {
-            if (isDate(a[0]) || isDate(a[1])) {
-                dateArithmetic(ctx, op, a[0], a[1]);
-                return;
+        result(ctx, operate(op, Operand::of(a[0]), Operand::of(a[1])));
+    } catch (const EOracleError &e) {
+        reportError(ctx, e);
+    }
+}
+
+// ora_calc(program, v1, v2, ...): a whole expression of + - * / and unary minus
+// in one call, its intermediate values exact. The program is postfix: 'v' takes
+// the next value, + - * / the two before, '~' negates the one before.
+constexpr int maxCalcValues = 64;
+
+void fCalc(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    const auto *program = reinterpret_cast<const char *>(sqlite3_value_text(a[0]));
+    const int length = sqlite3_value_bytes(a[0]);
+    union Slot {
+        Slot() {}  // left unset: a slot is written before it is read
+        Operand o;
+    };
+    Slot stack[maxCalcValues];
+    int depth = 0, next = 1;
+    try {
+        for (int i = 0; i < length; ++i) {
+            const char c = program[i];
+            if (c == 'v') {
+                if (next >= n || depth == maxCalcValues)
+                    break;
+                stack[depth++].o = Operand::of(a[next++]);
+                continue;
             }
+            if (c == '~') {
+                if (depth < 1)
+                    break;
+                stack[depth - 1].o = negated(stack[depth - 1].o);
+                continue;
+            }
+            const Op op = c == '+' ? Op::Add : c == '-' ? Op::Sub : c == '*' ? Op::Mul : c == '/' ? Op::Div : Op(-1);
+            if (int(op) < 0 || depth < 2) {
+                depth = -1;
+                break;
+            }
+            stack[depth - 2].o = operate(op, stack[depth - 2].o, stack[depth - 1].o);
+            --depth;
         }
-        Decimal x, y;
-        const bool hasX = numberArg(a[0], x);
-        const bool hasY = numberArg(a[1], y);
-        if (!hasX || !hasY) {
-            sqlite3_result_null(ctx);
+        if (depth != 1 || next != n || !program) {
+            sqlite3_result_error(ctx, "ora_calc: malformed program", -1);
             return;
         }
-        resultNumber(ctx, apply(op, x, y));
+        result(ctx, stack[0].o);
     } catch (const EOracleError &e) {
         reportError(ctx, e);
     }
@@ -331,6 +457,7 @@ void registerOperators(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_mul", 2, flags, c, arithmetic<Op::Mul>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_div", 2, flags, c, arithmetic<Op::Div>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_neg", 1, flags, c, fNeg, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_calc", -1, flags, c, fCalc, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_cat", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, c, fCat, nullptr, nullptr,
                                nullptr);
     // SQLite's own SUM and AVG add in binary; these take their place.

@@ -84,6 +84,33 @@ TEST_P(DriverContract, NumbersComputeInDecimalWithOraclesPrecedence) {
         check(*s, c);
 }
 
+// An expression of several operators keeps its values exact from one operator
+// to the next; NULL, texts, dates and errors meet each operator as they meet one alone.
+TEST_P(DriverContract, ChainedOperatorsKeepTheirDecimalsBetweenThem) {
+    auto s = logon();
+    tables(this, *s);
+    const Expect cases[] = {
+        {"select 2 + 3 * 4 - 6 / 4, -2 * 3 + 1, 10 - 2 * -3, 7 - 2 - 1 * 3 from dual", "12.5|-5|16|2", 0},
+        {"select to_char(123456789.123 * 1000000 + 0.001 - 123456789123000) from dual", ".001", 0},
+        {"select to_char(0.1 * 3 - 0.3 * 1), to_char(1.1 * 1.1 * 1.1), to_char(-1.5 * -2 / 4) from dual",
+         "0|1.331|.75", 0},
+        {"select case when 0.1 * 3 + 0.2 = 0.5 then 'eq' else 'ne' end from dual", "eq", 0},
+        {"select to_char(sum(v * w + v)), to_char(avg(w - v / 4)), to_char(sum(-v * 2 + w)) from ct_num_v",
+         "2.005|.98|8.05", 0},
+        {"select to_char(sum(salary * 12 + 0.5)) from ct_num_emp", "208801", 0},
+        {"select 1 + null * 2 - 3, 4 / 2 * null from dual", "|", 0},
+        {"select 1 + 2 / 0 * 3 from dual", nullptr, 1476},
+        {"select '5' * 2 + 1, code * 2 - 1 from ct_num_emp where last_name = 'Whalen'", "11|23", 0},
+        {"select code * 2 - 1 from ct_num_emp where last_name = 'Hartstein'", nullptr, 1722},
+        {"select to_char(to_date('2020-01-31', 'YYYY-MM-DD') + 1 - 0.5, 'YYYY-MM-DD HH24:MI') from dual",
+         "2020-01-31 12:00", 0},
+        {"select to_date('2020-03-01', 'YYYY-MM-DD') - to_date('2020-01-31', 'YYYY-MM-DD') + 1 from dual", "31", 0},
+        {"select to_date('2020-03-01', 'YYYY-MM-DD') * 2 + 1 from dual", nullptr, 932},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+}
+
 // A computed value written to a column is stored as computed; the column's
 // scale rounds it in decimal.
 TEST_P(DriverContract, ComputedNumbersAreStoredAsComputed) {

@@ -30,8 +30,6 @@ std::vector<int> matchingBrackets(const std::vector<const Token *> &sig) {
     return pair;
 }
 
-namespace {
-
 // Words that are never an operand: an operator after one of them is unary.
 bool clauseWord(const Token &x) {
     static const QSet<QString> words = [] {
@@ -52,110 +50,216 @@ bool clauseWord(const Token &x) {
     return x.is(Token::Ident) && words.contains(x.upper());
 }
 
-struct Analyser {
-    const std::vector<const Token *> &s;
-    const int n;
-    std::vector<int> pair;  // matching ( ) and CASE END
+bool joinWord(const Token &x) {
+    for (const char *w : {"JOIN", "LEFT", "RIGHT", "INNER", "FULL", "CROSS", "NATURAL", "OUTER"})
+        if (x.word(w))
+            return true;
+    return false;
+}
+
+bool endsFromList(const Token &x) {
+    for (const char *w : {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS", "INTERSECT",
+                          "EXCEPT", "FOR", "LIMIT", "RETURNING", "RETURN"})
+        if (x.word(w))
+            return true;
+    return x.op(";");
+}
+
+ExpressionBounds::ExpressionBounds(const std::vector<const Token *> &sig)
+    : s_(sig), n_(int(sig.size())), pair_(matchingBrackets(sig)) {}
+
+bool ExpressionBounds::operandName(int k) const {
+    const Token &x = at(k);
+    return x.is(Token::Quoted) || (x.is(Token::Ident) && !clauseWord(x));
+}
+
+bool ExpressionBounds::operandEnd(int k) const {
+    const Token &x = at(k);
+    return x.op(")") || x.is(Token::String) || x.is(Token::Number) || x.is(Token::Bind) || operandName(k) ||
+           (x.word("END") && match(k) >= 0);
+}
+
+bool ExpressionBounds::unaryAt(int k) const { return (at(k).op("-") || at(k).op("+")) && !operandEnd(k - 1); }
+
+bool ExpressionBounds::outerMark(int k) const { return at(k).op("(") && at(k + 1).op("+") && at(k + 2).op(")"); }
+
+int ExpressionBounds::operandEnd(int k, int to) const {
+    const Token &x = at(k);
+    if (k > to)
+        return -1;
+    if (x.is(Token::String) || x.is(Token::Number))
+        return k;
+    if (x.is(Token::Bind)) {  // :NEW.column
+        int q = k;
+        while (q + 2 <= to && at(q + 1).op(".") && isName(at(q + 2)))
+            q += 2;
+        return q;
+    }
+    if (x.op("(") || x.word("CASE")) {
+        const int m = match(k);
+        return m < 0 || m > to ? -1 : m;
+    }
+    if ((x.word("DATE") || x.word("TIMESTAMP")) && at(k + 1).is(Token::String) && k + 1 <= to)
+        return k + 1;
+    if (x.word("INTERVAL") && at(k + 1).is(Token::String) && k + 2 <= to && at(k + 2).is(Token::Ident)) {
+        int q = k + 2;
+        if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
+            q = match(q + 1);
+        if (at(q + 1).word("TO") && at(q + 2).is(Token::Ident) && q + 2 <= to) {
+            q += 2;
+            if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
+                q = match(q + 1);
+        }
+        return q;
+    }
+    if (!operandName(k))
+        return -1;
+    int q = k;
+    while (q + 2 <= to && at(q + 1).op(".") && (isName(at(q + 2)) || at(q + 2).op("*")))
+        q += 2;
+    if (at(q).op("*"))  // t.*
+        return q;
+    while (q + 2 <= to && at(q + 1).op("%") && at(q + 2).is(Token::Ident))  // cur%ROWCOUNT
+        q += 2;
+    if (q + 3 <= to && outerMark(q + 1))
+        return q + 3;
+    if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to) {
+        q = match(q + 1);
+        // analytic and ordered-set clauses belong to the call
+        for (;;) {
+            if ((at(q + 1).word("OVER") || at(q + 1).word("KEEP")) && at(q + 2).op("(") && match(q + 2) > 0 &&
+                match(q + 2) <= to)
+                q = match(q + 2);
+            else if (at(q + 1).word("WITHIN") && at(q + 2).word("GROUP") && at(q + 3).op("(") && match(q + 3) > 0 &&
+                     match(q + 3) <= to)
+                q = match(q + 3);
+            else
+                break;
+        }
+    }
+    return q;
+}
+
+int ExpressionBounds::operandStart(int k) const {
+    const Token &x = at(k);
+    int q;
+    if (x.op(")")) {
+        q = match(k);
+        if (q < 0)
+            return -1;
+        // a call's OVER / KEEP / WITHIN GROUP clause
+        if ((at(q - 1).word("OVER") || at(q - 1).word("KEEP")) && at(q - 2).op(")") && match(q - 2) >= 0)
+            q = match(q - 2);
+        else if (at(q - 1).word("GROUP") && at(q - 2).word("WITHIN") && at(q - 3).op(")") && match(q - 3) >= 0)
+            q = match(q - 3);
+        if (!operandName(q - 1))
+            return q;
+        --q;
+    } else if (x.word("END") && match(k) >= 0) {
+        return match(k);
+    } else if (x.is(Token::String)) {
+        return at(k - 1).word("DATE") || at(k - 1).word("TIMESTAMP") ? k - 1 : k;
+    } else if (x.is(Token::Number) || x.is(Token::Bind)) {
+        return k;
+    } else if (operandName(k)) {
+        q = k;
+    } else {
+        return -1;
+    }
+    while (at(q - 1).op(".") && (isName(at(q - 2)) || at(q - 2).is(Token::Bind)))
+        q -= 2;
+    return q;
+}
+
+int ExpressionBounds::expressionEnd(int k) const {
+    int p = k, last = k - 1;
+    for (;;) {
+        while (at(p).op("-") || at(p).op("+"))
+            ++p;
+        const int e = operandEnd(p, n_ - 1);
+        if (e < 0)
+            return last;
+        last = e;
+        p = e + 1;
+        if (!(at(p).op("+") || at(p).op("-") || at(p).op("*") || at(p).op("/") || at(p).op("||")))
+            return last;
+        ++p;
+    }
+}
+
+int ExpressionBounds::expressionStart(int k) const {
+    int p = k, first = k + 1;
+    for (;;) {
+        const int b = operandStart(p);
+        if (b < 0)
+            return first;
+        first = b;
+        p = b - 1;
+        while (unaryAt(p)) {
+            first = p;
+            --p;
+        }
+        if (!(at(p).op("+") || at(p).op("-") || at(p).op("*") || at(p).op("/") || at(p).op("||")) || unaryAt(p))
+            return first;
+        --p;
+    }
+}
+
+std::vector<std::pair<int, int>> ExpressionBounds::list(int open, int close) const {
+    std::vector<std::pair<int, int>> out;
+    int start = open + 1;
+    for (int k = open + 1; k <= close; ++k) {
+        const int m = at(k).op("(") || at(k).word("CASE") ? match(k) : -1;
+        if (m > k) {
+            k = m;
+            continue;
+        }
+        if (k == close || at(k).op(",")) {
+            if (k > start)
+                out.push_back({start, k - 1});
+            start = k + 1;
+        }
+    }
+    return out;
+}
+
+int ExpressionBounds::aliasOf(const std::pair<int, int> &item) const {
+    auto [a, b] = item;
+    if (b > a && operandName(b) && !at(b - 1).op(".") && (at(b - 1).word("AS") || operandEnd(b - 1)))
+        return b;
+    return -1;
+}
+
+std::pair<int, int> ExpressionBounds::withoutAlias(const std::pair<int, int> &item) const {
+    const int alias = aliasOf(item);
+    if (alias < 0)
+        return item;
+    return {item.first, at(alias - 1).word("AS") ? alias - 2 : alias - 1};
+}
+
+namespace {
+
+struct Analyser : ExpressionBounds {
     std::vector<Operation> out;
 
-    explicit Analyser(const std::vector<const Token *> &sig) : s(sig), n(int(sig.size())) { brackets(); }
-
-    const Token &at(int k) const {
-        static const Token none{Token::Space, 0, QString()};
-        return k >= 0 && k < n ? *s[size_t(k)] : none;
-    }
-    int match(int k) const { return k >= 0 && k < n ? pair[size_t(k)] : -1; }
-    static bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
-    bool operandName(int k) const { return at(k).is(Token::Quoted) || (at(k).is(Token::Ident) && !clauseWord(at(k))); }
-
-    void brackets() { pair = matchingBrackets(s); }
+    using ExpressionBounds::ExpressionBounds;
 
     static bool sign(const Token &x) { return x.op("-") || x.op("+"); }
     static bool binary(const Token &x) { return x.op("+") || x.op("-") || x.op("*") || x.op("/") || x.op("||"); }
-    // The last token of an operand: ")" , a literal, a bind or a name.
-    bool operandEnd(int k) const {
-        const Token &x = at(k);
-        return x.op(")") || x.is(Token::String) || x.is(Token::Number) || x.is(Token::Bind) || operandName(k) ||
-               (x.word("END") && match(k) >= 0) || x.op("*");
-    }
-    bool outerMark(int k) const { return at(k).op("(") && at(k + 1).op("+") && at(k + 2).op(")"); }
 
-    // Everything inside a bracketed range is analysed on its own.
-    void inside(int open, int close) {
-        if (open >= 0 && close > open + 1)
-            scan(open + 1, close - 1);
-    }
-
-    // The last token of the primary at k, -1 when no operand starts there.
+    // The last token of the primary at k, -1 when none starts there; the
+    // brackets within it are analysed on their own.
     int primary(int k, int to) {
-        const Token &x = at(k);
-        if (k > to)
-            return -1;
-        if (x.is(Token::String) || x.is(Token::Number))
-            return k;
-        if (x.is(Token::Bind)) {  // :NEW.column
-            int q = k;
-            while (q + 2 <= to && at(q + 1).op(".") && isName(at(q + 2)))
-                q += 2;
-            return q;
-        }
-        if (x.op("(")) {
-            const int m = match(k);
-            if (m < 0 || m > to)
-                return -1;
-            inside(k, m);
-            return m;
-        }
-        if (x.word("CASE")) {
-            const int m = match(k);
-            if (m < 0 || m > to)
-                return -1;
-            inside(k, m);
-            return m;
-        }
-        if ((x.word("DATE") || x.word("TIMESTAMP")) && at(k + 1).is(Token::String) && k + 1 <= to)
-            return k + 1;
-        if (x.word("INTERVAL") && at(k + 1).is(Token::String) && k + 2 <= to && at(k + 2).is(Token::Ident)) {
-            int q = k + 2;
-            if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
-                q = match(q + 1);
-            if (at(q + 1).word("TO") && at(q + 2).is(Token::Ident) && q + 2 <= to) {
-                q += 2;
-                if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to)
-                    q = match(q + 1);
-            }
-            return q;
-        }
-        if (!operandName(k))
-            return -1;
-        int q = k;
-        while (q + 2 <= to && at(q + 1).op(".") && (isName(at(q + 2)) || at(q + 2).op("*")))
-            q += 2;
-        if (at(q).op("*"))  // t.*
-            return q;
-        while (q + 2 <= to && at(q + 1).op("%") && at(q + 2).is(Token::Ident))  // cur%ROWCOUNT
-            q += 2;
-        if (q + 3 <= to && outerMark(q + 1))
-            return q + 3;
-        if (at(q + 1).op("(") && match(q + 1) > 0 && match(q + 1) <= to) {
-            inside(q + 1, match(q + 1));
-            q = match(q + 1);
-            // analytic and ordered-set clauses belong to the call
-            for (;;) {
-                if ((at(q + 1).word("OVER") || at(q + 1).word("KEEP")) && at(q + 2).op("(") && match(q + 2) <= to &&
-                    match(q + 2) > 0) {
-                    inside(q + 2, match(q + 2));
-                    q = match(q + 2);
-                } else if (at(q + 1).word("WITHIN") && at(q + 2).word("GROUP") && at(q + 3).op("(") &&
-                           match(q + 3) > 0 && match(q + 3) <= to) {
-                    inside(q + 3, match(q + 3));
-                    q = match(q + 3);
-                } else {
-                    break;
-                }
+        const int e = operandEnd(k, to);
+        for (int j = k; j <= e; ++j) {
+            const int m = at(j).op("(") || at(j).word("CASE") ? match(j) : -1;
+            if (m > j) {
+                if (m > j + 1)
+                    scan(j + 1, m - 1);
+                j = m;
             }
         }
-        return q;
+        return e;
     }
 
     struct Node {
@@ -232,7 +336,7 @@ struct Analyser {
         for (int k = from; k <= to; ++k) {
             if (at(k).op("*") || at(k).op("/") || at(k).op("||"))
                 continue;
-            if (sign(at(k)) && k > from && operandEnd(k - 1))
+            if (sign(at(k)) && k > from && (operandEnd(k - 1) || at(k - 1).op("*")))
                 continue;  // an operator left over by a construct not analysed
             const int e = chain(k, to);
             if (e >= k)

@@ -5,6 +5,7 @@
 #include "db/local/catalog.h"
 #include "db/local/hooks.h"
 #include "db/local/connection.h"
+#include "db/local/expressions.h"
 #include "db/local/local.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -82,19 +83,6 @@ LocalConnection &linkSession(LocalConnection &c, const QString &link, int offset
 namespace {
 
 bool isName(const Token &t) { return t.is(Token::Ident) || t.is(Token::Quoted); }
-
-// Words that end a table reference where an alias could stand.
-bool clauseWord(const Token &t) {
-    static const QSet<QString> words{
-        QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("HAVING"),
-        QStringLiteral("UNION"), QStringLiteral("MINUS"), QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"),
-        QStringLiteral("CONNECT"), QStringLiteral("START"), QStringLiteral("JOIN"), QStringLiteral("INNER"),
-        QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("FULL"), QStringLiteral("CROSS"),
-        QStringLiteral("NATURAL"), QStringLiteral("ON"), QStringLiteral("USING"), QStringLiteral("FOR"),
-        QStringLiteral("SET"), QStringLiteral("VALUES"), QStringLiteral("RETURNING"), QStringLiteral("WITH"),
-        QStringLiteral("INTO"), QStringLiteral("SELECT"), QStringLiteral("LOOP"), QStringLiteral("THEN")};
-    return t.is(Token::Ident) && words.contains(t.upper());
-}
 
 // A table of another database as a statement names it ([owner.]name@link).
 struct RemoteTable {

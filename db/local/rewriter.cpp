@@ -75,17 +75,33 @@ struct Rewriter {
     };
     std::vector<Wrap> wraps;
     TypedEdits typed;
+    std::vector<Operation> operations;  // of the statement (expressions.h)
     std::vector<Edit> e;
-    std::vector<int> s;  // indices of significant tokens
+    std::vector<int> s;            // indices of significant tokens
+    std::vector<const Token *> sig;  // the significant tokens
+    ExpressionBounds bounds;
     Rewritten r;
 
-    Rewriter(const std::vector<Token> &tokens, const RewriteEnv &en) : t(tokens), env(en) {
-        e.resize(t.size());
-        for (size_t i = 0; i < t.size(); ++i) {
-            e[i].out = t[i].text;
-            if (!t[i].blank())
+    static std::vector<int> significantIndices(const std::vector<Token> &tokens) {
+        std::vector<int> s;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (!tokens[i].blank())
                 s.push_back(int(i));
-        }
+        return s;
+    }
+    static std::vector<const Token *> tokensAt(const std::vector<Token> &tokens, const std::vector<int> &s) {
+        std::vector<const Token *> sig;
+        sig.reserve(s.size());
+        for (int i : s)
+            sig.push_back(&tokens[size_t(i)]);
+        return sig;
+    }
+
+    Rewriter(const std::vector<Token> &tokens, const RewriteEnv &en)
+        : t(tokens), env(en), s(significantIndices(tokens)), sig(tokensAt(tokens, s)), bounds(sig) {
+        e.resize(t.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            e[i].out = t[i].text;
     }
 
     const Token &at(int k) const {
@@ -491,11 +507,7 @@ struct Rewriter {
     // Oracle's operators become calls (expressions.h): SQLite's own precedence
     // and binary arithmetic would answer otherwise.
     void operators() {
-        std::vector<const Token *> sig;
-        sig.reserve(s.size());
-        for (int i : s)
-            sig.push_back(&t[size_t(i)]);
-        const OperatorCalls calls = operatorCalls(sig, analyseExpressions(sig));
+        const OperatorCalls calls = operatorCalls(sig, operations);
         for (const auto &[k, text] : calls.replaced)
             ed(k).out = text;
         for (const auto &w : calls.wraps)
@@ -510,11 +522,8 @@ struct Rewriter {
 
     // Oracle's implicit conversions where the statement's types meet (typing.h).
     void conversions() {
-        std::vector<const Token *> sig;
-        sig.reserve(s.size());
-        for (int i : s)
-            sig.push_back(&t[size_t(i)]);
-        typed = typeStatement(sig, env.columns, env.user);
+        operations = analyseExpressions(sig);
+        typed = typeStatement(sig, operations, env.columns, env.user);
         for (const auto &[k, text] : typed.replaced)
             if (ed(k).out == at(k).text)
                 ed(k).out = text;
@@ -525,10 +534,6 @@ struct Rewriter {
     // ORDER BY's NULLs, scalar subqueries, grouped queries (clauses.h). Before
     // rownum(): its LIMIT goes inside a checked subquery, after NULLS LAST.
     void clauses() {
-        std::vector<const Token *> sig;
-        sig.reserve(s.size());
-        for (int i : s)
-            sig.push_back(&t[size_t(i)]);
         const ClauseEdits c = clauseEdits(sig, env.columns, env.user);
         if (c.error)
             failAt(c.error->token, c.error->code, c.error->text);
@@ -983,25 +988,16 @@ struct Rewriter {
         const Token &last = at(end);
         bool hasAlias = false;
         QString name;
-        static const QSet<QString> reserved{QStringLiteral("END"), QStringLiteral("NULL"), QStringLiteral("AND"),
-                                            QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("ELSE"),
-                                            QStringLiteral("THEN"), QStringLiteral("IS"), QStringLiteral("IN"),
-                                            QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("DISTINCT"),
-                                            QStringLiteral("PRIOR"), QStringLiteral("ASC"), QStringLiteral("DESC")};
-        if (end > start && isName(last) && !(last.is(Token::Ident) && reserved.contains(last.upper()))) {
-            const Token &prev = at(end - 1);
-            if (prev.word("AS") || (!prev.op(".") && (isName(prev) || prev.op(")") || prev.is(Token::String) ||
-                                                       prev.is(Token::Number) || prev.is(Token::Bind)))) {
-                hasAlias = true;
-                name = last.name();
-                if (last.is(Token::Quoted))
-                    r.quotedAliases.insert(name);
-                else
-                    ed(end).out = QLatin1Char('"') + name + QLatin1Char('"');
+        if (bounds.aliasOf({start, end}) == end) {
+            hasAlias = true;
+            name = last.name();
+            if (last.is(Token::Quoted))
+                r.quotedAliases.insert(name);
+            else
+                ed(end).out = QLatin1Char('"') + name + QLatin1Char('"');
+            toks.pop_back();
+            if (at(end - 1).word("AS"))
                 toks.pop_back();
-                if (prev.word("AS"))
-                    toks.pop_back();
-            }
         }
         bool plainColumn = true;
         for (int j = start; j <= end; ++j)

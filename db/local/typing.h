@@ -6,6 +6,7 @@
 // compared with a number is read as a number, a value written to a NUMBER(p,s)
 // or CHAR(n) column is kept as that column keeps it.
 #include "db/local/conversions.h"
+#include "db/local/expressions.h"
 #include "db/local/lexer.h"
 
 #include <QSet>
@@ -35,7 +36,12 @@ struct TypedEdits {
     QSet<int> dateItems;                            // first tokens of select-list items that are dates
 };
 
-// `sig` holds the significant tokens of the statement.
-TypedEdits typeStatement(const std::vector<const Token *> &sig, const ColumnsLookup &columns, const QString &user);
+// `sig` holds the significant tokens of the statement, `ops` its operations
+// (analyseExpressions). The work is done by the parts: the query blocks and
+// the tables they see (query_scopes.h), the types of expressions
+// (expression_types.h), the conversions where types meet
+// (implicit_conversions.h) and where values are written to columns (column_writes.h).
+TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vector<Operation> &ops,
+                         const ColumnsLookup &columns, const QString &user);
 
 } // namespace vesk::db::local

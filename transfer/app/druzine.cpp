@@ -18,31 +18,44 @@ QString polje(const TXBase &t, const char *name)
 
 void zapisiPolje(TXBase &t, const char *name, const QString &value) { t.PutFieldByName(name, value.toStdString()); }
 
+void zapisiPolje(TXBase &t, const char *name, const QString &value, const QString &vrstica, QStringList *odrezane)
+{
+    zapisiPolje(t, name, value);
+    const int no = t.GetFieldNumberFromName(name);
+    if (!odrezane || no < 1)
+        return;
+    // A text field keeps its leading blanks, a number field is aligned: what counts is what it must hold.
+    const char type = t.GetFieldTypeChar(no);
+    if (type != 'C' && type != 'N')
+        return;
+    QString v = type == 'N' ? value.trimmed() : value;
+    while (!v.isEmpty() && v.back() <= QLatin1Char(' '))
+        v.chop(1);
+    if (v.size() <= t.GetFieldSize(no))
+        return;
+    // Named as the file will be called, not as the copy being filled aside ("~").
+    QString ime = QFileInfo(QString::fromStdString(t.Filename())).completeBaseName();
+    if (ime.startsWith(QLatin1Char('~')))
+        ime.remove(0, 1);
+    *odrezane << QStringLiteral("%1 %2: %3 ima %4 znakov, polje DBF %5")
+                     .arg(ime, vrstica, QString::fromLatin1(name))
+                     .arg(v.size())
+                     .arg(t.GetFieldSize(no));
+}
+
+void zapisiDatum(TXBase &t, const char *name, const QString &datum)
+{
+    const int no = t.GetFieldNumberFromName(name);
+    zapisiPolje(t, name, no > 0 && t.GetFieldTypeChar(no) == 'D' ? datum : datumZaDBF(datum));
+}
+
 void prepisiZaPopravek(TXBase &t, db::TOracleQuery &q, std::span<const char *const> fields, QStringList *odrezane)
 {
     t.AppendBlank();
     zapisiPolje(t, "POPRAVI", QStringLiteral("*"));
-    for (const char *f : fields) {
-        const QString v = q.FieldAsString(QString::fromLatin1(f));
-        zapisiPolje(t, f, v);
-        if (!odrezane)
-            continue;
-        QString brez = v;
-        while (!brez.isEmpty() && brez.back() <= QLatin1Char(' '))
-            brez.chop(1);
-        if (polje(t, f) != brez) {
-            const int no = t.GetFieldNumberFromName(f);
-            // Named as the file will be called, not as the copy being filled aside ("~").
-            QString ime = QFileInfo(QString::fromStdString(t.Filename())).completeBaseName();
-            if (ime.startsWith(QLatin1Char('~')))
-                ime.remove(0, 1);
-            *odrezane << QStringLiteral("%1 %2: %3 ima %4 znakov, polje DBF %5")
-                             .arg(ime,
-                                  q.FieldAsString(QString::fromLatin1(fields[0])), QString::fromLatin1(f))
-                             .arg(v.size())
-                             .arg(no > 0 ? t.GetFieldSize(no) : 0);
-        }
-    }
+    const QString vrstica = fields.empty() ? QString() : q.FieldAsString(QString::fromLatin1(fields[0]));
+    for (const char *f : fields)
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)), vrstica, odrezane);
     t.Post();
 }
 

@@ -22,6 +22,14 @@ namespace vesk::qmt {
 // program's own sets keep their dates in text fields, which read as they stand.
 QString polje(const TXBase &t, const char *name);
 void zapisiPolje(TXBase &t, const char *name, const QString &value);
+// A date of the database ("DD.MM.YYYY HH:MM:SS") for the groups' sets: a
+// date field (D) takes its day as dBase defines it, a text field the
+// program's own "DDMMYYYY[ HH:MM:SS]" (datumZaDBF).
+void zapisiDatum(TXBase &t, const char *name, const QString &datum);
+// The same for a prepare: a value longer than its field is cut to fit (the
+// field keeps its size) and, with `odrezane`, listed: the file, the row it
+// belongs to (`vrstica`) and the field, with both lengths.
+void zapisiPolje(TXBase &t, const char *name, const QString &value, const QString &vrstica, QStringList *odrezane);
 // Appends a record with the named fields copied from the query's current row,
 // marked "POPRAVI" = "*" so that a refresh may update from it.
 // A value longer than its field is cut to fit (the field keeps its size): each

@@ -93,23 +93,28 @@ bool imaZapis(TXBase &t, std::initializer_list<std::pair<const char *, QString>>
     return false;
 }
 
+// The fields of the row named `vrstica`; values cut to fit are listed in `odrezane`.
 template <size_t N>
-void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N])
+void prepisi(TXBase &t, TOracleQuery &q, const char *const (&fields)[N], const QString &vrstica, QStringList &odrezane)
 {
     for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)), vrstica, &odrezane);
 }
 
 void zakljuci(TXBase &t, TOracleQuery &q, bool datumZDBF = true)
 {
     const QString d = q.FieldAsString(QStringLiteral("DATIPL"));
-    zapisiPolje(t, "DATUMIPL", datumZDBF ? datumZaDBF(d) : d);
+    if (datumZDBF)
+        zapisiDatum(t, "DATUMIPL", d);
+    else
+        zapisiPolje(t, "DATUMIPL", d);
     zapisiPolje(t, "USER_IPL", q.FieldAsString(QStringLiteral("USER_IPL")));
     t.Post();
 }
 
 struct Priprava {
     QmtContext &c_;
+    QStringList &odrezane;
     TXBase &t(int i) { return c_.taDBF(i); }
 
     void query(TOracleQuery &q, const QString &sql, const char *var, qlonglong value)
@@ -127,7 +132,7 @@ struct Priprava {
         if (imaZapis(hc, {{"CODE_055", code}}))
             return;
         hc.AppendBlank();
-        prepisi(hc, vir, kHc);
+        prepisi(hc, vir, kHc, code, odrezane);
         zapisiPolje(hc, "CODE_055", code);
         zakljuci(hc, vir);
 
@@ -143,7 +148,7 @@ struct Priprava {
         if (!lab.Eof()) {
             TXBase &l = t(T55LAB);
             l.AppendBlank();
-            prepisi(l, lab, kLab);
+            prepisi(l, lab, kLab, code, odrezane);
             zapisiPolje(l, "CODE_055", code);
             zakljuci(l, lab);
             TOracleQuery sto;
@@ -154,7 +159,7 @@ struct Priprava {
             for (; !sto.Eof(); sto.Next()) {
                 TXBase &n = t(T62NHH);
                 n.AppendBlank();
-                prepisi(n, sto, kStoritevHc);
+                prepisi(n, sto, kStoritevHc, code, odrezane);
                 zapisiPolje(n, "CODE_055", code);
                 zakljuci(n, sto);
             }
@@ -241,9 +246,10 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
     DbfSetAside aside(c, datotekeShrambe(c, kGrupeDatoteke), true);
     if (!aside.ready())
         return -1;
+    QStringList odrezane;
     const bool ok = pripraviVarno(c, QStringLiteral("GRUP"), [&] {
         odpriDBFGrupe(c, true);
-        Priprava p{c};
+        Priprava p{c, odrezane};
 
         TOracleQuery grupe(&c.session);
         grupe.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl from tlvr.ka061grp grp "
@@ -254,7 +260,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
             const qlonglong sifra061 = grupe.FieldAsInteger(QStringLiteral("SIFRA061"));
             TXBase &g = p.t(T61GRP);
             g.AppendBlank();
-            prepisi(g, grupe, kGrupa);
+            prepisi(g, grupe, kGrupa, code, odrezane);
             zakljuci(g, grupe);
 
             const tipGrupaStr &blok = blokGrupe(init, code);
@@ -274,7 +280,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 if (imaZapis(a, {{"CODE_060", codeAkt}}))
                     continue;
                 a.AppendBlank();
-                prepisi(a, akt, kAktivnost);
+                prepisi(a, akt, kAktivnost, codeAkt, odrezane);
                 zakljuci(a, akt);
                 if (!blok.storitve)
                     continue;
@@ -290,7 +296,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                     if (imaZapis(n, {{"CODE_060", codeAkt}, {"CODE_011", codeSto}}))
                         continue;
                     n.AppendBlank();
-                    prepisi(n, sto, kStoritevAkt);
+                    prepisi(n, sto, kStoritevAkt, codeAkt, odrezane);
                     zapisiPolje(n, "CODE_060", codeAkt);
                     zakljuci(n, sto);
                 }
@@ -324,7 +330,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 TXBase &o = p.t(TO61SPG);
                 o.AppendBlank();
                 zapisiPolje(o, "CODE_061", code);
-                prepisi(o, odd, kOddelek);
+                prepisi(o, odd, kOddelek, code, odrezane);
                 zakljuci(o, odd);
             }
             odd.Close();
@@ -354,7 +360,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
                 TXBase &h = p.t(TO65HC0);
                 h.AppendBlank();
                 zapisiPolje(h, "CODE_061", code);
-                prepisi(h, hcPov, kHcPovezava);
+                prepisi(h, hcPov, kHcPovezava, code, odrezane);
                 zakljuci(h, hcPov);
                 p.zapisiSestavljeneHC(hcPov.FieldAsInteger(QStringLiteral("SIFRA055")));
             }
@@ -364,6 +370,7 @@ int pripraviGrupe(QmtContext &c, const QStringList &initLines)
     });
     if (!ok || !aside.commit())
         return -1;
+    porociOdrezane(c, odrezane);
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("PRIPRAVA GRUP NAREJENA!"));
     return -1;

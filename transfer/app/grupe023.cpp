@@ -34,13 +34,14 @@ void odpriDBFGrupe023(QmtContext &c, bool prazni)
 }
 
 namespace {
-void prepisi(TXBase &t, TOracleQuery &q, std::initializer_list<const char *> fields)
+void prepisi(TXBase &t, TOracleQuery &q, std::initializer_list<const char *> fields, QStringList &odrezane)
 {
     t.AppendBlank();
+    const QString vrstica = q.FieldAsString(QStringLiteral("CODE_023"));
     for (const char *f : fields)
-        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)));
-    zapisiPolje(t, "DATUMIPL", datumZaDBF(q.FieldAsString(QStringLiteral("DATIPL"))));
-    zapisiPolje(t, "DATUMCRE", datumZaDBF(q.FieldAsString(QStringLiteral("DATUMCRE"))));
+        zapisiPolje(t, f, q.FieldAsString(QString::fromLatin1(f)), vrstica, &odrezane);
+    zapisiDatum(t, "DATUMIPL", q.FieldAsString(QStringLiteral("DATIPL")));
+    zapisiDatum(t, "DATUMCRE", q.FieldAsString(QStringLiteral("DATUMCRE")));
     t.Post();
 }
 } // namespace
@@ -55,6 +56,7 @@ int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
     DbfSetAside aside(c, datotekeShrambe(c, kDatoteke023), true);
     if (!aside.ready())
         return -1;
+    QStringList odrezane;
     const bool ok = pripraviVarno(c, QStringLiteral("GRUP 023"), [&] {
         odpriDBFGrupe023(c, true);
         TXBase &grupe = c.taDBF(1), &hc = c.taDBF(2), &sto = c.taDBF(3);
@@ -64,7 +66,7 @@ int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
                                            "where code_023 is not null and instr('") +
                             L + QStringLiteral("' ,code_023||',')>0"));
         for (q.Execute(); !q.Eof(); q.Next())
-            prepisi(grupe, q, {"SIFRA023", "CODE_023", "DESC_023", "TYPE_023", "STAT_023", "USER_CRE", "USER_IPL"});
+            prepisi(grupe, q, {"SIFRA023", "CODE_023", "DESC_023", "TYPE_023", "STAT_023", "USER_CRE", "USER_IPL"}, odrezane);
         q.Close();
         q.SQL = c.zamenjave(QStringLiteral("select hc.*,to_char(hc.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
                                            "to_char(hc.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, kat.code_055,grp.code_023  "
@@ -73,7 +75,7 @@ int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
                             L + QStringLiteral("' ,code_023||',')>0 )        and kat.sifra055=hc.sifra055  and grp.sifra023=hc.sifra023"));
         for (q.Execute(); !q.Eof(); q.Next())
             prepisi(hc, q, {"SIFRA023", "CODE_023", "SIFRA055", "CODE_055", "ORDIN011", "CARD_011", "INF__011", "STAT_011",
-                            "USER_IPL", "USER_CRE"});
+                            "USER_IPL", "USER_CRE"}, odrezane);
         q.Close();
         q.SQL = c.zamenjave(QStringLiteral("select grp.*,to_char(grp.datumipl,'DD.MM.YYYY HH24:MI:SS') datipl,"
                                            "to_char(grp.datumcre,'DD.MM.YYYY HH24:MI:SS') datumcre, hc.code_011, kat.code_023  "
@@ -81,11 +83,12 @@ int pripraviGrupe023(QmtContext &c, const QStringList &seznam)
                                            "(select sifra023 from tlvr.ka023grp where instr('") +
                             L + QStringLiteral("' ,code_023||',')>0 )        and hc.sifra011=grp.sifra011  and kat.sifra023=grp.sifra023 "));
         for (q.Execute(); !q.Eof(); q.Next())
-            prepisi(sto, q, {"SIFRA023", "CODE_023", "SIFRA011", "CODE_011", "STAT_023", "USER_CRE", "USER_IPL"});
+            prepisi(sto, q, {"SIFRA023", "CODE_023", "SIFRA011", "CODE_011", "STAT_023", "USER_CRE", "USER_IPL"}, odrezane);
         q.Close();
     });
     if (!ok || !aside.commit())
         return -1;
+    porociOdrezane(c, odrezane);
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("KONČANA PRIPRAVA GRUP 023!"));
     return -1;

@@ -67,6 +67,7 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
     DbfSetAside aside(c, datotekeShrambe(c, kDatoteke), true);
     if (!aside.ready())
         return;
+    QStringList odrezane;
     const bool ok = pripraviVarno(c, QStringLiteral("PALET"), [&] {
         odpriDBFPalete(c, true);
         TXBase &palete = c.taDBF(0), &povezave = c.taDBF(1), &storitve = c.taDBF(2);
@@ -87,7 +88,7 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
             const QString code = qPal.FieldAsString(QStringLiteral("CODE_116"));
             palete.AppendBlank();
             for (const char *f : kPaletaPolja)
-                zapisiPolje(palete, f, qPal.FieldAsString(QString::fromLatin1(f)));
+                zapisiPolje(palete, f, qPal.FieldAsString(QString::fromLatin1(f)), code, &odrezane);
             palete.Post();
             const tipGrupaStr *blok = blokPalete(init, code);
             if (!blok || !blok->storitve)
@@ -108,7 +109,7 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
                     continue;
                 storitve.AppendBlank();
                 for (const char *f : kStoritevPolja)
-                    zapisiPolje(storitve, f, qSto.FieldAsString(QString::fromLatin1(f)));
+                    zapisiPolje(storitve, f, qSto.FieldAsString(QString::fromLatin1(f)), storitev, &odrezane);
                 storitve.Post();
             }
             qSto.Close();
@@ -117,6 +118,7 @@ void pripraviPalete(QmtContext &c, const QStringList &initLines)
     });
     if (!ok || !aside.commit())
         return;
+    porociOdrezane(c, odrezane);
     if (!c.st.p_autoPrepare)
         c.ui.inform(QStringLiteral("PRIPRAVA PALET NAREJENA!"));
 }

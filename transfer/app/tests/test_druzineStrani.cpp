@@ -105,6 +105,56 @@ TEST_F(DruzineVSkripti, AFailedPrepareOfPalletsOrGroupsKeepsThePreviousSet)
     }
 }
 
+// A text longer than its template field is cut to fit in a pallets or groups
+// prepare too: each one is counted and listed with its row when the set is in place.
+TEST_F(DruzineVSkripti, TextsCutToFitInAPalletsOrGroupsPrepareAreListed)
+{
+    registerFixedFamilies();
+    TXBase t;
+    const char *const palete[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t.DBFCreate(saveFile(palete[i]).toStdString(), paleteDbfPolja()[size_t(i)]));
+    const char *const g023[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t.DBFCreate(saveFile(g023[i]).toStdString(), grupe023DbfPolja()[size_t(i)]));
+    ASSERT_TRUE(saveTextLines(paleteInitFile(cSrc), {"###", "PAL02 STORITVE"}));
+    ASSERT_TRUE(saveTextLines(grupeInitFile(cSrc), {"###", "K12 STORITVE", "###", "L01"}));
+    sql(src, "update ka116pal set desc_116=rpad('p',80,'p') where code_116='PAL02'");
+    sql(src, "update ka011nhc set opis_011=rpad('o',150,'o') where code_011='L0020'");
+    sql(src, "update ka061grp set desc_061=rpad('g',70,'g') where code_061='K12'");
+    sql(src, "update ka023grp set desc_023=rpad('d',90,'d') where code_023='G023B'");
+
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        QString message;
+    } cases[] = {
+        {"pallets", [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE PALETE")}); },
+         "NAPAKA: 2 vrednosti je daljših od polj DBF in so odrezane:\r\n"
+         "xp116pal PAL02: DESC_116 ima 80 znakov, polje DBF 60\r\n"
+         "xp011nhc L0020: OPIS_011 ima 150 znakov, polje DBF 100"},
+        {"groups", [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE GRUPE")}); },
+         "NAPAKA: 1 vrednosti je daljših od polj DBF in so odrezane:\r\n"
+         "xgk61grp K12: DESC_061 ima 70 znakov, polje DBF 60"},
+        {"groups 023", [&] { pripraviGrupe023(cSrc, {"G023A", "G023B"}); },
+         "NAPAKA: 1 vrednosti je daljših od polj DBF in so odrezane:\r\n"
+         "xgk23grp G023B: DESC_023 ima 90 znakov, polje DBF 60"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ui.sporocila.clear();
+        k.prepare();
+        EXPECT_EQ(ui.sporocila.filter("NAPAKA"), QStringList{k.message});
+    }
+    // the set is in place, the text as far as its field goes
+    t.SetFilename(saveFile("xp116pal.dbf").toStdString());
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), 1u);
+    t.GotoBOF();
+    EXPECT_EQ(t.GetFieldByName("DESC_116"), std::string(60, 'p'));
+    t.Close();
+}
+
 class DruzineStrani : public DemoPair {
 protected:
     void SetUp() override

@@ -210,4 +210,14 @@ TEST_F(GrupeRoundTrip, ADateFieldOfAnotherDbaseToolDecidesAsADate)
     TQmtScript(cDst).runLines({QStringLiteral("REFRESH GRUPE")});
     EXPECT_EQ(ui.polja["edGrupePopr"], "");
     EXPECT_EQ(qmttest::rows(second, grupe).value(1), "L01|Roko popravljeno|06.03.2021 00:00:00|7");
+
+    // A prepare into such a file writes each date as its field holds one.
+    TQmtScript(cSrc).runLines({QStringLiteral("PREPARE GRUPE")});
+    t.SetFilename(file.toStdString());
+    t.Open();
+    ASSERT_EQ(t.RecordCount(), 2u);
+    t.GotoBOF();
+    EXPECT_EQ(t.GetFieldByName("CODE_061"), "K12");
+    EXPECT_EQ(t.GetFieldByName("DATUMIPL"), "20210305");
+    t.Close();
 }

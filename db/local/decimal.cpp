@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -114,6 +115,8 @@ constexpr Fives fives;
 // Trailing zeros of a positive coefficient moved into exp, at most `limit` of them: 10^t divides
 // c only when 2^t does, so the count of trailing zero bits bounds the search from above.
 void stripFew(int64_t &c, int &exp, int limit) {
+    if (c <= 0)
+        return;
     int t = std::min(__builtin_ctzll(uint64_t(c)), std::min(limit, 27));
     for (; t > 0; --t) {
         const uint64_t q = (uint64_t(c) >> t) * fives.inverse[t];
@@ -159,37 +162,43 @@ void align(Decimal &a, Decimal &b) {
 
 } // namespace
 
-Decimal Decimal::fromDouble(double v) {
-    if (v == 0)
-        return {};
+namespace {
+
+// The short decimal of v when it has one (a whole number, or at most 15 digits with a few places).
+bool shortDouble(double v, int64_t &coef, int &exp) {
     const double a = std::fabs(v);
-    if (a < 9007199254740992.0 && v == std::trunc(v))
-        return {__int128(int64_t(v)), 0};
-    // Money and quantities: scaled by the largest 10^k that keeps |v| * 10^k below 2^50, the
-    // decimals 10^-k apart are further apart than the doubles near v, so at most one of them
-    // reads back as v; it is the shortest form once its trailing zeros are gone. All in integers:
-    // |v| = m / 2^s exactly, r the integer nearest to m * 10^k / 2^s, and r / 10^k reads back
-    // as v when it lies within half a unit of v's last place of it.
+    if (a < 9007199254740992.0 && v == double(int64_t(v))) {
+        coef = int64_t(v);
+        exp = 0;
+        return true;
+    }
+    // Money and quantities: a few places; the first scale that reads back is the shortest form.
     if (a < 1e15 && a > 1e-7) {
-        uint64_t bits;
-        __builtin_memcpy(&bits, &a, sizeof bits);
-        const int binary = int(bits >> 52) - 1023;       // 2^binary <= a < 2^(binary + 1)
-        const int k = ((49 - binary) * 30103) / 100000;  // 10^k <= 2^(49 - binary)
-        if (k > 0) {
-            const int s = 52 - binary;  // 3..76
-            const u128 m = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
-            const u128 x = m * pow10.p[k];
-            const u128 r = (x + (u128(1) << (s - 1))) >> s;
-            const u128 back = r << s;
-            const u128 off = back > x ? back - x : x - back;
-            if (2 * off < pow10.p[k]) {
-                int64_t c = int64_t(r);
-                int e = -k;
-                stripFew(c, e, k);
-                return {v < 0 ? -c : c, e};
+        for (int k = 1; k <= 22; ++k) {
+            const double y = v * powers10[k];
+            if (std::fabs(y) >= 1e15)
+                break;
+            const double r = double(int64_t(y >= 0 ? y + 0.5 : y - 0.5));  // |y| < 1e15: no overflow
+            // a decimal that reads back lies within a few ulps of y: test only those
+            if (std::fabs(y - r) <= std::fabs(y) * 5e-16 && r / powers10[k] == v) {
+                coef = int64_t(r);
+                exp = -k;
+                return true;
             }
         }
     }
+    return false;
+}
+
+} // namespace
+
+Decimal Decimal::fromDouble(double v) {
+    if (v == 0)
+        return {};
+    int64_t c;
+    int e;
+    if (shortDouble(v, c, e))
+        return {c, e};
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     Decimal d;
@@ -428,10 +437,10 @@ Decimal div(Decimal a, Decimal b) {
             r %= ys;
             e -= k;
         }
-        if (r == 0) {  // exact; otherwise the 38-digit way below
-            u128 m = q;
-            stripZeros(m, e);
-            return fit(m, e, (a.coef < 0) != (b.coef < 0));
+        if (r == 0 && q <= uint64_t(INT64_MAX)) {  // exact; otherwise the 38-digit way below
+            int64_t m = int64_t(q);
+            stripFew(m, e, 27);
+            return {(a.coef < 0) != (b.coef < 0) ? -m : m, e};
         }
     }
     const int ydigits = digitsOf(y);
@@ -524,6 +533,183 @@ bool powerInt(Decimal a, int64_t n, Decimal &out) {
             return false;
     }
     out = result;
+    return true;
+}
+
+// Short: 64-bit coefficients; every operation answers false rather than round.
+
+namespace {
+
+constexpr int64_t shortLimit = int64_t(1) << 62;
+constexpr int shortMaxExp = 270, shortMinExp = -300;  // a stored double's range, with room
+
+bool shortFits(int64_t c, int e) {
+    return c >= -shortLimit && c <= shortLimit && (c == 0 || (e <= shortMaxExp && e >= shortMinExp));
+}
+
+int digits64(uint64_t m) {
+    const int bits = m == 0 ? 0 : 64 - __builtin_clzll(m);
+    const int t = (bits * 1233) >> 12;
+    return t + (t < 19 && m >= uint64_t(small10[t]) ? 1 : 0);
+}
+
+// The last values read from doubles, by their bits: an expression reads a column
+// again, an aggregate reads what an expression just gave.
+struct Recent {
+    uint64_t bits[16];
+    Short value[16];
+    bool used[16];
+};
+thread_local Recent recent{};
+
+unsigned slotOf(uint64_t bits) { return unsigned((bits * 0x9E3779B97F4A7C15ull) >> 60); }
+
+} // namespace
+
+bool Short::fromDouble(double v, Short &out) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &v, sizeof bits);
+    const unsigned slot = slotOf(bits);
+    if (recent.used[slot] && recent.bits[slot] == bits) {
+        out = recent.value[slot];
+        return true;
+    }
+    int64_t c = 0;
+    int e = 0;
+    if (v != 0 && (!shortDouble(v, c, e) || !shortFits(c, e)))
+        return false;
+    recent.bits[slot] = bits;
+    recent.value[slot].coef = out.coef = c;
+    recent.value[slot].exp = out.exp = e;
+    recent.used[slot] = true;
+    return true;
+}
+
+void Short::remember(double v, Short s) {
+    // 15 digits or fewer: the shortest form of the nearest double is the value itself
+    if (s.coef == 0 || s.coef >= 1000000000000000 || s.coef <= -1000000000000000 || !(std::fabs(v) >= DBL_MIN))
+        return;
+    uint64_t bits;
+    __builtin_memcpy(&bits, &v, sizeof bits);
+    const unsigned slot = slotOf(bits);
+    recent.bits[slot] = bits;
+    recent.value[slot] = s;
+    recent.used[slot] = true;
+}
+
+bool Short::toInt(int64_t &out) const {
+    if (coef == 0 || exp == 0) {
+        out = coef;
+        return true;
+    }
+    if (exp > 0)
+        return exp <= 18 && !__builtin_mul_overflow(coef, small10[exp], &out);
+    // 10^n divides only what 2^n divides: most fractions fail on the bits alone
+    if (exp < -18 || __builtin_ctzll(uint64_t(coef)) < -exp || coef % small10[-exp] != 0)
+        return false;
+    out = coef / small10[-exp];
+    return true;
+}
+
+bool Short::toDouble(double &out) const {
+    const int64_t m = coef < 0 ? -coef : coef;
+    if (m >= (int64_t(1) << 53) || exp < -22 || exp > 22)
+        return false;
+    out = exp >= 0 ? double(coef) * powers10[exp] : double(coef) / powers10[-exp];
+    return true;
+}
+
+bool add(Short a, Short b, Short &out) {
+    if (b.coef == 0) {
+        out = a;
+        return true;
+    }
+    if (a.coef == 0) {
+        out = b;
+        return true;
+    }
+    int64_t x = a.coef, y = b.coef, r;
+    const int diff = a.exp - b.exp;
+    if (diff > 0 ? diff > 18 || __builtin_mul_overflow(x, small10[diff], &x)
+                 : diff < 0 && (diff < -18 || __builtin_mul_overflow(y, small10[-diff], &y)))
+        return false;
+    const int e = diff > 0 ? b.exp : a.exp;
+    if (__builtin_add_overflow(x, y, &r) || !shortFits(r, e))
+        return false;
+    out = {r, e};
+    return true;
+}
+
+bool sub(Short a, Short b, Short &out) { return add(a, {-b.coef, b.exp}, out); }
+
+bool mul(Short a, Short b, Short &out) {
+    int64_t r;
+    if (__builtin_mul_overflow(a.coef, b.coef, &r))
+        return false;
+    if (r == 0) {
+        out = {0, 0};
+        return true;
+    }
+    const int e = a.exp + b.exp;
+    if (!shortFits(r, e))
+        return false;
+    out = {r, e};
+    return true;
+}
+
+bool div(Short a, Short b, Short &out) {
+    if (b.coef == 0)
+        return false;
+    if (a.coef == 0) {
+        out = {0, 0};
+        return true;
+    }
+    const uint64_t x = uint64_t(a.coef < 0 ? -a.coef : a.coef), y = uint64_t(b.coef < 0 ? -b.coef : b.coef);
+    const bool negative = (a.coef < 0) != (b.coef < 0);
+    int e = a.exp - b.exp;
+    {
+        // a divisor of twos and fives (2, 4, 5, 8, 20, 25, 100...) divides 10^k: multiply instead
+        const int twos = __builtin_ctzll(y);
+        uint64_t odd = y >> twos;
+        int fivesIn = 0;
+        while (fivesIn < 27 && odd * fives.inverse[1] <= fives.largest[1]) {
+            odd *= fives.inverse[1];
+            ++fivesIn;
+        }
+        const int k = twos > fivesIn ? twos : fivesIn;
+        if (odd == 1 && k <= 18) {
+            int64_t m;
+            // 10^k / y = 2^(k - twos) * 5^(k - fives), and 5^n = 10^n / 2^n
+            const int64_t by = int64_t((uint64_t(small10[k - fivesIn]) >> (k - fivesIn)) << (k - twos));
+            if (!__builtin_mul_overflow(int64_t(x), by, &m)) {
+                e -= k;
+                stripFew(m, e, 27);
+                const int64_t c = negative ? -m : m;
+                if (!shortFits(c, e))
+                    return false;
+                out = {c, e};
+                return true;
+            }
+        }
+    }
+    uint64_t q = x / y, r = x % y;
+    const int yd = digits64(y);
+    while (r != 0) {  // long division while the quotient stays within 18 digits
+        const int qd = digits64(q);
+        const int k = 18 - (qd > yd ? qd : yd);
+        if (k <= 0)
+            return false;
+        r *= uint64_t(small10[k]);
+        q = q * uint64_t(small10[k]) + r / y;
+        r %= y;
+        e -= k;
+    }
+    int64_t m = int64_t(q);
+    stripFew(m, e, 27);
+    const int64_t c = negative ? -m : m;
+    if (!shortFits(c, e))
+        return false;
+    out = {c, e};
     return true;
 }
 

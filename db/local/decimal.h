@@ -39,6 +39,30 @@ struct Decimal {
     std::string toString() const;  // plain digits with an exponent: "-12345E-3"
 };
 
+// A value of at most 18 digits in 64 bits, the way most values take: money,
+// quantities, codes. Each operation answers false where the exact result does
+// not fit; Decimal then takes over. No member is set by default (arrays of them
+// cost nothing until used).
+struct Short {
+    int64_t coef;  // within +-2^62
+    int exp;       // value = coef * 10^exp
+
+    // The shortest decimal that reads back as `v`, when it fits. The last values
+    // read or remembered on this thread are found again without reading.
+    static bool fromDouble(double v, Short &out);
+    // `v` is the double nearest to `s`: a later read of `v` gives `s` (kept when
+    // that holds for every reader: at most 15 digits).
+    static void remember(double v, Short s);
+    bool toInt(int64_t &out) const;     // whole and within int64
+    bool toDouble(double &out) const;   // false where one correctly rounded operation cannot give it
+    Decimal wide() const { return {coef, exp}; }
+};
+bool add(Short a, Short b, Short &out);
+bool sub(Short a, Short b, Short &out);
+bool mul(Short a, Short b, Short &out);
+// b nonzero; false unless the quotient is exact within 18 digits.
+bool div(Short a, Short b, Short &out);
+
 Decimal negate(Decimal a);
 Decimal add(Decimal a, Decimal b);
 Decimal sub(Decimal a, Decimal b);

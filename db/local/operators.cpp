@@ -203,9 +203,94 @@ template <Op op> void arithmetic(sqlite3_context *ctx, int, sqlite3_value **a) {
 // the next value, + - * / the two before, '~' negates the one before.
 constexpr int maxCalcValues = 64;
 
+// A NUMBER value of the row in 64 bits: false for NULL, texts, dates and what does not fit.
+bool shortArg(sqlite3_value *v, Short &out) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i < -(sqlite3_int64(1) << 62) || i > (sqlite3_int64(1) << 62))
+            return false;
+        out = {i, 0};
+        return true;
+    }
+    case SQLITE_FLOAT:
+        return Short::fromDouble(sqlite3_value_double(v), out);
+    default:
+        return false;
+    }
+}
+
+// The result as resultNumber gives it; a later read of the double finds its decimal again.
+void resultShort(sqlite3_context *ctx, const Short &r) {
+    int64_t whole;
+    if (r.toInt(whole)) {
+        sqlite3_result_int64(ctx, whole);
+        return;
+    }
+    double d;
+    if (!r.toDouble(d)) {
+        resultNumber(ctx, r.wide());
+        return;
+    }
+    Short::remember(d, r);
+    sqlite3_result_double(ctx, d);
+}
+
+// The program on 64-bit values only: false where any value or result does not
+// fit (or is no number), and nothing has been answered.
+bool calcShort(sqlite3_context *ctx, const char *program, int length, int n, sqlite3_value **a) {
+    Short stack[maxCalcValues];
+    int depth = 0, next = 1;
+    for (int i = 0; i < length; ++i) {
+        const char c = program[i];
+        if (c == 'v') {
+            if (next >= n || depth == maxCalcValues || !shortArg(a[next++], stack[depth]))
+                return false;
+            ++depth;
+            continue;
+        }
+        if (c == '~') {
+            if (depth < 1)
+                return false;
+            stack[depth - 1].coef = -stack[depth - 1].coef;
+            continue;
+        }
+        if (depth < 2)
+            return false;
+        Short &x = stack[depth - 2];
+        const Short y = stack[depth - 1];
+        bool done;
+        switch (c) {
+        case '+':
+            done = add(x, y, x);
+            break;
+        case '-':
+            done = sub(x, y, x);
+            break;
+        case '*':
+            done = mul(x, y, x);
+            break;
+        case '/':
+            done = div(x, y, x);
+            break;
+        default:
+            done = false;
+        }
+        if (!done)
+            return false;
+        --depth;
+    }
+    if (depth != 1 || next != n)
+        return false;
+    resultShort(ctx, stack[0]);
+    return true;
+}
+
 void fCalc(sqlite3_context *ctx, int n, sqlite3_value **a) {
     const auto *program = reinterpret_cast<const char *>(sqlite3_value_text(a[0]));
     const int length = sqlite3_value_bytes(a[0]);
+    if (program && calcShort(ctx, program, length, n, a))
+        return;
     union Slot {
         Slot() {}  // left unset: a slot is written before it is read
         Operand o;
@@ -301,10 +386,12 @@ void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-// SUM and AVG in decimal; whole values add in 64 bits until they overflow.
+// SUM and AVG in decimal; values of up to 18 digits add in 64 bits (the total is
+// whole * 10^scale) until the total leaves them, then in 128.
 // SQLite's aggregate memory is aligned for 64 bits only: the decimal is kept in two halves.
 struct Sum {
     sqlite3_int64 whole = 0;
+    int scale = 0;
     std::uint64_t low = 0, high = 0;
     int exp = 0;
     sqlite3_int64 count = 0;
@@ -312,9 +399,12 @@ struct Sum {
     bool failed = false;
 
     void step(sqlite3_value *v, int sign) {
-        if (sqlite3_value_type(v) == SQLITE_INTEGER && !decimal) {
-            const sqlite3_int64 x = sqlite3_value_int64(v);
-            if (!(sign > 0 ? __builtin_add_overflow(whole, x, &whole) : __builtin_sub_overflow(whole, x, &whole))) {
+        Short s;
+        if (!decimal && shortArg(v, s)) {
+            Short r;
+            if (sign > 0 ? add(Short{whole, scale}, s, r) : sub(Short{whole, scale}, s, r)) {
+                whole = r.coef;
+                scale = r.exp;
                 count += sign;
                 return;
             }
@@ -329,7 +419,7 @@ struct Sum {
     }
     Decimal total() const {
         if (!decimal)
-            return Decimal::fromInt(whole);
+            return {whole, scale};
         return {__int128((static_cast<unsigned __int128>(high) << 64) | low), exp};
     }
     void set(const Decimal &d) {
@@ -382,7 +472,7 @@ template <bool average> void sumValue(sqlite3_context *ctx) {
         return;
     try {
         if (!average && !s->decimal)
-            sqlite3_result_int64(ctx, s->whole);
+            resultShort(ctx, Short{s->whole, s->scale});
         else
             resultNumber(ctx, average ? div(s->total(), Decimal::fromInt(s->count)) : s->total());
     } catch (const EOracleError &e) {

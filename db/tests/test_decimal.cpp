@@ -122,3 +122,65 @@ TEST(Decimal, WholeValuesBecomeIntegersWithin64Bits) {
     EXPECT_FALSE((Decimal{__int128(2550), -2}).toInt(v));
     EXPECT_EQ((Decimal{__int128(-2550), -2}).toDouble(), -25.5);
 }
+
+// The 64-bit way answers exactly or not at all: what it refuses, Decimal computes.
+TEST(Decimal, ShortValuesAnswerExactlyOrLeaveItToTheWideWay) {
+    struct Case {
+        char op;
+        Short a, b;
+        bool fits;
+        const char *expected;
+    };
+    const int64_t limit = int64_t(1) << 62;
+    const Case cases[] = {
+        {'+', {15, -1}, {-225, -2}, true, "-75E-2"},
+        {'+', {limit, 0}, {1, 0}, false, "4611686018427387905"},         // beyond the 64-bit way's limit
+        {'+', {1, -18}, {1, 0}, true, "1000000000000000001E-18"},
+        {'+', {1, -19}, {1, 0}, false, "10000000000000000001E-19"},       // alignment beyond 18 places
+        {'-', {-limit, 0}, {1, 0}, false, "-4611686018427387905"},
+        {'*', {-3037000500, 0}, {3037000500, 0}, false, "-922337203700025E4"},
+        {'*', {-5, -1}, {-5, -1}, true, "25E-2"},
+        {'*', {0, 5}, {-7, -3}, true, "0"},
+        {'/', {-74, -1}, {4, 0}, true, "-185E-2"},                      // a divisor of twos and fives
+        {'/', {1, 0}, {1024, 0}, true, "9765625E-10"},
+        {'/', {1, 0}, {3, 0}, false, "33333333333333333333333333333333333333E-38"},  // no exact quotient
+        {'/', {10, 0}, {-4, 0}, true, "-25E-1"},
+        {'/', {2, 0}, {7, 0}, false, "28571428571428571428571428571428571429E-38"},
+        {'/', {int64_t(1) << 61, 0}, {3, 0}, false, "76861433640456465066666666666666666667E-20"},
+        {'/', {0, 0}, {7, 0}, true, "0"},
+    };
+    for (const Case &c : cases) {
+        Short r{};
+        const bool fits = c.op == '+'   ? add(c.a, c.b, r)
+                          : c.op == '-' ? sub(c.a, c.b, r)
+                          : c.op == '*' ? mul(c.a, c.b, r)
+                                        : div(c.a, c.b, r);
+        EXPECT_EQ(fits, c.fits) << c.a.coef << ' ' << c.op << ' ' << c.b.coef;
+        const Decimal a = c.a.wide(), b = c.b.wide();
+        const Decimal wide = c.op == '+'   ? add(a, b)
+                             : c.op == '-' ? sub(a, b)
+                             : c.op == '*' ? mul(a, b)
+                                           : div(a, b);
+        EXPECT_EQ(shown(wide), c.expected) << c.a.coef << ' ' << c.op << ' ' << c.b.coef;
+        if (fits) {
+            EXPECT_EQ(shown(r.wide()), c.expected) << c.a.coef << ' ' << c.op << ' ' << c.b.coef;
+        }
+    }
+    // doubles: read, remembered results found again, and what does not fit refused
+    Short s{};
+    ASSERT_TRUE(Short::fromDouble(-49.73, s));
+    EXPECT_EQ(shown(s.wide()), "-4973E-2");
+    EXPECT_FALSE(Short::fromDouble(0.30000000000000004 * 3, s));  // 17 digits
+    EXPECT_FALSE(Short::fromDouble(1e30, s));
+    Short::remember(1.0 / 8, Short{1250, -4});
+    ASSERT_TRUE(Short::fromDouble(0.125, s));
+    EXPECT_EQ(shown(s.wide()), "125E-3");
+    int64_t whole = 0;
+    double d = 0;
+    EXPECT_TRUE((Short{-2500, -2}).toInt(whole));
+    EXPECT_EQ(whole, -25);
+    EXPECT_FALSE((Short{2550, -2}).toInt(whole));
+    EXPECT_TRUE((Short{2550, -2}).toDouble(d));
+    EXPECT_EQ(d, 25.5);
+    EXPECT_FALSE((Short{int64_t(1) << 53, -1}).toDouble(d));  // beyond one correctly rounded operation
+}

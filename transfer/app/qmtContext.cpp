@@ -525,6 +525,8 @@ bool ResultFile::create(const QmtContext &c, const QString &name)
     QDir().mkpath(dir);
     name_ = c.st.currSaveDir + QStringLiteral("rezultati\\") + name;
     file_ = std::fopen(QFile::encodeName(withTrailingSlash(dir) + name).constData(), "wb");
+    if (!file_)
+        c.ui.inform(QStringLiteral("NE MOREM KREIRATI datoteke: ") + QDir::toNativeSeparators(withTrailingSlash(dir) + name));
     return file_ != nullptr;
 }
 

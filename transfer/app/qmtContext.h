@@ -218,7 +218,8 @@ public:
     ~ResultFile();
     ResultFile(const ResultFile &) = delete;
     ResultFile &operator=(const ResultFile &) = delete;
-    // False when the file cannot be created.
+    // False, after the message "NE MOREM KREIRATI datoteke: ", when the file
+    // cannot be created; the run goes on without it.
     bool create(const QmtContext &c, const QString &name);
     void writeLine(const QString &line);
     void close();

@@ -305,3 +305,22 @@ TEST_F(SkupniSifrantiRoundTrip, ATextTooLongForItsColumnIsAnErrorOfItsRow)
     EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:2")) << lg[0].toStdString();
     EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
 }
+
+// A result file that cannot be made (a file stands where its folder goes) is
+// told; the refresh goes on and its rows, log and bookkeeping are written.
+TEST_F(SkupniSifrantiRoundTrip, AResultFileThatCannotBeMadeIsTold)
+{
+    registerFixedFamilies();
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("G34"));
+    QFile block(st.currSaveDir + QStringLiteral("rezultati"));
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    ui.sporocila.clear();
+
+    TQmtScript(cDst).runLines({QStringLiteral("REFRESH SKS")});
+    ASSERT_EQ(ui.sporocila.filter("NE MOREM KREIRATI datoteke: ").size(), 1) << ui.sporocila.join('|').toStdString();
+    EXPECT_TRUE(ui.sporocila.filter("NE MOREM KREIRATI datoteke: ")[0].endsWith("SKS.rez"));
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "3");
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:N:TLVR");
+}

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <cstring>
 #include <mutex>
@@ -304,6 +305,7 @@ QDateTime fromDays(double days) {
 
 namespace {
 constexpr int kDateBlobSchema = 1;  // user_version of a schema file whose dates are date blobs
+constexpr int kViewsRemade = 2;     // ... and whose views were made again from their Oracle text
 
 void daysToDate(sqlite3_context *ctx, int, sqlite3_value **a) {
     const int t = sqlite3_value_type(a[0]);
@@ -317,13 +319,54 @@ void daysToDate(sqlite3_context *ctx, int, sqlite3_value **a) {
 QString quoted(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); }
 }
 
-void convertOldDates(sqlite3 *db, const QString &schema) {
+// The views of a schema made again from their Oracle text: each in a savepoint
+// of its own, so a view that no longer rewrites (its table dropped) stays as it was.
+static void remakeViews(sqlite3 *db, const QString &schema, sqlite3 *catalog, const QString &owner,
+                        const ViewRewrite &rewrite) {
     const QString s = quoted(schema);
+    std::vector<std::pair<QString, QString>> views;  // name, SQLite text
+    {
+        Stmt v(db, QStringLiteral("select name, sql from %1.sqlite_master where type = 'view'").arg(s));
+        while (v.step())
+            views.emplace_back(v.text(0), v.text(1));
+    }
+    // the column list of CREATE VIEW name(a, b) AS, which the Oracle query lacks
+    static const QRegularExpression head(QStringLiteral(R"(^\s*CREATE\s+VIEW\s+(?:(?:"[^"]*"|\w+)\s*\.\s*)?(?:"[^"]*"|\w+)\s*(\([^)]*\))?\s*AS\s)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const auto &[name, sql] : views) {
+        QString oracle;
+        {
+            Stmt t(catalog, QStringLiteral("select text from source where owner = ? and name = ? and type = 'VIEW' order by line"));
+            t.bind(1, owner).bind(2, name);
+            while (t.step())
+                oracle += t.text(0);
+        }
+        const QRegularExpressionMatch m = head.match(sql);
+        if (oracle.trimmed().isEmpty() || !m.hasMatch())
+            continue;
+        exec(db, QStringLiteral("savepoint vesk_view"));
+        try {
+            const QString query = rewrite(oracle);
+            exec(db, QStringLiteral("drop view %1.%2").arg(s, quoted(name)));
+            exec(db, QStringLiteral("create view %1.%2%3 as %4").arg(s, quoted(name), m.captured(1), query));
+            exec(db, QStringLiteral("release vesk_view"));
+        } catch (const EOracleError &) {
+            exec(db, QStringLiteral("rollback to vesk_view; release vesk_view"));
+        }
+    }
+}
+
+void convertOldDates(sqlite3 *db, const QString &schema, sqlite3 *catalog, const QString &owner,
+                     const ViewRewrite &rewrite) {
+    const QString s = quoted(schema);
+    int version = 0;
     {
         Stmt v(db, QStringLiteral("pragma %1.user_version").arg(s));
-        if (v.step() && v.integer(0) >= kDateBlobSchema)
-            return;
+        if (v.step())
+            version = int(v.integer(0));
     }
+    if (version >= kViewsRemade)
+        return;
     sqlite3_create_function_v2(db, "vesk_days_to_date", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, daysToDate,
                                nullptr, nullptr, nullptr);
     exec(db, QStringLiteral("savepoint vesk_dates"));
@@ -334,7 +377,7 @@ void convertOldDates(sqlite3 *db, const QString &schema) {
             while (t.step())
                 tables << t.text(0);
         }
-        for (const QString &table : tables) {
+        for (const QString &table : version < kDateBlobSchema ? tables : QStringList()) {
             QStringList dates;
             {
                 Stmt c(db, QStringLiteral("pragma %1.table_info(%2)").arg(s, quoted(table)));
@@ -346,7 +389,8 @@ void convertOldDates(sqlite3 *db, const QString &schema) {
                 exec(db, QStringLiteral("update %1.%2 set %3 = vesk_days_to_date(%3) where typeof(%3) in ('real', 'integer')")
                              .arg(s, quoted(table), quoted(col)));
         }
-        exec(db, QStringLiteral("pragma %1.user_version = %2").arg(s).arg(kDateBlobSchema));
+        remakeViews(db, schema, catalog, owner, rewrite);
+        exec(db, QStringLiteral("pragma %1.user_version = %2").arg(s).arg(kViewsRemade));
         exec(db, QStringLiteral("release vesk_dates"));
     } catch (...) {
         sqlite3_exec(db, "rollback to vesk_dates; release vesk_dates", nullptr, nullptr, nullptr);

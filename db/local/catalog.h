@@ -2,6 +2,7 @@
 // Internal helpers of the local driver around the database folder and catalog.
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <sqlite3.h>
@@ -57,7 +58,13 @@ QDateTime fromDays(double days);
 
 // A schema file written before DATE values were date blobs holds REAL days in
 // its DATE columns: they become date blobs, in one transaction, and the file's
-// user_version marks it done. `schema` is "main" or an attached name.
-void convertOldDates(sqlite3 *db, const QString &schema);
+// user_version marks it done. `schema` is "main" or an attached name, of the
+// user `owner`. Its views, written by those builds with their own date
+// arithmetic, are made again from their Oracle text kept in the catalog:
+// `rewrite` gives the SQLite query of an Oracle one (a view it cannot rewrite,
+// or one without a kept text, stays as it was).
+using ViewRewrite = std::function<QString(const QString &oracleQuery)>;
+void convertOldDates(sqlite3 *db, const QString &schema, sqlite3 *catalog, const QString &owner,
+                     const ViewRewrite &rewrite);
 
 } // namespace vesk::db::local

@@ -22,6 +22,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -228,8 +229,6 @@ public:
         switch (kinds_[size_t(i)]) {
         case Rowid:
             return QString::number(sqlite3_column_int64(st_, i));
-        case Days:
-            return t == SQLITE_TEXT ? QVariant(text(i)) : QVariant(days(i));
         case Date:
             if (t == SQLITE_TEXT)
                 return convertTo(text(i), otDate);
@@ -253,8 +252,6 @@ public:
         return {};
     }
     qlonglong intValue(int i) const override {
-        if (kinds_[size_t(i)] == Days)
-            return std::llround(days(i));
         if (kinds_[size_t(i)] == Number || kinds_[size_t(i)] == Rowid) {
             if (sqlite3_column_type(st_, i) == SQLITE_FLOAT)
                 return std::llround(sqlite3_column_double(st_, i));
@@ -263,8 +260,6 @@ public:
         return convertTo(value(i), otInteger).toLongLong();
     }
     double floatValue(int i) const override {
-        if (kinds_[size_t(i)] == Days)
-            return days(i);
         if (kinds_[size_t(i)] == Number)
             return sqlite3_column_double(st_, i);
         return convertTo(value(i), otFloat).toDouble();
@@ -273,7 +268,7 @@ public:
         const int t = sqlite3_column_type(st_, i);
         if (t == SQLITE_TEXT && kinds_[size_t(i)] != Date)
             return text(i);
-        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date && kinds_[size_t(i)] != Days)
+        if (t == SQLITE_INTEGER && kinds_[size_t(i)] != Date)
             return QString::number(sqlite3_column_int64(st_, i));
         return variantToString(value(i));
     }
@@ -286,12 +281,10 @@ public:
 private:
     using Kind = LocalConnection::ColumnKind;
     static constexpr Kind Text = Kind::Text, Number = Kind::Number, Date = Kind::Date, Blob = Kind::Blob,
-                          Rowid = Kind::Rowid, Days = Kind::Days;
+                          Rowid = Kind::Rowid;
     qint64 decodedSeconds(int i) const {
         return dateSeconds(QByteArray::fromRawData(static_cast<const char *>(sqlite3_column_blob(st_, i)), dateBlobSize));
     }
-    // Days between two dates: whole seconds, as Oracle's are.
-    double days(int i) const { return std::round(sqlite3_column_double(st_, i) * 86400.0) / 86400.0; }
     QString text(int i) const {
         auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));
         return QString::fromUtf8(p, sqlite3_column_bytes(st_, i));
@@ -387,11 +380,11 @@ void LocalConnection::open() {
     sqlite3_busy_handler(db_, busyHandler, this);
     exec(db_, QStringLiteral("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;"
                              "create temp table dual(dummy varchar2(1)); insert into temp.dual values('X');"));
-    convertOldDates(db_, QStringLiteral("main"));
     registryGeneration_ = registryGeneration();
     registerFunctions(db_, this);
     registerFunctions(cat_, this);
     loadUsers();
+    convertOldDates(db_, QStringLiteral("main"), cat_, user_, [this](const QString &q) { return rewriteView(q); });
     static const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), -1);
     Stmt s(cat_, QStringLiteral("insert into sessions(username, pid, program, logon_time, status, serial, osuser, machine) "
                                 "values(?, ?, ?, ?, 'INACTIVE', abs(random() % 65535) + 1, ?, ?)"));
@@ -459,21 +452,26 @@ bool LocalConnection::isUser(const QString &name) {
     return isSchema(name);
 }
 
-RewriteEnv LocalConnection::env() {
+RewriteEnv LocalConnection::env(const QSet<QString> &bareFunctions) {
     RewriteEnv e;
     e.user = user_;
+    e.bareFunctions = bareFunctions;
     e.isSchema = [this](const QString &n) { return isSchema(n); };
     e.function = [](const QString &n) { return sqliteFunctionName(n); };
     e.columns = [this](const QString &schema, const QString &table) { return tableColumns(schema, table); };
     // a rewrite keeps what a name meant, so the names are kept as long as the rewrites
+    // (a name in a definer-rights unit is its owner's)
     e.storedFunction = [this](const QString &n) {
-        auto kept = storedNames_.constFind(n);
+        const QString key = definer.isEmpty() ? n : definer + QLatin1Char('\x02') + n;
+        auto kept = storedNames_.constFind(key);
         if (kept == storedNames_.cend())
-            kept = storedNames_.insert(n, storedFunctionName(*this, n));
+            kept = storedNames_.insert(key, storedFunctionName(*this, n));
         return *kept;
     };
     return e;
 }
+
+QString LocalConnection::rewriteView(const QString &query) { return rewriteSql(tokenize(query), env()).sql; }
 
 std::shared_ptr<const TableColumns> LocalConnection::tableColumns(const QString &schemaIn, const QString &tableIn) {
     QString schema = schemaIn.toUpper();
@@ -657,7 +655,7 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
         sqlite3_exec(db_, QStringLiteral("pragma \"%1\".synchronous=normal").arg(s).toUtf8().constData(), nullptr, nullptr,
                      nullptr);
         attached_.append(s);
-        convertOldDates(db_, s);
+        convertOldDates(db_, s, cat_, s, [this](const QString &q) { return rewriteView(q); });
     }
 }
 
@@ -738,9 +736,24 @@ std::shared_ptr<const std::vector<Token>> LocalConnection::tokensOf(const QStrin
     return {scanned, &scanned->tokens};
 }
 
+struct LocalConnection::NamingScope {
+    LocalConnection &c;
+    int failures = std::uncaught_exceptions();
+    ~NamingScope() {
+        if (std::uncaught_exceptions() > failures)
+            c.namingFailedAt_ = c.runDepth_;
+    }
+};
+
 std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const std::vector<Token> &tokens,
                                                      std::vector<driver::Bind> &binds, int &rows, int baseOffset) {
     TextScope scope(*this, sql, 0);
+    namingFailedAt_ = -1;
+    struct Depth {
+        int &d;
+        explicit Depth(int &x) : d(++x) {}
+        ~Depth() { --d; }
+    } depth{runDepth_};
     try {
         return runSql(tokens, binds, rows);
     } catch (const EOracleError &e) {
@@ -841,6 +854,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         if (!plain)
             ++triggersDdlCount;
         forgetRewrites(plain);  // also this session's own GRANT / REVOKE
+        if (f.word("DROP") || f.word("RENAME"))
+            dropStatementCache();  // a kept statement made again would find a name in another schema (prepare)
         ddl(sig, tokens, binds);
         return nullptr;
     }
@@ -946,6 +961,7 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
 
 sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
                                              std::vector<driver::Bind> &binds, const QString &prefix, bool reuse) {
+    NamingScope naming{*this};
     // a stored function created or dropped changes what a name in SQL means
     if (rewritesGeneration_ != registryGeneration() || rewritesUnits_ != pl::unitsGeneration()) {
         rewritesGeneration_ = registryGeneration();
@@ -955,8 +971,10 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
     // Same texts from the same start give the same positions, so the same map.
     const QString start = QString::number(tokens.empty() ? 0 : tokens.front().pos);
     QString key;
-    key.reserve(prefix.size() + start.size() + 2 + statementText().size());
+    key.reserve(prefix.size() + definer.size() + start.size() + 3 + statementText().size());
     key += prefix;
+    key += QLatin1Char('\x01');
+    key += definer;  // names of stored functions are the definer's
     key += QLatin1Char('\x01');
     key += start;
     key += QLatin1Char('\x01');
@@ -966,11 +984,26 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
         for (const Token &t : tokens)
             key += t.text;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // a name SQLite finds no column for may be a stored function: Oracle calls it
+    QSet<QString> bare;
+    auto asFunction = [&](const QString &name) {
+        static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$#]*$"));
+        if (bare.contains(name) || !plain.match(name).hasMatch())
+            return false;
+        try {
+            if (env().storedFunction(name).isEmpty())
+                return false;
+        } catch (const EOracleError &) {
+            return false;
+        }
+        bare.insert(name);
+        return true;
+    };
+    for (int attempt = 0; attempt < 2 + int(bare.size()); ++attempt) {
         if (auto hit = rewrites_.constFind(key); attempt == 0 && hit != rewrites_.cend()) {
             rw = *hit;
         } else {
-            rw = rewriteSql(tokens, env());
+            rw = rewriteSql(tokens, env(bare));
             if (!prefix.isEmpty()) {
                 for (auto &m : rw.map)
                     m.first += int(prefix.size());
@@ -982,7 +1015,7 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
                 rewrites_.insert(key, rw);
             }
         }
-        if (sqlite3_stmt *st = prepare(rw, binds, reuse))
+        if (sqlite3_stmt *st = prepare(rw, binds, reuse, asFunction))
             return st;
     }
     fail(942, QStringLiteral("table or view does not exist"));
@@ -1004,7 +1037,8 @@ void LocalConnection::dropStatementCache() {
     statements_.clear();
 }
 
-sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse) {
+sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse,
+                                       const std::function<bool(const QString &)> &asFunction) {
     attach(rw.schemas);
     if (registryGeneration_ != registryGeneration()) {
         registryGeneration_ = registryGeneration();
@@ -1017,12 +1051,65 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
     int rc = SQLITE_OK;
     if (!st) {
         QByteArray u = rw.sql.toUtf8();
+        // SQLite finds a name without owner in the attached schemas when neither temp nor main has it;
+        // Oracle looks in the session's own schema alone
+        struct Strays {
+            const QSet<QString> &named;
+            QString table;       // read from an attached schema the statement does not name
+            QStringList unsure;  // read with no columns: SQLite does not say from which schema
+        } strays{rw.schemas, {}, {}};
+        if (!attached_.isEmpty())
+            sqlite3_set_authorizer(
+                db_,
+                [](void *p, int action, const char *table, const char *column, const char *db, const char *inner) {
+                    auto *x = static_cast<Strays *>(p);
+                    if (!(action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE ||
+                          action == SQLITE_DELETE) || inner || !table)
+                        return SQLITE_OK;
+                    if (!db && action == SQLITE_READ && column && !*column)
+                        x->unsure << QString::fromUtf8(table);
+                    else if (db && x->table.isEmpty() && sqlite3_stricmp(db, "main") != 0 &&
+                             sqlite3_stricmp(db, "temp") != 0 && !x->named.contains(QString::fromUtf8(db).toUpper()))
+                        x->table = QString::fromUtf8(table);
+                    return SQLITE_OK;
+                },
+                &strays);
         rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), reuse ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
+        if (!attached_.isEmpty())
+            sqlite3_set_authorizer(db_, nullptr, nullptr);
+        for (const QString &table : std::as_const(strays.unsure)) {
+            if (!strays.table.isEmpty())
+                break;
+            const QByteArray name = table.toUtf8();
+            auto in = [&](const char *schema) {
+                return sqlite3_table_column_metadata(db_, schema, name.constData(), nullptr, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr) == SQLITE_OK;
+            };
+            if (in("main") || in("temp"))
+                continue;
+            if (std::none_of(rw.schemas.cbegin(), rw.schemas.cend(),
+                             [&](const QString &schema) { return in(schema.toUtf8().constData()); }))
+                strays.table = table;
+        }
+        if (rc == SQLITE_OK && !strays.table.isEmpty()) {
+            sqlite3_finalize(st);
+            int off = -1;
+            for (const Token &t : tokenize(text_))
+                if ((t.is(Token::Ident) || t.is(Token::Quoted)) && t.name().compare(strays.table, Qt::CaseInsensitive) == 0) {
+                    off = t.pos - baseOffset_;
+                    break;
+                }
+            fail(942, QStringLiteral("table or view does not exist"), off);
+        }
     }
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        if (asFunction && msg.startsWith(QLatin1String("no such column:")) &&
+            asFunction(msg.mid(15).trimmed().toUpper()))
+            return nullptr;  // the caller rewrites with the function
         // a schema created by another session since logon
-        if (QString::fromUtf8(sqlite3_errmsg(db_)).startsWith(QLatin1String("no such table"))) {
+        if (msg.startsWith(QLatin1String("no such table"))) {
             int before = users_.size();
             loadUsers();
             if (users_.size() != before)
@@ -1082,7 +1169,10 @@ void LocalConnection::forgetRewrites(bool keepLookups) {
     storedNames_.clear();
 }
 
-void LocalConnection::checkRights(const std::vector<Token> &tokens) { checkStatement(*this, tokens); }
+void LocalConnection::checkRights(const std::vector<Token> &tokens) {
+    NamingScope naming{*this};
+    checkStatement(*this, tokens);
+}
 
 std::unique_ptr<driver::Cursor> LocalConnection::query(const std::vector<Token> &statement,
                                                        std::vector<driver::Bind> &binds) {

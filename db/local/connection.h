@@ -12,6 +12,7 @@
 #include <any>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -45,6 +46,11 @@ public:
     // `keepLookups`: the rights held and the stored function names stay (DDL that changes neither).
     void forgetRewrites(bool keepLookups = false);
     const QString &user() const { return user_; }
+    // The owner of the running stored unit whose rights its statements have
+    // (AUTHID DEFINER, rights.h asDefiner); empty: the session user's.
+    QString definer;
+    // Whose rights the statement being run is checked with: the definer, else the session user.
+    const QString &rightsUser() const { return definer.isEmpty() ? user_ : definer; }
     int userId() const { return uid_; }
     int sessionId() const { return sid_; }
     const QString &folder() const { return folder_; }
@@ -97,6 +103,11 @@ public:
     // The same with the text's tokens, scanned once by a caller that runs it often.
     std::unique_ptr<driver::Cursor> run(const QString &sql, const std::vector<Token> &tokens,
                                         std::vector<driver::Bind> &binds, int &rows, int baseOffset = 0);
+    // How deep run() calls are nested now, and the depth whose statement last failed
+    // while its names and rights were resolved, before it ran (-1: none): the
+    // failures Oracle finds when it compiles the PL/SQL that holds the statement.
+    int runDepth() const { return runDepth_; }
+    int namingFailedAt() const { return namingFailedAt_; }
 
     // Rewrites and runs a statement to its end (errors with positions); `prefix`
     // stands before the rewritten text.
@@ -146,7 +157,10 @@ private:
     void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     // `reuse`: a statement kept from an earlier run of the same text serves
     // (give it back with release()).
-    sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse = false);
+    // `asFunction`: asked for a name SQLite found no column for; true: it is a
+    // stored function, and nullptr comes back for a rewrite that calls it.
+    sqlite3_stmt *prepare(const Rewritten &rw, std::vector<driver::Bind> &binds, bool reuse = false,
+                          const std::function<bool(const QString &)> &asFunction = {});
     void release(sqlite3_stmt *st, const QString &sql);
     void dropStatementCache();
     // Steps a prepared statement to its end and finalizes it; errors with positions.
@@ -164,7 +178,9 @@ private:
     sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
     std::unique_ptr<CatalogWatch> catalogWatch_;
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
-    RewriteEnv env();
+    RewriteEnv env(const QSet<QString> &bareFunctions = {});
+    // The SQLite query of a view's Oracle one (old schema files, catalog.h convertOldDates).
+    QString rewriteView(const QString &query);
     // Column types of tables and views by "SCHEMA.TABLE", kept as long as the rewrites.
     QHash<QString, std::shared_ptr<const TableColumns>> columns_;
     void loadUsers();
@@ -185,6 +201,8 @@ private:
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
     int rightsExempt_ = 0;
+    int runDepth_ = 0, namingFailedAt_ = -1;
+    struct NamingScope;  // marks namingFailedAt_ when a failure leaves it
     QString text_;  // statement being run, for error positions
     // The tokens of the statement execute() runs, scanned from `scannedText_`.
     const std::vector<Token> *textTokens_ = nullptr;
@@ -202,7 +220,7 @@ private:
     // out and gives it back when it closes, so no two cursors share one.
     QHash<QString, sqlite3_stmt *> statements_;
     // How a query's columns came out, while the schema and catalog stay as they were.
-    enum class ColumnKind { Text, Number, Date, Blob, Rowid, Days };
+    enum class ColumnKind { Text, Number, Date, Blob, Rowid };
     struct Typing {
         std::pair<int, qlonglong> stamp;  // ddlCount, catalogVersion_
         std::vector<driver::Column> cols;

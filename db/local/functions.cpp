@@ -645,28 +645,21 @@ void resultToPlaces(sqlite3_context *ctx, sqlite3_value *v, int places, Decimal 
     resultNumber(ctx, cut(d, places));
 }
 
+// TRUNC and ROUND take a date or a number: the value's run-time kind decides,
+// or a format as the second argument (a text given for a date is read as one).
+bool dateCut(int n, sqlite3_value **a) {
+    return kindOf(a[0]) == ValueKind::Date ||
+           (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT);
+}
+
 void fTrunc(sqlite3_context *ctx, int n, sqlite3_value **a) {
     GUARD_BEGIN
-    if (isNull(a[0])) {
+    if (isNull(a[0]) || (n > 1 && isNull(a[1]))) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (isDate(a[0]) ||
-        (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT)) {
+    if (dateCut(n, a)) {
         resultDate(ctx, truncDate(dateArg(ctx, a[0]), n > 1 ? text(ctx, a[1]) : QString()));
-        return;
-    }
-    double d;
-    if (!number(a[0], d)) {
-        const QVariant v = textToNumber(text(a[0]));
-        if (!v.isValid()) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        d = v.toDouble();
-    }
-    if (n > 1 && isNull(a[1])) {
-        sqlite3_result_null(ctx);
         return;
     }
     resultToPlaces(ctx, a[0], n > 1 ? sqlite3_value_int(a[1]) : 0, truncTo);
@@ -679,9 +672,8 @@ void fRound(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    // a format as the second argument: a date rounded to it
-    if (isDate(a[0]) ||
-        (n > 1 && sqlite3_value_type(a[1]) == SQLITE_TEXT && sqlite3_value_numeric_type(a[1]) == SQLITE_TEXT)) {
+    // a date without a format: to the nearest day, noon rounding up
+    if (dateCut(n, a)) {
         resultDate(ctx, roundDate(dateArg(ctx, a[0]), n > 1 ? text(ctx, a[1]) : QStringLiteral("DD")));
         return;
     }
@@ -1021,7 +1013,8 @@ QString storedFunctionName(LocalConnection &c, const QString &nameAndArgs) {
     const QString name = nameAndArgs.section(QLatin1Char('|'), 0, 0);
     const QString named = nameAndArgs.section(QLatin1Char('|'), 1);
     QStringList p = name.toUpper().split(QLatin1Char('.'));
-    QString owner = c.user().toUpper(), package, fn;
+    // a name without owner is the running unit's owner's (definer rights), else the session user's
+    QString owner = c.rightsUser().toUpper(), package, fn;
     if (p.size() == 1 && storedExists(c.catalog(), owner, p[0], "'FUNCTION'")) {
         fn = p[0];
     } else if (p.size() == 2 && storedExists(c.catalog(), owner, p[0], "'PACKAGE'")) {
@@ -1037,7 +1030,7 @@ QString storedFunctionName(LocalConnection &c, const QString &nameAndArgs) {
     } else {
         return {};
     }
-    if (owner != c.user().toUpper()) {
+    if (owner != c.rightsUser().toUpper()) {
         try {
             checkObject(c, owner, package.isEmpty() ? fn : package, QStringLiteral("EXECUTE"));
         } catch (const EOracleError &) {

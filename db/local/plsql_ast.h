@@ -207,6 +207,9 @@ struct Unit {
     Unit *parent = nullptr;        // lexically enclosing unit
     Decl *newRow = nullptr, *oldRow = nullptr;  // trigger rows
     bool autonomous = false;  // PRAGMA AUTONOMOUS_TRANSACTION
+    // AUTHID CURRENT_USER (of a package: its declaration's): the statements run
+    // as the caller, with the caller's rights; else as the unit's owner.
+    bool invokerRights = false;
     struct Frame *active = nullptr;  // innermost running activation
 };
 

@@ -356,7 +356,7 @@ Decl *packageMember(Unit &pkg, const QString &name, size_t args);
 class Runner {
 public:
     Runner(LocalConnection &c, std::vector<driver::Bind> *binds, const TriggerCall *trigger)
-        : c_(c), binds_(binds), trigger_(trigger) {}
+        : c_(c), binds_(binds), trigger_(trigger), definer_(c.definer) {}
 
     LocalConnection &c_;
     std::vector<driver::Bind> *binds_;
@@ -367,7 +367,8 @@ public:
     QVariant returnValue_;
     QString exitLabel_;
     int depth_ = 0;
-    QString definer_;  // the owner of the stored unit running: whose tables its statements name
+    // the owner of the stored unit running (LocalConnection::definer): whose tables its statements name
+    QString definer_;
 
     // ---------------------------------------------------------------- storage
 
@@ -734,7 +735,6 @@ public:
         }
         const QString *text = &p.runText;
         const std::vector<Token> *tokens = &p.tokens;
-        std::optional<LocalConnection::RightsExempt> ownersRights;
         if (!definer_.isEmpty() && definer_ != c_.user()) {
             if (p.definer != definer_) {
                 p.definer = definer_;
@@ -744,10 +744,24 @@ public:
             if (!p.definerText.isEmpty()) {
                 text = &p.definerText;
                 tokens = &p.definerTokens;
-                ownersRights.emplace(c_);  // the unit runs with its owner's rights, and its owner owns these
             }
         }
-        auto cur = c_.run(*text, *tokens, b, rows, -1);
+        std::unique_ptr<driver::Cursor> cur;
+        const int depth = c_.runDepth() + 1;
+        try {
+            cur = c_.run(*text, *tokens, b, rows, -1);
+        } catch (const EOracleError &e) {
+            // a block's own statement naming what is not there (or not for this user): Oracle
+            // refuses the block when it compiles it
+            const int code = e.ErrorCode();
+            if (unitOfBlock_ && unitOfBlock_->kind == Unit::Anonymous && c_.namingFailedAt() == depth &&
+                (code == 904 || code == 942 || code == 1031))
+                throw EOracleError(6550,
+                                   EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPL/SQL: %3")
+                                                                  .arg(e.ErrorLine()).arg(e.ErrorPosition()).arg(e.Message())),
+                                   e.ErrorLine(), e.ErrorPosition());
+            throw;
+        }
         // RETURNING ... INTO :binds of the caller
         for (const QString &n : p.outerBinds)
             if (driver::Bind *x = findBind(n))
@@ -1804,12 +1818,22 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
     }
     returnValue_ = QVariant();
     Flow flow = Flow::Normal;
+    // a stored unit of definer rights runs as its owner; one of invoker rights
+    // (and a subprogram of the running unit) as whoever runs now
+    const Unit *root = &sub;
+    while (root->parent)
+        root = root->parent;
+    const QString definer = ci.storedOwner.isEmpty() || root->invokerRights ? definer_ : ci.storedOwner;
     const QVariant returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
+        struct Acting {
+            LocalConnection &c;
+            QString saved;
+            ~Acting() { c.definer = saved; }
+        } acting{session, std::exchange(session.definer, definer == session.user() ? QString() : definer)};
         Runner inner(session, binds_, trigger_);
         inner.text_ = sub.text;
         inner.unitOfBlock_ = &sub;
         inner.depth_ = depth_;
-        inner.definer_ = ci.storedOwner.isEmpty() ? definer_ : ci.storedOwner;
         flow = inner.runBlock(*sub.block, sub);
         return inner.returnValue_;
     });

@@ -471,11 +471,19 @@ private:
         expect(";");
     }
 
+    // After AUTHID: whether the unit runs with its invoker's rights.
+    bool authid() {
+        if (accept("CURRENT_USER"))
+            return true;
+        expect("DEFINER");
+        return false;
+    }
+
     void packageHeader() {
         // PACKAGE name IS|AS declarations END [name];
         unit_->name = unitName();
         if (accept("AUTHID"))
-            ++k_;
+            unit_->invokerRights = authid();
         expectIsAs();
         Block b;
         declarations(b, true);
@@ -722,7 +730,7 @@ private:
             }
         }
         if (stored && accept("AUTHID"))
-            ++k_;
+            u->invokerRights = authid();
         if (!stored && cur().op(";")) {  // a header or forward declaration
             ++k_;
             unit_ = outerUnit;

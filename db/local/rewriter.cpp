@@ -74,6 +74,8 @@ struct Rewriter {
         int rank;  // of equal ranges the lower is outside
     };
     std::vector<Wrap> wraps;
+    // A stored function named without brackets (f, owner.f), as written -> its call
+    QHash<QString, QString> bareCalls;
     TypedEdits typed;
     std::vector<Operation> operations;  // of the statement (expressions.h)
     std::vector<Edit> e;
@@ -449,8 +451,13 @@ struct Rewriter {
                         if (!fn.isEmpty()) {
                             ed(k).out = fn;
                             drop(k + 1, end);
-                            if (!at(end + 1).op("("))
+                            if (!at(end + 1).op("(")) {
                                 ed(k).out += QStringLiteral("()");
+                                QString written;
+                                for (int j = k; j <= end; ++j)
+                                    written += at(j).text;
+                                bareCalls.insert(written, ed(k).out);
+                            }
                             k = end;
                             continue;
                         }
@@ -489,15 +496,17 @@ struct Rewriter {
                 } else if (env.function && !at(k - 1).word("AS") && !tableAt(k, call) && !reservedWord(u)) {
                     QString fn = env.function(u);
                     // a bare name is a column before it is a stored function
-                    if (fn.isEmpty() && call && env.storedFunction) {
-                        fn = env.storedFunction(u + namedArgs(k + 1, false));
-                        if (!fn.isEmpty())
+                    if (fn.isEmpty() && (call || env.bareFunctions.contains(u)) && env.storedFunction) {
+                        fn = env.storedFunction(u + (call ? namedArgs(k + 1, false) : QString()));
+                        if (!fn.isEmpty() && call)
                             namedArgs(k + 1, true);
                     }
                     if (!fn.isEmpty()) {
                         ed(k).out = fn;
-                        if (!call && !isName(at(k - 1)))
+                        if (!call && (env.bareFunctions.contains(u) || !isName(at(k - 1)))) {
                             ed(k).out += QStringLiteral("()");
+                            bareCalls.insert(x.text, ed(k).out);
+                        }
                     }
                 }
             }
@@ -527,8 +536,14 @@ struct Rewriter {
         for (const auto &[k, text] : typed.replaced)
             if (ed(k).out == at(k).text)
                 ed(k).out = text;
-        for (const auto &w : typed.wraps)
-            wraps.push_back({w.first, w.last, w.open, w.close, w.rank});
+        for (const auto &w : typed.wraps) {
+            // a conversion repeats a short operand as written: a function named so is called there too
+            QString close = w.close;
+            if (!bareCalls.isEmpty() && close.startsWith(QLatin1String(", ")) && close.endsWith(QLatin1Char(')')))
+                if (auto call = bareCalls.constFind(close.mid(2, close.size() - 3)); call != bareCalls.cend())
+                    close = QStringLiteral(", ") + *call + QLatin1Char(')');
+            wraps.push_back({w.first, w.last, w.open, close, w.rank});
+        }
     }
 
     // ORDER BY's NULLs, scalar subqueries, grouped queries (clauses.h). Before

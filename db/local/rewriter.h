@@ -23,6 +23,8 @@ struct RewriteEnv {
     std::function<QString(const QString &)> storedFunction;
     // Columns of a table, for the conversions where types meet; unset: none known.
     ColumnsLookup columns;
+    // Names without brackets found to be no column but a stored function (upper case).
+    QSet<QString> bareFunctions;
 };
 
 struct Rewritten {

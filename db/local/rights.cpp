@@ -150,7 +150,7 @@ QString anyPrivilege(const QString &privilege) {
 // Object privileges the session holds on owner.object.
 QSet<QString> objectPrivileges(LocalConnection &c, const QString &owner, const QString &object, bool grantableOnly) {
     Stmt q(c.catalog(), QStringLiteral("select privilege from tab_privs where owner=? and table_name=? and grantee in (%1)%2")
-                            .arg(inList(granteesOf(c.catalog(), c.user())),
+                            .arg(inList(granteesOf(c.catalog(), c.rightsUser())),
                                  grantableOnly ? QStringLiteral(" and grantable='YES'") : QString()));
     q.bind(1, owner).bind(2, object);
     QSet<QString> out;
@@ -436,7 +436,7 @@ bool hasSysPrivilege(sqlite3 *catalog, const QString &user, const QString &privi
 }
 
 bool hasSysPrivilege(LocalConnection &c, const QString &privilege) {
-    return hasSysPrivilege(c.catalog(), c.user(), privilege);
+    return hasSysPrivilege(c.catalog(), c.rightsUser(), privilege);
 }
 
 void requirePrivilege(LocalConnection &c, const QString &privilege, int offset) {
@@ -445,7 +445,7 @@ void requirePrivilege(LocalConnection &c, const QString &privilege, int offset) 
 }
 
 bool maySee(LocalConnection &c, const QString &owner, const QString &object) {
-    if (owner == c.user() || c.user() == QLatin1String("SYS"))
+    if (owner == c.rightsUser() || c.rightsUser() == QLatin1String("SYS"))
         return true;
     if (!objectPrivileges(c, owner, object, false).isEmpty())
         return true;
@@ -463,9 +463,10 @@ void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &obj
 }
 
 void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
-    if (owner == c.user() || c.user() == QLatin1String("SYS"))
+    const QString &user = c.rightsUser();
+    if (owner == user || user == QLatin1String("SYS"))
         return;
-    const QString held = owner + QLatin1Char('.') + object + QLatin1Char(' ') + privilege;
+    const QString held = user + QLatin1Char(':') + owner + QLatin1Char('.') + object + QLatin1Char(' ') + privilege;
     if (c.rightsHeld.contains(held))
         return;
     if (objectPrivileges(c, owner, object, false).contains(privilege) || hasSysPrivilege(c, anyPrivilege(privilege))) {
@@ -480,7 +481,8 @@ void checkObject(LocalConnection &c, const QString &owner, const QString &object
 }
 
 void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
-    if (c.user() == QLatin1String("SYS") || c.rightsExempt() ||
+    const QString &user = c.rightsUser();
+    if (user == QLatin1String("SYS") || c.rightsExempt() ||
         std::none_of(tokens.begin(), tokens.end(), [](const Token &t) { return t.op("."); }))
         return;  // no owner.object named
     std::vector<const Token *> sig;
@@ -494,12 +496,13 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
     if (!sig.empty() && (sig[0]->word("INSERT") || sig[0]->word("UPDATE") || sig[0]->word("DELETE")))
         target = (sig.size() > 1 && (sig[1]->word("INTO") || sig[1]->word("FROM"))) ? 2 : 1;
     for (size_t k = 0; k + 2 < sig.size(); ++k) {
-        if (!sig[k]->is(Token::Ident) || !sig[k + 1]->op(".") || !isName(sig[k + 2]) || (k > 0 && sig[k - 1]->op(".")))
+        // an owner quoted as the tools write names read from the dictionary is checked as well
+        if (!isName(sig[k]) || !sig[k + 1]->op(".") || !isName(sig[k + 2]) || (k > 0 && sig[k - 1]->op(".")))
             continue;
-        if (sig[k]->text.compare(c.user(), Qt::CaseInsensitive) == 0)
-            continue;  // the session's own schema
-        const QString owner = sig[k]->upper();
-        if (owner == c.user() || !c.isSchema(owner))
+        if (sig[k]->text.compare(user, Qt::CaseInsensitive) == 0)
+            continue;  // the statement's own schema
+        const QString owner = sig[k]->is(Token::Quoted) ? sig[k]->name() : sig[k]->upper();
+        if (owner == user || !c.isSchema(owner))
             continue;
         const QString object = sig[k + 2]->name().toUpper();
         if (dictionaryViews().contains(object)) {  // checkDictionary decides
@@ -509,8 +512,10 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
         const bool nextDot = k + 4 < sig.size() && sig[k + 3]->op(".") && isName(sig[k + 4]);
         if (nextDot && (sig[k + 4]->word("NEXTVAL") || sig[k + 4]->word("CURRVAL"))) {
             checkObject(c, owner, object, QStringLiteral("SELECT"), sig[k]->pos);
-        } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3]->op("(") || sig[k + 3]->op("@")))) {
-            // calls (owner.f(...), owner.pkg.f) run with the function's rights; links check on their side
+        } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3]->op("(") || sig[k + 3]->op("@"))) &&
+                   !storedExists(c.catalog(), owner, object, "'FUNCTION'")) {
+            // calls (owner.f(...), owner.f, owner.pkg.f) need EXECUTE alone, which the rewrite checks, and
+            // run with the function's rights; links check on their side
             checkObject(c, owner, object, k == target ? sig[0]->upper() : QStringLiteral("SELECT"), sig[k]->pos);
         }
         k += 2;

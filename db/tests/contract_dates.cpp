@@ -212,3 +212,40 @@ TEST_P(DriverContract, CaseOnCharColumnComparesBlankPadded) {
         check(*s, c);
     run(*s, QStringLiteral("drop table ct_ch"));
 }
+
+// ROUND and TRUNC of a date without a format: to the day, noon rounding up,
+// whether the date comes from a column, an expression of unknown type or PL/SQL.
+TEST_P(DriverContract, DatesRoundAndTruncateToTheDay) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    run(*s, QStringLiteral("insert into ct_dt values ('12', null, 1, to_date('2002-06-07 12:00', 'YYYY-MM-DD HH24:MI'))"));
+    run(*s, QStringLiteral("insert into ct_dt values ('11', null, 1, to_date('2002-06-07 11:59:59', 'YYYY-MM-DD HH24:MI:SS'))"));
+    const Expect cases[] = {
+        {"select code || ' ' || to_char(round(d), 'YYYY-MM-DD HH24:MI:SS') || ' ' || to_char(trunc(d), 'YYYY-MM-DD HH24:MI:SS') "
+         "from ct_dt where code in ('10', '11', '12') order by code",
+         "10 2002-06-07 00:00:00 2002-06-07 00:00:00;11 2002-06-07 00:00:00 2002-06-07 00:00:00;"
+         "12 2002-06-08 00:00:00 2002-06-07 00:00:00", 0},
+        {"select to_char(round(x), 'YYYY-MM-DD') || ' ' || to_char(trunc(x), 'YYYY-MM-DD') from "
+         "(select null x from dual union all select d from ct_dt where code = '12') where x is not null",
+         "2002-06-08 2002-06-07", 0},
+        {"select to_char(round(d + 0.25), 'YYYY-MM-DD') from ct_dt where code = '10'", "2002-06-08", 0},
+        {"select round(d) - trunc(d) from ct_dt where code = '12'", "1", 0},
+        {"select code from ct_dt where round(d) = '08-JUN-02'", "12", 0},
+        {"select round(2.5) || ' ' || trunc(-2.5) || ' ' || round(1.25, 1) || ' ' || trunc('2.7') from dual", "3 -2 1.3 2", 0},
+        {"select trunc('abc') from dual", nullptr, 1722},
+        {"select round('abc') from dual", nullptr, 1722},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    std::vector<TOracleType> types;
+    queryRows(*s, QStringLiteral("select round(d), trunc(d) from ct_dt where code = '12'"), &types);
+    EXPECT_EQ(types, (std::vector<TOracleType>{otDate, otDate}));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  vd date := to_date('2002-06-07 18:00', 'YYYY-MM-DD HH24:MI');\nbegin\n"
+                           "  :r := to_char(round(vd), 'YYYY-MM-DD HH24:MI') || ' ' || to_char(trunc(vd), 'YYYY-MM-DD HH24:MI');\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2002-06-08 00:00 2002-06-07 00:00"));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}

@@ -131,3 +131,62 @@ TEST(DateValues, ASchemaFileWithDayNumbersReadsAsDates) {
         EXPECT_EQ(q.FieldAsString(2), QStringLiteral("x"));
     }
 }
+
+// Views an earlier build saved compute on REAL days with SQLite's own
+// operators: opening the file makes them again from their Oracle text, so they
+// compute on dates; their column lists stay, and a view without a kept text
+// stays as it was.
+TEST(DateValues, ViewsOfAnOldSchemaFileAreMadeAgainFromTheirOracleText) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/OLD");
+    createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}, {QStringLiteral("V"), QStringLiteral("p"), false}});
+    {
+        sqlite3 *cat = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + QStringLiteral("/catalog.db")).toUtf8().constData(), &cat), SQLITE_OK);
+        for (const char *owner : {"U", "V"}) {
+            const QByteArray sql = QStringLiteral(
+                "insert into objects(owner, object_name, object_type) values ('%1', 'TV', 'VIEW'), ('%1', 'TW', 'VIEW'), ('%1', 'TX', 'VIEW');"
+                "insert into source(owner, name, type, line, text) values ('%1', 'TV', 'VIEW', 1, 'select id, d + 1 dd, trunc(d) td from t');"
+                "insert into source(owner, name, type, line, text) values ('%1', 'TW', 'VIEW', 1, 'select id, d - 0.5 from t');")
+                                       .arg(QLatin1String(owner)).toUtf8();
+            ASSERT_EQ(sqlite3_exec(cat, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        sqlite3_close(cat);
+    }
+    for (const char *user : {"U", "V"}) {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + QLatin1String(user) + QStringLiteral(".db")).toUtf8().constData(), &raw), SQLITE_OK);
+        // as those builds wrote them: REAL days, the Oracle operators as SQLite's
+        ASSERT_EQ(sqlite3_exec(raw, "pragma user_version = 0; create table t (id number, d date);"
+                                    "insert into t values (1, 2452433.5);"
+                                    "create view \"TV\" as select id, d + 1 AS \"DD\", cast(d as integer) - 0.5 AS \"TD\" from t;"
+                                    "create view \"TW\"(A,B) as select id, d - 0.5 from t;"
+                                    "create view \"TX\" as select id, d + 1 AS \"DD\" from t",
+                               nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    vesk::db::TOracleSession v;
+    localtest::logOn(v, folder, QStringLiteral("V"), QStringLiteral("p"));
+    localtest::run(v, QStringLiteral("grant select on tv to u"));
+    vesk::db::TOracleSession s;
+    localtest::logOn(s, folder, QStringLiteral("U"), QStringLiteral("p"));
+    for (const char *owner : {"", "v."}) {
+        SCOPED_TRACE(owner);
+        vesk::db::TOracleQuery q(&s);
+        q.SQL = QStringLiteral("select to_char(dd, 'YYYY-MM-DD HH24:MI'), to_char(td, 'YYYY-MM-DD HH24:MI') from %1tv")
+                    .arg(QLatin1String(owner));
+        q.Execute();
+        EXPECT_EQ(q.FieldAsString(0), QStringLiteral("2002-06-08 12:00"));
+        EXPECT_EQ(q.FieldAsString(1), QStringLiteral("2002-06-07 00:00"));
+    }
+    vesk::db::TOracleQuery w(&s);
+    w.SQL = QStringLiteral("select a, to_char(b, 'YYYY-MM-DD HH24:MI') from tw");
+    w.Execute();
+    EXPECT_EQ(w.FieldAsString(0), QStringLiteral("1"));
+    EXPECT_EQ(w.FieldAsString(1), QStringLiteral("2002-06-07 00:00"));
+    // no Oracle text kept: the view is left as the earlier build made it
+    vesk::db::TOracleQuery x(&s);
+    x.SQL = QStringLiteral("select count(*) from tx");
+    x.Execute();
+    EXPECT_EQ(x.FieldAsString(0), QStringLiteral("1"));
+}

@@ -452,6 +452,7 @@ OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::ve
     // expressions of more than one arithmetic operation become one ora_calc each
     const Fusion fusion(sig, ops);
     std::vector<char> fused(ops.size(), 0);
+    std::vector<int> pairs;
     for (size_t i = 0; i < ops.size(); ++i) {
         if (!fusion.numeric(int(i)) || fusion.parent[i] >= 0)
             continue;
@@ -467,6 +468,20 @@ OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::ve
             calls.replaced.push_back({o.op, o.kind == Operation::Neg ? QString() : QStringLiteral(",")});
         }
         const Operation &root = ops[i];
+        // the whole argument of SUM or AVG: the aggregate computes it itself, ora_sum('<program>', values...)
+        const int open = root.first - 1, close = root.last + 1, n = int(sig.size());
+        auto word = [&](int k, const char *w) { return k >= 0 && k < n && sig[size_t(k)]->word(w); };
+        if (open >= 1 && close < n && sig[size_t(open)]->op("(") && sig[size_t(close)]->op(")") &&
+            (word(open - 1, "SUM") || word(open - 1, "AVG")) && !(open >= 2 && sig[size_t(open - 2)]->op(".")) &&
+            !word(close + 1, "KEEP") && !word(close + 1, "WITHIN")) {
+            if (pairs.empty())
+                pairs = matchingBrackets(sig);
+            if (pairs[size_t(open)] == close) {
+                calls.replaced.push_back({open - 1, word(open - 1, "SUM") ? QStringLiteral("ora_sum") : QStringLiteral("ora_avg")});
+                calls.replaced.push_back({open, QStringLiteral("('%1', ").arg(program)});
+                continue;
+            }
+        }
         calls.wraps.push_back({root.first, root.last, QStringLiteral("ora_calc('%1', ").arg(program)});
     }
     for (size_t i = 0; i < ops.size(); ++i) {

@@ -237,8 +237,8 @@ void resultShort(sqlite3_context *ctx, const Short &r) {
 }
 
 // The program on 64-bit values only: false where any value or result does not
-// fit (or is no number), and nothing has been answered.
-bool calcShort(sqlite3_context *ctx, const char *program, int length, int n, sqlite3_value **a) {
+// fit (or is no number); the general way then computes it again from the start.
+bool evaluateShort(const char *program, int length, int n, sqlite3_value **a, Short &out) {
     Short stack[maxCalcValues];
     int depth = 0, next = 1;
     for (int i = 0; i < length; ++i) {
@@ -282,49 +282,62 @@ bool calcShort(sqlite3_context *ctx, const char *program, int length, int n, sql
     }
     if (depth != 1 || next != n)
         return false;
-    resultShort(ctx, stack[0]);
+    out = stack[0];
     return true;
 }
 
-void fCalc(sqlite3_context *ctx, int n, sqlite3_value **a) {
-    const auto *program = reinterpret_cast<const char *>(sqlite3_value_text(a[0]));
-    const int length = sqlite3_value_bytes(a[0]);
-    if (program && calcShort(ctx, program, length, n, a))
-        return;
+// The program on any values, each operation as its own call computes it; false
+// for a program that does not match its values. Throws the operations' ORA errors.
+bool evaluate(const char *program, int length, int n, sqlite3_value **a, Operand &out) {
     union Slot {
         Slot() {}  // left unset: a slot is written before it is read
         Operand o;
     };
     Slot stack[maxCalcValues];
     int depth = 0, next = 1;
-    try {
-        for (int i = 0; i < length; ++i) {
-            const char c = program[i];
-            if (c == 'v') {
-                if (next >= n || depth == maxCalcValues)
-                    break;
-                stack[depth++].o = Operand::of(a[next++]);
-                continue;
-            }
-            if (c == '~') {
-                if (depth < 1)
-                    break;
-                stack[depth - 1].o = negated(stack[depth - 1].o);
-                continue;
-            }
-            const Op op = c == '+' ? Op::Add : c == '-' ? Op::Sub : c == '*' ? Op::Mul : c == '/' ? Op::Div : Op(-1);
-            if (int(op) < 0 || depth < 2) {
-                depth = -1;
-                break;
-            }
-            stack[depth - 2].o = operate(op, stack[depth - 2].o, stack[depth - 1].o);
-            --depth;
+    for (int i = 0; i < length; ++i) {
+        const char c = program[i];
+        if (c == 'v') {
+            if (next >= n || depth == maxCalcValues)
+                return false;
+            stack[depth++].o = Operand::of(a[next++]);
+            continue;
         }
-        if (depth != 1 || next != n || !program) {
-            sqlite3_result_error(ctx, "ora_calc: malformed program", -1);
+        if (c == '~') {
+            if (depth < 1)
+                return false;
+            stack[depth - 1].o = negated(stack[depth - 1].o);
+            continue;
+        }
+        const Op op = c == '+' ? Op::Add : c == '-' ? Op::Sub : c == '*' ? Op::Mul : c == '/' ? Op::Div : Op(-1);
+        if (int(op) < 0 || depth < 2)
+            return false;
+        stack[depth - 2].o = operate(op, stack[depth - 2].o, stack[depth - 1].o);
+        --depth;
+    }
+    if (depth != 1 || next != n)
+        return false;
+    out = stack[0].o;
+    return true;
+}
+
+const char *const malformed = "ora_calc: the program does not match its values";
+
+void fCalc(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    const auto *program = reinterpret_cast<const char *>(sqlite3_value_text(a[0]));
+    const int length = sqlite3_value_bytes(a[0]);
+    Short fast;
+    if (program && evaluateShort(program, length, n, a, fast)) {
+        resultShort(ctx, fast);
+        return;
+    }
+    try {
+        Operand r;
+        if (!program || !evaluate(program, length, n, a, r)) {
+            sqlite3_result_error(ctx, malformed, -1);
             return;
         }
-        result(ctx, stack[0].o);
+        result(ctx, r);
     } catch (const EOracleError &e) {
         reportError(ctx, e);
     }
@@ -398,24 +411,33 @@ struct Sum {
     bool decimal = false;
     bool failed = false;
 
-    void step(sqlite3_value *v, int sign) {
-        Short s;
-        if (!decimal && shortArg(v, s)) {
+    void step(const Short &x, int sign) {
+        if (!decimal) {
             Short r;
-            if (sign > 0 ? add(Short{whole, scale}, s, r) : sub(Short{whole, scale}, s, r)) {
+            if (sign > 0 ? add(Short{whole, scale}, x, r) : sub(Short{whole, scale}, x, r)) {
                 whole = r.coef;
                 scale = r.exp;
                 count += sign;
                 return;
             }
         }
-        Decimal x;
-        if (!numberArg(v, x))
-            return;
+        step(x.wide(), sign);
+    }
+    void step(const Decimal &x, int sign) {
         const Decimal now = total();
         set(sign > 0 ? add(now, x) : sub(now, x));
         decimal = true;
         count += sign;
+    }
+    void step(sqlite3_value *v, int sign) {
+        Short s;
+        if (shortArg(v, s)) {
+            step(s, sign);
+            return;
+        }
+        Decimal x;
+        if (numberArg(v, x))
+            step(x, sign);
     }
     Decimal total() const {
         if (!decimal)
@@ -461,6 +483,44 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **a) {
         reportError(ctx, e);
     }
 }
+
+// ora_sum / ora_avg('<program>', values...): SUM and AVG of an expression the
+// aggregate computes itself (see fCalc), its value never a double in between.
+void calcStep(sqlite3_context *ctx, int n, sqlite3_value **a, int sign) {
+    const auto *program = reinterpret_cast<const char *>(sqlite3_value_text(a[0]));
+    const int length = sqlite3_value_bytes(a[0]);
+    Short fast;
+    if (program && evaluateShort(program, length, n, a, fast)) {
+        Sum *s = sumOf(ctx, true);
+        if (s && !s->failed)
+            s->step(fast, sign);
+        return;
+    }
+    Sum *s = sumOf(ctx, false);
+    if (s && s->failed)
+        return;
+    try {
+        Operand r;
+        if (!program || !evaluate(program, length, n, a, r)) {
+            if ((s = sumOf(ctx, true)))
+                s->failed = true;
+            sqlite3_result_error(ctx, malformed, -1);
+            return;
+        }
+        Decimal x;
+        if (!r.read(x))  // NULL is left out; a date fails with ORA-00932, as SUM of a date
+            return;
+        if ((s = sumOf(ctx, true)) && !s->failed)
+            s->step(x, sign);
+    } catch (const EOracleError &e) {
+        if ((s = sumOf(ctx, true)))
+            s->failed = true;
+        reportError(ctx, e);
+    }
+}
+
+void calcSumStep(sqlite3_context *ctx, int n, sqlite3_value **a) { calcStep(ctx, n, a, 1); }
+void calcSumInverse(sqlite3_context *ctx, int n, sqlite3_value **a) { calcStep(ctx, n, a, -1); }
 
 template <bool average> void sumValue(sqlite3_context *ctx) {
     const Sum *s = sumOf(ctx, false);
@@ -555,6 +615,10 @@ void registerOperators(sqlite3 *db, LocalConnection *c) {
                                    sumValue<false>, sumInverse, nullptr);
     sqlite3_create_window_function(db, "avg", 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, sumStep, sumFinal<true>,
                                    sumValue<true>, sumInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_sum", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, calcSumStep, sumFinal<false>,
+                                   sumValue<false>, calcSumInverse, nullptr);
+    sqlite3_create_window_function(db, "ora_avg", -1, SQLITE_UTF8 | SQLITE_INNOCUOUS, c, calcSumStep, sumFinal<true>,
+                                   sumValue<true>, calcSumInverse, nullptr);
 }
 
 } // namespace vesk::db::local

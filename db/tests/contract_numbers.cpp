@@ -64,6 +64,9 @@ TEST_P(DriverContract, NumbersComputeInDecimalWithOraclesPrecedence) {
         // decimal results
         {"select case when 0.1 + 0.2 = 0.3 then 'eq' else 'ne' end from dual", "eq", 0},
         {"select to_char(sum(v)), to_char(avg(v)), to_char(sum(w)) from ct_num_v", "1|.1|10.05", 0},
+        // a total beyond 64 bits keeps counting
+        {"select case when sum(x) > 9000000000000000000 then 'more' else 'less' end, to_char(avg(x) - 9000000000000000000)"
+         " from (select 9000000000000000000 x from dual union all select 9000000000000000002 from dual)", "more|1", 0},
         {"select to_char(round(2.5)), to_char(round(-2.5)), to_char(round(1234.5678, -2)), to_char(trunc(-1.99))"
          " from dual", "3|-3|1200|-1", 0},
         {"select to_char(mod(10.5, 3)), to_char(mod(-11, 4)), to_char(mod(5, 0)), to_char(mod(0.3, 0.1)) from dual",
@@ -98,6 +101,14 @@ TEST_P(DriverContract, ChainedOperatorsKeepTheirDecimalsBetweenThem) {
         {"select to_char(sum(v * w + v)), to_char(avg(w - v / 4)), to_char(sum(-v * 2 + w)) from ct_num_v",
          "2.005|.98|8.05", 0},
         {"select to_char(sum(salary * 12 + 0.5)) from ct_num_emp", "208801", 0},
+        // SUM and AVG of such an expression: groups, windows, NULLs, no rows, errors
+        {"select code, to_char(sum(salary * 12 + 1)), to_char(avg(salary / 4 - 0.5)) from ct_num_emp group by code"
+         " order by code", "12|52801|1099.5;x|156001|3249.5", 0},
+        {"select to_char(max(x)) from (select sum(v * 2 + w) over (order by v rows between 1 preceding and current row) x"
+         " from ct_num_v)", "2.41", 0},
+        {"select count(*), sum(salary * 2 + null), avg(salary - 1 * 2) from ct_num_emp where 1 = 0", "0||", 0},
+        {"select sum(to_date('2020-01-01', 'YYYY-MM-DD') + 1 - 1) from dual", nullptr, 932},
+        {"select sum(code * 2 + 1) from ct_num_emp", nullptr, 1722},
         {"select 1 + null * 2 - 3, 4 / 2 * null from dual", "|", 0},
         {"select 1 + 2 / 0 * 3 from dual", nullptr, 1476},
         {"select '5' * 2 + 1, code * 2 - 1 from ct_num_emp where last_name = 'Whalen'", "11|23", 0},

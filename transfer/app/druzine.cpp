@@ -24,14 +24,16 @@ void zapisiPolje(TXBase &t, const char *name, const QString &value, const QStrin
     const int no = t.GetFieldNumberFromName(name);
     if (!odrezane || no < 1)
         return;
-    // A text field keeps its leading blanks, a number field is aligned: what counts is what it must hold.
+    // A text field keeps its leading blanks, a number field is aligned: what
+    // counts is whether the field holds the whole value (in its code page too).
     const char type = t.GetFieldTypeChar(no);
     if (type != 'C' && type != 'N')
         return;
     QString v = type == 'N' ? value.trimmed() : value;
     while (!v.isEmpty() && v.back() <= QLatin1Char(' '))
         v.chop(1);
-    if (v.size() <= t.GetFieldSize(no))
+    const QString stored = QString::fromStdString(t.GetFieldByNumber(no));
+    if ((type == 'N' ? stored.trimmed() : stored) == v)
         return;
     // Named as the file will be called, not as the copy being filled aside ("~").
     QString ime = QFileInfo(QString::fromStdString(t.Filename())).completeBaseName();

@@ -13,8 +13,9 @@ namespace vesk::db::local {
 class LocalConnection;
 
 // Runs an anonymous block ([DECLARE ...] BEGIN ... END;) with the caller's binds.
+// `triggerOwner`: the block is the body of a trigger of that owner, run with its rights.
 void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
-              std::vector<driver::Bind> &binds);
+              std::vector<driver::Bind> &binds, const QString &triggerOwner = {});
 
 // One row as a trigger body sees it through :NEW or :OLD.
 struct TriggerRow {

@@ -353,6 +353,17 @@ const QString &bindName(size_t i) {
 
 Decl *packageMember(Unit &pkg, const QString &name, size_t args);
 
+// While it lives, the session's statements run with `owner`'s rights (LocalConnection::definer).
+struct Acting {
+    LocalConnection &c;
+    QString saved;
+    Acting(LocalConnection &conn, const QString &owner)
+        : c(conn), saved(std::exchange(conn.definer, owner == conn.user() ? QString() : owner)) {}
+    ~Acting() { c.definer = saved; }
+    Acting(const Acting &) = delete;
+    Acting &operator=(const Acting &) = delete;
+};
+
 class Runner {
 public:
     Runner(LocalConnection &c, std::vector<driver::Bind> *binds, const TriggerCall *trigger)
@@ -369,6 +380,7 @@ public:
     int depth_ = 0;
     // the owner of the stored unit running (LocalConnection::definer): whose tables its statements name
     QString definer_;
+    bool triggerBody_ = false;  // the block is a trigger's body (run by the database, not compiled by a user)
 
     // ---------------------------------------------------------------- storage
 
@@ -754,7 +766,8 @@ public:
             // a block's own statement naming what is not there (or not for this user): Oracle
             // refuses the block when it compiles it
             const int code = e.ErrorCode();
-            if (unitOfBlock_ && unitOfBlock_->kind == Unit::Anonymous && c_.namingFailedAt() == depth &&
+            if (unitOfBlock_ && unitOfBlock_->kind == Unit::Anonymous && !trigger_ && !triggerBody_ &&
+                c_.namingFailedAt() == depth &&
                 (code == 904 || code == 942 || code == 1031))
                 throw EOracleError(6550,
                                    EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPL/SQL: %3")
@@ -1825,11 +1838,7 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
         root = root->parent;
     const QString definer = ci.storedOwner.isEmpty() || root->invokerRights ? definer_ : ci.storedOwner;
     const QVariant returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
-        struct Acting {
-            LocalConnection &c;
-            QString saved;
-            ~Acting() { c.definer = saved; }
-        } acting{session, std::exchange(session.definer, definer == session.user() ? QString() : definer)};
+        Acting acting(session, definer);
         Runner inner(session, binds_, trigger_);
         inner.text_ = sub.text;
         inner.unitOfBlock_ = &sub;
@@ -2163,14 +2172,20 @@ std::shared_ptr<Unit> blockUnit(LocalConnection &c, const QString &text, const Q
 }
 }
 
-void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds) {
+void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
+              const QString &triggerOwner) {
     Q_UNUSED(tokens);
     QStringList names;
     for (const auto &b : binds)
         names << b.name;
     auto u = blockUnit(c, text, names, nullptr);
     inTransactionOf(c, *u, [&](LocalConnection &session) {
+        // a trigger runs with its owner's rights, whoever's statement fired it
+        std::optional<Acting> acting;
+        if (!triggerOwner.isEmpty())
+            acting.emplace(session, triggerOwner);
         Runner r(session, &binds, nullptr);
+        r.triggerBody_ = !triggerOwner.isEmpty();
         r.text_ = u->text;
         r.unitOfBlock_ = u.get();
         r.runTop(*u);
@@ -2191,6 +2206,7 @@ void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
         throw EOracleError(e.ErrorCode(), e.Message(), line, e.ErrorPosition());
     }
     inTransactionOf(c, *u, [&](LocalConnection &session) {
+        Acting acting(session, call.owner);  // a trigger runs with its owner's rights
         Runner r(session, nullptr, &call);
         r.text_ = u->text;
         r.unitOfBlock_ = u.get();

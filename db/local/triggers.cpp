@@ -722,7 +722,7 @@ struct BodyAdapter {
     void run(LocalConnection &c) const {
         std::vector<driver::Bind> binds;
         const QString body = text(call.body, true, binds);
-        runPlsql(c, body, tokenize(body), binds);
+        runPlsql(c, body, tokenize(body), binds, call.owner);
         if (call.newRow)
             for (const auto &b : binds)
                 if (b.name.startsWith(QLatin1String("TRG_NEW_")))

@@ -135,3 +135,29 @@ TEST_P(DriverContract, StoredFunctionsAreCalledHoweverSqlNamesThem) {
     run(*s, QStringLiteral("drop function ct_nf"));
     run(*s, QStringLiteral("drop table ct_nf_t"));
 }
+
+// A trigger runs with its owner's rights: the table its body names is its
+// owner's, whoever's statement fired it.
+TEST_P(DriverContract, ATriggerWritesItsOwnersTable) {
+    auto s = logon();
+    auto other = logonOther();
+    if (!other)
+        GTEST_SKIP() << "the target has no second user";
+    const QString me = s->LogonUsername.toUpper();
+    tryRun(*s, QStringLiteral("drop table ct_tro"));
+    tryRun(*s, QStringLiteral("drop table ct_tro_log"));
+    tryRun(*other, QStringLiteral("drop table ct_tro_log"));
+    run(*s, QStringLiteral("create table ct_tro (v varchar2(10))"));
+    run(*s, QStringLiteral("create table ct_tro_log (v varchar2(10))"));
+    run(*other, QStringLiteral("create table ct_tro_log (v varchar2(10))"));
+    run(*s, QStringLiteral("create or replace trigger ct_tro_ai after insert on ct_tro for each row\nbegin\n"
+                           "  insert into ct_tro_log values (:new.v);\nend;"));
+    run(*s, QStringLiteral("grant insert on ct_tro to ") + other->LogonUsername);
+    run(*other, QStringLiteral("insert into %1.ct_tro values ('fired')").arg(me));
+    other->Commit();
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select v from ct_tro_log")), QStringLiteral("fired"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select count(*) from ct_tro_log")), QStringLiteral("0"));
+    run(*other, QStringLiteral("drop table ct_tro_log"));
+    run(*s, QStringLiteral("drop table ct_tro"));
+    run(*s, QStringLiteral("drop table ct_tro_log"));
+}

@@ -206,6 +206,33 @@ TEST_F(Plsql, UsersAndGrants) {
     EXPECT_EQ(value(*app, QStringLiteral("select x from newbie.mine")).toLongLong(), 5);
 }
 
+// A definer-rights unit reads a third user's table with its owner's grant, not
+// its caller's; an invoker-rights unit with its caller's.
+TEST_F(Plsql, StoredUnitsUseTheRightsOfWhoseRightsTheyRunWith) {
+    auto adm = logon("adm", "adm");
+    run(*adm, QStringLiteral("create user third identified by third"));
+    auto util = logon("util", "util");
+    run(*util, QStringLiteral("create table u_t (v varchar2(10))"));
+    run(*util, QStringLiteral("insert into u_t values ('util')"));
+    util->Commit();
+    run(*util, QStringLiteral("grant select on u_t to app"));
+    auto app = logon();
+    const QString body = QStringLiteral(" is\n  r varchar2(10);\nbegin\n  select v into r from util.u_t;\n  return r;\nend;");
+    run(*app, QStringLiteral("create function app_dr return varchar2") + body);
+    run(*app, QStringLiteral("create function app_ir return varchar2 authid current_user") + body);
+    run(*app, QStringLiteral("grant execute on app_dr to third"));
+    run(*app, QStringLiteral("grant execute on app_ir to third"));
+    TOracleSession third;
+    localtest::logOn(third, folder, QStringLiteral("third"), QStringLiteral("third"));
+    EXPECT_EQ(value(third, QStringLiteral("select app.app_dr() from dual")).toString(), QStringLiteral("util"));
+    EXPECT_EQ(errorCode(third, QStringLiteral("select app.app_ir() from dual")), 942);
+    EXPECT_EQ(errorCode(third, QStringLiteral("select count(*) from util.u_t")), 942);
+    run(*util, QStringLiteral("grant select on u_t to third"));
+    run(*util, QStringLiteral("revoke select on u_t from app"));
+    EXPECT_EQ(errorCode(third, QStringLiteral("select app.app_dr() from dual")), 942);
+    EXPECT_EQ(value(third, QStringLiteral("select app.app_ir() from dual")).toString(), QStringLiteral("util"));
+}
+
 TEST_F(Plsql, PipesCarryMessagesBetweenSessions) {
     auto a = logon();
     auto b = logon("util", "util");

@@ -78,19 +78,17 @@ struct Conversions {
         wrap(a, b, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(oa, ob) + QStringLiteral(")"));
     }
 
-    // A number compared with a date: the run-time meeting refuses it (ORA-00932)
-    // from the values' own types, so a wrong static guess costs nothing.
-    void numberMeetsDate(int la, int lb, const Ty &l, int ra, int rb, const Ty &r) {
-        if (!((l.t == T::Number && r.t == T::Date) || (l.t == T::Date && r.t == T::Number)))
-            return;
-        // the other side is repeated as it is written: only a column or a number
-        auto plain = [&](int a, int b, const Ty &t) {
-            return shortExpr(a, b) && (t.column || (a == b && at(a).is(Token::Number)));
-        };
-        if (plain(ra, rb, r))
-            wrap(la, lb, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(ra, rb) + QStringLiteral(")"));
-        else if (plain(la, lb, l))
-            wrap(ra, rb, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(la, lb) + QStringLiteral(")"));
+    // A number and a date never meet: the statement is refused (ORA-00932), as
+    // Oracle refuses it when it parses it.
+    bool inconsistent(int token, const Ty &expected, const Ty &got) {
+        if (!((expected.t == T::Number && got.t == T::Date) || (expected.t == T::Date && got.t == T::Number)))
+            return false;
+        if (!out.error) {
+            auto name = [](const Ty &t) { return t.t == T::Date ? QStringLiteral("DATE") : QStringLiteral("NUMBER"); };
+            out.error = TypedEdits::Error{
+                token, 932, QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(name(expected), name(got))};
+        }
+        return true;
     }
 
     // One side of a comparison meets the other's type.
@@ -116,11 +114,12 @@ struct Conversions {
         if (la > lb || ra > rb)
             return;
         const Ty l = types.typeOf(la, lb), r = types.typeOf(ra, rb);
+        if (inconsistent(ra, l, r))
+            return;
         meet(la, lb, l, r);
         meet(ra, rb, r, l);
         meetAtRunTime(la, x.withoutMark(la, lb), l, ra, x.withoutMark(ra, rb), r);
         meetAtRunTime(ra, x.withoutMark(ra, rb), r, la, x.withoutMark(la, lb), l);
-        numberMeetsDate(la, x.withoutMark(la, lb), l, ra, x.withoutMark(ra, rb), r);
     }
 
     // The left operand of IN, LIKE or BETWEEN at k (after a NOT).
@@ -152,6 +151,8 @@ struct Conversions {
                 const Ty l = types.typeOf(la, lb);
                 for (auto [a, b] : x.list(k + 1, x.match(k + 1))) {
                     const Ty e = types.typeOf(a, b);
+                    if (inconsistent(a, l, e))
+                        break;
                     meet(a, b, e, l);
                     meet(la, lb, l, e);
                 }
@@ -173,6 +174,8 @@ struct Conversions {
         if (a > b)
             return;
         const Ty l = types.typeOf(la, lb), r = types.typeOf(a, b);
+        if (inconsistent(a, l, r))
+            return;
         if (l.t == T::Date && textLike(r.t))
             wrap(a, b, QStringLiteral("ora_asdate("));
         else if (l.t == T::Number && textLike(r.t))

@@ -533,6 +533,8 @@ struct Rewriter {
     void conversions() {
         operations = analyseExpressions(sig);
         typed = typeStatement(sig, operations, env.columns, env.user);
+        if (typed.error)
+            failAt(typed.error->token, typed.error->code, typed.error->text);
         for (const auto &[k, text] : typed.replaced)
             if (ed(k).out == at(k).text)
                 ed(k).out = text;

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vesk::db::local {
 
@@ -34,6 +35,11 @@ struct TypedEdits {
     std::vector<Wrap> wraps;
     std::vector<std::pair<int, QString>> replaced;  // a token's new text (a literal padded for a CHAR column)
     QSet<int> dateItems;                            // first tokens of select-list items that are dates
+    struct Error {
+        int token, code;
+        QString text;
+    };
+    std::optional<Error> error;  // the statement is refused (a number compared with a date)
 };
 
 // `sig` holds the significant tokens of the statement, `ops` its operations

@@ -193,6 +193,33 @@ TEST_P(DriverContract, NumbersComparedWithDatesFail) {
     run(*s, QStringLiteral("drop table ct_dt"));
 }
 
+// Oracle refuses a number compared with a date when it parses the statement:
+// no row needs to reach the comparison.
+TEST_P(DriverContract, NumbersComparedWithDatesFailBeforeAnyRow) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_de"));
+    run(*s, QStringLiteral("create table ct_de (code varchar2(10), n number, d date)"));
+    const Expect cases[] = {
+        {"select * from ct_de where n = d", nullptr, 932},
+        {"select * from ct_de where d = 5", nullptr, 932},
+        {"select * from ct_de t where 5 < t.d", nullptr, 932},
+        {"select * from ct_de where n between d - 1 and d + 1", nullptr, 932},
+        {"select * from ct_de where n in (1, d)", nullptr, 932},
+        {"select * from ct_de where d in (select n from ct_de)", nullptr, 932},
+        {"select * from ct_de where n = (select max(d) from ct_de)", nullptr, 932},
+        {"select * from ct_de where case when n > 5 then null else d end = n", nullptr, 932},
+        {"select * from ct_de where nvl(d, sysdate) > 0", nullptr, 932},
+        {"update ct_de set code = 'x' where d = n", nullptr, 932},
+        {"delete from ct_de where months_between(d, d) = d", nullptr, 932},
+        {"select count(*) from ct_de where d - d = n", "0", 0},
+        {"select count(*) from ct_de where d + n > d", "0", 0},
+        {"select count(*) from ct_de where to_char(d, 'J') = n", "0", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop table ct_de"));
+}
+
 // A simple CASE compares a CHAR column with a text blank-padded, as "=" does;
 // DECODE compares character data without padding.
 TEST_P(DriverContract, CaseOnCharColumnComparesBlankPadded) {

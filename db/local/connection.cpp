@@ -509,10 +509,38 @@ std::shared_ptr<const TableColumns> LocalConnection::tableColumns(const QString 
         if (attached_.contains(schema))
             found = read(schema);
     }
+    if (found && !dictionary)
+        found = typedView(schema.isEmpty() ? user_ : schema, table, found);
     if (columns_.size() >= 512)
         columns_.clear();
     columns_.insert(key, found);
     return found;
+}
+
+// SQLite tells no type of a view's computed column (d + 0): the view's own
+// text tells it, as Oracle's view has it.
+std::shared_ptr<const TableColumns> LocalConnection::typedView(const QString &owner, const QString &view,
+                                                               const std::shared_ptr<const TableColumns> &cols) {
+    static thread_local int depth = 0;  // views of views
+    if (depth > 16 || std::none_of(cols->types.begin(), cols->types.end(),
+                                   [](const ColumnType &t) { return t.kind == ColumnType::Unknown; }))
+        return cols;
+    Stmt q(cat_, QStringLiteral("select text from source where owner = ? and name = ? and type = 'VIEW'"));
+    q.bind(1, owner).bind(2, view);
+    if (!q.step())
+        return cols;
+    ++depth;
+    const auto types = queryColumnTypes(q.text(0), [&](const QString &schema, const QString &table) {
+        return tableColumns(schema.isEmpty() ? owner : schema, table);
+    }, owner);
+    --depth;
+    if (types.size() != cols->types.size())
+        return cols;
+    auto typed = std::make_shared<TableColumns>(*cols);
+    for (size_t i = 0; i < types.size(); ++i)
+        if (typed->types[i].kind == ColumnType::Unknown)
+            typed->types[i] = types[i];
+    return typed;
 }
 
 void LocalConnection::checkBreak() const {

@@ -183,6 +183,8 @@ private:
     QString rewriteView(const QString &query);
     // Column types of tables and views by "SCHEMA.TABLE", kept as long as the rewrites.
     QHash<QString, std::shared_ptr<const TableColumns>> columns_;
+    std::shared_ptr<const TableColumns> typedView(const QString &owner, const QString &view,
+                                                  const std::shared_ptr<const TableColumns> &cols);
     void loadUsers();
     void checkKilled();
 

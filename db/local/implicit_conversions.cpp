@@ -98,8 +98,8 @@ struct Conversions {
         b = x.withoutMark(a, b);
         if (other.t == T::Date && (textLike(self.t) || (self.t == T::Unknown && !self.column)))
             wrap(a, b, QStringLiteral("ora_asdate("));
-        else if (other.t == T::Number && textLike(self.t))
-            wrap(a, b, QStringLiteral("ora_asnumber("));
+        else if (other.t == T::Number && (textLike(self.t) || (self.t == T::Unknown && self.col.kind == ColumnType::Unknown)))
+            wrap(a, b, QStringLiteral("ora_asnumber("));  // a date of a type not told here fails there
         else if (other.column && other.col.kind == ColumnType::Char && self.literal && self.t == T::Text && a == b) {
             // a literal meets a CHAR column blank-padded, as both are CHAR
             const QString &lit = at(a).text;

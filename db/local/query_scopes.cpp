@@ -70,12 +70,17 @@ int QueryScopes::blockAt(int select) const {
 
 std::vector<int> QueryScopes::laterBranches(int b) const {
     std::vector<int> out;
+    auto setOperator = [](const Token &t) {
+        return t.word("UNION") || t.word("INTERSECT") || t.word("MINUS") || t.word("EXCEPT");
+    };
+    int k = blocks_[size_t(b)].sel + 1;
     for (;;) {
-        int k = blocks_[size_t(b)].end + 1;
-        while (x_.at(k).op(")") && x_.match(k) > blocks_[size_t(b)].sel)
+        // past this branch: its brackets, and the ones it stands in
+        while (k < x_.size() && !setOperator(x_.at(k)) && !x_.at(k).op(")") && !x_.at(k).op(";"))
+            k = x_.at(k).op("(") && x_.match(k) > k ? x_.match(k) + 1 : k + 1;
+        while (x_.at(k).op(")"))
             ++k;
-        const Token &op = x_.at(k);
-        if (!(op.word("UNION") || op.word("INTERSECT") || op.word("MINUS") || op.word("EXCEPT")))
+        if (!setOperator(x_.at(k)))
             return out;
         ++k;
         if (x_.at(k).word("ALL"))
@@ -86,6 +91,7 @@ std::vector<int> QueryScopes::laterBranches(int b) const {
         if (b < 0)
             return out;
         out.push_back(b);
+        ++k;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/local/column_writes.h"
 #include "db/local/implicit_conversions.h"
+#include "db/types.h"
 
 namespace vesk::db::local {
 
@@ -23,6 +24,40 @@ TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vecto
             if (a <= e && !(a == e && x.at(a).op("*")) && types.typeOf(a, e).t == T::Date)
                 out.dateItems.insert(items[i].first);
         }
+    }
+    return out;
+}
+
+std::vector<ColumnType> queryColumnTypes(const QString &query, const ColumnsLookup &columns, const QString &user) {
+    std::vector<ColumnType> out;
+    std::vector<Token> tokens;
+    try {
+        tokens = significant(query);
+    } catch (const EOracleError &) {
+        return out;
+    }
+    std::vector<const Token *> sig;
+    for (const Token &t : tokens)
+        sig.push_back(&t);
+    const ExpressionBounds x(sig);
+    const QueryScopes scopes(x, columns, user);
+    const std::vector<Operation> ops = analyseExpressions(sig);
+    ExpressionTypes types(x, scopes, ops);
+    int first = -1;  // the outer query's (first) block
+    for (size_t b = 0; b < scopes.blocks().size() && first < 0; ++b)
+        if (!scopes.block(int(b)).named && scopes.block(int(b)).parent < 0)
+            first = int(b);
+    if (first < 0)
+        return out;
+    for (size_t i = 0; i < scopes.block(first).items.size(); ++i) {
+        ColumnType c;
+        switch (types.itemType(first, i).t) {
+        case T::Date: c.kind = ColumnType::Date; break;
+        case T::Number: c.kind = ColumnType::Number; break;
+        case T::Text: c.kind = ColumnType::Text; break;
+        default: break;
+        }
+        out.push_back(c);
     }
     return out;
 }

@@ -50,4 +50,9 @@ struct TypedEdits {
 TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vector<Operation> &ops,
                          const ColumnsLookup &columns, const QString &user);
 
+// The types of the columns of a query (a view's text), as far as its tokens
+// and tables tell them; a column of a set operation from its first branch
+// that tells it. Unknown where nothing does.
+std::vector<ColumnType> queryColumnTypes(const QString &query, const ColumnsLookup &columns, const QString &user);
+
 } // namespace vesk::db::local

@@ -79,6 +79,49 @@ TEST_P(DriverContract, DatesFlowThroughUnionsAndViews) {
     run(*s, QStringLiteral("drop table ct_dt"));
 }
 
+// A date whose type the statement does not show (a view's or a UNION's
+// computed column, a stored function's result) never meets a number: ORA-00932,
+// never a comparison that silently matches no row.
+TEST_P(DriverContract, DatesOfComputedColumnsNeverMatchNumbers) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop view ct_dt_vv"));
+    tryRun(*s, QStringLiteral("drop view ct_dt_u"));
+    tryRun(*s, QStringLiteral("drop view ct_dt_v"));
+    tryRun(*s, QStringLiteral("drop function ct_dt_f"));
+    tryRun(*s, QStringLiteral("drop table ct_dt_t"));
+    tryRun(*s, QStringLiteral("drop table ct_dt"));
+    table(this, *s, &DriverContract::run);
+    run(*s, QStringLiteral("create view ct_dt_v as select code, d + 0 dd, n + 0 nn from ct_dt"));
+    run(*s, QStringLiteral("create view ct_dt_vv as select dd from ct_dt_v"));
+    run(*s, QStringLiteral("create view ct_dt_u as select null x from ct_dt where code = '9' union all select d from ct_dt"));
+    run(*s, QStringLiteral("create function ct_dt_f return date is begin return sysdate; end;"));
+    run(*s, QStringLiteral("create table ct_dt_t as select code, d + 0 dd from ct_dt"));
+    const Expect cases[] = {
+        {"select count(*) from ct_dt_v where dd = 5", nullptr, 932},
+        {"select count(*) from ct_dt_v where 5 < dd", nullptr, 932},
+        {"select count(*) from ct_dt_v where dd = nn", nullptr, 932},
+        {"select count(*) from ct_dt_vv where dd = 5", nullptr, 932},
+        {"select count(*) from ct_dt_u where x = 5", nullptr, 932},
+        {"select count(*) from (select null x from dual union all select d from ct_dt) where x = 5", nullptr, 932},
+        {"select count(*) from dual where ct_dt_f() = 5", nullptr, 932},
+        {"select count(*) from dual where ct_dt_f() between 1 and 2", nullptr, 932},
+        {"select count(*) from ct_dt_t where dd = 5", nullptr, 932},
+        {"select count(*) from ct_dt_v where dd = '07-JUN-02'", "1", 0},
+        {"select count(*) from ct_dt_vv where dd > '01-JAN-03'", "1", 0},
+        {"select count(*) from ct_dt_u where x = '07-JUN-02'", "1", 0},
+        {"select count(*) from ct_dt_v where nn = 3", "1", 0},
+        {"select count(*) from dual where length(ct_dt_f()) > 0", "1", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop function ct_dt_f"));
+    run(*s, QStringLiteral("drop table ct_dt_t"));
+    run(*s, QStringLiteral("drop view ct_dt_u"));
+    run(*s, QStringLiteral("drop view ct_dt_vv"));
+    run(*s, QStringLiteral("drop view ct_dt_v"));
+    run(*s, QStringLiteral("drop table ct_dt"));
+}
+
 // Writing a value to a column of another type converts it as Oracle does, or refuses it.
 TEST_P(DriverContract, ValuesWrittenToColumnsConvertAsOracleDoes) {
     auto s = logon();

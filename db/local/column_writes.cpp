@@ -208,9 +208,9 @@ struct Writes {
     }
 
     void update() {
+        // the "=" of each assignment is marked even when the table's columns are not known here
         const QueryScopes::Table &t = scopes.block(scopes.dmlBlock()).tables[0];
-        if (!t.cols)
-            return;
+        auto index = [&](const QString &column) { return t.cols ? t.cols->index(column) : -1; };
         int k = 1;
         while (k < x.size() && !at(k).word("SET"))
             ++k;
@@ -225,15 +225,17 @@ struct Writes {
                 assignments.insert(close + 1);
                 QStringList cols;
                 std::vector<ColumnType> columns;
+                bool known = true;
                 for (auto [a, b] : x.list(k, close)) {
-                    const int i = t.cols->index(at(b).name().toUpper());
-                    if (i < 0)
-                        return;
+                    const int i = index(at(b).name().toUpper());
+                    known = known && i >= 0;
+                    if (!known)
+                        break;
                     cols << qualified(at(b).name().toUpper());
                     columns.push_back(t.cols->types[size_t(i)]);
                 }
                 const int blk = scopes.blockAt(close + 3);
-                if (blk >= 0 && scopes.block(blk).items.size() == columns.size())
+                if (known && blk >= 0 && scopes.block(blk).items.size() == columns.size())
                     for (size_t i = 0; i < columns.size(); ++i) {
                         auto [a, e] = x.withoutAlias(scopes.block(blk).items[i]);
                         store(a, e, columns[i], cols[int(i)]);
@@ -248,7 +250,7 @@ struct Writes {
                 assignments.insert(c + 1);
                 const QString name = at(c).name().toUpper();
                 const int end = x.expressionEnd(c + 2);
-                const int i = t.cols->index(name);
+                const int i = index(name);
                 if (i >= 0)
                     store(c + 2, end, t.cols->types[size_t(i)], qualified(name));
                 k = end + 1;

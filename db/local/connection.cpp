@@ -44,35 +44,24 @@ int busyHandler(void *p, int count) {
     return 1;
 }
 
-TOracleType typeFromDecl(const QString &declIn, int *size, int *precision, int *scale) {
-    QString decl = declIn.toUpper();
-    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?"));
-    auto m = args.match(decl);
-    int a = m.hasMatch() ? m.captured(1).toInt() : 0;
-    int b = m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toInt() : 0;
-    if (decl.startsWith(QLatin1String("LONG RAW")) || decl.contains(QLatin1String("BLOB")) ||
-        decl.startsWith(QLatin1String("RAW")))
-        return *size = a, otBLOB;
-    if (decl.startsWith(QLatin1String("LONG")))
-        return otLong;
-    if (decl.contains(QLatin1String("CLOB")))
-        return otCLOB;
-    if (decl.contains(QLatin1String("CHAR")) || decl.contains(QLatin1String("TEXT")))
-        return *size = a, otString;
-    if (decl.startsWith(QLatin1String("DATE")) || decl.startsWith(QLatin1String("TIMESTAMP")))
-        return otDate;
-    if (decl.startsWith(QLatin1String("INT")) || decl.startsWith(QLatin1String("SMALLINT")))
-        return *precision = 38, otInteger;
-    if (decl.startsWith(QLatin1String("NUMBER")) || decl.startsWith(QLatin1String("NUMERIC")) ||
-        decl.startsWith(QLatin1String("DECIMAL"))) {
-        *precision = a;
-        *scale = b;
-        return (a > 0 && b == 0) ? otInteger : otFloat;
+TOracleType typeFromDecl(const QString &decl, int *size, int *precision, int *scale) {
+    const ColumnType t = columnType(decl);
+    switch (t.kind) {
+    case ColumnType::Binary: return *size = t.length, otBLOB;
+    case ColumnType::Text:
+        if (t.storage == ColumnType::Long)
+            return otLong;
+        if (t.storage == ColumnType::Lob)
+            return otCLOB;
+        return *size = t.length, otString;
+    case ColumnType::Char: return *size = t.length, otString;
+    case ColumnType::Date: return otDate;
+    case ColumnType::Number:
+        *precision = t.precision;
+        *scale = t.scale;
+        return t.scaled && t.scale == 0 ? otInteger : otFloat;
+    default: return otString;
     }
-    if (decl.startsWith(QLatin1String("FLOAT")) || decl.startsWith(QLatin1String("REAL")) ||
-        decl.startsWith(QLatin1String("DOUBLE")))
-        return otFloat;
-    return otString;
 }
 
 // The statement with the tables it names behind links read into temporary
@@ -196,7 +185,7 @@ public:
             if (sqlite3_table_column_metadata(sqlite3_db_handle(st_), schema.isEmpty() ? nullptr : schema.constData(),
                                               table.constData(), col.constData(), &decl, nullptr, nullptr, nullptr,
                                               nullptr) == SQLITE_OK)
-                return decl && QByteArray(decl).toUpper().startsWith("DATE");
+                return decl && columnType(QString::fromUtf8(decl)).kind == ColumnType::Date;
         }
         return false;
     }

@@ -83,6 +83,10 @@ ColumnType columnType(const QString &declared) {
     } else if (d.contains(QLatin1String("BLOB")) || d.startsWith(QLatin1String("RAW")) ||
                d.startsWith(QLatin1String("LONG RAW")) || d.startsWith(QLatin1String("BFILE"))) {
         t.kind = ColumnType::Binary;
+        t.length = given ? a : 0;
+        t.storage = d.startsWith(QLatin1String("LONG")) ? ColumnType::Long
+                  : d.startsWith(QLatin1String("RAW"))  ? ColumnType::Inline
+                                                         : ColumnType::Lob;
     } else if (d.startsWith(QLatin1String("CHAR")) || d.startsWith(QLatin1String("NCHAR")) ||
                d.startsWith(QLatin1String("CHARACTER"))) {
         if (d.contains(QLatin1String("VARYING"))) {
@@ -96,6 +100,9 @@ ColumnType columnType(const QString &declared) {
                d.startsWith(QLatin1String("LONG")) || d.contains(QLatin1String("TEXT"))) {
         t.kind = ColumnType::Text;
         t.length = given ? a : 0;
+        t.storage = d.contains(QLatin1String("CLOB")) ? ColumnType::Lob
+                  : d.startsWith(QLatin1String("LONG")) ? ColumnType::Long
+                                                        : ColumnType::Inline;
     }
     return t;
 }

@@ -21,7 +21,11 @@ struct ColumnType {
     int precision = 0;    // NUMBER(p, s); 0 when none is given
     int scale = 0;
     bool scaled = false;  // values round to `scale` places (NUMBER(p), NUMBER(p, s), INTEGER)
+    enum Storage : unsigned char { Inline, Lob, Long };
+    Storage storage = Inline;  // CLOB and BLOB, LONG and LONG RAW
 };
+// The one reading of a declared type text (a column's, CAST's): NUMBER(p,s),
+// VARCHAR2(n), DATE and their synonyms.
 ColumnType columnType(const QString &declared);
 
 // The date format of a new session, as Oracle's for the AMERICA territory.

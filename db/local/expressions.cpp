@@ -59,7 +59,7 @@ bool joinWord(const Token &x) {
 
 bool endsFromList(const Token &x) {
     for (const char *w : {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS", "INTERSECT",
-                          "EXCEPT", "FOR", "LIMIT", "RETURNING", "RETURN"})
+                          "EXCEPT", "FOR", "LIMIT", "OFFSET", "FETCH", "MODEL", "RETURNING", "RETURN"})
         if (x.word(w))
             return true;
     return x.op(";");

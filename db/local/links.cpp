@@ -256,8 +256,7 @@ public:
                     break;
                 }
             } else if (depth == 0) {
-                if (x.op(";") || anyWord(x, {"GROUP", "ORDER", "HAVING", "UNION", "MINUS", "INTERSECT", "EXCEPT",
-                                             "CONNECT", "START", "FOR", "RETURNING", "FETCH", "OFFSET", "MODEL"})) {
+                if (!x.word("WHERE") && endsFromList(x)) {
                     end = j;
                     break;
                 }

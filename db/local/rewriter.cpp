@@ -686,7 +686,7 @@ struct Rewriter {
                 from = j;
             } else if (depth == 0 && from >= 0 && at(j).word("WHERE")) {
                 where = j;
-            } else if (depth == 0 && from >= 0 && clause < 0 && clauseEnd(at(j))) {
+            } else if (depth == 0 && from >= 0 && clause < 0 && endsFromList(at(j))) {
                 grouping = grouping || at(j).word("GROUP") || at(j).word("ORDER") || at(j).word("HAVING");
                 if (at(j).word("FOR") || at(j).word("UNION") || at(j).word("MINUS") || at(j).word("INTERSECT")) {
                     end = j;
@@ -707,7 +707,7 @@ struct Rewriter {
             alias = at(j + 1).name();
             j += 2;
         }
-        if (at(j).is(Token::Ident) && !at(j).word("WHERE") && !clauseEnd(at(j))) {
+        if (at(j).is(Token::Ident) && !clauseWord(at(j))) {
             alias = at(j).name();
             ++j;
         }
@@ -761,14 +761,6 @@ struct Rewriter {
             e[size_t(i)] = Edit{};
     }
 
-    static bool clauseEnd(const Token &x) {
-        for (const char *w : {"GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS", "INTERSECT", "EXCEPT",
-                              "FOR", "LIMIT"})
-            if (x.word(w))
-                return true;
-        return x.op(";");
-    }
-
     void outerJoins() {
         bool any = false;
         for (int k = 0; k < int(s.size()) && !any; ++k)
@@ -795,7 +787,7 @@ struct Rewriter {
                     from = k;
                 else if (from >= 0 && where < 0 && at(k).word("WHERE"))
                     where = k;
-                else if (from >= 0 && clauseEnd(at(k))) {
+                else if (from >= 0 && endsFromList(at(k))) {
                     end = k;
                     break;
                 }
@@ -983,8 +975,7 @@ struct Rewriter {
                     k += 2;
                 }
                 t.alias = t.name.toUpper();
-                if (at(k).is(Token::Ident) && !at(k).word("WHERE") && !clauseEnd(at(k)) && !at(k).word("LEFT") &&
-                    !at(k).word("JOIN") && !at(k).word("INNER") && !at(k).word("ON")) {
+                if (at(k).is(Token::Ident) && !clauseWord(at(k))) {
                     t.alias = at(k).name().toUpper();
                     ++k;
                 }

@@ -1,6 +1,6 @@
 // bench_numbers [rows]
 // SUM(a * b + c) and AVG(a - c / 4) over a table of decimal fractions, through
-// TOracleQuery on the local database (each operator and the aggregates in
+// TOracleQuery on the local database (the expressions and the aggregates in
 // decimal) and with the SQLite C API on the same file (SQLite's own binary
 // operators and aggregates). Five runs of each, interleaved; prints min and
 // median of both, the ratio of the medians, and both answers (the local one

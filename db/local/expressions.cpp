@@ -477,7 +477,8 @@ OperatorCalls operatorCalls(const std::vector<const Token *> &sig, const std::ve
             if (pairs.empty())
                 pairs = matchingBrackets(sig);
             if (pairs[size_t(open)] == close) {
-                calls.replaced.push_back({open - 1, word(open - 1, "SUM") ? QStringLiteral("ora_sum") : QStringLiteral("ora_avg")});
+                const QString name = word(open - 1, "SUM") ? QStringLiteral("ora_sum") : QStringLiteral("ora_avg");
+                calls.replaced.push_back({open - 1, name});
                 calls.replaced.push_back({open, QStringLiteral("('%1', ").arg(program)});
                 continue;
             }

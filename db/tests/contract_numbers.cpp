@@ -65,7 +65,8 @@ TEST_P(DriverContract, NumbersComputeInDecimalWithOraclesPrecedence) {
         {"select case when 0.1 + 0.2 = 0.3 then 'eq' else 'ne' end from dual", "eq", 0},
         {"select to_char(sum(v)), to_char(avg(v)), to_char(sum(w)) from ct_num_v", "1|.1|10.05", 0},
         // a total beyond 64 bits keeps counting
-        {"select case when sum(x) > 9000000000000000000 then 'more' else 'less' end, to_char(avg(x) - 9000000000000000000)"
+        {"select case when sum(x) > 9000000000000000000 then 'more' else 'less' end,"
+         " to_char(avg(x) - 9000000000000000000)"
          " from (select 9000000000000000000 x from dual union all select 9000000000000000002 from dual)", "more|1", 0},
         {"select to_char(round(2.5)), to_char(round(-2.5)), to_char(round(1234.5678, -2)), to_char(trunc(-1.99))"
          " from dual", "3|-3|1200|-1", 0},
@@ -104,8 +105,8 @@ TEST_P(DriverContract, ChainedOperatorsKeepTheirDecimalsBetweenThem) {
         // SUM and AVG of such an expression: groups, windows, NULLs, no rows, errors
         {"select code, to_char(sum(salary * 12 + 1)), to_char(avg(salary / 4 - 0.5)) from ct_num_emp group by code"
          " order by code", "12|52801|1099.5;x|156001|3249.5", 0},
-        {"select to_char(max(x)) from (select sum(v * 2 + w) over (order by v rows between 1 preceding and current row) x"
-         " from ct_num_v)", "2.41", 0},
+        {"select to_char(max(x)) from (select sum(v * 2 + w) over (order by v rows between 1 preceding and"
+         " current row) x from ct_num_v)", "2.41", 0},
         {"select count(*), sum(salary * 2 + null), avg(salary - 1 * 2) from ct_num_emp where 1 = 0", "0||", 0},
         {"select sum(to_date('2020-01-01', 'YYYY-MM-DD') + 1 - 1) from dual", nullptr, 932},
         {"select sum(code * 2 + 1) from ct_num_emp", nullptr, 1722},

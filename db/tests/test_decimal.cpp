@@ -46,6 +46,10 @@ TEST(Decimal, DoublesReadAsTheirShortestDecimal) {
         {1234567890123456.7, "12345678901234568E-1"},
         {-9007199254740992.0, "-9007199254740992"},
         {2.5, "25E-1"},
+        {99999999999.9999, "999999999999999E-4"},  // 15 digits
+        {100000000000.5, "1000000000005E-1"},
+        {123456.78901, "12345678901E-5"},
+        {-0.0001, "-1E-4"},
     };
     for (const auto &[v, expected] : cases)
         EXPECT_EQ(shown(Decimal::fromDouble(v)), expected) << v;

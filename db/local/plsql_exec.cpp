@@ -768,11 +768,22 @@ public:
             const int code = e.ErrorCode();
             if (unitOfBlock_ && unitOfBlock_->kind == Unit::Anonymous && !trigger_ && !triggerBody_ &&
                 c_.namingFailedAt() == depth &&
-                (code == 904 || code == 942 || code == 1031))
+                (code == 904 || code == 942 || code == 1031)) {
+                // the place in the block: the statement's place plus the error's within it
+                int off = 0;
+                for (int l = 1; off < text->size() && l < e.ErrorLine(); ++off)
+                    if ((*text)[off] == QLatin1Char('\n'))
+                        ++l;
+                if (e.ErrorLine() > 0)
+                    off += std::max(0, e.ErrorPosition() - 1);
+                int line = e.ErrorLine(), col = e.ErrorPosition();
+                if (text_)
+                    lineAndColumn(*text_, p.pos + off, line, col);
                 throw EOracleError(6550,
                                    EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPL/SQL: %3")
-                                                                  .arg(e.ErrorLine()).arg(e.ErrorPosition()).arg(e.Message())),
-                                   e.ErrorLine(), e.ErrorPosition());
+                                                                  .arg(line).arg(col).arg(e.Message())),
+                                   line, col);
+            }
             throw;
         }
         // RETURNING ... INTO :binds of the caller

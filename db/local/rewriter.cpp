@@ -461,6 +461,17 @@ struct Rewriter {
                             k = end;
                             continue;
                         }
+                        // owner.f(...) in an expression that names no function the session may call
+                        const Token &p = at(k - 1);
+                        if (!table && at(end + 1).op("(") && env.isSchema && env.isSchema(u) &&
+                            ((p.is(Token::Op) && !p.op(")")) || p.word("SELECT") || p.word("WHERE") || p.word("AND") ||
+                             p.word("OR") || p.word("NOT") || p.word("THEN") || p.word("ELSE") || p.word("WHEN") ||
+                             p.word("HAVING") || p.word("DISTINCT"))) {
+                            QStringList parts;
+                            for (int j = k; j <= end; j += 2)
+                                parts << at(j).upper();
+                            failAt(k, 904, QStringLiteral("\"%1\": invalid identifier").arg(parts.join(QStringLiteral("\".\""))));
+                        }
                     }
                     if (env.isSchema && env.isSchema(u)) {
                         if (u == env.user.toUpper())

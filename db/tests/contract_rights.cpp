@@ -107,6 +107,7 @@ TEST_P(DriverContract, StoredFunctionsAreCalledHoweverSqlNamesThem) {
                  {"select id from ct_nf_t where ct_nf = 'column'", "1", 0},
                  {"select (select ct_nf from dual) from ct_nf_t", "column", 0},
                  {"select ct_nf_x from dual", nullptr, 904},
+                 {"select %1.ct_nf_x() from dual", nullptr, 904},
              },
              me);
     if (!other)
@@ -118,6 +119,7 @@ TEST_P(DriverContract, StoredFunctionsAreCalledHoweverSqlNamesThem) {
                  {"select %1.ct_nf from dual", nullptr, 904},
                  {"select %1.ct_nf() from dual", nullptr, 904},
                  {"begin\n  insert into ct_nf_log values (%1.ct_nf());\nend;", nullptr, 6550},
+                 {"begin\n  insert into ct_nf_log values (%1.ct_nf_x());\nend;", nullptr, 6550},
              },
              me);
     run(*s, QStringLiteral("grant execute on ct_nf to ") + other->LogonUsername);

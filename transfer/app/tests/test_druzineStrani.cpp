@@ -17,7 +17,29 @@ using namespace vesk;
 using namespace vesk::qmt;
 using famtest::DemoPair;
 
-using DruzineVSkripti = DemoPair;
+namespace {
+
+const char *const kPaleteDatoteke[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"};
+const char *const kGrupe023Datoteke[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
+
+class DruzineVSkripti : public DemoPair {
+protected:
+    // The pallets and groups 023 templates in the save folder, and the lists of
+    // what each prepare takes.
+    void pripraviPaleteInGrupe()
+    {
+        registerFixedFamilies();
+        TXBase t;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(t.DBFCreate(saveFile(kPaleteDatoteke[i]).toStdString(), paleteDbfPolja()[size_t(i)]));
+            ASSERT_TRUE(t.DBFCreate(saveFile(kGrupe023Datoteke[i]).toStdString(), grupe023DbfPolja()[size_t(i)]));
+        }
+        ASSERT_TRUE(saveTextLines(paleteInitFile(cSrc), {"###", "PAL02 STORITVE"}));
+        ASSERT_TRUE(saveTextLines(grupeInitFile(cSrc), {"###", "K12 STORITVE", "###", "L01"}));
+    }
+};
+
+} // namespace
 
 TEST_F(DruzineVSkripti, PrepareAndRefreshByName)
 {
@@ -49,16 +71,7 @@ TEST_F(DruzineVSkripti, PrepareAndRefreshByName)
 // set shows the error and leaves the set of the save folder byte for byte.
 TEST_F(DruzineVSkripti, AFailedPrepareOfPalletsOrGroupsKeepsThePreviousSet)
 {
-    registerFixedFamilies();
-    TXBase t;
-    const char *const palete[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(t.DBFCreate(saveFile(palete[i]).toStdString(), paleteDbfPolja()[size_t(i)]));
-    const char *const g023[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(t.DBFCreate(saveFile(g023[i]).toStdString(), grupe023DbfPolja()[size_t(i)]));
-    ASSERT_TRUE(saveTextLines(paleteInitFile(cSrc), {"###", "PAL02 STORITVE"}));
-    ASSERT_TRUE(saveTextLines(grupeInitFile(cSrc), {"###", "K12 STORITVE", "###", "L01"}));
+    ASSERT_NO_FATAL_FAILURE(pripraviPaleteInGrupe());
 
     struct Case {
         const char *name;
@@ -66,11 +79,11 @@ TEST_F(DruzineVSkripti, AFailedPrepareOfPalletsOrGroupsKeepsThePreviousSet)
         std::function<void()> prepare;
         const char *failing; // a statement run after the first records are written
     } cases[] = {
-        {"pallets", {std::begin(palete), std::end(palete)},
+        {"pallets", {std::begin(kPaleteDatoteke), std::end(kPaleteDatoteke)},
          [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE PALETE")}); }, "art.code_010,dav.code_170"},
         {"groups", {std::begin(kGrupeDatoteke), std::end(kGrupeDatoteke)},
          [&] { TQmtScript(cSrc).runLines({QStringLiteral("PREPARE GRUPE")}); }, "spg.user_ipl,org.code_031"},
-        {"groups 023", {std::begin(g023), std::end(g023)}, [&] { pripraviGrupe023(cSrc, {"G023A", "G023B"}); },
+        {"groups 023", {std::begin(kGrupe023Datoteke), std::end(kGrupe023Datoteke)}, [&] { pripraviGrupe023(cSrc, {"G023A", "G023B"}); },
          "hc.code_011, kat.code_023"},
     };
     auto bytes = [&](const char *name) {
@@ -109,16 +122,7 @@ TEST_F(DruzineVSkripti, AFailedPrepareOfPalletsOrGroupsKeepsThePreviousSet)
 // prepare too: each one is counted and listed with its row when the set is in place.
 TEST_F(DruzineVSkripti, TextsCutToFitInAPalletsOrGroupsPrepareAreListed)
 {
-    registerFixedFamilies();
-    TXBase t;
-    const char *const palete[] = {"xp116pal.dbf", "xp116nhc.dbf", "xp011nhc.dbf"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(t.DBFCreate(saveFile(palete[i]).toStdString(), paleteDbfPolja()[size_t(i)]));
-    const char *const g023[] = {"xgk23grp.dbf", "xgp11hc0.dbf", "xgp23grp.dbf"};
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(t.DBFCreate(saveFile(g023[i]).toStdString(), grupe023DbfPolja()[size_t(i)]));
-    ASSERT_TRUE(saveTextLines(paleteInitFile(cSrc), {"###", "PAL02 STORITVE"}));
-    ASSERT_TRUE(saveTextLines(grupeInitFile(cSrc), {"###", "K12 STORITVE", "###", "L01"}));
+    ASSERT_NO_FATAL_FAILURE(pripraviPaleteInGrupe());
     sql(src, "update ka116pal set desc_116=rpad('p',80,'p') where code_116='PAL02'");
     sql(src, "update ka011nhc set opis_011=rpad('o',150,'o') where code_011='L0020'");
     sql(src, "update ka061grp set desc_061=rpad('g',70,'g') where code_061='K12'");
@@ -147,6 +151,7 @@ TEST_F(DruzineVSkripti, TextsCutToFitInAPalletsOrGroupsPrepareAreListed)
         EXPECT_EQ(ui.sporocila.filter("NAPAKA"), QStringList{k.message});
     }
     // the set is in place, the text as far as its field goes
+    TXBase t;
     t.SetFilename(saveFile("xp116pal.dbf").toStdString());
     t.Open();
     ASSERT_EQ(t.RecordCount(), 1u);

@@ -460,7 +460,19 @@ RewriteEnv LocalConnection::env(const QSet<QString> &bareFunctions) {
     return e;
 }
 
-QString LocalConnection::rewriteView(const QString &query) { return rewriteSql(tokenize(query), env()).sql; }
+QString LocalConnection::rewriteView(const QString &query) {
+    return rewriteSql(viewQueryTokens(tokenize(query)), env()).sql;
+}
+
+void LocalConnection::checkViewQuery(const std::vector<Token> &query) {
+    const Rewritten rw = rewriteSql(query, env());
+    if (rw.dictionary.isEmpty() && rw.schemas.isEmpty())
+        return;
+    const QString what = rw.dictionary.isEmpty() ? QStringLiteral("a view of another user's table")
+                                                 : QStringLiteral("a view of the dictionary view ") + *rw.dictionary.cbegin();
+    fail(3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(what),
+         query.empty() ? -1 : query.front().pos);
+}
 
 std::shared_ptr<const TableColumns> LocalConnection::tableColumns(const QString &schemaIn, const QString &tableIn) {
     QString schema = schemaIn.toUpper();

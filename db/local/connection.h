@@ -142,6 +142,10 @@ public:
         ~Running();
     };
 
+    // ORA-03001 for a view's query that reads what a view stored in a schema
+    // cannot: a schema named in it or the dictionary (`query` from viewQueryTokens).
+    void checkViewQuery(const std::vector<Token> &query);
+
 private:
     friend class LocalCursor;
     struct Internal {};

@@ -473,14 +473,17 @@ void Ddl::create() {
         for (const Token &t : all)
             if (t.pos > at(n).pos && (end >= sig.size() || t.pos < at(end).pos))
                 body.push_back(t);
-        if (tableExists(owner, obj, "view")) {
-            if (!orReplace)
-                c.fail(955, QStringLiteral("name is already used by an existing object"), at(k + 1).pos);
-            c.attachSchema(owner);
+        c.attachSchema(owner);
+        const bool replaced = tableExists(owner, obj, "view");
+        if (replaced && !orReplace)
+            c.fail(955, QStringLiteral("name is already used by an existing object"), at(k + 1).pos);
+        const std::vector<Token> query = viewQueryTokens(body);
+        c.checkViewQuery(query);
+        if (replaced) {
             run(QStringLiteral("drop view %1.\"%2\"").arg(schema(owner), obj));
         }
         c.attachSchema(owner);
-        runTokens(body, QStringLiteral("CREATE VIEW %1.\"%2\"%3 AS ").arg(schema(owner), obj.toUpper(), cols));
+        runTokens(query, QStringLiteral("CREATE VIEW %1.\"%2\"%3 AS ").arg(schema(owner), obj.toUpper(), cols));
         record(owner, obj, QStringLiteral("VIEW"));
         QString text;
         for (const Token &t : body)

@@ -1088,4 +1088,47 @@ Rewritten rewriteSql(const std::vector<Token> &tokens, const RewriteEnv &env) {
     return std::move(w.r);
 }
 
+std::vector<Token> viewQueryTokens(const std::vector<Token> &query) {
+    std::vector<int> sig;  // indexes of the significant tokens
+    for (int k = 0; k < int(query.size()); ++k)
+        if (!query[k].blank())
+            sig.push_back(k);
+    auto at = [&](int j) -> const Token * { return j >= 0 && j < int(sig.size()) ? &query[sig[j]] : nullptr; };
+    std::vector<bool> inFrom{false};  // per bracket depth
+    std::vector<Token> out;
+    out.reserve(query.size());
+    int next = 0;  // first token of `query` not yet copied
+    for (int j = 0; j < int(sig.size()); ++j) {
+        const Token &x = *at(j);
+        if (x.op("(")) {
+            inFrom.push_back(false);
+        } else if (x.op(")")) {
+            if (inFrom.size() > 1)
+                inFrom.pop_back();
+        } else if (x.word("FROM")) {
+            inFrom.back() = true;
+        } else if (x.is(Token::Ident) && endsFromList(x)) {
+            inFrom.back() = false;
+        }
+        const Token *before = at(j - 1);
+        const bool owner = before && before->op(".") && at(j - 2) &&
+                           (at(j - 2)->word("SYS") || at(j - 2)->word("PUBLIC"));
+        const Token *lead = owner ? at(j - 3) : before;
+        if (!inFrom.back() || !x.word("DUAL") || !lead || (at(j + 1) && (at(j + 1)->op(".") || at(j + 1)->op("("))) ||
+            !(lead->word("FROM") || lead->op(",") || joinWord(*lead)))
+            continue;
+        const int first = owner ? sig[j - 2] : sig[j];
+        out.insert(out.end(), query.begin() + next, query.begin() + first);
+        const Token *alias = at(j + 1);
+        const bool named = alias && (alias->is(Token::Quoted) || (alias->is(Token::Ident) && !clauseWord(*alias)));
+        for (Token t : tokenize(named ? QStringLiteral("(SELECT 'X' AS DUMMY)") : QStringLiteral("(SELECT 'X' AS DUMMY) DUAL"))) {
+            t.pos = x.pos;
+            out.push_back(t);
+        }
+        next = sig[j] + 1;
+    }
+    out.insert(out.end(), query.begin() + next, query.end());
+    return out;
+}
+
 } // namespace vesk::db::local

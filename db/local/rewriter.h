@@ -53,4 +53,8 @@ const QSet<QString> &dictionaryViews();
 
 Rewritten rewriteSql(const std::vector<Token> &tokens, const RewriteEnv &env);
 
+// A view's query with DUAL read as a row of its own: a view stored in a schema
+// sees that schema alone, and DUAL is the session's.
+std::vector<Token> viewQueryTokens(const std::vector<Token> &query);
+
 } // namespace vesk::db::local

@@ -247,3 +247,29 @@ TEST_P(DriverContract, AStoredFunctionReadsItsOwnersTable) {
     run(*s, QStringLiteral("drop function ct_dr_f"));
     run(*s, QStringLiteral("drop table ct_dr"));
 }
+
+// A view of DUAL reads DUAL's one row, by any name it is given there.
+TEST_P(DriverContract, ViewsReadDual) {
+    auto s = logon();
+    const char *views[] = {"ct_vw_dual", "ct_vw_sub", "ct_vw_join"};
+    for (const char *v : views)
+        tryRun(*s, QStringLiteral("drop view ") + QLatin1String(v));
+    tryRun(*s, QStringLiteral("drop table ct_vw_t"));
+    run(*s, QStringLiteral("create table ct_vw_t (x number)"));
+    run(*s, QStringLiteral("insert into ct_vw_t values (7)"));
+    run(*s, QStringLiteral("create view ct_vw_dual as select sysdate d, 1 n, dummy, dual.dummy q from sys.dual"));
+    run(*s, QStringLiteral("create view ct_vw_sub as select n + 1 m from (select 1 n from dual x where x.dummy = 'X') "
+                           "where n = 1 union all select 5 from dual"));
+    run(*s, QStringLiteral("create view ct_vw_join as select t.x, d.dummy from ct_vw_t t, dual d"));
+    const contractcase::Expect cases[] = {
+        {"select n, dummy, q from ct_vw_dual", "1|X|X", 0},
+        {"select count(*) from ct_vw_dual where d > to_date('2000-01-01', 'YYYY-MM-DD')", "1", 0},
+        {"select m from ct_vw_sub order by m", "2;5", 0},
+        {"select x, dummy from ct_vw_join", "7|X", 0},
+    };
+    for (const contractcase::Expect &c : cases)
+        contractcase::check(*s, c);
+    for (const char *v : views)
+        run(*s, QStringLiteral("drop view ") + QLatin1String(v));
+    run(*s, QStringLiteral("drop table ct_vw_t"));
+}

@@ -317,6 +317,30 @@ TEST(LocalDatabase, SchemasAreAttachedAsStatementsNameThem) {
     EXPECT_EQ(q.FieldAsInteger(0), 10);
 }
 
+// A view kept in its owner's schema reads that schema alone: a view of the
+// dictionary or of another user's table is refused when made, not when read.
+TEST(LocalDatabase, ViewsOfWhatTheirSchemaCannotSeeAreRefused) {
+    TOracleSession ct, other;
+    localtest::logOn(ct, sharedFolder(), QStringLiteral("ct"), QStringLiteral("secret"));
+    localtest::logOn(other, sharedFolder(), QStringLiteral("other"), QStringLiteral("other"));
+    auto code = [](TOracleSession &s, const QString &sql) { return contractcase::codeOf(s, sql); };
+    code(ct, QStringLiteral("drop table lv_t"));
+    localtest::run(ct, QStringLiteral("create table lv_t (x number)"));
+    localtest::run(ct, QStringLiteral("grant select on lv_t to other"));
+    EXPECT_EQ(code(ct, QStringLiteral("create view lv_dict as select table_name from user_tables")), 3001);
+    EXPECT_EQ(code(other, QStringLiteral("create view lv_granted as select x from ct.lv_t")), 3001);
+    EXPECT_EQ(queryRows(other, QStringLiteral("select count(*) from user_views where view_name like 'LV%'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(queryRows(other, QStringLiteral("select count(*) from ct.lv_t")), QStringLiteral("0"));
+    // a schema named in a view's query, even the view's own, would be stored as this session names it
+    TOracleSession admin;
+    localtest::logOn(admin, sharedFolder(), QStringLiteral("admin"), QStringLiteral("admin"));
+    EXPECT_EQ(code(admin, QStringLiteral("create view ct.lv_own as select x from ct.lv_t")), 3001);
+    EXPECT_EQ(queryRows(ct, QStringLiteral("select count(*) from user_views where view_name = 'LV_OWN'")),
+              QStringLiteral("0"));
+    localtest::run(ct, QStringLiteral("drop table lv_t"));
+}
+
 TEST(LocalDatabase, TestHooksFailCountAndBlockMatchingStatements) {
     QTemporaryDir root;
     local::createDatabase(root.path(), {{QStringLiteral("U"), QStringLiteral("p"), false}});

@@ -235,7 +235,7 @@ int operandKind(const driver::Bind &b) {
 
 class ConditionFinder {
 public:
-    ConditionFinder(const Significant &s, const std::vector<driver::Bind> &binds) : s_(s), binds_(binds) {}
+    ConditionFinder(const Significant &s, const std::vector<driver::Bind> &binds) : s_(s), bounds_(s.t), binds_(binds) {}
 
     // The ANDed conditions of the WHERE of the query level whose FROM names
     // the table at [first, last] that test one of its columns against constants or binds.
@@ -299,6 +299,7 @@ public:
 
 private:
     const Significant &s_;
+    const ExpressionBounds bounds_;
     const std::vector<driver::Bind> &binds_;
     QString qualifier_;
     std::vector<const driver::Bind *> used_;
@@ -370,17 +371,19 @@ private:
         return 0;
     }
 
-    // Constants and binds joined by arithmetic or "||" (":k + 10"), at k: the tokens it takes, 0 when none.
+    // The expression at k when its operands are all constants or binds (":k + 10"): the tokens it takes, 0 when not.
     long operand(long k) {
-        for (long n = 0;;) {
-            const long v = value(k + n);
+        const long last = bounds_.expressionEnd(int(k));
+        for (long j = k;; ++j) {  // an operand, then an operator
+            const long v = value(j);
             if (v == 0)
                 return 0;
-            n += v;
-            const Token &x = s_[k + n];
+            j += v;
+            if (j > last)
+                return j == last + 1 ? j - k : 0;
+            const Token &x = s_[j];
             if (!(x.op("+") || x.op("-") || x.op("*") || x.op("/") || x.op("||")))
-                return n;
-            ++n;
+                return 0;
         }
     }
 

@@ -114,6 +114,9 @@ TEST_F(LinkLookup, ConditionsOnTheRemoteTableSelectTheRowsRead) {
         {"select id from %1 where code is not null and id >= 55", {}, "55;56;57;58;59", 5},
         {"select count(*), sum(qty) from %1 where qty between 1 and 5", {}, "9|27", 9},
         {"select id from %1 where id > -1 and id < 3 and - 2 < id", {}, "1;2", 2},
+        {"select id, name from %1 where id = :k + 10", {{"k", otInteger, 2}}, "12|n12", 1},
+        {"select id from %1 where id between 2 * 3 and 7 - - 1", {}, "6;7;8", 3},
+        {"select id from %1 where name = 'n' || :k", {{"k", otInteger, 8}}, "8", 1},
         // with conditions that stay here
         {"select id, name from %1 where id < 5 and upper(name) = 'N3'", {}, "3|n3", 4},
         {"select id, name from %1 where id not between 3 and 58 and mod(id, 2) = 0", {}, "2|n2;60|n60", 4},

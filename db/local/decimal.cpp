@@ -540,12 +540,7 @@ bool powerInt(Decimal a, int64_t n, Decimal &out) {
 
 namespace {
 
-constexpr int64_t shortLimit = int64_t(1) << 62;
-constexpr int shortMaxExp = 270, shortMinExp = -300;  // a stored double's range, with room
-
-bool shortFits(int64_t c, int e) {
-    return c >= -shortLimit && c <= shortLimit && (c == 0 || (e <= shortMaxExp && e >= shortMinExp));
-}
+using shortops::shortFits;
 
 int digits64(uint64_t m) {
     const int bits = m == 0 ? 0 : 64 - __builtin_clzll(m);
@@ -554,34 +549,34 @@ int digits64(uint64_t m) {
 }
 
 // The last values read from doubles, by their bits: an expression reads a column
-// again, an aggregate reads what an expression just gave.
-struct Recent {
-    uint64_t bits[16];
-    Short value[16];
-    bool used[16];
+// again, an aggregate reads what an expression just gave, a column repeats its
+// values. All zero at first: bits 0 (the double 0) sits in slot 0 with the value 0.
+struct RecentEntry {
+    uint64_t bits;
+    Short value;
 };
-thread_local Recent recent{};
+constexpr int recentBits = 12;
+thread_local RecentEntry recent[1 << recentBits]{};
 
-unsigned slotOf(uint64_t bits) { return unsigned((bits * 0x9E3779B97F4A7C15ull) >> 60); }
+unsigned slotOf(uint64_t bits) { return unsigned((bits * 0x9E3779B97F4A7C15ull) >> (64 - recentBits)); }
 
 } // namespace
 
 bool Short::fromDouble(double v, Short &out) {
     uint64_t bits;
     __builtin_memcpy(&bits, &v, sizeof bits);
-    const unsigned slot = slotOf(bits);
-    if (recent.used[slot] && recent.bits[slot] == bits) {
-        out = recent.value[slot];
+    RecentEntry &slot = recent[slotOf(bits)];
+    if (slot.bits == bits) {
+        out = slot.value;
         return true;
     }
     int64_t c = 0;
     int e = 0;
     if (v != 0 && (!shortDouble(v, c, e) || !shortFits(c, e)))
         return false;
-    recent.bits[slot] = bits;
-    recent.value[slot].coef = out.coef = c;
-    recent.value[slot].exp = out.exp = e;
-    recent.used[slot] = true;
+    slot.bits = bits;
+    slot.value.coef = out.coef = c;
+    slot.value.exp = out.exp = e;
     return true;
 }
 
@@ -591,10 +586,9 @@ void Short::remember(double v, Short s) {
         return;
     uint64_t bits;
     __builtin_memcpy(&bits, &v, sizeof bits);
-    const unsigned slot = slotOf(bits);
-    recent.bits[slot] = bits;
-    recent.value[slot] = s;
-    recent.used[slot] = true;
+    RecentEntry &slot = recent[slotOf(bits)];
+    slot.bits = bits;
+    slot.value = s;
 }
 
 bool Short::toInt(int64_t &out) const {
@@ -616,44 +610,6 @@ bool Short::toDouble(double &out) const {
     if (m >= (int64_t(1) << 53) || exp < -22 || exp > 22)
         return false;
     out = exp >= 0 ? double(coef) * powers10[exp] : double(coef) / powers10[-exp];
-    return true;
-}
-
-bool add(Short a, Short b, Short &out) {
-    if (b.coef == 0) {
-        out = a;
-        return true;
-    }
-    if (a.coef == 0) {
-        out = b;
-        return true;
-    }
-    int64_t x = a.coef, y = b.coef, r;
-    const int diff = a.exp - b.exp;
-    if (diff > 0 ? diff > 18 || __builtin_mul_overflow(x, small10[diff], &x)
-                 : diff < 0 && (diff < -18 || __builtin_mul_overflow(y, small10[-diff], &y)))
-        return false;
-    const int e = diff > 0 ? b.exp : a.exp;
-    if (__builtin_add_overflow(x, y, &r) || !shortFits(r, e))
-        return false;
-    out = {r, e};
-    return true;
-}
-
-bool sub(Short a, Short b, Short &out) { return add(a, {-b.coef, b.exp}, out); }
-
-bool mul(Short a, Short b, Short &out) {
-    int64_t r;
-    if (__builtin_mul_overflow(a.coef, b.coef, &r))
-        return false;
-    if (r == 0) {
-        out = {0, 0};
-        return true;
-    }
-    const int e = a.exp + b.exp;
-    if (!shortFits(r, e))
-        return false;
-    out = {r, e};
     return true;
 }
 

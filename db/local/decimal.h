@@ -57,9 +57,71 @@ struct Short {
     bool toDouble(double &out) const;   // false where one correctly rounded operation cannot give it
     Decimal wide() const { return {coef, exp}; }
 };
-bool add(Short a, Short b, Short &out);
-bool sub(Short a, Short b, Short &out);
-bool mul(Short a, Short b, Short &out);
+// add, sub and mul are inline: an expression evaluator runs them per row.
+namespace shortops {
+inline constexpr int64_t pow10[19] = {1,
+                                      10,
+                                      100,
+                                      1000,
+                                      10000,
+                                      100000,
+                                      1000000,
+                                      10000000,
+                                      100000000,
+                                      1000000000,
+                                      10000000000,
+                                      100000000000,
+                                      1000000000000,
+                                      10000000000000,
+                                      100000000000000,
+                                      1000000000000000,
+                                      10000000000000000,
+                                      100000000000000000,
+                                      1000000000000000000};
+inline constexpr int64_t limit = int64_t(1) << 62;
+inline constexpr int maxExp = 270, minExp = -300;  // a stored double's range, with room
+inline bool shortFits(int64_t c, int e) {
+    return c >= -limit && c <= limit && (c == 0 || (e <= maxExp && e >= minExp));
+}
+} // namespace shortops
+
+inline bool add(Short a, Short b, Short &out) {
+    if (b.coef == 0) {
+        out = a;
+        return true;
+    }
+    if (a.coef == 0) {
+        out = b;
+        return true;
+    }
+    int64_t x = a.coef, y = b.coef, r;
+    const int diff = a.exp - b.exp;
+    if (diff > 0 ? diff > 18 || __builtin_mul_overflow(x, shortops::pow10[diff], &x)
+                 : diff < 0 && (diff < -18 || __builtin_mul_overflow(y, shortops::pow10[-diff], &y)))
+        return false;
+    const int e = diff > 0 ? b.exp : a.exp;
+    if (__builtin_add_overflow(x, y, &r) || !shortops::shortFits(r, e))
+        return false;
+    out = {r, e};
+    return true;
+}
+
+inline bool sub(Short a, Short b, Short &out) { return add(a, {-b.coef, b.exp}, out); }
+
+inline bool mul(Short a, Short b, Short &out) {
+    int64_t r;
+    if (__builtin_mul_overflow(a.coef, b.coef, &r))
+        return false;
+    if (r == 0) {
+        out = {0, 0};
+        return true;
+    }
+    const int e = a.exp + b.exp;
+    if (!shortops::shortFits(r, e))
+        return false;
+    out = {r, e};
+    return true;
+}
 // b nonzero; false unless the quotient is exact within 18 digits.
 bool div(Short a, Short b, Short &out);
 

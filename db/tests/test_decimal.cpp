@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 using namespace vesk::db::local;
 
@@ -187,4 +188,26 @@ TEST(Decimal, ShortValuesAnswerExactlyOrLeaveItToTheWideWay) {
     EXPECT_TRUE((Short{2550, -2}).toDouble(d));
     EXPECT_EQ(d, 25.5);
     EXPECT_FALSE((Short{int64_t(1) << 53, -1}).toDouble(d));  // beyond one correctly rounded operation
+}
+
+// The memo of read doubles: a fresh thread's empty memo, zeros of both signs, and
+// many values sharing its slots each read back as their own decimal.
+TEST(Decimal, ShortReadsOfDoublesAgreeWithTheWideReadThroughTheMemo) {
+    std::thread([] {
+        Short s{7, 7};
+        ASSERT_TRUE(Short::fromDouble(0.0, s));
+        EXPECT_EQ(shown(s.wide()), "0");
+        s = {7, 7};
+        ASSERT_TRUE(Short::fromDouble(-0.0, s));
+        EXPECT_EQ(shown(s.wide()), "0");
+        EXPECT_FALSE(Short::fromDouble(1e30, s));
+    }).join();
+    for (int round = 0; round < 2; ++round) {
+        for (int i = -20000; i <= 20000; i += 7) {
+            const double v = i / 100.0;
+            Short s{};
+            ASSERT_TRUE(Short::fromDouble(v, s)) << v;
+            EXPECT_EQ(shown(s.wide()), shown(Decimal::fromDouble(v))) << v;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Where local databases live, their catalog, and creating one.
 #include "db/local/catalog.h"
+#include "db/local/conversions.h"
 
 #include "db/local/local.h"
 #include "db/local/sqlite.h"
@@ -382,7 +383,7 @@ void convertOldDates(sqlite3 *db, const QString &schema, sqlite3 *catalog, const
             {
                 Stmt c(db, QStringLiteral("pragma %1.table_info(%2)").arg(s, quoted(table)));
                 while (c.step())
-                    if (c.text(2).trimmed().toUpper().startsWith(QLatin1String("DATE")))
+                    if (columnType(c.text(2)).kind == ColumnType::Date)  // DATE and TIMESTAMP held day numbers
                         dates << c.text(1);
             }
             for (const QString &col : dates)

@@ -107,8 +107,8 @@ TEST(DateValues, ASchemaFileWithDayNumbersReadsAsDates) {
         sqlite3 *raw = nullptr;
         ASSERT_EQ(sqlite3_open((folder + QLatin1Char('/') + QLatin1String(user) + QStringLiteral(".db")).toUtf8().constData(), &raw), SQLITE_OK);
         // 2002-06-07 12:00 as a Julian day with its fraction; 5.5 in a NUMBER column stays a number
-        sqlite3_exec(raw, "pragma user_version = 0; create table t (id number, d date, n number, v varchar2(20));"
-                          "insert into t values (1, 2452433.5, 5.5, '2452433.5'); insert into t values (2, null, 2, 'x')",
+        sqlite3_exec(raw, "pragma user_version = 0; create table t (id number, d date, n number, v varchar2(20), ts timestamp);"
+                          "insert into t values (1, 2452433.5, 5.5, '2452433.5', 2452434); insert into t values (2, null, 2, 'x', null)",
                      nullptr, nullptr, nullptr);
         sqlite3_close(raw);
     }
@@ -120,12 +120,14 @@ TEST(DateValues, ASchemaFileWithDayNumbersReadsAsDates) {
     for (const char *table : {"t", "v.t"}) {
         SCOPED_TRACE(table);
         vesk::db::TOracleQuery q(&s);
-        q.SQL = QStringLiteral("select to_char(d, 'YYYY-MM-DD HH24:MI'), n, v, d + 1 from %1 order by id").arg(QLatin1String(table));
+        q.SQL = QStringLiteral("select to_char(d, 'YYYY-MM-DD HH24:MI'), n, v, d + 1, to_char(ts, 'YYYY-MM-DD HH24:MI') "
+                               "from %1 order by id").arg(QLatin1String(table));
         q.Execute();
         EXPECT_EQ(q.FieldAsString(0), QStringLiteral("2002-06-07 12:00"));
         EXPECT_EQ(q.FieldAsString(1), QStringLiteral("5.5"));
         EXPECT_EQ(q.FieldAsString(2), QStringLiteral("2452433.5"));
         EXPECT_EQ(q.Field(3).toDateTime(), QDateTime(QDate(2002, 6, 8), QTime(12, 0)));
+        EXPECT_EQ(q.FieldAsString(4), QStringLiteral("2002-06-08 00:00")) << "a TIMESTAMP column held day numbers too";
         q.Next();
         EXPECT_TRUE(q.Field(0).isNull());
         EXPECT_EQ(q.FieldAsString(2), QStringLiteral("x"));

@@ -555,7 +555,7 @@ struct RecentEntry {
     uint64_t bits;
     Short value;
 };
-constexpr int recentBits = 12;
+constexpr int recentBits = 10;
 thread_local RecentEntry recent[1 << recentBits]{};
 
 unsigned slotOf(uint64_t bits) { return unsigned((bits * 0x9E3779B97F4A7C15ull) >> (64 - recentBits)); }
@@ -624,7 +624,8 @@ bool div(Short a, Short b, Short &out) {
     const bool negative = (a.coef < 0) != (b.coef < 0);
     int e = a.exp - b.exp;
     {
-        // a divisor of twos and fives (2, 4, 5, 8, 20, 25, 100...) divides 10^k: multiply instead
+        // a divisor of twos and fives (2, 4, 5, 8, 20, 25, 100...) divides 10^k: multiply instead;
+        // trailing zeros stay (a sum aligns anyway, toInt and the wide way take them)
         const int twos = __builtin_ctzll(y);
         uint64_t odd = y >> twos;
         int fivesIn = 0;
@@ -639,7 +640,6 @@ bool div(Short a, Short b, Short &out) {
             const int64_t by = int64_t((uint64_t(small10[k - fivesIn]) >> (k - fivesIn)) << (k - twos));
             if (!__builtin_mul_overflow(int64_t(x), by, &m)) {
                 e -= k;
-                stripFew(m, e, 27);
                 const int64_t c = negative ? -m : m;
                 if (!shortFits(c, e))
                     return false;

@@ -150,6 +150,7 @@ TEST(Decimal, ShortValuesAnswerExactlyOrLeaveItToTheWideWay) {
         {'/', {1, 0}, {1024, 0}, true, "9765625E-10"},
         {'/', {1, 0}, {3, 0}, false, "33333333333333333333333333333333333333E-38"},  // no exact quotient
         {'/', {10, 0}, {-4, 0}, true, "-25E-1"},
+        {'/', {-8, 0}, {4, 0}, true, "-2"},                             // left as -200E-2: only shown normalised
         {'/', {2, 0}, {7, 0}, false, "28571428571428571428571428571428571429E-38"},
         {'/', {int64_t(1) << 61, 0}, {3, 0}, false, "76861433640456465066666666666666666667E-20"},
         {'/', {0, 0}, {7, 0}, true, "0"},
@@ -185,6 +186,11 @@ TEST(Decimal, ShortValuesAnswerExactlyOrLeaveItToTheWideWay) {
     EXPECT_TRUE((Short{-2500, -2}).toInt(whole));
     EXPECT_EQ(whole, -25);
     EXPECT_FALSE((Short{2550, -2}).toInt(whole));
+    Short q{};
+    ASSERT_TRUE(div(Short{8, -1}, Short{4, 0}, q));  // a quotient's trailing zeros still read as a whole number
+    ASSERT_TRUE(mul(q, Short{5, 0}, q));
+    EXPECT_TRUE(q.toInt(whole));
+    EXPECT_EQ(whole, 1);
     EXPECT_TRUE((Short{2550, -2}).toDouble(d));
     EXPECT_EQ(d, 25.5);
     EXPECT_FALSE((Short{int64_t(1) << 53, -1}).toDouble(d));  // beyond one correctly rounded operation

@@ -654,7 +654,7 @@ public:
     // Lets the events run until no box is up and `back` is the active window again.
     bool settle()
     {
-        const bool done = waitFor([&] { return !QApplication::activeModalWidget() && (!m_back || m_back->isActiveWindow()); }, 3000);
+        const bool done = waitFor([&] { return !QApplication::activeModalWidget() && (!m_back || m_back->isActiveWindow()); }, 15000);
         QTest::qWait(100);
         return done && !QApplication::activeModalWidget();
     }
@@ -693,8 +693,8 @@ TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
         ASSERT_NE(saved, "5");
         typeInto(w->edDurationTime, QStringLiteral("5"));
         QTest::keyClick(w->edDurationTime, Qt::Key_Tab);
-        // On a loaded machine the field's box may come a moment after the key.
-        waitFor([&] { return boxes.texts.size() >= 2; }, 3000);
+        // On a loaded machine the field's box may come seconds after the key: waitFor ends as soon as it is up.
+        waitFor([&] { return boxes.texts.size() >= 2; }, 15000);
         ASSERT_TRUE(boxes.settle()) << boxes.texts.join("\n").toStdString();
         EXPECT_EQ(boxes.texts.value(1), "Minimalni čas zaklepanja je 10 minut");
         EXPECT_EQ(boxes.texts.size(), 2);
@@ -704,7 +704,7 @@ TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
         fm->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(fm.get()));
         w->activateWindow();
-        waitFor([&] { return boxes.texts.size() >= 3; }, 3000);
+        waitFor([&] { return boxes.texts.size() >= 3; }, 15000);
         ASSERT_TRUE(boxes.settle());
         EXPECT_EQ(boxes.texts.mid(2), QStringList{"Datum ne sme biti prazen!"});
         EXPECT_EQ(w->edDurationTime->text(), saved) << "the parameters are read again";

@@ -29,26 +29,6 @@ constexpr Pow10 pow10;
 u128 magnitude(__int128 c) { return c < 0 ? u128(0) - u128(c) : u128(c); }
 __int128 withSign(u128 m, bool negative) { return negative ? -__int128(m) : __int128(m); }
 
-constexpr int64_t small10[] = {1,
-                               10,
-                               100,
-                               1000,
-                               10000,
-                               100000,
-                               1000000,
-                               10000000,
-                               100000000,
-                               1000000000,
-                               10000000000,
-                               100000000000,
-                               1000000000000,
-                               10000000000000,
-                               100000000000000,
-                               1000000000000000,
-                               10000000000000000,
-                               100000000000000000,
-                               1000000000000000000};
-
 // Decimal digits from the bit length: log10(2) ~ 1233 / 4096, then one comparison.
 int digitsOf(u128 m) {
     const uint64_t high = uint64_t(m >> 64);
@@ -290,13 +270,13 @@ bool Decimal::toInt(int64_t &out) const {
             return true;
         }
         if (exp < 0 && exp >= -18) {
-            if (c % small10[-exp] != 0)
+            if (c % shortops::pow10[-exp] != 0)
                 return false;
-            out = c / small10[-exp];
+            out = c / shortops::pow10[-exp];
             return true;
         }
         if (exp > 0 && exp <= 18)
-            return !__builtin_mul_overflow(c, small10[exp], &out);
+            return !__builtin_mul_overflow(c, shortops::pow10[exp], &out);
     }
     const Decimal d = exp == 0 ? *this : normalized();
     if (d.exp < 0 || d.exp > 18 || digitsOf(magnitude(d.coef)) + d.exp > 19)
@@ -372,8 +352,8 @@ Decimal add(Decimal a, Decimal b) {
         // 64 bits while the coarser operand scales and the sum fit
         int64_t x = int64_t(a.coef), y = int64_t(b.coef), r;
         const int diff = a.exp - b.exp;
-        if (diff >= 0 ? diff <= 18 && !__builtin_mul_overflow(x, small10[diff], &x)
-                      : diff >= -18 && !__builtin_mul_overflow(y, small10[-diff], &y)) {
+        if (diff >= 0 ? diff <= 18 && !__builtin_mul_overflow(x, shortops::pow10[diff], &x)
+                      : diff >= -18 && !__builtin_mul_overflow(y, shortops::pow10[-diff], &y)) {
             if (!__builtin_add_overflow(x, y, &r))
                 return {r, diff >= 0 ? b.exp : a.exp};
         }
@@ -545,7 +525,7 @@ using shortops::shortFits;
 int digits64(uint64_t m) {
     const int bits = m == 0 ? 0 : 64 - __builtin_clzll(m);
     const int t = (bits * 1233) >> 12;
-    return t + (t < 19 && m >= uint64_t(small10[t]) ? 1 : 0);
+    return t + (t < 19 && m >= uint64_t(shortops::pow10[t]) ? 1 : 0);
 }
 
 // The last values read from doubles, by their bits: an expression reads a column
@@ -597,11 +577,11 @@ bool Short::toInt(int64_t &out) const {
         return true;
     }
     if (exp > 0)
-        return exp <= 18 && !__builtin_mul_overflow(coef, small10[exp], &out);
+        return exp <= 18 && !__builtin_mul_overflow(coef, shortops::pow10[exp], &out);
     // 10^n divides only what 2^n divides: most fractions fail on the bits alone
-    if (exp < -18 || __builtin_ctzll(uint64_t(coef)) < -exp || coef % small10[-exp] != 0)
+    if (exp < -18 || __builtin_ctzll(uint64_t(coef)) < -exp || coef % shortops::pow10[-exp] != 0)
         return false;
-    out = coef / small10[-exp];
+    out = coef / shortops::pow10[-exp];
     return true;
 }
 
@@ -637,7 +617,7 @@ bool div(Short a, Short b, Short &out) {
         if (odd == 1 && k <= 18) {
             int64_t m;
             // 10^k / y = 2^(k - twos) * 5^(k - fives), and 5^n = 10^n / 2^n
-            const int64_t by = int64_t((uint64_t(small10[k - fivesIn]) >> (k - fivesIn)) << (k - twos));
+            const int64_t by = int64_t((uint64_t(shortops::pow10[k - fivesIn]) >> (k - fivesIn)) << (k - twos));
             if (!__builtin_mul_overflow(int64_t(x), by, &m)) {
                 e -= k;
                 const int64_t c = negative ? -m : m;
@@ -655,8 +635,8 @@ bool div(Short a, Short b, Short &out) {
         const int k = 18 - (qd > yd ? qd : yd);
         if (k <= 0)
             return false;
-        r *= uint64_t(small10[k]);
-        q = q * uint64_t(small10[k]) + r / y;
+        r *= uint64_t(shortops::pow10[k]);
+        q = q * uint64_t(shortops::pow10[k]) + r / y;
         r %= y;
         e -= k;
     }

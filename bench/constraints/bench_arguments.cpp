@@ -5,6 +5,7 @@
 // ALL_ARGUMENTS five times and prints the minimum and median time, the rows
 // read and the median per unit, which stays about the same when the time
 // grows linearly with the units.
+#include "bench/localBench.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
 
@@ -67,12 +68,8 @@ int main(int argc, char **argv) {
     for (int units : counts) {
         QTemporaryDir tmp;
         const QString folder = tmp.path() + QStringLiteral("/BENCH");
-        local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
         TOracleSession s;
-        s.LogonUsername = QStringLiteral("bench");
-        s.LogonPassword = QStringLiteral("bench");
-        s.LogonDatabase = folder;
-        s.LogOn();
+        vesk::bench::logOnToNewLocalDatabase(s, folder);
         makeUnits(s, units);
         std::vector<double> ms;
         QString rows;

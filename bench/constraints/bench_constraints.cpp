@@ -5,6 +5,7 @@
 // in turn; prints the minimum and median of each, their ratio and the sums
 // read back from both tables, which must agree. Mode "checked" or "plain"
 // runs that table once only (to time whole processes side by side).
+#include "bench/localBench.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
 
@@ -61,12 +62,8 @@ int main(int argc, char **argv) {
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir tmp;
     const QString folder = tmp.path() + QStringLiteral("/BENCH");
-    local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("bench");
-    s.LogonPassword = QStringLiteral("bench");
-    s.LogonDatabase = folder;
-    s.LogOn();
+    vesk::bench::logOnToNewLocalDatabase(s, folder);
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("create table checked (amount number(10,2), qty number(8), name varchar2(40))");
     q.Execute();

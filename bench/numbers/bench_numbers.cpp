@@ -5,6 +5,7 @@
 // operators and aggregates). Five runs of each, interleaved; prints min and
 // median of both, the ratio of the medians, and both answers (the local one
 // is exact, the plain one may be off in the last places).
+#include "bench/localBench.h"
 #include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
@@ -62,12 +63,8 @@ int main(int argc, char **argv) {
     const long rows = argc > 1 ? std::atol(argv[1]) : 100000;
     QTemporaryDir tmp;
     const QString folder = tmp.path() + QStringLiteral("/NUMS");
-    local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
     TOracleSession s;
-    s.LogonUsername = QStringLiteral("bench");
-    s.LogonPassword = QStringLiteral("bench");
-    s.LogonDatabase = folder;
-    s.LogOn();
+    vesk::bench::logOnToNewLocalDatabase(s, folder);
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("create table nums (a number(10,2), b number(8,3), c number)");
     q.Execute();

@@ -6,6 +6,7 @@
 // (file choosers, confirmations) are cancelled as they open; buttons that close
 // the window are left out.
 //   wbtest::sweepHandlers(window);
+// sweepWindows does it for each window a list opens, one after the other.
 #include "common/guardedApplication.h"
 #include "db/local/testhooks.h"
 
@@ -17,7 +18,9 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <span>
 
 namespace vesk::wbtest {
 
@@ -67,6 +70,19 @@ inline void sweepHandlers(QWidget *window, const QStringList &skip = {})
             sweepShown();
         }
     EXPECT_EQ(GuardedApplication::escapedCount(), before);
+}
+
+inline void sweepWindows(std::span<const std::function<QWidget *()>> windows)
+{
+    for (const auto &open : windows) {
+        QPointer<QWidget> w = open();
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        QCoreApplication::processEvents();
+        sweepHandlers(w);
+        delete w.data();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace vesk::wbtest

@@ -392,13 +392,5 @@ TEST_F(Windows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
 {
     const std::function<QWidget *()> windows[] = {[&] { return new TfmValiStru(fm.get()); }, [&] { return new TfmRepairTable(fm.get()); },
                                                   [&] { return new TfmSysCheck(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

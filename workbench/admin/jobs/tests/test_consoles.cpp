@@ -1024,13 +1024,5 @@ TEST_F(Consoles, NoHandlerLetsADatabaseErrorReachTheLastGuard)
     const std::function<QWidget *()> windows[] = {[&] { return new TfmLock(fm.get()); }, [&] { return new TfmKocka(fm.get()); },
                                                   [&] { return new TFmDolTabel(fm.get()); }, [&] { return new TfmVeskZovarod(fm.get()); },
                                                   [&] { return new TfmAly(fm.get()); }, [&] { return new TfmAudit(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

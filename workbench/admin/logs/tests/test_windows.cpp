@@ -640,13 +640,5 @@ TEST_F(LogWindows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
     const std::function<QWidget *()> windows[] = {[&] { return new TfmShowLog(fm.get()); }, [&] { return new TfmBeriFile(fm.get()); },
                                                   [&] { return new TfmLongLogins(fm.get()); }, [&] { return new TfmPipes(fm.get()); },
                                                   [&] { return new TfmVeskLog(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

@@ -405,13 +405,5 @@ TEST_F(RefreshWindow, AColumnDraggedFromTheGridSetsTheSequenceFieldOrJoinsTheKey
 TEST_F(RefreshWindow, NoHandlerLetsADatabaseErrorReachTheLastGuard)
 {
     const std::function<QWidget *()> windows[] = {[&] { return new TfmRefresh(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

@@ -659,13 +659,5 @@ TEST_F(StructureWindows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
     const std::function<QWidget *()> windows[] = {[&] { return new TfmTableStru(fm.get()); }, [&] { return new TfmDisTrigg(fm.get()); },
                                                   [&] { return new TfmDisRef(fm.get()); }, [&] { return new TfmGenReplProc(fm.get()); },
                                                   [&] { return new TfmSQLUtl(fm.get()); }, [&] { return new TfmCmpStru(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

@@ -507,13 +507,5 @@ TEST_F(Window, ReturnInTheDeletePageListsWhatADeletionWouldTake)
 TEST_F(Window, NoHandlerLetsADatabaseErrorReachTheLastGuard)
 {
     const std::function<QWidget *()> windows[] = {[&] { return new TfmMoreUsers(*fm, fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

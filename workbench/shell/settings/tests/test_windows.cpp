@@ -732,13 +732,5 @@ TEST_F(Windows, NoHandlerLetsADatabaseErrorReachTheLastGuard)
     const std::function<QWidget *()> windows[] = {[&] { return new TFmSetup(*fm, {}, fm.get()); }, [&] { return new TfmComments(*fm, fm.get()); },
                                                   [&] { return new TfmInstUsers(*fm, fm.get()); }, [&] { return new TfmSistemskiParametri(*fm, fm.get()); },
                                                   [&] { return new TfmAbout(fm.get()); }};
-    for (const auto &open : windows) {
-        QPointer<QWidget> w = open();
-        SCOPED_TRACE(w->metaObject()->className());
-        w->show();
-        QCoreApplication::processEvents();
-        wbtest::sweepHandlers(w);
-        delete w.data();
-        QCoreApplication::processEvents();
-    }
+    wbtest::sweepWindows(windows);
 }

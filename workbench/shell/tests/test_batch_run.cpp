@@ -23,6 +23,9 @@ protected:
         write(path("home/ZOVAROD.INI"), "[PL/SQL]\r\nCURR_LOADER=" + loader.toUtf8() + "\r\n");
     }
 
+    // Two installations ZOZU7 and ZOZU8 on the demo database, hosted by the run.
+    void twoHostedInstallations();
+
     QString loader;
 };
 
@@ -57,6 +60,23 @@ public:
 private:
     vesk::db::TOracleSession s;
 };
+
+void UnattendedRun::twoHostedInstallations()
+{
+    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
+    // installations' owners hold DBA, as the installation tool grants it
+    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
+                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
+    DemoSession demoQuery;
+    demoQuery("delete from VESK_INSTALATIONS");
+    for (int i : {1, 2})
+        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
+                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
+                                 "'DEZA%2', 'DEZA%2PW')")
+                      .arg(i)
+                      .arg(i + 6));
+    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
+}
 
 // The same server objects as the program: the large rollback segment switch is
 // there once they are.
@@ -115,19 +135,8 @@ TEST_F(UnattendedRun, SupervisedRunThatCannotLogOnEnds)
 
 TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndEnds)
 {
-    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
-    // installations' owners hold DBA, as the installation tool grants it
-    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
-                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
+    twoHostedInstallations();
     DemoSession demoQuery;
-    demoQuery("delete from VESK_INSTALATIONS");
-    for (int i : {1, 2})
-        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
-                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
-                                 "'DEZA%2', 'DEZA%2PW')")
-                      .arg(i)
-                      .arg(i + 6));
-    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
     const QString logArgs = path("args.sh");
     write(logArgs, "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/loader.log\"\n");
     QFile(logArgs).setPermissions(QFile(logArgs).permissions() | QFileDevice::ExeOwner);
@@ -151,18 +160,8 @@ TEST_F(UnattendedRun, HostedRunOverTwoInstallationsRecordsTheirStatusesAndEnds)
 
 TEST_F(UnattendedRun, HostedRunStopsAtAnInstallationWhoseRunEndedAtAFailure)
 {
-    vesk::db::local::mapDatabase(QStringLiteral("DEMO"), path("dbroot/DEMO"));
-    vesk::db::local::createDatabase(path("dbroot/DEMO"), {{"ZOZU7", "ZOZU7PW", true}, {"DEZA7", "DEZA7PW", true},
-                                                          {"ZOZU8", "ZOZU8PW", true}, {"DEZA8", "DEZA8PW", true}});
+    twoHostedInstallations();
     DemoSession demoQuery;
-    demoQuery("delete from VESK_INSTALATIONS");
-    for (int i : {1, 2})
-        demoQuery(QStringLiteral("insert into VESK_INSTALATIONS (USERINDEX, USERNAME, INSTANCE, USER_TLVR, PASS_TLVR, "
-                                 "USER_ZENTOR, PASS_ZENTOR) values (%1, 'ZOZU%2', 'DEMO', 'ZOZU%2', 'ZOZU%2PW', "
-                                 "'DEZA%2', 'DEZA%2PW')")
-                      .arg(i)
-                      .arg(i + 6));
-    write(path("vecInstalacij"), "DEMO=TRUE\r\n");
     write(path("home/ZOVAROD.INI"), "[ZOVAROD]\r\nCURR_PRIVILEGED=ZOZU7,ZOZU8\r\n");
     QDir().mkpath(path("Scripts"));
     // The second statement fails: the script window would stay open, so the supervised run ends there.

@@ -691,7 +691,10 @@ TEST_F(Consoles, ComingBackFromItsOwnBoxIsNoActivation)
         clickTab(w->pcList, w->tabParam);
         const QString saved = w->edDurationTime->text();
         ASSERT_NE(saved, "5");
+        // Focus leaves a field, and its check runs, only in the active window: as the user types there.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, 15000));
         typeInto(w->edDurationTime, QStringLiteral("5"));
+        ASSERT_TRUE(w->edDurationTime->hasFocus());
         QTest::keyClick(w->edDurationTime, Qt::Key_Tab);
         // On a loaded machine the field's box may come seconds after the key: waitFor ends as soon as it is up.
         waitFor([&] { return boxes.texts.size() >= 2; }, 15000);

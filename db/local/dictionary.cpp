@@ -8,6 +8,7 @@
 #include "db/local/connection.h"
 #include "db/local/ddl.h"
 #include "db/local/integrity.h"
+#include "db/local/plsql_parse.h"
 #include "db/local/rewriter.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -170,131 +171,20 @@ QString interval(double days) {
 
 QString timestampText(double days) { return fromDays(days).toString(QStringLiteral("yyyy-MM-dd:HH:mm:ss")); }
 
-// The declaration of a stored subprogram as ALL_ARGUMENTS lists it, read from
-// the unit's source: names, modes and the types as written.
-struct ArgumentDecl {
-    QString name, mode = QStringLiteral("IN");
-    std::vector<Token> type;
-    bool defaulted = false;
-};
-struct SubprogramDecl {
-    QString name;
-    bool function = false;
-    std::vector<ArgumentDecl> args;
-    std::vector<Token> returns;
-};
-
-// Index after the ";" that ends the declaration at k (brackets nest).
-size_t pastSemicolon(const std::vector<Token> &t, size_t k) {
-    int depth = 0;
-    for (; k < t.size(); ++k) {
-        if (t[k].op("("))
-            ++depth;
-        else if (t[k].op(")"))
-            --depth;
-        else if (depth <= 0 && t[k].op(";"))
-            return k + 1;
+// What ALL_ARGUMENTS names a type a package declares; a subtype is "=" and
+// the name of its base.
+QString typeKind(const pl::TypeSpec &t) {
+    switch (t.kind) {
+    case pl::TypeSpec::Record:
+        return QStringLiteral("PL/SQL RECORD");
+    case pl::TypeSpec::RefCursor:
+        return QStringLiteral("REF CURSOR");
+    case pl::TypeSpec::Collection:
+        return t.limit > 0 ? QStringLiteral("VARRAY") : t.indexed ? QStringLiteral("PL/SQL TABLE") : QStringLiteral("TABLE");
+    default: {
+        const auto words = significant(t.written);
+        return words.empty() ? QString() : QStringLiteral("=") + words[0].name().toUpper();
     }
-    return k;
-}
-
-// t[k] is PROCEDURE or FUNCTION; reads its name, arguments and return type.
-SubprogramDecl subprogramAt(const std::vector<Token> &t, size_t k) {
-    SubprogramDecl d;
-    d.function = t[k].word("FUNCTION");
-    ++k;
-    if (k < t.size())
-        d.name = t[k++].name().toUpper();
-    if (k + 1 < t.size() && t[k].op(".")) {  // owner.name in a stored unit's header
-        d.name = t[k + 1].name().toUpper();
-        k += 2;
-    }
-    if (k < t.size() && t[k].op("(")) {
-        int depth = 0;
-        std::vector<Token> piece;
-        auto close = [&] {
-            if (piece.empty())
-                return;
-            ArgumentDecl a;
-            a.name = piece[0].name().toUpper();
-            size_t i = 1;
-            bool in = false, out = false;
-            for (; i < piece.size() && (piece[i].word("IN") || piece[i].word("OUT") || piece[i].word("NOCOPY")); ++i) {
-                in |= piece[i].word("IN");
-                out |= piece[i].word("OUT");
-            }
-            a.mode = in && out ? QStringLiteral("IN/OUT") : out ? QStringLiteral("OUT") : QStringLiteral("IN");
-            for (; i < piece.size(); ++i) {
-                if (piece[i].op(":=") || piece[i].word("DEFAULT")) {
-                    a.defaulted = true;
-                    break;
-                }
-                if (piece[i].word("NOT"))
-                    break;
-                a.type.push_back(piece[i]);
-            }
-            d.args.push_back(a);
-            piece.clear();
-        };
-        for (++k; k < t.size(); ++k) {
-            if (t[k].op("("))
-                ++depth;
-            else if (t[k].op(")") && depth-- == 0)
-                break;
-            if (depth == 0 && t[k].op(","))
-                close();
-            else
-                piece.push_back(t[k]);
-        }
-        close();
-        ++k;
-    }
-    if (d.function && k < t.size() && t[k].word("RETURN"))
-        for (++k; k < t.size() && !t[k].op(";") && !t[k].word("IS") && !t[k].word("AS") && !t[k].word("DETERMINISTIC") &&
-                  !t[k].word("PIPELINED") && !t[k].word("PARALLEL_ENABLE") && !t[k].word("RESULT_CACHE") &&
-                  !t[k].word("AUTHID") && !t[k].word("ACCESSIBLE") && !t[k].word("AGGREGATE");
-             ++k)
-            d.returns.push_back(t[k]);
-    return d;
-}
-
-// The subprograms a package header declares, in order, and the
-// kinds of the types it declares (TYPE t IS RECORD ... -> PL/SQL RECORD).
-void packageSpec(const std::vector<Token> &t, std::vector<SubprogramDecl> &subs, QHash<QString, QString> &types) {
-    size_t k = 0;
-    int depth = 0;
-    for (; k < t.size(); ++k) {  // past PACKAGE name [AUTHID ...] IS|AS
-        if (t[k].op("("))
-            ++depth;
-        else if (t[k].op(")"))
-            --depth;
-        else if (depth == 0 && (t[k].word("IS") || t[k].word("AS")))
-            break;
-    }
-    for (++k; k < t.size();) {
-        if (t[k].word("END"))
-            break;
-        if (t[k].word("PROCEDURE") || t[k].word("FUNCTION")) {
-            subs.push_back(subprogramAt(t, k));
-        } else if ((t[k].word("TYPE") || t[k].word("SUBTYPE")) && k + 3 < t.size()) {
-            const QString name = t[k + 1].name().toUpper();
-            const Token &a = t[k + 3];
-            const size_t end = pastSemicolon(t, k);
-            bool indexBy = false;
-            for (size_t i = k; i < end; ++i)
-                indexBy |= t[i].word("INDEX");
-            if (t[k].word("SUBTYPE"))
-                types.insert(name, QStringLiteral("=") + a.upper());
-            else if (a.word("RECORD"))
-                types.insert(name, QStringLiteral("PL/SQL RECORD"));
-            else if (a.word("REF"))
-                types.insert(name, QStringLiteral("REF CURSOR"));
-            else if (a.word("VARRAY") || a.word("VARYING"))
-                types.insert(name, QStringLiteral("VARRAY"));
-            else if (a.word("TABLE"))
-                types.insert(name, indexBy ? QStringLiteral("PL/SQL TABLE") : QStringLiteral("TABLE"));
-        }
-        k = pastSemicolon(t, k);
     }
 }
 
@@ -860,9 +750,6 @@ private:
     // member, and a row for a function's return (no name, position 0); a
     // subprogram without arguments has no row, as from Oracle 12.1.0.2 on.
     void arguments(Rows &rows) {
-        std::vector<Obj> units;
-        QHash<QString, QHash<QString, QString>> packageTypes;  // OWNER.PACKAGE -> its types
-        QHash<QString, std::vector<SubprogramDecl>> packageSubs;
         QSet<QString> failed;  // OWNER.NAME.TYPE of the units that do not compile
         {
             Stmt e(c_.catalog(), QStringLiteral("select distinct owner, name, type from errors"));
@@ -888,49 +775,56 @@ private:
             if (!key.isEmpty())
                 sources.insert(key, text);
         }
-        auto unitText = [&](const Obj &o) { return sources.value(o.owner + QLatin1Char('.') + o.name + QLatin1Char('.') + o.type); };
+        // The declarations of each unit that compiles; a package's types first, as
+        // an argument may have the type of another package.
+        std::vector<std::pair<Obj, std::shared_ptr<pl::Unit>>> units;
+        QHash<QString, QHash<QString, QString>> packageTypes;  // OWNER.PACKAGE -> its types
         for (const Obj &o : catalogObjects()) {
             if (o.type != QLatin1String("PROCEDURE") && o.type != QLatin1String("FUNCTION") && o.type != QLatin1String("PACKAGE"))
                 continue;
-            if (failed.contains(o.owner + QLatin1Char('.') + o.name + QLatin1Char('.') + o.type))
+            const QString key = o.owner + QLatin1Char('.') + o.name + QLatin1Char('.') + o.type;
+            if (failed.contains(key))
                 continue;  // a unit that does not compile describes no arguments
-            units.push_back(o);
-            if (o.type == QLatin1String("PACKAGE")) {
-                const QString key = o.owner + QLatin1Char('.') + o.name;
-                try {
-                    packageSpec(significant(unitText(o)), packageSubs[key], packageTypes[key]);
-                } catch (const EOracleError &) {
-                }
+            std::shared_ptr<pl::Unit> u;
+            try {
+                u = pl::parseHeadings(sources.value(key));
+            } catch (const pl::CompileError &) {
+                continue;
+            } catch (const EOracleError &) {
+                continue;
             }
+            if (u->kind == pl::Unit::Package && u->block) {
+                QHash<QString, QString> &types = packageTypes[o.owner + QLatin1Char('.') + o.name];
+                for (const auto &d : u->allDecls)
+                    if (d->kind == pl::Decl::TypeDecl)
+                        types.insert(d->name, typeKind(d->type));
+            }
+            units.emplace_back(o, std::move(u));
         }
-        for (const Obj &o : units) {
-            std::vector<SubprogramDecl> subs;
-            const bool package = o.type == QLatin1String("PACKAGE");
-            const QString key = o.owner + QLatin1Char('.') + o.name;
-            if (package) {
-                subs = packageSubs.value(key);
-            } else {
-                try {
-                    const auto t = significant(unitText(o));
-                    if (!t.empty())
-                        subs.push_back(subprogramAt(t, 0));
-                } catch (const EOracleError &) {
-                }
-            }
+        for (const auto &[o, unit] : units) {
+            const bool package = unit->kind == pl::Unit::Package;
+            std::vector<const pl::Unit *> subs;
+            if (!package)
+                subs.push_back(unit.get());
+            else if (unit->block)
+                for (const pl::Decl *d : unit->block->decls)
+                    if (d->kind == pl::Decl::Subprogram && d->sub)
+                        subs.push_back(d->sub.get());
             QHash<QString, int> named;
-            for (const SubprogramDecl &d : subs)
-                ++named[d.name];
+            for (const pl::Unit *d : subs)
+                ++named[d->name];
             QHash<QString, int> overloads;
             int subprogram = 0;
-            for (const SubprogramDecl &d : subs) {
+            for (const pl::Unit *d : subs) {
                 ++subprogram;
-                const QVariant overload = named.value(d.name) > 1 ? QVariant(QString::number(++overloads[d.name])) : QVariant();
+                const QString name = package ? d->name : o.name;
+                const QVariant overload = named.value(d->name) > 1 ? QVariant(QString::number(++overloads[d->name])) : QVariant();
                 const QVariant packageName = package ? QVariant(o.name) : QVariant();
                 int sequence = 0;
-                auto add = [&](const QVariant &name, int position, const std::vector<Token> &type, bool defaulted,
+                auto add = [&](const QVariant &argument, int position, const pl::TypeSpec &type, bool defaulted,
                                const QString &mode) {
-                    const Described t = describe(o.owner, package ? o.name : QString(), type, packageTypes);
-                    rows.push_back({o.owner, d.name, packageName, o.id, overload, package ? subprogram : 1, name, position,
+                    const Described t = describe(o.owner, package ? o.name : QString(), significant(type.written), packageTypes);
+                    rows.push_back({o.owner, name, packageName, o.id, overload, package ? subprogram : 1, argument, position,
                                     ++sequence, 0, t.dataType.isEmpty() ? QVariant() : QVariant(t.dataType),
                                     defaulted ? QStringLiteral("Y") : QStringLiteral("N"), QVariant(), QVariant(), mode,
                                     t.length, t.precision, t.scale, t.radix, t.charset, t.typeOwner, t.typeName, t.typeSubname,
@@ -938,11 +832,12 @@ private:
                                     t.charset.isNull() ? QVariant() : QVariant(0), t.charset.isNull() ? QVariant() : QVariant(QStringLiteral("B")),
                                     0});
                 };
-                if (d.function)
-                    add(QVariant(), 0, d.returns, false, QStringLiteral("OUT"));
+                if (d->kind == pl::Unit::Function)
+                    add(QVariant(), 0, d->returns, false, QStringLiteral("OUT"));
                 int position = 0;
-                for (const ArgumentDecl &a : d.args)
-                    add(a.name, ++position, a.type, a.defaulted, a.mode);
+                for (const pl::Param &a : d->params)
+                    add(a.name, ++position, a.type, a.defaulted,
+                        a.in && a.out ? QStringLiteral("IN/OUT") : a.out ? QStringLiteral("OUT") : QStringLiteral("IN"));
             }
         }
     }
@@ -958,21 +853,13 @@ private:
         Described d;
         if (type.empty())
             return d;
-        QStringList parts;  // the dotted name before any % or (
-        size_t i = 0;
-        for (; i < type.size() && !type[i].op("(") && !type[i].op("%"); ++i)
-            if (!type[i].op("."))
-                parts << type[i].name().toUpper();
+        QStringList parts{type[0].name().toUpper()};  // the dotted name
+        size_t i = 1;
+        for (; i + 1 < type.size() && type[i].op("."); i += 2)
+            parts << type[i + 1].name().toUpper();
         const bool anchored = i + 1 < type.size() && type[i].op("%");
         auto scalar = [&](const QString &written) {
-            if (written == QLatin1String("TIMESTAMP") || written == QLatin1String("INTERVAL")) {
-                // TIMESTAMP WITH [LOCAL] TIME ZONE, INTERVAL DAY TO SECOND ...
-                QStringList words;
-                for (const Token &t : type)
-                    if (t.is(Token::Ident))
-                        words << t.upper();
-                d.dataType = d.plsType = words.join(QLatin1Char(' '));
-            } else if (written == QLatin1String("LONG") && parts.size() > 1 && parts[1] == QLatin1String("RAW")) {
+            if (written == QLatin1String("LONG") && i < type.size() && type[i].word("RAW")) {
                 d.dataType = d.plsType = QStringLiteral("LONG RAW");
             } else {
                 auto [dataType, pls] = scalarType(written);

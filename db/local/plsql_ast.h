@@ -49,6 +49,8 @@ struct TypeSpec {
     Decl *cursorOf = nullptr;  // cursor%ROWTYPE
     std::shared_ptr<TypeSpec> element;  // collections: the element type
     bool byString = false;     // INDEX BY VARCHAR2
+    bool indexed = false;      // INDEX BY: an associative array
+    QString written;           // the type as its declaration writes it
 };
 
 struct Expr {
@@ -114,6 +116,7 @@ struct Param {
     bool in = true, out = false;
     TypeSpec type;
     ExprPtr defaultValue;
+    bool defaulted = false;  // has a default, also where only the headings were read
     Decl *decl = nullptr;
 };
 

@@ -1726,11 +1726,21 @@ std::shared_ptr<Unit> Runner::packageInstance(const QString &owner, const QStrin
     return keep;
 }
 
+// A member of a package by its name; of overloads, the first that takes that many arguments.
 Decl *packageMember(Unit &pkg, const QString &name, size_t args) {
     if (pkg.scopes.empty())
         return nullptr;
     Decl *d = pkg.scopes.front()->names.value(name);
-    Q_UNUSED(args);
+    if (!d || d->kind != Decl::Subprogram || !pkg.block)
+        return d;
+    for (Decl *x : pkg.block->decls) {
+        if (x->kind != Decl::Subprogram || x->name != name || !x->sub)
+            continue;
+        const auto &params = x->sub->params;
+        const auto required = std::count_if(params.begin(), params.end(), [](const Param &p) { return !p.defaulted; });
+        if (args >= size_t(required) && args <= params.size())
+            return x;
+    }
     return d;
 }
 

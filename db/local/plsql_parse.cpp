@@ -110,6 +110,11 @@ public:
         return u;
     }
 
+    std::shared_ptr<Unit> headings() {
+        headings_ = true;
+        return stored({});
+    }
+
     std::shared_ptr<Unit> stored(const QString &headerText) {
         QString type = cur().upper();
         if (type == QLatin1String("PACKAGE") && at(k_ + 1).word("BODY")) {
@@ -122,6 +127,7 @@ public:
                 header.root_ = root_;
                 header.k_ = 1;
                 header.packageHeader();
+                overloads_ = header.overloads_;
                 // the package declaration's names belong to the package's frame; its scopes live on in the unit
             }
             k_ += 2;
@@ -181,6 +187,7 @@ private:
     Unit *unit_ = nullptr;
     Scope *scope_ = nullptr;
     std::shared_ptr<Unit> root_;
+    bool headings_ = false;  // only the declarations as written, without the database
 
     // ---------------------------------------------------------------- tokens
 
@@ -330,6 +337,15 @@ private:
     }
 
     TypeSpec type() {
+        const size_t start = k_;
+        TypeSpec t = declaredType();
+        const Token &last = at(k_ - 1);
+        t.written = text_.mid(posOf(start), last.pos + last.text.size() - posOf(start));
+        return t;
+    }
+
+    // Where only the headings are read, names of the database are left as written.
+    TypeSpec declaredType() {
         size_t start = k_;
         TypeSpec t;
         QStringList path;
@@ -350,6 +366,8 @@ private:
         if (cur().op("%")) {
             ++k_;
             QString attr = ident("TYPE or ROWTYPE");
+            if (headings_)
+                return t;
             if (!link.isEmpty() && attr != QLatin1String("ROWTYPE"))
                 fail(start, QStringLiteral("ORA-02019: connection description for remote database not found"));
             if (attr == QLatin1String("ROWTYPE")) {
@@ -412,6 +430,8 @@ private:
             if (u == QLatin1String("DOUBLE") && cur().word("PRECISION"))
                 ++k_;
             TOracleType st = scalarType(u, &t.integer);
+            if (st == otCursor && headings_)
+                return t;
             if (st == otCursor)
                 fail(start, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(u));
             t.type = st;
@@ -450,6 +470,8 @@ private:
         }
         if (path.size() == 2 && path[0] == QLatin1String("UTL_FILE") && path[1] == QLatin1String("FILE_TYPE"))
             return t;  // a file handle, kept as the value UTL_FILE.FOPEN returns
+        if (headings_)
+            return t;
         fail(start, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(path.join(QLatin1Char('.'))));
     }
 
@@ -490,8 +512,10 @@ private:
         for (Decl *d : std::as_const(scope_->names))
             d->isPublic = true;
         unit_->block = std::make_unique<Block>();
-        for (Decl *d : b.decls)
+        for (Decl *d : b.decls) {
+            d->isPublic = true;  // overloads too, which names holds only the first of
             unit_->block->decls.push_back(d);
+        }
         expect("END");
         endName();
     }
@@ -502,6 +526,11 @@ private:
             if (cur().word("BEGIN") || k_ >= t_.size() || (package && cur().word("END")))
                 return;
             size_t start = k_;
+            if (headings_ && !cur().word("PROCEDURE") && !cur().word("FUNCTION") && !cur().word("TYPE") &&
+                !cur().word("SUBTYPE")) {
+                k_ = statementEnd(k_) + 1;  // a variable, cursor, exception or pragma
+                continue;
+            }
             if (accept("PRAGMA")) {
                 QString what = ident("a pragma");
                 if (what == QLatin1String("EXCEPTION_INIT")) {
@@ -598,7 +627,7 @@ private:
                 if (accept("NOT"))
                     expect("NULL");
                 if (accept(":=") || accept("DEFAULT"))
-                    rt->defaults.back() = expr();
+                    rt->defaults.back() = defaultValue();
             } while (accept(","));
             expect(")");
             d->type.kind = TypeSpec::Record;
@@ -621,6 +650,7 @@ private:
                 expect("NULL");
             if (accept("INDEX")) {
                 expect("BY");
+                d->type.indexed = true;
                 TypeSpec key = type();
                 d->type.byString = key.type == otString;
             }
@@ -628,6 +658,21 @@ private:
             unsupported(k_, QStringLiteral("TYPE ... IS ") + cur().upper());
         }
         expect(";");
+    }
+
+    // A default's expression; where only the headings are read, passed over.
+    ExprPtr defaultValue() {
+        if (!headings_)
+            return expr();
+        for (int depth = 0; k_ < t_.size(); ++k_) {
+            if (cur().op("("))
+                ++depth;
+            else if (cur().op(")") && depth-- == 0)
+                break;
+            else if (depth == 0 && (cur().op(",") || cur().op(";")))
+                break;
+        }
+        return nullptr;
     }
 
     std::vector<Param> params() {
@@ -646,8 +691,10 @@ private:
             }
             accept("NOCOPY");
             p.type = type();
-            if (accept(":=") || accept("DEFAULT"))
-                p.defaultValue = expr();
+            if (accept(":=") || accept("DEFAULT")) {
+                p.defaulted = true;
+                p.defaultValue = defaultValue();
+            }
             out.push_back(std::move(p));
         } while (accept(","));
         expect(")");
@@ -699,15 +746,6 @@ private:
             name = ident("a name");
         Unit *outerUnit = unit_;
         Scope *outerScope = scope_;
-        // a body after a header (package or forward declaration) completes the same declaration
-        Decl *d = nullptr;
-        if (!stored) {
-            Decl *prior = scope_->names.value(name);
-            if (prior && prior->kind == Decl::Subprogram && prior->sub && !prior->sub->block)
-                d = prior;
-            else if (prior && prior->kind == Decl::Subprogram)
-                d = nullptr;  // an overload: kept apart, found by its argument count
-        }
         auto u = std::make_shared<Unit>();
         u->kind = function ? Unit::Function : Unit::Procedure;
         u->owner = env_.owner;
@@ -731,17 +769,21 @@ private:
         }
         if (stored && accept("AUTHID"))
             u->invokerRights = authid();
-        if (!stored && cur().op(";")) {  // a header or forward declaration
+        if (stored && headings_) {
+            k_ = t_.size();  // the body is no heading
+            unit_ = outerUnit;
+            scope_ = outerScope;
+            return u;
+        }
+        if (!stored && cur().op(";")) {  // a header or forward declaration; another of its name is an overload
             ++k_;
             unit_ = outerUnit;
             scope_ = outerScope;
-            if (!d) {
-                d = declareSub(name, start, b);
-                d->sub = u;
-                u->block.reset();
-            }
+            declareSub(name, start, b)->sub = u;
             return u;
         }
+        // a body after its header (package or forward declaration) completes that declaration
+        Decl *d = stored ? nullptr : headerFor(outerScope, name, u->params);
         expectIsAs();
         if (cur().word("LANGUAGE") || cur().word("EXTERNAL"))
             unsupported(k_, QStringLiteral("an external subprogram"));
@@ -770,6 +812,23 @@ private:
         unit_ = outerUnit;
         scope_ = outerScope;
         return u;
+    }
+
+    // The header a body completes: of its name, without a body yet, with the
+    // body's parameters (by name, else by number).
+    Decl *headerFor(Scope *scope, const QString &name, const std::vector<Param> &params) const {
+        Decl *prior = scope->names.value(name);
+        if (!prior || prior->kind != Decl::Subprogram)
+            return nullptr;
+        std::vector<Decl *> chain{prior};
+        if (auto it = overloads_.constFind(prior); it != overloads_.constEnd())
+            chain.insert(chain.end(), it->begin(), it->end());
+        std::erase_if(chain, [&](Decl *x) { return !x->sub || x->sub->block || x->sub->params.size() != params.size(); });
+        for (Decl *x : chain)
+            if (std::equal(params.begin(), params.end(), x->sub->params.begin(),
+                           [](const Param &a, const Param &b) { return a.name == b.name; }))
+                return x;
+        return chain.empty() ? nullptr : chain.front();
     }
 
     Decl *declareSub(const QString &name, size_t start, Block *b) {
@@ -2056,6 +2115,11 @@ std::shared_ptr<Unit> parseBlock(const QString &text, const ParseEnv &env) {
 std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &headerText) {
     Parser p(text, env);
     return p.stored(headerText);
+}
+
+std::shared_ptr<Unit> parseHeadings(const QString &text) {
+    Parser p(text, ParseEnv{});
+    return p.headings();
 }
 
 } // namespace vesk::db::local::pl

@@ -25,6 +25,11 @@ std::shared_ptr<Unit> parseBlock(const QString &text, const ParseEnv &env);
 // A package body is parsed after its package declaration's text (whose declarations it sees);
 // errors of the body then have offsets in the body's text.
 std::shared_ptr<Unit> parseStored(const QString &text, const ParseEnv &env, const QString &headerText = {});
+// A stored unit's declarations as written, read without the database: a
+// subprogram's heading, or a package declaration's subprograms and types.
+// Names are not resolved, defaults not read (Param::defaulted says there is
+// one), variables and cursors passed over; each type keeps its written text.
+std::shared_ptr<Unit> parseHeadings(const QString &text);
 
 // Oracle's code of a predefined exception name, 0 when the name is none.
 int predefinedException(const QString &name);

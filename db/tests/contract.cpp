@@ -988,6 +988,26 @@ TEST_P(DriverContract, StoredFunctionsCalledFromSql) {
     run(*s, QStringLiteral("drop package ct_pk"));
 }
 
+// Each overload of a package member is called by its arguments, from SQL,
+// from another unit and from within the package.
+TEST_P(DriverContract, OverloadsOfAPackageMemberAreCalledByTheirArguments) {
+    auto s = logon();
+    run(*s, QStringLiteral("create or replace package ct_ovl is\n"
+                           "  function get(p number) return varchar2;\n"
+                           "  function get(p varchar2, q number, r number := 0) return varchar2;\n"
+                           "  function both return varchar2;\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_ovl is\n"
+                           "  function get(p number) return varchar2 is begin return 'one'; end;\n"
+                           "  function get(p varchar2, q number, r number := 0) return varchar2 is begin return 'two'; end;\n"
+                           "  function both return varchar2 is begin return get(1) || get('x', 2); end;\nend;"));
+    run(*s, QStringLiteral("create or replace function ct_ovl_all return varchar2 is\n"
+                           "begin\n  return ct_ovl.get(1) || ct_ovl.get('x', 2, 3) || ct_ovl.both;\nend;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select ct_ovl.get(1), ct_ovl.get('x', 2), ct_ovl_all from dual")),
+              QStringLiteral("one|two|onetwoonetwo"));
+    run(*s, QStringLiteral("drop function ct_ovl_all"));
+    run(*s, QStringLiteral("drop package ct_ovl"));
+}
+
 TEST_P(DriverContract, OneQueryTextRunAgainAndAgain) {
     auto s = logon();
     const QString me = s->LogonUsername.toUpper();

@@ -226,29 +226,35 @@ TEST_F(Dictionary, PipesListedWithTheirOwnersByAnOuterJoin) {
 TEST_F(Dictionary, ArgumentTypesFollowTheirDeclarations) {
     TOracleSession s;
     logon(s, "app");
-    run(s, "create or replace package pk_types is\n"
-           "  type names is table of varchar2(20) index by pls_integer;\n"
-           "  type list is table of number;\n"
-           "  subtype money is number;\n"
-           "  procedure p(a emp.salary%type, b app.dept.name%type, c emp%rowtype, d sys_refcursor, e boolean,\n"
-           "              f names, g out nocopy list, h money, i date default sysdate);\n"
-           "end;");
-    run(s, "create or replace package body pk_types is\n"
-           "  procedure p(a emp.salary%type, b app.dept.name%type, c emp%rowtype, d sys_refcursor, e boolean,\n"
-           "              f names, g out nocopy list, h money, i date default sysdate) is\n"
-           "  begin null; end;\nend;");
+    // what is no heading (variables, exceptions, pragmas) is passed over, and a default is read to its end
+    const char *header = "  procedure p(a emp.salary%type, b app.dept.name%type, c emp%rowtype, d sys_refcursor, e boolean,\n"
+                         "              f names, g out nocopy list, h money, i date default sysdate,\n"
+                         "              j long raw, k double precision := nvl(null, length('a,b')), l in out pair)";
+    run(s, QStringLiteral("create or replace package pk_types is\n"
+                          "  type names is table of varchar2(20) index by pls_integer;\n"
+                          "  type list is table of number;\n"
+                          "  subtype money is number;\n"
+                          "  type pair is record (x number := 0, y varchar2(3) := substr('a,b', 1, 2));\n"
+                          "  limit_text varchar2(10) := nvl(null, 'a;b');\n"
+                          "  e_none exception;\n"
+                          "  pragma exception_init(e_none, -20001);\n"
+                          "%1;\nend;").arg(QLatin1String(header)));
+    run(s, QStringLiteral("create or replace package body pk_types is\n%1 is\n  begin null; end;\nend;").arg(QLatin1String(header)));
     EXPECT_EQ(rows(s, QStringLiteral("select argument_name, data_type, data_length, data_precision, data_scale, type_name, "
-                                     "type_subname, pls_type, in_out from user_arguments where package_name = 'PK_TYPES' "
+                                     "type_subname, pls_type, in_out, defaulted from user_arguments where package_name = 'PK_TYPES' "
                                      "order by position")).toStdString(),
-              std::string("A|NUMBER|22|12|2|||NUMBER|IN;"
-                             "B|VARCHAR2|20|||||VARCHAR2|IN;"
-                             "C|PL/SQL RECORD|||||||IN;"
-                             "D|REF CURSOR|||||||IN;"
-                             "E|PL/SQL BOOLEAN||||||BOOLEAN|IN;"
-                             "F|PL/SQL TABLE||||PK_TYPES|NAMES||IN;"
-                             "G|TABLE||||PK_TYPES|LIST||OUT;"
-                             "H|NUMBER||||||NUMBER|IN;"
-                             "I|DATE||||||DATE|IN"));
+              std::string("A|NUMBER|22|12|2|||NUMBER|IN|N;"
+                             "B|VARCHAR2|20|||||VARCHAR2|IN|N;"
+                             "C|PL/SQL RECORD|||||||IN|N;"
+                             "D|REF CURSOR|||||||IN|N;"
+                             "E|PL/SQL BOOLEAN||||||BOOLEAN|IN|N;"
+                             "F|PL/SQL TABLE||||PK_TYPES|NAMES||IN|N;"
+                             "G|TABLE||||PK_TYPES|LIST||OUT|N;"
+                             "H|NUMBER||||||NUMBER|IN|N;"
+                             "I|DATE||||||DATE|IN|Y;"
+                             "J|LONG RAW||||||LONG RAW|IN|N;"
+                             "K|FLOAT||||||DOUBLE PRECISION|IN|Y;"
+                             "L|PL/SQL RECORD||||PK_TYPES|PAIR||IN/OUT|N"));
     // a unit that does not compile describes no arguments
     TOracleQuery bad(&s);
     bad.SQL = QStringLiteral("create or replace procedure p_bad_args(x number) is\nbegin\n  x := (1;\nend;");

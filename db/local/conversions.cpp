@@ -431,8 +431,11 @@ void result(sqlite3_context *ctx, const QVariant &v) {
     }
 }
 
+// A value too long for a column (`label` names it), or for a CAST (no label).
 void tooLarge(sqlite3_context *ctx, sqlite3_value *label, qsizetype actual, int maximum) {
     try {
+        if (sqlite3_value_type(label) == SQLITE_NULL)
+            oraFail(25137, QStringLiteral("Data value out of range"));
         valueTooLarge(textOf(label), actual, maximum);
     } catch (const EOracleError &e) {
         error(ctx, e);

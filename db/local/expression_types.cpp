@@ -235,7 +235,7 @@ Ty ExpressionTypes::call(int nameAt, int open, int close) {
     const QString u = x_.at(nameAt).upper();
     if (u == QLatin1String("CAST")) {
         const int as = castAs(open, close);
-        return as < 0 ? Ty{} : Ty{castType(as)};
+        return as < 0 ? Ty{} : Ty{columnTy(castType(as, close)).t};
     }
     const T fixed = functionType(u);
     if (fixed != T::Unknown)
@@ -279,8 +279,11 @@ int ExpressionTypes::castAs(int open, int close) const {
     return -1;
 }
 
-T ExpressionTypes::castType(int as) const {
-    return columnTy(columnType(x_.at(as + 1).upper())).t;
+ColumnType ExpressionTypes::castType(int as, int close) const {
+    QString declared;
+    for (int k = as + 1; k < close; ++k)
+        declared += x_.at(k).text + QLatin1Char(' ');
+    return columnType(declared);
 }
 
 } // namespace vesk::db::local

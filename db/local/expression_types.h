@@ -34,8 +34,8 @@ public:
     Ty itemType(int block, size_t item);
     // The AS of CAST(x AS type) between brackets open..close, -1 when none.
     int castAs(int open, int close) const;
-    // The type CAST(... AS type) gives, the AS at `as`.
-    T castType(int as) const;
+    // The type CAST(... AS type) gives, the AS at `as`, its ")" at `close`.
+    ColumnType castType(int as, int close) const;
 
 private:
     Ty column(int block, const QString &qualifier, const QString &name);

@@ -27,8 +27,9 @@ struct Conversions {
         local::wrap(out, first, last, open, close);
     }
 
-    // CAST(x AS DATE | NUMBER | VARCHAR2(n)) converts as Oracle does: a
-    // text through the session's date format, a date to its text.
+    // CAST(x AS type) converts as Oracle does: a text through the session's
+    // date format, a date to its text, a number rounded to NUMBER(p, s), a
+    // text kept to VARCHAR2(n) or padded to CHAR(n) (ORA-25137 when longer).
     void casts() {
         for (int k = 0; k + 1 < x.size(); ++k) {
             if (!at(k).word("CAST") || !at(k + 1).op("(") || at(k - 1).op("."))
@@ -36,21 +37,32 @@ struct Conversions {
             const int close = x.match(k + 1), as = close < 0 ? -1 : types.castAs(k + 1, close);
             if (as < 0 || as == k + 2)
                 continue;
-            QString fn;
-            switch (types.castType(as)) {
-            case T::Date: fn = QStringLiteral("ora_asdate"); break;
-            case T::Number: fn = QStringLiteral("ora_asnumber"); break;
-            default: fn = at(as + 2).op("(") ? QString() : QStringLiteral("ora_datetext");  // bounded: SQLite's CAST keeps the length
-            }
-            if (types.castType(as) == T::Text && at(as + 2).op("(")) {
-                // CAST(x AS VARCHAR2(n)): the text of x, then SQLite's cast
-                wrap(k + 2, as - 1, QStringLiteral("ora_datetext("));
+            const ColumnType ct = types.castType(as, close);
+            QString fn, args;  // CAST becomes fn, AS type becomes args
+            switch (ct.kind) {
+            case ColumnType::Date:
+                fn = QStringLiteral("ora_asdate");
+                break;
+            case ColumnType::Number:
+                fn = QStringLiteral("ora_asnumber");
+                if (ct.scaled)
+                    args = QStringLiteral(", %1, %2").arg(ct.precision).arg(ct.scale);
+                break;
+            case ColumnType::Char:
+            case ColumnType::Text:
+                if (ct.kind == ColumnType::Text && ct.length <= 0) {
+                    fn = QStringLiteral("ora_datetext");
+                } else {
+                    fn = ct.kind == ColumnType::Char ? QStringLiteral("ora_aschar(ora_datetext") : QStringLiteral("ora_asvarchar(ora_datetext");
+                    args = QStringLiteral("), %1, NULL").arg(ct.length);
+                }
+                break;
+            default:
                 continue;
             }
-            if (fn.isEmpty())
-                continue;
             out.replaced.push_back({k, fn});
-            for (int j = as; j < close; ++j)
+            out.replaced.push_back({as, args});
+            for (int j = as + 1; j < close; ++j)
                 out.replaced.push_back({j, QString()});
         }
     }

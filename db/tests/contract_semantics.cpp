@@ -320,6 +320,23 @@ TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
     EXPECT_EQ(types[0], otDate);
 }
 
+// CAST gives a value of the type it names: a number rounded to its scale, a
+// text of at most its length, a CHAR blank-padded; what does not fit fails.
+TEST_P(DriverContract, CastGivesAValueOfTheTypeItNames) {
+    auto s = logon();
+    const Expect cases[] = {
+        {"select cast(1.7 as integer) || ' ' || cast(-2.5 as number(3)) from dual", "2 -3", 0},
+        {"select cast(12.345 as number(5,1)) || ' ' || cast('12.36' as number(4,1)) from dual", "12.3 12.4", 0},
+        {"select cast(123456 as number(3)) from dual", nullptr, 1438},
+        {"select cast('ab' as char(4)) || '|' from dual", "ab  |", 0},
+        {"select cast(0.5 as varchar2(5)) || cast(12 as varchar2(2)) from dual", ".512", 0},
+        {"select cast('abcdef' as varchar2(3)) from dual", nullptr, 25137},
+        {"select cast(null as number(3)) from dual", "", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+}
+
 // A table with row triggers converts as one without: the trigger sees :NEW as
 // the column keeps it.
 TEST_P(DriverContract, RowTriggersSeeValuesAsTheColumnsKeepThem) {

@@ -86,15 +86,13 @@ double readRaw(const QString &file, Sum &sum) {
             case Int: sum.ints += sqlite3_column_int64(st, i); break;
             case Real: sum.reals += sqlite3_column_double(st, i); break;
             case Date: {
-                // dates are Julian days with the time as a fraction
-                const double days = sqlite3_column_double(st, i);
-                qint64 whole = qint64(std::floor(days));
-                qint64 secs = std::llround((days - double(whole)) * 86400.0);
-                if (secs >= 86400) {
-                    ++whole;
-                    secs -= 86400;
-                }
-                const QDateTime d(QDate::fromJulianDay(whole), QTime(0, 0).addSecs(int(secs)));
+                // dates are 0xD7 0xA7, then the Julian second, big-endian with its sign bit flipped
+                const auto *p = static_cast<const unsigned char *>(sqlite3_column_blob(st, i));
+                quint64 u = 0;
+                for (int b = 2; b < 10; ++b)
+                    u = u << 8 | p[b];
+                const qint64 secs = qint64(u ^ 0x8000000000000000ULL);
+                const QDateTime d(QDate::fromJulianDay(secs / 86400), QTime(0, 0).addSecs(int(secs % 86400)));
                 sum.ints += d.date().day();
                 break;
             }
@@ -168,7 +166,7 @@ void fill(TOracleSession &s, long rows) {
                            "s4 varchar2(30))");
     q.Execute();
     q.SQL = QStringLiteral(
-        "insert into bench with recursive r(i) as (select 1 union all select i + 1 from r where i < %1) "
+        "insert into bench with r(i) as (select 1 from dual union all select i + 1 from r where i < %1) "
         "select i, i * 7, i / 8, i * 1.5, 'name ' || i, 'a somewhat longer text of row ' || i, "
         "'k' || mod(i, 1000), to_date('2020-01-01', 'YYYY-MM-DD') + mod(i, 3000), mod(i, 100), "
         "'šumniki čćž ' || i from r").arg(rows);

@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
     TOracleQuery q(&s);
     q.SQL = QStringLiteral("create table nums (a number(10,2), b number(8,3), c number)");
     q.Execute();
-    q.SQL = QStringLiteral("insert into nums with recursive r(i) as (select 1 union all select i + 1 from r where i < %1) "
+    q.SQL = QStringLiteral("insert into nums with r(i) as (select 1 from dual union all select i + 1 from r where i < %1) "
                            "select mod(i, 9973) / 100, mod(i, 997) / 1000 + 1, mod(i, 89) * 0.1 from r")
                 .arg(rows);
     q.Execute();

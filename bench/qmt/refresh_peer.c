@@ -108,13 +108,27 @@ static void bindNumber(sqlite3_stmt *st, int i, const char *text)
         sqlite3_bind_double(st, i, v);
 }
 
+/* A date as the database keeps it: 0xD7 0xA7, then the Julian second as a
+ * big-endian 64-bit integer with its sign bit flipped. */
+static void dateBlob(double days, unsigned char out[10])
+{
+    const unsigned long long u = (unsigned long long)llround(days * 86400.0) ^ 0x8000000000000000ULL;
+    out[0] = 0xD7;
+    out[1] = 0xA7;
+    for (int i = 0; i < 8; ++i)
+        out[2 + i] = (unsigned char)(u >> (56 - 8 * i));
+}
+
 static void bindDate(sqlite3_stmt *st, int i, const char *text)
 {
     double v;
-    if (toDays(text, &v))
-        sqlite3_bind_double(st, i, v);
-    else
+    unsigned char blob[10];
+    if (toDays(text, &v)) {
+        dateBlob(v, blob);
+        sqlite3_bind_blob(st, i, blob, sizeof blob, SQLITE_TRANSIENT);
+    } else {
         sqlite3_bind_null(st, i);
+    }
 }
 
 int main(int argc, char **argv)
@@ -185,13 +199,16 @@ int main(int argc, char **argv)
         /* Compare what the row holds with what the record says. */
         double days = 0, price = strtod(cena, NULL);
         const int hasDate = toDays(datum, &days);
+        unsigned char blob[10];
+        dateBlob(days, blob);
         const char *rowOpis = (const char *)sqlite3_column_text(find, 0);
         int differs = strcmp(rowOpis ? rowOpis : "", opis) != 0;
         if (sqlite3_column_type(find, 1) == SQLITE_NULL ? cena[0] != 0 : sqlite3_column_double(find, 1) != price)
             differs = 1;
         if (sqlite3_column_type(find, 2) == SQLITE_NULL
                 ? hasDate
-                : !hasDate || llround(sqlite3_column_double(find, 2) * 86400.0) != llround(days * 86400.0))
+                : !hasDate || sqlite3_column_bytes(find, 2) != (int)sizeof blob ||
+                      memcmp(sqlite3_column_blob(find, 2), blob, sizeof blob) != 0)
             differs = 1;
         if (differs)
             fprintf(rez, "POPR:  CODE_100  %s\n             OPIS_100  staro:%s  novo:%s\n\n", code,

@@ -63,9 +63,9 @@ int main(int argc, char *argv[])
     exec(s, QStringLiteral("create table big (id number(10), code varchar2(10), name varchar2(40), amount number(12,2), "
                            "qty number(8), created date, status varchar2(1), note varchar2(20), ref number(10), "
                            "rate number(8,4))"));
-    exec(s, QStringLiteral("insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                           "select i, 'C' || (i % 99991), 'name of row ' || i, i / 7, i % 1000, sysdate - (i % 3650), "
-                           "case when i % 2 = 0 then 'A' else 'B' end, 'note ' || (i % 313), i * 3, (i % 97) / 13 from n")
+    exec(s, QStringLiteral("insert into big with n(i) as (select 1 from dual union all select i + 1 from n where i < %1) "
+                           "select i, 'C' || (mod(i, 99991)), 'name of row ' || i, i / 7, mod(i, 1000), sysdate - (mod(i, 3650)), "
+                           "case when mod(i, 2) = 0 then 'A' else 'B' end, 'note ' || (mod(i, 313)), i * 3, (mod(i, 97)) / 13 from n")
              .arg(rows));
     s.Commit();
     const double dbPerRow = double(folderBytes(folder) - emptyBytes) / rows;

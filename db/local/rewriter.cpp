@@ -183,6 +183,7 @@ struct Rewriter {
     void run() {
         refuse();
         names();
+        refuseSqliteNames();
         forms();
         setOperatorTypes();
         conversions();
@@ -193,6 +194,7 @@ struct Rewriter {
         forUpdate();
         outerJoins();
         selectList();
+        refuseQueriesWithoutFrom();
         finish();
     }
 
@@ -213,6 +215,7 @@ struct Rewriter {
             if (x.word("DEFAULT") && (at(k - 1).op("(") || at(k - 1).op(",") || at(k - 1).op("=")) &&
                 (at(0).word("INSERT") || at(0).word("UPDATE")))
                 unsupported(k, QStringLiteral("DEFAULT as a value"));
+            refuseSqliteSyntax(k);
             if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
                 int line, col;
                 QString text;
@@ -222,6 +225,102 @@ struct Rewriter {
                 throw EOracleError(2019, EOracleError::format(2019,
                     QStringLiteral("connection description for remote database not found (the local database has no "
                                    "database link %1)").arg(at(k + 1).upper())), line, col);
+            }
+        }
+    }
+
+    // SQLite's own syntax is none of Oracle's: the error Oracle gives, never SQLite's answer.
+    void refuseSqliteSyntax(int k) {
+        const Token &x = at(k);
+        if (x.op("%") || x.op("&") || x.op("~") || x.op("|") || x.op("<<") || x.op(">>"))
+            failAt(k, 911, QStringLiteral("invalid character"));
+        if (x.op("=") && at(k + 1).op("=") && at(k + 1).pos == x.pos + 1)
+            failAt(k + 1, 936, QStringLiteral("missing expression"));
+        if (x.op("^="))
+            ed(k).out = QStringLiteral("<>");
+        if (x.word("LIMIT") && !at(k - 1).op(".") && (at(k + 1).is(Token::Number) || at(k + 1).is(Token::Bind)))
+            failAt(k + 1, 933, QStringLiteral("SQL command not properly ended"));
+        if ((x.word("GLOB") || x.word("REGEXP") || x.word("MATCH")) && (at(k + 1).is(Token::String) || at(k + 1).is(Token::Bind)))
+            failAt(k, 920, QStringLiteral("invalid relational operator"));
+        if (x.word("RECURSIVE") && at(k - 1).word("WITH"))
+            failAt(k + 1, 905, QStringLiteral("missing keyword"));
+        // IS [NOT] is a test of its own kind: IS NULL, IS NAN ..., never SQLite's "IS" for "="
+        const Token &first = at(0);
+        if (x.word("IS") && (first.word("SELECT") || first.word("WITH") || first.word("INSERT") || first.word("UPDATE") ||
+                             first.word("DELETE") || first.word("MERGE") || first.op("("))) {
+            const int test = at(k + 1).word("NOT") ? k + 2 : k + 1;
+            static const QSet<QString> tests{QStringLiteral("NULL"), QStringLiteral("NAN"), QStringLiteral("INFINITE"),
+                                             QStringLiteral("EMPTY"), QStringLiteral("OF"), QStringLiteral("A"),
+                                             QStringLiteral("JSON"), QStringLiteral("PRESENT"), QStringLiteral("DANGLING")};
+            if (!at(test).is(Token::Ident) || !tests.contains(at(test).upper()))
+                failAt(test, 908, QStringLiteral("missing NULL keyword"));
+        }
+    }
+
+    // Every Oracle query has its FROM (DUAL's stand-in in a view's query excepted).
+    void refuseQueriesWithoutFrom() {
+        for (int k = 0; k < int(s.size()); ++k)
+            if (at(k).word("SELECT") && !hasFrom(k) &&
+                !(at(k + 1).text == QLatin1String("'X'") && at(k + 2).word("AS") && at(k + 3).word("DUMMY")))
+                failAt(k, 923, QStringLiteral("FROM keyword not found where expected"));
+    }
+    bool hasFrom(int k) const {
+        for (int j = k + 1, depth = 0; j < int(s.size()); ++j) {
+            const Token &y = at(j);
+            if (y.op("("))
+                ++depth;
+            else if (y.op(")") && --depth < 0)
+                return false;
+            else if (depth == 0 && y.word("FROM"))
+                return true;
+            else if (depth == 0 && (y.word("UNION") || y.word("INTERSECT") || y.word("MINUS") || y.word("EXCEPT")))
+                return false;
+        }
+        return false;
+    }
+
+    // SQLite's own functions and tables are none of Oracle's: ORA-00904 and
+    // ORA-00942 as Oracle says of names it does not know. A stored function of
+    // such a name has been called by now (names()).
+    void refuseSqliteNames() {
+        static const QSet<QString> functions{
+            QStringLiteral("IFNULL"), QStringLiteral("IIF"), QStringLiteral("TYPEOF"), QStringLiteral("HEX"),
+            QStringLiteral("UNHEX"), QStringLiteral("QUOTE"), QStringLiteral("PRINTF"), QStringLiteral("FORMAT"),
+            QStringLiteral("CHAR"), QStringLiteral("UNICODE"), QStringLiteral("GLOB"), QStringLiteral("LIKELY"),
+            QStringLiteral("UNLIKELY"), QStringLiteral("LIKELIHOOD"), QStringLiteral("RANDOM"), QStringLiteral("RANDOMBLOB"),
+            QStringLiteral("ZEROBLOB"), QStringLiteral("CHANGES"), QStringLiteral("TOTAL_CHANGES"),
+            QStringLiteral("LAST_INSERT_ROWID"), QStringLiteral("OCTET_LENGTH"), QStringLiteral("TOTAL"),
+            QStringLiteral("GROUP_CONCAT"), QStringLiteral("STRING_AGG"), QStringLiteral("DATE"), QStringLiteral("TIME"),
+            QStringLiteral("DATETIME"), QStringLiteral("JULIANDAY"), QStringLiteral("UNIXEPOCH"), QStringLiteral("STRFTIME"),
+            QStringLiteral("TIMEDIFF"), QStringLiteral("PI"), QStringLiteral("DEGREES"), QStringLiteral("RADIANS"),
+            QStringLiteral("LOG2"), QStringLiteral("LOG10"), QStringLiteral("POW"), QStringLiteral("CEILING"),
+            QStringLiteral("ACOSH"), QStringLiteral("ASINH"), QStringLiteral("ATANH"), QStringLiteral("JSON"),
+            QStringLiteral("JSON_EXTRACT"), QStringLiteral("JSON_INSERT"), QStringLiteral("JSON_REMOVE"),
+            QStringLiteral("JSON_REPLACE"), QStringLiteral("JSON_SET"), QStringLiteral("JSON_TYPE"),
+            QStringLiteral("JSON_VALID"), QStringLiteral("JSON_QUOTE"), QStringLiteral("JSON_PATCH"),
+            QStringLiteral("JSON_GROUP_ARRAY"), QStringLiteral("JSON_GROUP_OBJECT"), QStringLiteral("JSON_EACH"),
+            QStringLiteral("JSON_TREE"), QStringLiteral("JSON_ARRAY_LENGTH"), QStringLiteral("JSON_ERROR_POSITION")};
+        const bool ddl = at(0).word("CREATE") || at(0).word("ALTER");
+        for (int k = 0; k < int(s.size()); ++k) {
+            const Token &x = at(k);
+            if (at(k - 1).op(".") || at(k + 1).op("."))
+                continue;
+            const QString u = x.is(Token::Quoted) ? x.name().toUpper() : x.upper();
+            if ((x.is(Token::Ident) || x.is(Token::Quoted)) && (at(k - 1).word("FROM") || at(k - 1).word("JOIN")) &&
+                (u.startsWith(QLatin1String("SQLITE_")) || u.startsWith(QLatin1String("PRAGMA_"))))
+                failAt(k, 942, QStringLiteral("table or view does not exist"));
+            // a call, not a type (CAST(x AS CHAR(2)), a column of CREATE TABLE)
+            if (!x.is(Token::Ident) || !at(k + 1).op("(") || ed(k).out != x.text || at(k - 1).word("AS") || ddl)
+                continue;
+            if (functions.contains(u) || u.startsWith(QLatin1String("SQLITE_")))
+                failAt(k, 904, QStringLiteral("\"%1\": invalid identifier").arg(u));
+            if (u == QLatin1String("MAX") || u == QLatin1String("MIN")) {
+                const int close = match(k + 1);
+                for (int j = k + 2, depth = 0; j < close; ++j) {
+                    depth += at(j).op("(") ? 1 : at(j).op(")") ? -1 : 0;
+                    if (depth == 0 && at(j).op(","))
+                        failAt(k, 909, QStringLiteral("invalid number of arguments"));
+                }
             }
         }
     }

@@ -83,6 +83,8 @@ sqlite3 *openFile(const QString &path, bool create, bool oneThread) {
     // WAL files: a commit needs no sync of its own (a crash may lose the last
     // commits but never corrupts a file), which keeps DDL and catalog work fast.
     sqlite3_exec(db, "pragma synchronous=normal", nullptr, nullptr, nullptr);
+    // a name in double quotes is a name, never a text, as in Oracle
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     return db;
 }
 

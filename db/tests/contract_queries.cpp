@@ -179,6 +179,30 @@ TEST_P(DriverContract, GroupedQuerySelectsOnlyGroupedExpressions) {
     run(*s, QStringLiteral("drop table ct_grp"));
 }
 
+// Operators, clauses, functions and tables Oracle does not know fail as Oracle
+// fails them; a name in double quotes is a name, never a text.
+TEST_P(DriverContract, WhatOracleDoesNotKnowIsRefused) {
+    auto s = logon();
+    expectCases(*s, {
+        {"select 5 % 2 from dual", nullptr, 911},
+        {"select 5 | 2 from dual", nullptr, 911},
+        {"select count(*) from dual where 1 == 1", nullptr, 936},
+        {"select count(*) from dual where 1 ^= 2", "1", 0},
+        {"select dummy from dual limit 1", nullptr, 933},
+        {"select 1", nullptr, 923},
+        {"select count(*) from dual where exists (select 1)", nullptr, 923},
+        {"select count(*) from dual where 1 is not 2", nullptr, 908},
+        {"select count(*) from dual where 'a' glob 'a*'", nullptr, 920},
+        {"select ifnull(null, 1) from dual", nullptr, 904},
+        {"select typeof(1) from dual", nullptr, 904},
+        {"select max(1, 2) from dual", nullptr, 909},
+        {"select count(*) from sqlite_master", nullptr, 942},
+        {"select \"abc\" from dual", nullptr, 904},
+        {"select count(*) from dual where dummy = \"X\"", nullptr, 904},
+        {"select \"DUMMY\" from dual", "X", 0},
+    });
+}
+
 // A function whose result depends on the session (its date format, its user)
 // cannot be indexed; with an explicit format it can.
 TEST_P(DriverContract, SessionDependentFunctionsAreNotIndexed) {

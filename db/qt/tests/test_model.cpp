@@ -21,8 +21,8 @@ protected:
         s.LogonDatabase = dir.path();
         s.LogOn();
         run("create table t (id number(10) primary key, name varchar2(20), amount number(10,2))");
-        run("insert into t with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) "
-            "select i, case when i % 10 = 0 then null else 'row ' || i end, i / 4 from n");
+        run("begin for i in 1 .. 1000 loop insert into t values (i, case when mod(i, 10) = 0 then null else 'row ' || i end, "
+            "i / 4); end loop; end;");
         s.Commit();
     }
     void run(const char *sql) {

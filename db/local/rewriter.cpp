@@ -212,6 +212,22 @@ struct Rewriter {
                 unsupported(k, QStringLiteral("EXTRACT"));
             if (x.word("DATE") && at(k + 1).is(Token::String))
                 unsupported(k, QStringLiteral("a DATE literal"));
+            if (x.word("INTERVAL") && at(k + 1).is(Token::String))
+                unsupported(k, QStringLiteral("an INTERVAL literal"));
+            if ((x.word("FETCH") && (at(k + 1).word("FIRST") || at(k + 1).word("NEXT"))) ||
+                (x.word("OFFSET") && (at(k + 2).word("ROWS") || at(k + 2).word("ROW"))))
+                unsupported(k, QStringLiteral("a row limit (OFFSET / FETCH FIRST)"));
+            if ((x.word("WITHIN") && at(k + 1).word("GROUP") && at(k + 2).op("(")) ||
+                (x.word("KEEP") && at(k + 1).op("(") && at(k - 1).op(")")))
+                unsupported(k, QStringLiteral("an ordered aggregate (WITHIN GROUP, KEEP)"));
+            if (((x.word("ROLLUP") || x.word("CUBE")) && at(k + 1).op("(")) || (x.word("GROUPING") && at(k + 1).word("SETS")))
+                unsupported(k, QStringLiteral("ROLLUP, CUBE and GROUPING SETS"));
+            if ((x.word("CROSS") || x.word("OUTER")) && at(k + 1).word("APPLY"))
+                unsupported(k, QStringLiteral("APPLY"));
+            if (k == 1 && at(0).word("INSERT") && (x.word("ALL") || x.word("FIRST")))
+                unsupported(k, QStringLiteral("a multitable INSERT"));
+            if (x.is(Token::String) && !x.text.startsWith(QLatin1Char('\'')))
+                ed(k).out = x.text.mid(1);  // N'text': the national character set is the database's
             if (x.word("DEFAULT") && (at(k - 1).op("(") || at(k - 1).op(",") || at(k - 1).op("=")) &&
                 (at(0).word("INSERT") || at(0).word("UPDATE")))
                 unsupported(k, QStringLiteral("DEFAULT as a value"));

@@ -9,6 +9,7 @@
 #include "db/local/plsql.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/values.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -1587,14 +1588,18 @@ public:
         if (isNull(a) || isNull(b))
             return {};
         if (isDate(a) || isDate(b)) {
+            // in whole seconds and decimal days, as SQL computes them
             if (isDate(a) && isDate(b) && op == QLatin1String("-"))
-                return normalise(toDays(a.toDateTime()) - toDays(b.toDateTime()));
-            if (isDate(a) && !isDate(b) && (op == QLatin1String("+") || op == QLatin1String("-"))) {
-                double d = number(b).toDouble() * (op == QLatin1String("-") ? -1 : 1);
-                return fromDays(toDays(a.toDateTime()) + d);
+                return numberOf(div(Decimal::fromInt(julianSeconds(a.toDateTime()) - julianSeconds(b.toDateTime())),
+                                    Decimal::fromInt(secondsPerDay)));
+            const bool minus = op == QLatin1String("-");
+            if ((isDate(a) && !isDate(b) && (op == QLatin1String("+") || minus)) || (isDate(b) && op == QLatin1String("+"))) {
+                const QVariant &date = isDate(a) ? a : b;
+                int64_t seconds = 0;
+                if (!roundTo(mul(decimalOf(number(isDate(a) ? b : a)), Decimal::fromInt(secondsPerDay)), 0).toInt(seconds))
+                    oraError(1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+                return fromJulianSeconds(julianSeconds(date.toDateTime()) + (minus ? -seconds : seconds));
             }
-            if (isDate(b) && op == QLatin1String("+"))
-                return fromDays(toDays(b.toDateTime()) + number(a).toDouble());
             oraError(6550, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(op));
         }
         QVariant x = number(a), y = number(b);

@@ -376,4 +376,11 @@ TEST_P(DriverContract, PlsqlConvertsDatesWithTheSessionDateFormat) {
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2026-06-05 05.06.2026 06.06.2026 2026-01-01"));
     EXPECT_EQ(codeOf(*s, QStringLiteral("declare\n  d date;\nbegin\n  d := '32.06.2026';\nend;")), 1847);
+    // days between dates and dates moved by days, to the second and in decimal
+    q.SQL = QStringLiteral("declare\n  a date := to_date('2026-06-05 08:00:00', 'YYYY-MM-DD HH24:MI:SS');\nbegin\n"
+                           "  :r := to_char(a - trunc(a), 'FM0.000000000000') || ' ' ||\n"
+                           "        to_char(a + 1 / 3, 'HH24:MI:SS') || ' ' || to_char(1.5 + a, 'DD HH24') || ' ' ||\n"
+                           "        to_char(a - 1 / 86400, 'HH24:MI:SS');\nend;");
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("0.333333333333 16:00:00 06 20 07:59:59"));
 }

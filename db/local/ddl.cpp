@@ -312,6 +312,8 @@ struct Ddl {
         sqlite3_finalize(st);
     }
     void failure(const Rewritten *rw);
+    bool createAsSelect(size_t nameAt, size_t k, const QString &owner, const QString &obj);
+    static bool isName(const Token &t) { return t.is(Token::Ident) || t.is(Token::Quoted); }
     void runTokens(const std::vector<Token> &toks, const QString &prefix = QString(), size_t prefixFrom = 0);
 
     void record(const QString &owner, const QString &obj, const QString &type) {
@@ -393,6 +395,98 @@ void Ddl::failure(const Rewritten *) {
     c.fail(900, QStringLiteral("invalid SQL statement (local database: %1)").arg(msg), at(0).pos);
 }
 
+// A column of a table made by CREATE TABLE ... AS SELECT, declared as Oracle
+// declares it: from the column or expression it copies.
+QString declaredText(const ColumnType &t, const driver::Column &described) {
+    switch (t.kind) {
+    case ColumnType::Date:
+        return QStringLiteral("DATE");
+    case ColumnType::Number:
+        if (!t.scaled || t.precision <= 0)
+            return QStringLiteral("NUMBER");
+        return t.scale ? QStringLiteral("NUMBER(%1,%2)").arg(t.precision).arg(t.scale) : QStringLiteral("NUMBER(%1)").arg(t.precision);
+    case ColumnType::Char:
+        return QStringLiteral("CHAR(%1)").arg(std::max(1, t.length));
+    case ColumnType::Text:
+        if (t.storage == ColumnType::Lob)
+            return QStringLiteral("CLOB");
+        if (t.storage == ColumnType::Long)
+            return QStringLiteral("LONG");
+        return QStringLiteral("VARCHAR2(%1)").arg(t.length > 0 ? t.length : 4000);
+    case ColumnType::Binary:
+        return t.storage == ColumnType::Lob ? QStringLiteral("BLOB")
+             : t.storage == ColumnType::Long ? QStringLiteral("LONG RAW")
+                                             : QStringLiteral("RAW(%1)").arg(t.length > 0 ? t.length : 2000);
+    default:
+        break;
+    }
+    switch (described.type) {
+    case otDate: return QStringLiteral("DATE");
+    case otInteger:
+    case otFloat:
+        if (described.precision > 0)
+            return declaredText(columnType(QStringLiteral("NUMBER(%1,%2)").arg(described.precision).arg(described.scale)), {});
+        return QStringLiteral("NUMBER");
+    case otCLOB: return QStringLiteral("CLOB");
+    case otBLOB: return QStringLiteral("BLOB");
+    default: return QStringLiteral("VARCHAR2(%1)").arg(described.size > 0 ? described.size : 4000);
+    }
+}
+
+// CREATE TABLE name [(columns)] AS query: the table is made with the types of
+// the query's columns as Oracle declares them, then filled; a failure leaves
+// no table. False when the statement is no such one.
+bool Ddl::createAsSelect(size_t nameAt, size_t k, const QString &owner, const QString &obj) {
+    QStringList names;
+    if (at(k).op("(")) {
+        for (++k; k < sig.size() && !at(k).op(")"); ++k)
+            if (!at(k).op(","))
+                names << at(k).name().toUpper();
+        ++k;
+    }
+    while (k < sig.size() && !at(k).word("AS"))  // physical attributes
+        ++k;
+    if (k + 1 >= sig.size() || !(at(k + 1).word("SELECT") || at(k + 1).word("WITH") || at(k + 1).op("(")))
+        return false;
+    QString query;
+    for (const Token &t : all)
+        if (t.pos >= at(k + 1).pos)
+            query += t.text;
+    int rows = 0;
+    // typed by the first row where the statement does not tell (a stored function's result)
+    const auto described = c.run(QStringLiteral("select * from (%1)").arg(query), binds, rows)->columns();
+    const std::vector<ColumnType> types = queryColumnTypes(query, [&](const QString &schema, const QString &table) {
+        return c.tableColumns(schema, table);
+    }, c.user());
+    if (!names.isEmpty() && names.size() != qsizetype(described.size()))
+        c.fail(names.size() < qsizetype(described.size()) ? 913 : 947,
+               names.size() < qsizetype(described.size()) ? QStringLiteral("too many values") : QStringLiteral("not enough values"),
+               at(k + 1).pos);
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+    QStringList columns;
+    for (size_t i = 0; i < described.size(); ++i) {
+        const QString name = names.isEmpty() ? described[i].name : names[qsizetype(i)];
+        if (names.isEmpty() && !plainName.match(name).hasMatch())
+            c.fail(998, QStringLiteral("must name this expression with a column alias"), at(k + 1).pos);
+        columns << QLatin1Char('"') + name + QStringLiteral("\" ") +
+                       declaredText(types.size() == described.size() ? types[i] : ColumnType{}, described[i]);
+    }
+    QString table;
+    for (size_t j = nameAt; j < k && !at(j).op("(") && !(j > nameAt && isName(at(j)) && !at(j - 1).op(".")); ++j)
+        table += at(j).text;
+    std::vector<driver::Bind> none;
+    c.runTokens(tokenize(QStringLiteral("create table %1 (%2)").arg(table, columns.join(QStringLiteral(", ")))), QString(), none, rows);
+    record(owner, obj, QStringLiteral("TABLE"));
+    try {
+        c.run(QStringLiteral("insert into %1 %2").arg(table, query), binds, rows);
+    } catch (const EOracleError &) {
+        c.runTokens(tokenize(QStringLiteral("drop table %1").arg(table)), QString(), none, rows);
+        forget(owner, obj, QStringLiteral("TABLE"));
+        throw;
+    }
+    return true;
+}
+
 void Ddl::runTokens(const std::vector<Token> &toks, const QString &prefix, size_t) {
     std::vector<driver::Bind> none;
     int rows = 0;
@@ -415,7 +509,9 @@ void Ddl::create() {
         ++k;
     QString owner, obj;
     if (at(k).word("TABLE")) {
-        name(k + 1, owner, obj);
+        const size_t after = name(k + 1, owner, obj);
+        if (createAsSelect(k + 1, after, owner, obj))
+            return;
         std::vector<Token> toks = primaryKeysNotNull(tableDdlTokens(all));
         QString text;
         for (const Token &t : toks)

@@ -50,8 +50,13 @@ std::vector<ColumnType> queryColumnTypes(const QString &query, const ColumnsLook
     if (first < 0)
         return out;
     for (size_t i = 0; i < scopes.block(first).items.size(); ++i) {
+        const Ty ty = types.itemType(first, i);
+        if (ty.column && ty.col.kind != ColumnType::Unknown) {  // a column keeps its declaration
+            out.push_back(ty.col);
+            continue;
+        }
         ColumnType c;
-        switch (types.itemType(first, i).t) {
+        switch (ty.t) {
         case T::Date: c.kind = ColumnType::Date; break;
         case T::Number: c.kind = ColumnType::Number; break;
         case T::Text: c.kind = ColumnType::Text; break;

@@ -320,6 +320,35 @@ TEST_P(DriverContract, ExpressionsConvertAsOracleDocuments) {
     EXPECT_EQ(types[0], otDate);
 }
 
+// CREATE TABLE ... AS SELECT declares each column as the column it copies,
+// a date or number expression as a DATE or NUMBER; an expression needs its
+// alias, and a query that fails leaves no table.
+TEST_P(DriverContract, CreateTableAsSelectKeepsTheTypesOfItsQuery) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_ctas_copy"));
+    tryRun(*s, QStringLiteral("drop table ct_ctas_bad"));
+    tryRun(*s, QStringLiteral("drop table ct_ctas"));
+    run(*s, QStringLiteral("create table ct_ctas (d date, v varchar2(30), n number(6,2), c char(3))"));
+    run(*s, QStringLiteral("insert into ct_ctas values (to_date('2020-03-04', 'YYYY-MM-DD'), 'x', 1.25, 'ab')"));
+    run(*s, QStringLiteral("create table ct_ctas_copy as select d, v, n, c, d + 1 dd, n * 2 nn from ct_ctas"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select column_name, data_type, data_length, data_precision, data_scale "
+                                           "from user_tab_columns where table_name = 'CT_CTAS_COPY' and column_name <> 'NN' "
+                                           "order by column_id")),
+              QStringLiteral("D|DATE|7||;V|VARCHAR2|30||;N|NUMBER|22|6|2;C|CHAR|3||;DD|DATE|7||"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select data_type from user_tab_columns where table_name = 'CT_CTAS_COPY' "
+                                           "and column_name = 'NN'")),
+              QStringLiteral("NUMBER"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select to_char(dd, 'YYYY-MM-DD'), nn, c || '|' from ct_ctas_copy "
+                                           "where dd > to_date('2020-03-04', 'YYYY-MM-DD')")),
+              QStringLiteral("2020-03-05|2.5|ab |"));
+    EXPECT_EQ(codeOf(*s, QStringLiteral("create table ct_ctas_bad as select d + 1 from ct_ctas")), 998);
+    EXPECT_EQ(codeOf(*s, QStringLiteral("create table ct_ctas_bad as select 1 / 0 x from ct_ctas")), 1476);
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select count(*) from user_tables where table_name = 'CT_CTAS_BAD'")),
+              QStringLiteral("0"));
+    run(*s, QStringLiteral("drop table ct_ctas_copy"));
+    run(*s, QStringLiteral("drop table ct_ctas"));
+}
+
 // CAST gives a value of the type it names: a number rounded to its scale, a
 // text of at most its length, a CHAR blank-padded; what does not fit fails.
 TEST_P(DriverContract, CastGivesAValueOfTheTypeItNames) {

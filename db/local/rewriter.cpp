@@ -248,7 +248,11 @@ struct Rewriter {
     // SQLite's own syntax is none of Oracle's: the error Oracle gives, never SQLite's answer.
     void refuseSqliteSyntax(int k) {
         const Token &x = at(k);
-        if (x.op("%") || x.op("&") || x.op("~") || x.op("|") || x.op("<<") || x.op(">>"))
+        static const QSet<QString> attributes{QStringLiteral("ROWCOUNT"), QStringLiteral("FOUND"),
+                                              QStringLiteral("NOTFOUND"), QStringLiteral("ISOPEN"),
+                                              QStringLiteral("TYPE"), QStringLiteral("ROWTYPE")};
+        const bool attribute = x.op("%") && at(k + 1).is(Token::Ident) && attributes.contains(at(k + 1).upper());  // PL/SQL's c%ROWCOUNT
+        if ((x.op("%") && !attribute) || x.op("&") || x.op("~") || x.op("|") || x.op("<<") || x.op(">>"))
             failAt(k, 911, QStringLiteral("invalid character"));
         if (x.op("=") && at(k + 1).op("=") && at(k + 1).pos == x.pos + 1)
             failAt(k + 1, 936, QStringLiteral("missing expression"));

@@ -248,6 +248,9 @@ struct Rewriter {
     // SQLite's own syntax is none of Oracle's: the error Oracle gives, never SQLite's answer.
     void refuseSqliteSyntax(int k) {
         const Token &x = at(k);
+        const Token &first = at(0);
+        const bool dml = first.word("SELECT") || first.word("WITH") || first.word("INSERT") || first.word("UPDATE") ||
+                         first.word("DELETE") || first.op("(");
         static const QSet<QString> attributes{QStringLiteral("ROWCOUNT"), QStringLiteral("FOUND"),
                                               QStringLiteral("NOTFOUND"), QStringLiteral("ISOPEN"),
                                               QStringLiteral("TYPE"), QStringLiteral("ROWTYPE")};
@@ -264,16 +267,115 @@ struct Rewriter {
             failAt(k, 920, QStringLiteral("invalid relational operator"));
         if (x.word("RECURSIVE") && at(k - 1).word("WITH"))
             failAt(k + 1, 905, QStringLiteral("missing keyword"));
+        if (dml && (x.word("WHERE") || x.word("HAVING") || (x.word("ON") && onJoin(k))))
+            checkCondition(k + 1, conditionEnd(k + 1));
+        if (dml && x.word("SELECT"))
+            checkSelectList(k + 1);
         // IS [NOT] is a test of its own kind: IS NULL, IS NAN ..., never SQLite's "IS" for "="
-        const Token &first = at(0);
-        if (x.word("IS") && (first.word("SELECT") || first.word("WITH") || first.word("INSERT") || first.word("UPDATE") ||
-                             first.word("DELETE") || first.word("MERGE") || first.op("("))) {
+        if (x.word("IS") && dml) {
             const int test = at(k + 1).word("NOT") ? k + 2 : k + 1;
             static const QSet<QString> tests{QStringLiteral("NULL"), QStringLiteral("NAN"), QStringLiteral("INFINITE"),
                                              QStringLiteral("EMPTY"), QStringLiteral("OF"), QStringLiteral("A"),
                                              QStringLiteral("JSON"), QStringLiteral("PRESENT"), QStringLiteral("DANGLING")};
             if (!at(test).is(Token::Ident) || !tests.contains(at(test).upper()))
                 failAt(test, 908, QStringLiteral("missing NULL keyword"));
+        }
+    }
+
+    // Words and operators that make a condition of the values around them.
+    static bool conditionWord(const Token &x) {
+        return comparison(x) || x.word("LIKE") || x.word("LIKEC") || x.word("LIKE2") || x.word("LIKE4") ||
+               x.word("BETWEEN") || x.word("IN") || x.word("IS") || x.word("EXISTS");
+    }
+    // ON of a join (not of an index, a grant or a comment).
+    bool onJoin(int k) const {
+        for (int j = k - 1; j >= 0; --j)
+            if (at(j).word("JOIN"))
+                return true;
+            else if (at(j).word("WHERE") || at(j).word("SELECT"))
+                return false;
+        return false;
+    }
+    // The end (exclusive) of the condition that starts at k.
+    int conditionEnd(int k) const {
+        for (int j = k, depth = 0; j < int(s.size()); ++j) {
+            const Token &y = at(j);
+            if (y.op("(") || y.word("CASE")) {
+                const int m = bounds.match(j);
+                if (m < 0)
+                    return int(s.size());
+                j = m;
+                continue;
+            }
+            if (y.op(")") || y.op(";") || (depth == 0 && y.is(Token::Ident) && clauseWord(y) && !conditionWord(y) &&
+                                           !y.word("AND") && !y.word("OR") && !y.word("NOT") && !y.word("ESCAPE") &&
+                                           !y.word("ANY") && !y.word("SOME") && !y.word("ALL") && !y.word("PRIOR") &&
+                                           !y.word("OF") && !y.word("NULLS") && !y.word("INTERVAL")) ||
+                joinWord(y))
+                return j;
+        }
+        return int(s.size());
+    }
+    // A condition a..b-1: each operand of AND / OR is a condition, never a
+    // value alone (ORA-00920), as SQLite would take it.
+    void checkCondition(int a, int b) {
+        int part = a;
+        bool between = false;
+        for (int j = a; j <= b; ++j) {
+            const Token &y = at(j);
+            if (j < b && (y.op("(") || y.word("CASE"))) {
+                const int m = bounds.match(j);
+                if (m < 0 || m >= b)
+                    return;
+                j = m;
+                continue;
+            }
+            if (j < b && y.word("BETWEEN"))
+                between = true;
+            if (j < b && y.word("AND") && between) {
+                between = false;
+                continue;
+            }
+            if (j == b || y.word("AND") || y.word("OR")) {
+                int p = part;
+                while (p < j && at(p).word("NOT"))
+                    ++p;
+                if (p < j && at(p).op("(") && bounds.match(p) == j - 1) {
+                    if (!at(p + 1).word("SELECT") && !at(p + 1).word("WITH"))
+                        checkCondition(p + 1, j - 1);  // (a = 1 or b = 2)
+                } else if (p < j) {
+                    bool condition = false;
+                    for (int q = p; q < j && !condition; ++q) {
+                        if ((at(q).op("(") || at(q).word("CASE")) && bounds.match(q) > q) {
+                            if (q > p && (at(q - 1).word("REGEXP_LIKE") || at(q - 1).word("LNNVL")))
+                                condition = true;
+                            q = bounds.match(q);
+                            continue;
+                        }
+                        condition = conditionWord(at(q)) || (at(q).word("CURRENT") && at(q + 1).word("OF"));
+                    }
+                    if (!condition)
+                        failAt(p, 920, QStringLiteral("invalid relational operator"));
+                }
+                part = j + 1;
+            }
+        }
+    }
+    // A select list holds values, never conditions (SELECT a = b): ORA-00923.
+    void checkSelectList(int k) {
+        for (int j = k; j < int(s.size()); ++j) {
+            const Token &y = at(j);
+            if (y.op("(") || y.word("CASE")) {
+                const int m = bounds.match(j);
+                if (m < 0)
+                    return;
+                j = m;
+                continue;
+            }
+            if (y.word("FROM") || y.word("INTO") || y.op(")") || y.op(";"))
+                return;
+            if (conditionWord(y) || y.word("AND") || y.word("OR") || y.word("NOT"))
+                failAt(j, 923, QStringLiteral("FROM keyword not found where expected"));
         }
     }
 

@@ -193,6 +193,12 @@ TEST_P(DriverContract, WhatOracleDoesNotKnowIsRefused) {
         {"select count(*) from dual where exists (select 1)", nullptr, 923},
         {"select count(*) from dual where 1 is not 2", nullptr, 908},
         {"select count(*) from dual where 'a' glob 'a*'", nullptr, 920},
+        {"select count(*) from dual where 1", nullptr, 920},
+        {"select count(*) from dual where dummy = 'X' and not 1", nullptr, 920},
+        {"select count(*) from dual group by dummy having count(*)", nullptr, 920},
+        {"select 1 = 1 from dual", nullptr, 923},
+        {"select count(*) from dual where (dummy = 'X' or 1 = 2) and 3 between 1 and 5 and not (1 = 2) and "
+         "(select count(*) from dual) > 0 and exists (select 1 from dual) and dummy is not null", "1", 0},
         {"select ifnull(null, 1) from dual", nullptr, 904},
         {"select typeof(1) from dual", nullptr, 904},
         {"select max(1, 2) from dual", nullptr, 909},

@@ -120,6 +120,22 @@ Decimal settled(const Decimal &d) {
     return Decimal::fromDouble(r);
 }
 
+} // namespace
+
+Decimal daysBetween(qint64 later, qint64 earlier) {
+    return div(Decimal::fromInt(later - earlier), Decimal::fromInt(secondsPerDay));
+}
+
+qint64 movedByDays(qint64 date, const Decimal &days) {
+    int64_t seconds;
+    qint64 result;
+    if (!roundTo(mul(days, Decimal::fromInt(secondsPerDay)), 0).toInt(seconds) || __builtin_add_overflow(date, seconds, &result))
+        fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    return result;
+}
+
+namespace {
+
 // Oracle's date arithmetic: a date plus or minus days is a date (whole
 // seconds), a date minus a date the days between them; nothing else takes a date.
 Operand dateArithmetic(Op op, const Operand &x, const Operand &y) {
@@ -129,20 +145,13 @@ Operand dateArithmetic(Op op, const Operand &x, const Operand &y) {
     if (dx && dy && op == Op::Add)
         fail(975, "date + date not allowed");
     if (dx && dy && op == Op::Sub)
-        return Operand::of(div(Decimal::fromInt(x.dateSeconds() - y.dateSeconds()), Decimal::fromInt(secondsPerDay)));
+        return Operand::of(daysBetween(x.dateSeconds(), y.dateSeconds()));
     if (op == Op::Mul || op == Op::Div || (op == Op::Sub && dy))
         fail(932, "inconsistent datatypes: expected NUMBER got DATE");
     Decimal days;
     if (!(dx ? y : x).read(days))
         return {};
-    int64_t seconds;
-    if (!roundTo(mul(days, Decimal::fromInt(secondsPerDay)), 0).toInt(seconds))
-        fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    const qint64 base = (dx ? x : y).dateSeconds();
-    qint64 result;
-    if (op == Op::Sub ? __builtin_sub_overflow(base, seconds, &result) : __builtin_add_overflow(base, seconds, &result))
-        fail(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    return Operand::date(result);
+    return Operand::date(movedByDays((dx ? x : y).dateSeconds(), op == Op::Sub ? negate(days) : days));
 }
 
 Operand operate(Op op, const Operand &x, const Operand &y) {

@@ -26,6 +26,11 @@ void resultNumber(sqlite3_context *ctx, const Decimal &d);
 Decimal decimalOf(const QVariant &number);
 QVariant numberOf(const Decimal &d);
 
+// Oracle's date arithmetic in Julian seconds: the days between two dates, and
+// a date moved by days (rounded to the second; ORA-01841 out of range).
+Decimal daysBetween(qint64 later, qint64 earlier);
+qint64 movedByDays(qint64 date, const Decimal &days);
+
 void registerOperators(sqlite3 *db, LocalConnection *c);
 
 } // namespace vesk::db::local

@@ -1588,17 +1588,13 @@ public:
         if (isNull(a) || isNull(b))
             return {};
         if (isDate(a) || isDate(b)) {
-            // in whole seconds and decimal days, as SQL computes them
+            // as SQL computes them: in whole seconds and decimal days
             if (isDate(a) && isDate(b) && op == QLatin1String("-"))
-                return numberOf(div(Decimal::fromInt(julianSeconds(a.toDateTime()) - julianSeconds(b.toDateTime())),
-                                    Decimal::fromInt(secondsPerDay)));
+                return numberOf(daysBetween(julianSeconds(a.toDateTime()), julianSeconds(b.toDateTime())));
             const bool minus = op == QLatin1String("-");
             if ((isDate(a) && !isDate(b) && (op == QLatin1String("+") || minus)) || (isDate(b) && op == QLatin1String("+"))) {
-                const QVariant &date = isDate(a) ? a : b;
-                int64_t seconds = 0;
-                if (!roundTo(mul(decimalOf(number(isDate(a) ? b : a)), Decimal::fromInt(secondsPerDay)), 0).toInt(seconds))
-                    oraError(1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
-                return fromJulianSeconds(julianSeconds(date.toDateTime()) + (minus ? -seconds : seconds));
+                const Decimal days = decimalOf(number(isDate(a) ? b : a));
+                return fromJulianSeconds(movedByDays(julianSeconds((isDate(a) ? a : b).toDateTime()), minus ? negate(days) : days));
             }
             oraError(6550, QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(op));
         }

@@ -200,6 +200,9 @@ struct Rewriter {
 
     // Oracle syntax the local database cannot serve: a clear error, never a wrong answer.
     void refuse() {
+        const Token &first = at(0);
+        const bool dml = first.word("SELECT") || first.word("WITH") || first.word("INSERT") || first.word("UPDATE") ||
+                         first.word("DELETE") || first.op("(");
         for (int k = 0; k < int(s.size()); ++k) {
             const Token &x = at(k);
             if ((x.word("CONNECT") && at(k + 1).word("BY")) || (x.word("START") && at(k + 1).word("WITH")))
@@ -231,7 +234,7 @@ struct Rewriter {
             if (x.word("DEFAULT") && (at(k - 1).op("(") || at(k - 1).op(",") || at(k - 1).op("=")) &&
                 (at(0).word("INSERT") || at(0).word("UPDATE")))
                 unsupported(k, QStringLiteral("DEFAULT as a value"));
-            refuseSqliteSyntax(k);
+            refuseSqliteSyntax(k, dml);
             if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
                 int line, col;
                 QString text;
@@ -246,11 +249,8 @@ struct Rewriter {
     }
 
     // SQLite's own syntax is none of Oracle's: the error Oracle gives, never SQLite's answer.
-    void refuseSqliteSyntax(int k) {
+    void refuseSqliteSyntax(int k, bool dml) {
         const Token &x = at(k);
-        const Token &first = at(0);
-        const bool dml = first.word("SELECT") || first.word("WITH") || first.word("INSERT") || first.word("UPDATE") ||
-                         first.word("DELETE") || first.op("(");
         static const QSet<QString> attributes{QStringLiteral("ROWCOUNT"), QStringLiteral("FOUND"),
                                               QStringLiteral("NOTFOUND"), QStringLiteral("ISOPEN"),
                                               QStringLiteral("TYPE"), QStringLiteral("ROWTYPE")};

@@ -397,7 +397,7 @@ void Ddl::failure(const Rewritten *) {
 
 // A column of a table made by CREATE TABLE ... AS SELECT, declared as Oracle
 // declares it: from the column or expression it copies.
-QString declaredText(const ColumnType &t, const driver::Column &described) {
+QString declaredText(const ColumnType &t) {
     switch (t.kind) {
     case ColumnType::Date:
         return QStringLiteral("DATE");
@@ -407,30 +407,36 @@ QString declaredText(const ColumnType &t, const driver::Column &described) {
         return t.scale ? QStringLiteral("NUMBER(%1,%2)").arg(t.precision).arg(t.scale) : QStringLiteral("NUMBER(%1)").arg(t.precision);
     case ColumnType::Char:
         return QStringLiteral("CHAR(%1)").arg(std::max(1, t.length));
-    case ColumnType::Text:
-        if (t.storage == ColumnType::Lob)
-            return QStringLiteral("CLOB");
-        if (t.storage == ColumnType::Long)
-            return QStringLiteral("LONG");
-        return QStringLiteral("VARCHAR2(%1)").arg(t.length > 0 ? t.length : 4000);
     case ColumnType::Binary:
         return t.storage == ColumnType::Lob ? QStringLiteral("BLOB")
              : t.storage == ColumnType::Long ? QStringLiteral("LONG RAW")
                                              : QStringLiteral("RAW(%1)").arg(t.length > 0 ? t.length : 2000);
     default:
-        break;
+        if (t.storage == ColumnType::Lob)
+            return QStringLiteral("CLOB");
+        if (t.storage == ColumnType::Long)
+            return QStringLiteral("LONG");
+        return QStringLiteral("VARCHAR2(%1)").arg(t.length > 0 ? t.length : 4000);
     }
-    switch (described.type) {
-    case otDate: return QStringLiteral("DATE");
+}
+
+// The type of a result column as its cursor describes it.
+ColumnType describedType(const driver::Column &c) {
+    ColumnType t;
+    switch (c.type) {
+    case otDate: t.kind = ColumnType::Date; break;
     case otInteger:
     case otFloat:
-        if (described.precision > 0)
-            return declaredText(columnType(QStringLiteral("NUMBER(%1,%2)").arg(described.precision).arg(described.scale)), {});
-        return QStringLiteral("NUMBER");
-    case otCLOB: return QStringLiteral("CLOB");
-    case otBLOB: return QStringLiteral("BLOB");
-    default: return QStringLiteral("VARCHAR2(%1)").arg(described.size > 0 ? described.size : 4000);
+        t.kind = ColumnType::Number;
+        t.precision = c.precision;
+        t.scale = c.scale;
+        t.scaled = c.precision > 0;
+        break;
+    case otBLOB: t.kind = ColumnType::Binary, t.storage = ColumnType::Lob; break;
+    case otCLOB: t.kind = ColumnType::Text, t.storage = ColumnType::Lob; break;
+    default: t.kind = ColumnType::Text, t.length = c.size;
     }
+    return t;
 }
 
 // CREATE TABLE name [(columns)] AS query: the table is made with the types of
@@ -453,11 +459,15 @@ bool Ddl::createAsSelect(size_t nameAt, size_t k, const QString &owner, const QS
         if (t.pos >= at(k + 1).pos)
             query += t.text;
     int rows = 0;
-    // typed by the first row where the statement does not tell (a stored function's result)
-    const auto described = c.run(QStringLiteral("select * from (%1)").arg(query), binds, rows)->columns();
-    const std::vector<ColumnType> types = queryColumnTypes(query, [&](const QString &schema, const QString &table) {
+    std::vector<ColumnType> types = queryColumnTypes(query, [&](const QString &schema, const QString &table) {
         return c.tableColumns(schema, table);
     }, c.user());
+    auto described = c.run(QStringLiteral("select * from (%1) where 1 = 0").arg(query), binds, rows)->columns();
+    if (types.size() != described.size())
+        types.assign(described.size(), ColumnType{});
+    // what the statement does not tell (a stored function's result) its first row may
+    if (std::any_of(types.begin(), types.end(), [](const ColumnType &t) { return t.kind == ColumnType::Unknown; }))
+        described = c.run(QStringLiteral("select * from (%1)").arg(query), binds, rows)->columns();
     if (!names.isEmpty() && names.size() != qsizetype(described.size()))
         c.fail(names.size() < qsizetype(described.size()) ? 913 : 947,
                names.size() < qsizetype(described.size()) ? QStringLiteral("too many values") : QStringLiteral("not enough values"),
@@ -469,7 +479,7 @@ bool Ddl::createAsSelect(size_t nameAt, size_t k, const QString &owner, const QS
         if (names.isEmpty() && !plainName.match(name).hasMatch())
             c.fail(998, QStringLiteral("must name this expression with a column alias"), at(k + 1).pos);
         columns << QLatin1Char('"') + name + QStringLiteral("\" ") +
-                       declaredText(types.size() == described.size() ? types[i] : ColumnType{}, described[i]);
+                       declaredText(types[i].kind != ColumnType::Unknown ? types[i] : describedType(described[i]));
     }
     QString table;
     for (size_t j = nameAt; j < k && !at(j).op("(") && !(j > nameAt && isName(at(j)) && !at(j - 1).op(".")); ++j)

@@ -298,16 +298,16 @@ struct Rewriter {
     }
     // The end (exclusive) of the condition that starts at k.
     int conditionEnd(int k) const {
-        for (int j = k, depth = 0; j < int(s.size()); ++j) {
+        for (int j = k; j < int(s.size()); ++j) {
             const Token &y = at(j);
-            if (y.op("(") || y.word("CASE")) {
+            if (y.op("(") || y.word("CASE")) {  // brackets and CASE ... END are passed whole
                 const int m = bounds.match(j);
                 if (m < 0)
                     return int(s.size());
                 j = m;
                 continue;
             }
-            if (y.op(")") || y.op(";") || (depth == 0 && y.is(Token::Ident) && clauseWord(y) && !conditionWord(y) &&
+            if (y.op(")") || y.op(";") || (y.is(Token::Ident) && clauseWord(y) && !conditionWord(y) &&
                                            !y.word("AND") && !y.word("OR") && !y.word("NOT") && !y.word("ESCAPE") &&
                                            !y.word("ANY") && !y.word("SOME") && !y.word("ALL") && !y.word("PRIOR") &&
                                            !y.word("OF") && !y.word("NULLS") && !y.word("INTERVAL")) ||

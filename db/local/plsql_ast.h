@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -215,5 +216,15 @@ struct Unit {
     bool invokerRights = false;
     struct Frame *active = nullptr;  // innermost running activation
 };
+
+// Whether a call with `args` arguments fits the subprogram of a declaration
+// (its parameters without a default, up to all of them): how overloads are told apart.
+inline bool takesArguments(const Decl &d, size_t args) {
+    if (!d.sub)
+        return false;
+    const auto &params = d.sub->params;
+    const auto required = size_t(std::count_if(params.begin(), params.end(), [](const Param &p) { return !p.defaulted; }));
+    return args >= required && args <= params.size();
+}
 
 } // namespace vesk::db::local::pl

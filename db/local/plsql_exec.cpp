@@ -1734,14 +1734,9 @@ Decl *packageMember(Unit &pkg, const QString &name, size_t args) {
     Decl *d = pkg.scopes.front()->names.value(name);
     if (!d || d->kind != Decl::Subprogram || !pkg.block)
         return d;
-    for (Decl *x : pkg.block->decls) {
-        if (x->kind != Decl::Subprogram || x->name != name || !x->sub)
-            continue;
-        const auto &params = x->sub->params;
-        const auto required = std::count_if(params.begin(), params.end(), [](const Param &p) { return !p.defaulted; });
-        if (args >= size_t(required) && args <= params.size())
+    for (Decl *x : pkg.block->decls)
+        if (x->kind == Decl::Subprogram && x->name == name && takesArguments(*x, args))
             return x;
-    }
     return d;
 }
 

@@ -2088,14 +2088,7 @@ private:
         auto it = overloads_.constFind(d);
         if (it == overloads_.constEnd())
             return d;
-        auto fits = [&](Decl *x) {
-            if (!x->sub)
-                return false;
-            size_t required = 0;
-            for (const Param &p : x->sub->params)
-                required += p.defaultValue ? 0 : 1;
-            return c.args.size() >= required && c.args.size() <= x->sub->params.size();
-        };
+        auto fits = [&](Decl *x) { return takesArguments(*x, c.args.size()); };
         if (fits(d))
             return d;
         for (Decl *x : *it)

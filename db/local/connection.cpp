@@ -15,6 +15,7 @@
 #include "db/local/values.h"
 #include "db/local/system.h"
 #include "db/local/triggers.h"
+#include "db/local/unserved.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -892,10 +893,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         explainPlan(sig);
         return nullptr;
     }
-    if (f.word("MERGE") || f.word("EXPLAIN") || f.word("CALL") || f.word("FLASHBACK") || f.word("PURGE") ||
-        f.word("AUDIT") || f.word("NOAUDIT"))
-        fail(3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(f.upper()),
-             f.pos);
+    if (const Unserved *u = f.is(Token::Ident) ? unservedStatement(f.upper()) : nullptr)
+        fail(3001, unservedMessage(QLatin1String(u->what)), f.pos);
     fail(900, QStringLiteral("invalid SQL statement"), f.pos);
 }
 

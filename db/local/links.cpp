@@ -1,6 +1,7 @@
 // Database links of the local database.
 #include "db/local/values.h"
 #include "db/local/links.h"
+#include "db/local/unserved.h"
 
 #include "db/local/catalog.h"
 #include "db/local/hooks.h"
@@ -604,6 +605,11 @@ void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const 
     QHash<QString, QString> held;  // remote table -> the temporary table of its rows
     for (const LinkRef &r : refs) {
         const RemoteTable &t = r.table;
+        // f@dw(...) or f@dw in an expression is a call over the link, not a table
+        const Token &before = sig[long(r.sigFirst) - 1];
+        if (sig[long(r.sigLast) + 1].op("(") ||
+            !(anyWord(before, {"FROM", "JOIN", "INTO", "UPDATE", "TABLE", "USING"}) || before.op(",")))
+            c.fail(3001, unservedMessage(unservedWhat("REMOTE CALL")), t.pos);
         if (held.contains(t.table))
             continue;
         // a table named twice would need the rows of both conditions: read whole

@@ -9,6 +9,7 @@
 #include "db/local/plsql.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/unserved.h"
 #include "db/local/values.h"
 
 #include <QDateTime>
@@ -1749,6 +1750,8 @@ QVariant Runner::call(CallInfo &ci, bool function) {
     if (ci.supplied) {
         QStringList bare = ci.path.size() > 2 ? ci.path.mid(1) : ci.path;
         ci.builtin = findBuiltin(bare.join(QLatin1Char('.')));
+        if (const Unserved *u = ci.builtin ? nullptr : unservedFunction(bare.join(QLatin1Char('.'))))
+            oraError(3001, unservedMessage(QLatin1String(u->what)));
         if (!ci.builtin)
             oraError(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(ci.path.join(QLatin1Char('.'))));
     }

@@ -8,6 +8,7 @@
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
+#include "db/local/unserved.h"
 
 #include <QSet>
 
@@ -1852,6 +1853,8 @@ private:
             ++k_;
             path << ident();
         }
+        if (cur().op("@") && (at(k_ + 1).is(Token::Ident) || at(k_ + 1).is(Token::Quoted)))
+            throw EOracleError(3001, EOracleError::format(3001, unservedMessage(unservedWhat("REMOTE CALL"))));
         if (cur().op("%")) {
             ++k_;
             QString attr = ident("a cursor attribute");
@@ -2077,7 +2080,7 @@ private:
             c.supplied = true;
             return;
         }
-        if (!statementCall && p.size() == 1 && sqlFunctions().contains(p[0])) {
+        if (!statementCall && p.size() == 1 && (sqlFunctions().contains(p[0]) || unservedFunction(p[0]))) {
             c.sqlFunction = true;
             return;
         }

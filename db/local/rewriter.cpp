@@ -3,6 +3,7 @@
 #include "db/local/clauses.h"
 #include "db/local/expressions.h"
 #include "db/local/typing.h"
+#include "db/local/unserved.h"
 #include "db/types.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ struct Rewriter {
         throw EOracleError(code, EOracleError::format(code, text), line, col);
     }
     [[noreturn]] void unsupported(int k, const QString &what) {
-        failAt(k, 3001, QStringLiteral("unimplemented feature: %1 is not supported by the local database").arg(what));
+        failAt(k, 3001, unservedMessage(what));
     }
 
     void run() {
@@ -206,35 +207,36 @@ struct Rewriter {
         for (int k = 0; k < int(s.size()); ++k) {
             const Token &x = at(k);
             if ((x.word("CONNECT") && at(k + 1).word("BY")) || (x.word("START") && at(k + 1).word("WITH")))
-                unsupported(k, QStringLiteral("a hierarchical query (CONNECT BY)"));
+                unsupported(k, unservedWhat("CONNECT BY"));
             if ((x.word("PIVOT") || x.word("UNPIVOT")) && at(k + 1).op("("))
-                unsupported(k, x.upper());
+                unsupported(k, unservedWhat(x.word("PIVOT") ? "PIVOT" : "UNPIVOT"));
             if ((x.word("ANY") || x.word("SOME") || x.word("ALL")) && at(k + 1).op("(") && comparison(at(k - 1)))
-                unsupported(k, QStringLiteral("a comparison with ANY, SOME or ALL"));
+                unsupported(k, unservedWhat("ANY"));
             if (x.word("EXTRACT") && at(k + 1).op("(") && !at(k - 1).op("."))
-                unsupported(k, QStringLiteral("EXTRACT"));
+                unsupported(k, unservedWhat("EXTRACT"));
             if (x.word("DATE") && at(k + 1).is(Token::String))
-                unsupported(k, QStringLiteral("a DATE literal"));
+                unsupported(k, unservedWhat("DATE LITERAL"));
             if (x.word("INTERVAL") && at(k + 1).is(Token::String))
-                unsupported(k, QStringLiteral("an INTERVAL literal"));
+                unsupported(k, unservedWhat("INTERVAL"));
             if ((x.word("FETCH") && (at(k + 1).word("FIRST") || at(k + 1).word("NEXT"))) ||
                 (x.word("OFFSET") && (at(k + 2).word("ROWS") || at(k + 2).word("ROW"))))
-                unsupported(k, QStringLiteral("a row limit (OFFSET / FETCH FIRST)"));
+                unsupported(k, unservedWhat("ROW LIMIT"));
             if ((x.word("WITHIN") && at(k + 1).word("GROUP") && at(k + 2).op("(")) ||
                 (x.word("KEEP") && at(k + 1).op("(") && at(k - 1).op(")")))
-                unsupported(k, QStringLiteral("an ordered aggregate (WITHIN GROUP, KEEP)"));
+                unsupported(k, unservedWhat("WITHIN GROUP"));
             if (((x.word("ROLLUP") || x.word("CUBE")) && at(k + 1).op("(")) || (x.word("GROUPING") && at(k + 1).word("SETS")))
-                unsupported(k, QStringLiteral("ROLLUP, CUBE and GROUPING SETS"));
+                unsupported(k, unservedWhat("ROLLUP"));
             if ((x.word("CROSS") || x.word("OUTER")) && at(k + 1).word("APPLY"))
-                unsupported(k, QStringLiteral("APPLY"));
+                unsupported(k, unservedWhat("APPLY"));
             if (k == 1 && at(0).word("INSERT") && (x.word("ALL") || x.word("FIRST")))
-                unsupported(k, QStringLiteral("a multitable INSERT"));
+                unsupported(k, unservedWhat("MULTITABLE INSERT"));
             if (x.is(Token::String) && !x.text.startsWith(QLatin1Char('\'')))
                 ed(k).out = x.text.mid(1);  // N'text': the national character set is the database's
             if (x.word("DEFAULT") && (at(k - 1).op("(") || at(k - 1).op(",") || at(k - 1).op("=")) &&
                 (at(0).word("INSERT") || at(0).word("UPDATE")))
-                unsupported(k, QStringLiteral("DEFAULT as a value"));
+                unsupported(k, unservedWhat("DEFAULT"));
             refuseSqliteSyntax(k, dml);
+            refuseUnservedFunction(k);
             if (x.op("@") && isName(at(k - 1)) && isName(at(k + 1))) {
                 int line, col;
                 QString text;
@@ -246,6 +248,28 @@ struct Rewriter {
                                    "database link %1)").arg(at(k + 1).upper())), line, col);
             }
         }
+    }
+
+    // A function Oracle has and the local database does not serve (unserved.h):
+    // its name, never SQLite's function of that name or ORA-00904.
+    void refuseUnservedFunction(int k) {
+        const Token &x = at(k);
+        if (!x.is(Token::Ident) || at(k - 1).op(".") || at(k - 1).word("AS"))
+            return;
+        QString name = x.upper();
+        int last = k;
+        if (at(k + 1).op(".") && at(k + 2).is(Token::Ident)) {
+            name += QLatin1Char('.') + at(k + 2).upper();
+            last = k + 2;
+        }
+        const Unserved *u = unservedFunction(name);
+        if (!u)
+            return;
+        // these few are called without brackets
+        static const QSet<QString> bare{QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"),
+                                        QStringLiteral("SESSIONTIMEZONE"), QStringLiteral("DBTIMEZONE")};
+        if (at(last + 1).op("(") || bare.contains(name) || last > k)
+            unsupported(k, QLatin1String(u->what));
     }
 
     // SQLite's own syntax is none of Oracle's: the error Oracle gives, never SQLite's answer.
@@ -1003,6 +1027,34 @@ struct Rewriter {
                     outerJoinLevel(k);
     }
 
+    // A (+) in an operand of OR, at any depth of the WHERE clause a..b-1: ORA-01719, as Oracle says.
+    void refuseOuterJoinInOr(int a, int b) {
+        for (int k = a; k < b; ++k) {
+            if (!outerMark(k))
+                continue;
+            int open = a - 1, close = b;  // the brackets around the mark's condition
+            for (int j = k - 1, depth = 0; j >= a; --j) {
+                if (at(j).op(")"))
+                    ++depth;
+                else if (at(j).op("(") && depth-- == 0) {
+                    open = j;
+                    break;
+                }
+            }
+            if (open >= a)
+                close = std::min(b, bounds.match(open) < 0 ? b : bounds.match(open));
+            for (int j = open + 1, depth = 0; j < close; ++j) {
+                if (at(j).op("("))
+                    ++depth;
+                else if (at(j).op(")"))
+                    --depth;
+                else if (depth == 0 && at(j).word("OR"))
+                    failAt(k, 1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN"));
+            }
+            k += 2;
+        }
+    }
+
     void outerJoinLevel(int sel) {
         const int n = int(s.size());
         int depth = 0, from = -1, where = -1, end = n;
@@ -1030,7 +1082,6 @@ struct Rewriter {
         // conditions of the WHERE, split on the ANDs of this level
         std::vector<std::pair<int, int>> conds;
         bool marked = false, between = false;
-        int orAt = -1;
         depth = 0;
         int start = where + 1;
         for (int k = where + 1; k < end; ++k) {
@@ -1049,15 +1100,12 @@ struct Rewriter {
                 }
                 conds.push_back({start, k - 1});
                 start = k + 1;
-            } else if (depth == 0 && at(k).word("OR")) {
-                orAt = k;
             }
         }
         conds.push_back({start, end - 1});
+        refuseOuterJoinInOr(where + 1, end);
         if (!marked)
             return;
-        if (orAt >= 0)
-            unsupported(orAt, QStringLiteral("an outer join (+) in a WHERE clause with OR"));
 
         // tables of the FROM clause
         struct Item {

@@ -118,7 +118,10 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
          "order by 1",
          "B2;C3"},
         {"select p.code_116 from ka116pal p, kr031org o where o.sifra031(+) = p.sifra031 or p.sifra116 = 1",
-         "ORA-03001"},
+         "ORA-01719"},
+        {"select p.code_116 from ka116pal p, kr031org o where p.sifra031 = o.sifra031(+) "
+         "and (o.code_031(+) = 'X' or p.sifra116 = 1)",
+         "ORA-01719"},
         // || takes a CASE expression as an operand, and null as ''
         {"select '#' || case when sifra116 = 1 then 'I' else 'D' end || '#' || null from ka116pal where sifra116 < 3 "
          "order by 1",

@@ -628,10 +628,12 @@ void fToNumber(sqlite3_context *ctx, int n, sqlite3_value **a) {
         sqlite3_result_int64(ctx, i);
         return;
     }
-    const double d = s.toDouble(&ok);
-    if (!ok)
+    // Oracle's digits only: no "inf" or "nan"
+    Decimal d;
+    const QByteArray utf8 = s.toUtf8();
+    if (!Decimal::parse(std::string_view(utf8.constData(), size_t(utf8.size())), d))
         throw EOracleError(1722, EOracleError::format(1722, QStringLiteral("invalid number")));
-    sqlite3_result_double(ctx, d);
+    resultNumber(ctx, d);
     GUARD_END
 }
 
@@ -817,17 +819,24 @@ template <Decimal (*F)(Decimal)> void wholeOf(sqlite3_context *ctx, int, sqlite3
     GUARD_END
 }
 
+// A text argument is read as a number (ORA-01722 when it is none), a date refused.
 template <double (*F)(double)> void unaryMath(sqlite3_context *ctx, int, sqlite3_value **a) {
-    double x;
-    if (!number(a[0], x)) {
+    GUARD_BEGIN
+    Decimal d;
+    if (!numberArg(a[0], d)) {
         sqlite3_result_null(ctx);
         return;
     }
+    const double x = d.toDouble();
     double r = F(x);
+    if (std::isnan(r))
+        throw EOracleError(1428, EOracleError::format(1428, QStringLiteral("argument '%1' is out of range")
+                                                                .arg(numberText(x))));
     if (r == std::floor(r) && std::fabs(r) < 9e18)
         sqlite3_result_int64(ctx, qlonglong(r));
     else
         sqlite3_result_double(ctx, r);
+    GUARD_END
 }
 double signOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 double sqrtOf(double x) { return std::sqrt(x); }

@@ -115,7 +115,7 @@ Decimal settled(const Decimal &d) {
     if (d.exp <= 270 && d.exp >= -300)
         return d;
     const double r = d.toDouble();
-    if (!std::isfinite(r))
+    if (!std::isfinite(r) || std::fabs(r) >= 1e126)  // beyond NUMBER's range
         fail(1426, "numeric overflow");
     return Decimal::fromDouble(r);
 }
@@ -588,7 +588,7 @@ void resultNumber(sqlite3_context *ctx, const Decimal &d) {
         return;
     }
     const double r = d.toDouble();
-    if (!std::isfinite(r))
+    if (!std::isfinite(r) || std::fabs(r) >= 1e126)  // beyond NUMBER's range
         fail(1426, "numeric overflow");
     sqlite3_result_double(ctx, r);
 }
@@ -604,7 +604,7 @@ QVariant numberOf(const Decimal &d) {
     if (d.toInt(whole))
         return qlonglong(whole);
     const double r = d.toDouble();
-    if (!std::isfinite(r))
+    if (!std::isfinite(r) || std::fabs(r) >= 1e126)  // beyond NUMBER's range
         fail(1426, "numeric overflow");
     return r;
 }

@@ -1,5 +1,7 @@
 #include "db/local/oraformat.h"
 
+#include "db/local/decimal.h"
+
 #include "db/types.h"
 
 #include <QHash>
@@ -613,6 +615,23 @@ QString numberText(double v) {
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qlonglong(v));
     QString s = QString::number(v, 'g', 15);
+    if (std::isfinite(v) && s.contains(QLatin1Char('e'))) {
+        // Oracle writes every digit as long as the text fits in 40 characters
+        const std::string d = Decimal::fromDouble(v).normalized().toString();
+        const auto e = d.find('E');
+        const bool neg = d[0] == '-';
+        std::string digits = d.substr(neg ? 1 : 0, e == std::string::npos ? std::string::npos : e - (neg ? 1 : 0));
+        const int exp = e == std::string::npos ? 0 : std::stoi(d.substr(e + 1));
+        std::string plain;
+        if (exp >= 0)
+            plain = digits + std::string(size_t(exp), '0');
+        else if (-exp >= int(digits.size()))
+            plain = "." + std::string(size_t(-exp) - digits.size(), '0') + digits;
+        else
+            plain = digits.substr(0, digits.size() + exp) + "." + digits.substr(digits.size() + exp);
+        if (plain.size() + (neg ? 1 : 0) <= 40)
+            return QString::fromStdString((neg ? "-" : "") + plain);
+    }
     if (s.startsWith(QLatin1String("0.")))
         s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0.")))

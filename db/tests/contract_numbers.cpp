@@ -165,3 +165,30 @@ TEST_P(DriverContract, PlsqlExpressionsUseOraclesPrecedenceAndDecimals) {
     check(*s, {"declare v varchar2(40); begin v := 'a' || 1 + 2; end;", nullptr, 6502});
     check(*s, {"declare n number; begin n := 1 / 0; end;", nullptr, 1476});
 }
+
+// A number becomes text as Oracle writes it: every digit while the text fits,
+// never an exponent a user did not ask for; a function outside its domain and a
+// result beyond NUMBER's range fail, a text that is no number is ORA-01722.
+TEST_P(DriverContract, NumbersAsTextAndOutOfTheirDomain) {
+    auto s = logon();
+    tables(this, *s);
+    const Expect cases[] = {
+        {"select to_char(1e20), to_char(0.00001), 'x' || 0.000001, to_char(-1e20) from dual",
+         "100000000000000000000|.00001|x.000001|-100000000000000000000", 0},
+        {"select to_char(1.5e-7), 'v' || 123456789012345678 from dual", ".00000015|v123456789012345678", 0},
+        {"insert into ct_num_out (s) values (0.000001 * 10)", "", 0},
+        {"select s from ct_num_out", ".00001", 0},
+        {"select sqrt(-1) from dual", nullptr, 1428},
+        {"select sqrt('x') from dual", nullptr, 1722},
+        {"select sign('x') from dual", nullptr, 1722},
+        {"select sqrt('16'), sign('-2') from dual", "4|-1", 0},
+        {"select to_number('inf') from dual", nullptr, 1722},
+        {"select to_number('nan') from dual", nullptr, 1722},
+        {"select power(10, 126) from dual", nullptr, 1426},
+        {"select 1e125 * 10 from dual", nullptr, 1426},
+        {"select to_char(power(10, 125) / 1e125) from dual", "1", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    check(*s, {"declare n number; begin n := power(10, 126); end;", nullptr, 1426});
+}

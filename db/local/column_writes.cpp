@@ -127,13 +127,48 @@ struct Writes {
         return !into.empty();
     }
 
+    // A query whose items are not told here (a "*" over a query in FROM, a
+    // remote table): its rows pass the columns' conversions as a whole.
+    void storeRows(int from, const std::vector<ColumnType> &columns, const QStringList &names) {
+        QStringList inner, outer;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const QString name = QStringLiteral("\"vesk$%1\"").arg(k + 1);
+            const Conversion cv = conversion(-1, -1, Ty(), columns[k], names[int(k)]);
+            inner << name;
+            outer << cv.open + name + cv.close;
+        }
+        wrap(out, from, x.size() - 1, QStringLiteral("WITH \"vesk$rows\"(%1) AS (").arg(inner.join(QStringLiteral(", "))),
+             QStringLiteral(") SELECT %1 FROM \"vesk$rows\"").arg(outer.join(QStringLiteral(", "))));
+    }
+
     // The items of a query (each branch of a UNION) written to columns.
     void storeQuery(int from, const std::vector<ColumnType> &columns, const QStringList &names) {
         const int dml = scopes.dmlBlock();
+        std::vector<int> branches;
         for (size_t b = 0; b < scopes.blocks().size(); ++b) {
             const QueryScopes::Block &blk = scopes.block(int(b));
             if (int(b) == dml || blk.named || blk.parent != (dml >= 0 ? dml : -1) || blk.sel < from)
                 continue;
+            std::vector<std::pair<QString, Ty>> star;
+            size_t count = 0;
+            for (const auto &item : blk.items) {
+                star.clear();
+                if (isStar(item) && !starColumns(blk, item, star)) {
+                    storeRows(from, columns, names);
+                    return;
+                }
+                count += star.empty() ? 1 : star.size();
+            }
+            if (count != columns.size())
+                return;  // the statement fails on the count
+            branches.push_back(int(b));
+        }
+        if (branches.empty()) {
+            storeRows(from, columns, names);
+            return;
+        }
+        for (int b : branches) {
+            const QueryScopes::Block &blk = scopes.block(b);
             // "*" and "x.*" stand for the columns of their tables
             std::vector<std::vector<std::pair<QString, Ty>>> stars(blk.items.size());
             size_t count = 0;

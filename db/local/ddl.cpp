@@ -7,6 +7,7 @@
 #include "db/local/integrity.h"
 #include "db/local/local.h"
 #include "db/local/links.h"
+#include "db/local/oraformat.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -38,6 +39,44 @@ QString oracleTypeName(const QString &declared) {
 }
 
 namespace {
+
+// A literal DEFAULT as its column keeps it ("1.234" for NUMBER(5,2): "1.23");
+// empty when the conversion is left to the write (a text for a DATE) or fails there.
+QString keptLiteral(const QString &literal, const ColumnType &c) {
+    const bool text = literal.startsWith(QLatin1Char('\''));
+    if (text && !literal.endsWith(QLatin1Char('\'')))
+        return {};
+    const QString value = text ? literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")) : literal;
+    auto quoted = [](QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); };
+    try {
+        switch (c.kind) {
+        case ColumnType::Number: {
+            if (value.trimmed().isEmpty())
+                return {};
+            const QVariant n = c.scaled ? toNumberColumn(textToNumber(value), c) : textToNumber(value);
+            return n.typeId() == QMetaType::Double ? numberText(n.toDouble()) : QString::number(n.toLongLong());
+        }
+        case ColumnType::Char:
+        case ColumnType::Text: {
+            if (value.isEmpty())
+                return {};
+            QString v = text ? value : numberText(textToNumber(value).toDouble());
+            if (c.kind == ColumnType::Char) {
+                qsizetype actual = 0;
+                if (!toCharColumn(v, c.length, actual))
+                    return {};
+            } else if (c.length > 0 && excessLength(v, c.length)) {
+                return {};
+            }
+            return quoted(v);
+        }
+        default:
+            return {};
+        }
+    } catch (const EOracleError &) {
+        return {};  // refused when a row takes the default
+    }
+}
 
 bool literalStart(const Token &t) {
     return t.is(Token::String) || t.is(Token::Number) || t.word("NULL") || t.op("-") || t.op("(");
@@ -83,12 +122,24 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
     std::vector<QString> replaceText(in.size());
     std::vector<QString> after(in.size()), before(in.size());
     int depth = 0;
+    // The columns of CREATE TABLE name (...) are inside its brackets; a column
+    // definition of ALTER TABLE comes alone.
+    const int listDepth = at(0).word("CREATE") ? 1 : 0;
+    size_t itemStart = 0;  // the first token of the column or constraint being read
+    QString table;         // the table's name, for the messages of its DEFAULTs
     for (size_t k = 0; k < sig.size(); ++k) {
         const Token &t = at(k);
-        if (t.op("("))
-            ++depth;
-        else if (t.op(")"))
+        if (t.op("(")) {
+            if (++depth == 1 && listDepth == 1 && table.isEmpty()) {
+                itemStart = k + 1;
+                if (k > 0 && !at(k - 1).word("TABLE"))
+                    table = at(k - 1).name().toUpper();
+            }
+        } else if (t.op(")")) {
             --depth;
+        } else if (t.op(",") && depth == listDepth) {
+            itemStart = k + 1;
+        }
         QString u = t.is(Token::Ident) ? t.upper() : QString();
         auto dropRange = [&](size_t from, size_t to) {  // significant indexes [from, to)
             for (size_t j = from; j < to && j < sig.size(); ++j)
@@ -130,8 +181,9 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
         } else if ((u == QLatin1String("BYTE") || u == QLatin1String("CHAR")) && at(k - 1).is(Token::Number) &&
                    at(k + 1).op(")")) {
             dropRange(k, k + 1);
-        } else if (u == QLatin1String("DEFAULT") && !literalStart(at(k + 1))) {
-            // SQLite takes a non-literal default only in brackets.
+        } else if (u == QLatin1String("DEFAULT") && depth == listDepth && k > itemStart) {
+            // A default is written to its column as any value is: through the
+            // column's conversion (SQLite takes a non-literal default only in brackets).
             size_t e = k + 1;
             int d = 0;
             for (; e < sig.size(); ++e) {
@@ -147,9 +199,48 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
                                       x.word("REFERENCES")))
                     break;
             }
-            if (e > k + 1) {
-                before[sig[k + 1]] += QLatin1Char('(');
-                after[sig[e - 1]] += QLatin1Char(')');
+            if (e > k + 1 && !(e == k + 2 && at(k + 1).word("NULL"))) {
+                QString type;
+                for (size_t j = itemStart + 1; j < k; ++j)
+                    type += at(j).text + QLatin1Char(' ');
+                QString label = (table.isEmpty() ? QString() : QStringLiteral("\"%1\".").arg(table)) +
+                                QStringLiteral("\"%1\"").arg(at(itemStart).name().toUpper());
+                label.replace(QLatin1Char('\''), QStringLiteral("''"));
+                const ColumnType c = columnType(type);
+                QString open, close;
+                switch (c.kind) {
+                case ColumnType::Number:
+                    open = QStringLiteral("ora_asnumber(");
+                    close = c.scaled ? QStringLiteral(", %1, %2)").arg(c.precision).arg(c.scale) : QStringLiteral(")");
+                    break;
+                case ColumnType::Date:
+                    open = QStringLiteral("ora_asdate("), close = QStringLiteral(")");
+                    break;
+                case ColumnType::Char:
+                    open = QStringLiteral("ora_aschar("), close = QStringLiteral(", %1, '%2')").arg(c.length).arg(label);
+                    break;
+                case ColumnType::Text:
+                    if (c.length > 0)
+                        open = QStringLiteral("ora_asvarchar("),
+                        close = QStringLiteral(", %1, '%2')").arg(c.length).arg(label);
+                    break;
+                default:
+                    break;
+                }
+                const bool negative = e == k + 3 && at(k + 1).op("-") && at(k + 2).is(Token::Number);
+                QString kept;
+                if (listDepth == 0 && ((e == k + 2 && (at(k + 1).is(Token::String) || at(k + 1).is(Token::Number))) || negative))
+                    kept = keptLiteral(negative ? QStringLiteral("-") + at(k + 2).text : at(k + 1).text, c);
+                if (!kept.isEmpty()) {
+                    // ALTER TABLE ADD: a literal as the column keeps it (SQLite adds a
+                    // column to a table with rows only with a constant default)
+                    replaceText[sig[k + 1]] = kept;
+                    if (negative)
+                        keep[sig[k + 2]] = false;
+                } else if (!open.isEmpty() || !literalStart(at(k + 1))) {
+                    before[sig[k + 1]] += QLatin1Char('(') + open;
+                    after[sig[e - 1]] += close + QLatin1Char(')');
+                }
             }
         }
     }
@@ -825,7 +916,6 @@ QString sqliteDdlText(const QString &oracle) {
 QString modifiedColumn(const QString &existing, const QString &def) {
     auto dt = significant(def);
     auto et = significant(existing);
-    QString rest = sqliteDdlText(def).mid(int(dt[0].text.size())).trimmed();
     bool typeGiven = dt.size() > 1 && dt[1].is(Token::Ident) && !dt[1].word("NOT") &&
                      !dt[1].word("NULL") && !dt[1].word("DEFAULT") && !dt[1].word("CONSTRAINT");
     QString oldType, oldRest;
@@ -837,6 +927,14 @@ QString modifiedColumn(const QString &existing, const QString &def) {
         oldType = m.hasMatch() ? body.left(m.capturedStart()).trimmed() : body;
         oldRest = m.hasMatch() ? body.mid(m.capturedStart()) : QString();
     }
+    // a new default passes the column's conversion, of the type it keeps
+    QString rest = typeGiven ? sqliteDdlText(def).mid(int(dt[0].text.size())).trimmed()
+                             : sqliteDdlText(dt[0].text + QLatin1Char(' ') + oldType + QLatin1Char(' ') +
+                                             def.mid(int(dt[0].text.size())))
+                                   .mid(int(dt[0].text.size()))
+                                   .trimmed()
+                                   .mid(int(oldType.size()))
+                                   .trimmed();
     QString type = oldType, attrs = oldRest;
     if (typeGiven) {
         static const QRegularExpression split(QStringLiteral("\\b(NOT\\s+NULL|NULL|DEFAULT|CONSTRAINT)\\b"),
@@ -847,7 +945,8 @@ QString modifiedColumn(const QString &existing, const QString &def) {
     }
     static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nullOnly(QStringLiteral("^\\s*NULL\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression defaultRe(QStringLiteral("\\bDEFAULT\\s+(\\([^)]*\\)|'[^']*'|\\S+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression defaultRe(QStringLiteral("\\bDEFAULT\\s+((?<p>\\((?:[^()']|'[^']*'|(?&p))*\\))|'[^']*'|\\S+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
     if (notNull.match(rest).hasMatch() && !notNull.match(attrs).hasMatch())
         attrs += QStringLiteral(" NOT NULL");
     else if (nullOnly.match(rest).hasMatch())

@@ -532,6 +532,27 @@ private:
         d.replace(QLatin1String("ora_uid()"), QLatin1String("UID"), Qt::CaseInsensitive);
         while (d.startsWith(QLatin1Char('(')) && d.endsWith(QLatin1Char(')')))
             d = d.mid(1, d.size() - 2);
+        // the column's conversion around the default as written
+        static const QRegularExpression conversion(QStringLiteral("^ora_as(number|date|char|varchar)\\("),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const auto m = conversion.match(d);
+        if (m.hasMatch() && d.endsWith(QLatin1Char(')'))) {
+            int depth = 0;
+            bool quoted = false;
+            for (qsizetype i = m.capturedEnd(); i < d.size(); ++i) {
+                const QChar ch = d[i];
+                if (ch == QLatin1Char('\''))
+                    quoted = !quoted;
+                else if (quoted)
+                    continue;
+                else if (ch == QLatin1Char('('))
+                    ++depth;
+                else if (depth == 0 && (ch == QLatin1Char(',') || ch == QLatin1Char(')')))
+                    return d.mid(m.capturedEnd(), i - m.capturedEnd()).trimmed();
+                else if (ch == QLatin1Char(')'))
+                    --depth;
+            }
+        }
         return d;
     }
 

@@ -282,6 +282,45 @@ TEST_P(DriverContract, TextColumnsRefuseValuesLongerThanDeclared) {
     run(*s, QStringLiteral("drop table ct_sem_x"));
 }
 
+// A value reaches its column through the column's conversion whatever the
+// statement's shape: a "*" over a query in FROM, a set operation in FROM, and
+// a DEFAULT (of CREATE TABLE, ALTER TABLE ADD and MODIFY), which is kept as written
+// in the dictionary.
+TEST_P(DriverContract, EveryShapeOfWriteConvertsAsTheColumn) {
+    auto s = logon();
+    for (const char *t : {"ct_sem_w", "ct_sem_wd", "ct_sem_wd2"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    run(*s, QStringLiteral("create table ct_sem_w (n number(5,2), v varchar2(3), c char(3))"));
+    run(*s, QStringLiteral("create table ct_sem_wd (k number, n number(5,2) default 1.234, c char(4) default 'a',"
+                           " v varchar2(10) default 0.5, m number default 1 + 1)"));
+    const Expect cases[] = {
+        {"insert into ct_sem_w select * from (select 1.239, 'abcdef', 'a' from dual)", nullptr, 12899},
+        {"insert into ct_sem_w (n) select * from (select 'abc' from dual)", nullptr, 1722},
+        {"insert into ct_sem_w (n, c) select * from (select '1' a, 'x' b from dual union all select 'y', 'y' from dual)",
+         nullptr, 1722},
+        {"insert into ct_sem_w select * from (select 1.239, 'abc', 'a' from dual)", "", 0},
+        {"insert into ct_sem_w select x.* from (select 2.555, 'q', 'z' from dual) x", "", 0},
+        {"select to_char(n), v, c || '|' from ct_sem_w order by n", "1.24|abc|a  |;2.56|q|z  |", 0},
+        {"insert into ct_sem_wd (k) values (1)", "", 0},
+        {"select to_char(n), c || '|', v, m from ct_sem_wd", "1.23|a   ||.5|2", 0},
+        {"create table ct_sem_wd2 (k number, v varchar2(2) default 'abc')", "", 0},
+        {"insert into ct_sem_wd2 (k) values (1)", nullptr, 12899},
+        {"insert into ct_sem_wd2 (k, v) values (1, 'ab')", "", 0},
+        {"alter table ct_sem_wd2 add (p number(4,1) default 2.25)", "", 0},
+        {"alter table ct_sem_wd2 modify (v default 'x')", "", 0},
+        {"insert into ct_sem_wd2 (k) values (2)", "", 0},
+        {"alter table ct_sem_wd2 modify (p default 3.33)", "", 0},
+        {"insert into ct_sem_wd2 (k) values (3)", "", 0},
+        {"select k, v, to_char(p) from ct_sem_wd2 order by k", "1|ab|2.3;2|x|2.3;3|x|3.3", 0},
+        {"select column_name, data_default from user_tab_columns where table_name = 'CT_SEM_WD' and column_id in (2, 3)"
+         " order by column_id", "N|1.234;C|'a'", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    for (const char *t : {"ct_sem_w", "ct_sem_wd", "ct_sem_wd2"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}
+
 // Expressions with documented results: a text in arithmetic or compared with a
 // number is read as a number, a zero divisor fails, ROUND and TRUNC of a date
 // give a date.

@@ -2,6 +2,7 @@
 
 #include "db/local/catalog.h"
 #include "db/local/ddl.h"
+#include "db/local/deep_calls.h"
 #include "db/local/hooks.h"
 #include "db/local/integrity.h"
 #include "db/local/jobs.h"
@@ -612,14 +613,45 @@ bool LocalConnection::inTransaction() const {
     return false;
 }
 
+void LocalConnection::asOneStatement(const std::function<void()> &body) {
+    const int ends = transactionEnds_;
+    const bool marked = sqlite3_get_autocommit(db_) == 0 &&
+                        sqlite3_exec(db_, "savepoint vesk_call", nullptr, nullptr, nullptr) == SQLITE_OK;
+    try {
+        body();
+    } catch (...) {
+        if (ends != transactionEnds_ || !marked) {
+            // what is open now began within the call
+            if (sqlite3_get_autocommit(db_) == 0)
+                sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+            ++transactionEnds_;
+        } else {
+            // A savepoint of the caller rolled back to within the call took ours with it: nothing to undo then.
+            sqlite3_exec(db_, "rollback to vesk_call; release vesk_call", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    if (marked && ends == transactionEnds_)
+        sqlite3_exec(db_, "release vesk_call", nullptr, nullptr, nullptr);  // gone already when the call went back past it
+}
+
 void LocalConnection::commit() {
+    ++transactionEnds_;
     for (const auto &[name, remote] : linkSessions)
         remote->commit();
-    if (sqlite3_get_autocommit(db_) == 0)
-        runKept(commit_, "commit");
+    if (sqlite3_get_autocommit(db_) == 0) {
+        try {
+            runKept(commit_, "commit");
+        } catch (const EOracleError &) {
+            if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY)
+                failDeferredKeys(*this);
+            throw;
+        }
+    }
 }
 
 void LocalConnection::rollback() {
+    ++transactionEnds_;
     for (const auto &[name, remote] : linkSessions)
         remote->rollback();
     if (sqlite3_get_autocommit(db_) == 0)
@@ -691,6 +723,13 @@ void LocalConnection::attach(const QSet<QString> &schemas) {
 
 std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std::vector<driver::Bind> &binds,
                                                          int &rowsProcessed) {
+    std::unique_ptr<driver::Cursor> cursor;
+    deepCall([&] { cursor = executeHere(sql, binds, rowsProcessed); });
+    return cursor;
+}
+
+std::unique_ptr<driver::Cursor> LocalConnection::executeHere(const QString &sql, std::vector<driver::Bind> &binds,
+                                                             int &rowsProcessed) {
     Running r(*this);
     checkKilled();
     text_ = sql;
@@ -709,7 +748,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::execute(const QString &sql, std
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
     if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
-        runPlsql(*this, sql, tokens, binds);
+        asOneStatement([&] { runPlsql(*this, sql, tokens, binds); });
         return nullptr;
     }
     if (sig.back().op(";") && !(sig[0].word("CREATE") && isPlsqlUnit(sig)))
@@ -784,8 +823,13 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const s
         explicit Depth(int &x) : d(++x) {}
         ~Depth() { --d; }
     } depth{runDepth_};
+    if (recursionLevel() > maxRecursionLevel)
+        throw EOracleError(36, EOracleError::format(36, QStringLiteral("maximum number of recursive SQL levels (%1) exceeded")
+                                                            .arg(maxRecursionLevel)));
     try {
-        return runSql(tokens, binds, rows);
+        std::unique_ptr<driver::Cursor> cursor;
+        deepCall([&] { cursor = runSql(tokens, binds, rows); });
+        return cursor;
     } catch (const EOracleError &e) {
         if (baseOffset < 0 || e.ErrorLine() == 0)
             throw;
@@ -820,8 +864,11 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("ROLLBACK")) {
         if (sig.size() > 2 && sig[1].word("TO")) {
-            QString sp = sig.back().upper();
-            exec(db_, QStringLiteral("rollback to \"%1\"").arg(sp));
+            const QString sp = sig.back().upper();
+            const QByteArray to = QStringLiteral("rollback to \"%1\"").arg(sp).toUtf8();
+            if (sqlite3_get_autocommit(db_) != 0 || sqlite3_exec(db_, to.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail(1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(sp),
+                     sig.back().pos);
         } else {
             rollback();
         }

@@ -107,6 +107,10 @@ public:
     // while its names and rights were resolved, before it ran (-1: none): the
     // failures Oracle finds when it compiles the PL/SQL that holds the statement.
     int runDepth() const { return runDepth_; }
+    // The recursive SQL level of the statement running now: run() calls nested
+    // here and in the sessions whose autonomous units this one runs.
+    int recursionLevel() const { return runDepth_ + (autonomousOf ? autonomousOf->recursionLevel() : 0); }
+    static constexpr int maxRecursionLevel = 50;  // ORA-00036 past it, as Oracle
     int namingFailedAt() const { return namingFailedAt_; }
 
     // Rewrites and runs a statement to its end (errors with positions); `prefix`
@@ -151,6 +155,11 @@ private:
     struct Internal {};
     LocalConnection(const QString &folder, const QString &user, Internal);
     void open();
+    // Runs a call of the client as one statement: an error leaves the transaction
+    // as it was before the call (work the call committed stays committed).
+    void asOneStatement(const std::function<void()> &body);
+    int transactionEnds_ = 0;  // commits and rollbacks so far
+    std::unique_ptr<driver::Cursor> executeHere(const QString &sql, std::vector<driver::Bind> &binds, int &rowsProcessed);
     // `sig`: the significant tokens when the caller has them.
     std::unique_ptr<driver::Cursor> runSql(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
                                            int &rows, const std::vector<Token> *sig = nullptr);

@@ -681,8 +681,9 @@ private:
                 rows.push_back({c.owner, c.name, c.type, c.table, c.condition.isEmpty() ? QVariant() : QVariant(c.condition),
                                 ref ? QVariant(c.rOwner) : QVariant(), ref && !c.rName.isEmpty() ? QVariant(c.rName) : QVariant(),
                                 ref ? QVariant(c.deleteRule) : QVariant(),
-                                c.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"), QStringLiteral("NOT DEFERRABLE"),
-                                QStringLiteral("IMMEDIATE"), c.validated ? QStringLiteral("VALIDATED") : QStringLiteral("NOT VALIDATED"),
+                                c.enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"),
+                                c.deferrable ? QStringLiteral("DEFERRABLE") : QStringLiteral("NOT DEFERRABLE"),
+                                c.deferred ? QStringLiteral("DEFERRED") : QStringLiteral("IMMEDIATE"), c.validated ? QStringLiteral("VALIDATED") : QStringLiteral("NOT VALIDATED"),
                                 c.generated ? QStringLiteral("GENERATED NAME") : QStringLiteral("USER NAME"),
                                 QVariant(), key && c.enabled ? QVariant(c.owner) : QVariant(), key && c.enabled ? QVariant(c.name) : QVariant()});
             }

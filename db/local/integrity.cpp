@@ -91,6 +91,21 @@ void parseItem(const std::vector<Token> &d, const QString &src, int offset, cons
                     k += 4;
                 }
             }
+            // [NOT] DEFERRABLE and INITIALLY DEFERRED | IMMEDIATE, in either order
+            for (;;) {
+                if (k < d.size() && d[k].word("DEFERRABLE")) {
+                    c.deferrable = true;
+                    k += 1;
+                } else if (k + 1 < d.size() && d[k].word("NOT") && d[k + 1].word("DEFERRABLE")) {
+                    k += 2;
+                } else if (k + 1 < d.size() && d[k].word("INITIALLY") &&
+                           (d[k + 1].word("DEFERRED") || d[k + 1].word("IMMEDIATE"))) {
+                    c.deferred = d[k + 1].word("DEFERRED");
+                    k += 2;
+                } else {
+                    break;
+                }
+            }
             --k;
         } else if (t.word("CHECK")) {
             c.type = QStringLiteral("C");
@@ -154,6 +169,8 @@ QString definition(const ConstraintDef &c) {
         s += QStringLiteral(" (%1)").arg(quoted(c.rColumns));
     if (c.deleteRule != QLatin1String("NO ACTION") && !c.deleteRule.isEmpty())
         s += QStringLiteral(" ON DELETE ") + c.deleteRule;
+    if (c.deferrable)
+        s += c.deferred ? QStringLiteral(" DEFERRABLE INITIALLY DEFERRED") : QStringLiteral(" DEFERRABLE");
     return s;
 }
 
@@ -541,6 +558,43 @@ std::set<Violation> violations(LocalConnection &c, const QString &schema) {
 }
 } // namespace
 
+namespace {
+// Owner.name of the foreign key SQLite numbers `id` on a child table of `owner`; the owner alone when unknown.
+QString foreignKeyName(LocalConnection &c, const QString &owner, const QString &child, int id) {
+    Stmt fk(c.db(), QStringLiteral("select \"from\", \"table\" from pragma_foreign_key_list(?, ?) where id=? order by seq"));
+    fk.bind(1, child).bind(2, owner == c.user() ? QStringLiteral("main") : owner).bind(3, id);
+    QStringList cols;
+    QString parent;
+    while (fk.step()) {
+        cols << fk.text(0).toUpper();
+        parent = fk.text(1).toUpper();
+    }
+    for (const ConstraintDef &k : tableConstraints(owner, child.toUpper(), tableSql(c, owner, child)))
+        if (k.type == QLatin1String("R") && k.enabled && k.columns == cols && k.rTable == parent)
+            return owner + QLatin1Char('.') + k.name;
+    return owner;
+}
+} // namespace
+
+void failDeferredKeys(LocalConnection &c) {
+    QString name = c.user();
+    try {
+        Stmt schemas(c.db(), QStringLiteral("select name from pragma_database_list where name <> 'temp'"));
+        while (schemas.step() && name == c.user()) {
+            const QString schema = schemas.text(0);
+            const QString owner = schema == QLatin1String("main") ? c.user() : schema;
+            const auto broken = violations(c, QLatin1Char('"') + schema + QLatin1Char('"'));
+            if (!broken.empty())
+                name = foreignKeyName(c, owner, std::get<0>(*broken.begin()), std::get<2>(*broken.begin()));
+        }
+    } catch (const EOracleError &) {
+        // The rollback and ORA-02091 below are what matters; the key's name is a help.
+    }
+    c.rollback();
+    throw EOracleError(2091, EOracleError::format(2091, QStringLiteral("transaction rolled back")) + QLatin1Char('\n') +
+                                 EOracleError::format(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name)));
+}
+
 void failForeignKey(LocalConnection &c, sqlite3_stmt *st) {
     QString verb, owner, table;
     if (!dmlTarget(c, verb, owner, table))
@@ -561,18 +615,7 @@ void failForeignKey(LocalConnection &c, sqlite3_stmt *st) {
     for (const auto &[child, rowid, id] : after) {
         if (before.count({child, rowid, id}))
             continue;
-        Stmt fk(c.db(), QStringLiteral("select \"from\", \"table\" from pragma_foreign_key_list(?, ?) where id=? order by seq"));
-        fk.bind(1, child).bind(2, owner == c.user() ? QStringLiteral("main") : owner).bind(3, id);
-        QStringList cols;
-        QString parent;
-        while (fk.step()) {
-            cols << fk.text(0).toUpper();
-            parent = fk.text(1).toUpper();
-        }
-        QString name = owner;
-        for (const ConstraintDef &k : tableConstraints(owner, child.toUpper(), tableSql(c, owner, child)))
-            if (k.type == QLatin1String("R") && k.enabled && k.columns == cols && k.rTable == parent)
-                name = owner + QLatin1Char('.') + k.name;
+        const QString name = foreignKeyName(c, owner, child, id);
         if (child.toUpper() == table && verb != QLatin1String("DELETE"))
             c.fail(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name));
         c.fail(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(name));

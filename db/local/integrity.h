@@ -21,6 +21,7 @@ struct ConstraintDef {
     QString rOwner, rTable, rName;     // R: the referenced table and its key
     QStringList rColumns;
     QString deleteRule;                // R: NO ACTION, CASCADE or SET NULL
+    bool deferrable = false, deferred = false;  // R: checked at COMMIT when deferred (SQLite does it)
     bool generated = false;
     bool enabled = true, validated = true;
     // where it stands in the CREATE TABLE text: [from, to)
@@ -60,6 +61,9 @@ QString addedConstraint(LocalConnection &c, const QString &owner, const QString 
 // Oracle's error for SQLite's failed foreign key on the statement st of c (it
 // is run again with the check deferred, to see which key and which side failed).
 [[noreturn]] void failForeignKey(LocalConnection &c, sqlite3_stmt *st);
+// COMMIT found a deferred foreign key broken: the transaction is rolled back
+// and ORA-02091 names the key, as Oracle does.
+[[noreturn]] void failDeferredKeys(LocalConnection &c);
 // Owner and name of the unique key SQLite's "UNIQUE constraint failed: T.A, T.B" names.
 QString uniqueKeyName(LocalConnection &c, const QString &sqliteMessage);
 

@@ -5,6 +5,7 @@
 
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
+#include "db/local/deep_calls.h"
 #include "db/local/operators.h"
 #include "db/local/plsql.h"
 #include "db/local/rights.h"
@@ -338,6 +339,10 @@ QVariant inTransactionOf(LocalConnection &c, const Unit &u, const std::function<
 }
 
 enum class Flow { Normal, Exit, Continue, Return };
+
+// Subprogram calls nested without SQL between them: past this, ORA-06500 as
+// Oracle gives when a runaway recursion has used its memory.
+constexpr int maxCallDepth = 5000;
 
 const QString &bindName(size_t i) {
     static std::vector<QString> names = [] {
@@ -1787,9 +1792,9 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
     Q_UNUSED(keep);
     if (function && sub.kind != Unit::Function)
         oraError(6550, QStringLiteral("PLS-00222: no function with name '%1' exists in this scope").arg(ci.path.join(QLatin1Char('.'))));
-    if (++depth_ > 200) {
+    if (++depth_ > maxCallDepth) {
         --depth_;
-        oraError(6500, QStringLiteral("PL/SQL: storage error (recursion too deep)"));
+        oraError(6500, QStringLiteral("PL/SQL: storage error"));
     }
     struct Depth {
         int &d;
@@ -1857,14 +1862,17 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
     while (root->parent)
         root = root->parent;
     const QString definer = ci.storedOwner.isEmpty() || root->invokerRights ? definer_ : ci.storedOwner;
-    const QVariant returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
-        Acting acting(session, definer);
-        Runner inner(session, binds_, trigger_);
-        inner.text_ = sub.text;
-        inner.unitOfBlock_ = &sub;
-        inner.depth_ = depth_;
-        flow = inner.runBlock(*sub.block, sub);
-        return inner.returnValue_;
+    QVariant returned;
+    deepCall([&] {
+        returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
+            Acting acting(session, definer);
+            Runner inner(session, binds_, trigger_);
+            inner.text_ = sub.text;
+            inner.unitOfBlock_ = &sub;
+            inner.depth_ = depth_;
+            flow = inner.runBlock(*sub.block, sub);
+            return inner.returnValue_;
+        });
     });
     // OUT parameters back to the caller
     for (size_t p = 0; p < sub.params.size(); ++p)

@@ -6,6 +6,7 @@
 #include "local_session.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -418,6 +419,36 @@ TEST_F(Plsql, StoredUnitsCallEachOtherAndKeepPackageStatePerSession) {
     EXPECT_EQ(value(*a, QStringLiteral("select status from user_objects where object_name = 'COUNTER' "
                                        "and object_type = 'PACKAGE BODY'")).toString(), QStringLiteral("VALID"));
     run(*a, QStringLiteral("alter package counter compile"));
+}
+
+// A program's thread may have a small stack (1 MiB on Windows): deep calls and
+// recursive statements still end with Oracle's answer, never with a crash.
+TEST_F(Plsql, DeepCallsEndAsOracleOnASmallStack) {
+    auto s = logon();
+    run(*s, QStringLiteral("create table t (n number)"));
+    run(*s, QStringLiteral("create function calls(n number) return number is begin "
+                           "if n <= 0 then return 0; end if; return calls(n - 1) + 1; end;"));
+    run(*s, QStringLiteral("create function selects(n number) return number is r number; begin "
+                           "if n <= 0 then return 0; end if; select selects(n - 1) + 1 into r from dual; return r; end;"));
+    run(*s, QStringLiteral("create trigger t_again after insert on t begin insert into t values (1); end;"));
+    QVariant deep, sqlLevels;
+    int runaway = 0, sqlPast = 0, triggers = 0;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        deep = value(*s, QStringLiteral("select calls(3000) from dual"));
+        sqlLevels = value(*s, QStringLiteral("select selects(50) from dual"));
+        runaway = errorCode(*s, QStringLiteral("begin if calls(1000000) > 0 then null; end if; end;"));
+        sqlPast = errorCode(*s, QStringLiteral("select selects(51) from dual"));
+        triggers = errorCode(*s, QStringLiteral("insert into t values (0)"));
+    }));
+    t->setStackSize(1024 * 1024);
+    t->start();
+    t->wait();
+    EXPECT_EQ(deep.toInt(), 3000);
+    EXPECT_EQ(sqlLevels.toInt(), 50);
+    EXPECT_EQ(runaway, 6500);
+    EXPECT_EQ(sqlPast, 36);
+    EXPECT_EQ(triggers, 36);
+    EXPECT_EQ(value(*s, QStringLiteral("select count(*) from t")).toInt(), 0);
 }
 
 TEST_F(Plsql, ARunawayLoopStopsOnBreak) {

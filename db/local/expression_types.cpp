@@ -263,8 +263,10 @@ Ty ExpressionTypes::call(int nameAt, int open, int close) {
         return argType(0);
     if (u == QLatin1String("NVL2"))
         return argType(1);
-    if (u == QLatin1String("DECODE"))
-        return argType(2);
+    if (u == QLatin1String("DECODE")) {  // the first result's type, a text when it is NULL
+        const Ty t = argType(2);
+        return t.t == T::Null ? Ty{T::Text} : t;
+    }
     return {};
 }
 

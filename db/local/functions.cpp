@@ -516,10 +516,10 @@ void fInitcap(sqlite3_context *ctx, int, sqlite3_value **a) {
 void fLength(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
-    else if (sqlite3_value_type(a[0]) == SQLITE_BLOB)
+    else if (sqlite3_value_type(a[0]) == SQLITE_BLOB && !isDate(a[0]))
         sqlite3_result_int(ctx, sqlite3_value_bytes(a[0]));
     else {
-        QString s = text(ctx, a[0]);
+        QString s = text(ctx, a[0]);  // a date in the session's format
         if (s.isEmpty())
             sqlite3_result_null(ctx);
         else

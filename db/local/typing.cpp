@@ -2,6 +2,7 @@
 
 #include "db/local/column_writes.h"
 #include "db/local/implicit_conversions.h"
+#include "db/local/result_types.h"
 #include "db/types.h"
 
 namespace vesk::db::local {
@@ -14,6 +15,7 @@ TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vecto
     ExpressionTypes types(x, scopes, ops);
     const QSet<int> assignments = columnWrites(x, scopes, types, user, out);  // first: the "=" of SET compares nothing
     implicitConversions(x, scopes, types, assignments, out);
+    resultTypes(x, scopes, types, out);
     // the select-list items that are dates
     for (size_t b = 0; b < scopes.blocks().size(); ++b) {
         if (int(b) == scopes.dmlBlock())

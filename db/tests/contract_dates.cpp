@@ -55,7 +55,8 @@ TEST_P(DriverContract, DatesAreDatesInFunctionsAndExpressions) {
     std::vector<TOracleType> types;
     queryRows(*s, QStringLiteral("select case when n > 5 then null else d end, decode(code, '10', null, d), nvl(d, sysdate) "
                                  "from ct_dt where code = '01'"), &types);
-    EXPECT_EQ(types, (std::vector<TOracleType>{otDate, otDate, otDate}));
+    // DECODE answers in its first result's type: a text when that is NULL
+    EXPECT_EQ(types, (std::vector<TOracleType>{otDate, otString, otDate}));
     run(*s, QStringLiteral("drop table ct_dt"));
 }
 

@@ -452,3 +452,37 @@ TEST_P(DriverContract, PlsqlConvertsDatesWithTheSessionDateFormat) {
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("0.333333333333 16:00:00 06 20 07:59:59"));
 }
+
+// DECODE compares in the type of its first search value and answers in the
+// type of its first result (a text in the session's format when that is NULL);
+// NVL answers in its first argument's type; the results of a CASE and the
+// columns of a set operation's branches agree, or the statement is refused.
+TEST_P(DriverContract, ChoosingExpressionsTakeOraclesResultType) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_r"));
+    run(*s, QStringLiteral("create table ct_sem_r (k number, numcol number, code varchar2(10), d date)"));
+    run(*s, QStringLiteral("insert into ct_sem_r values (1, null, '10', to_date('2009-01-31', 'YYYY-MM-DD'))"));
+    run(*s, QStringLiteral("insert into ct_sem_r values (2, 7, '11', to_date('2009-02-01', 'YYYY-MM-DD'))"));
+    run(*s, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD HH24:MI'"));
+    const Expect cases[] = {
+        {"select decode('010', 10, 'y', 'n'), decode(10, '010', 'y', 'n') from dual", "y|n", 0},
+        {"select decode(2, 1, 1, 'a') from dual", nullptr, 1722},
+        {"select decode(1, 1, 1, 'a') from dual", "1", 0},
+        {"select decode(1, 1, 1, sysdate) from dual", nullptr, 932},
+        {"select decode(code, '10', null, d) from ct_sem_r order by k", ";2009-02-01 00:00", 0},
+        {"select length(decode(code, '11', null, d)) from ct_sem_r where k = 1", "16", 0},
+        {"select nvl(numcol, 'x') from ct_sem_r", nullptr, 1722},
+        {"select length(nvl(numcol, '0.50')) from ct_sem_r order by k", "2;1", 0},
+        {"select nvl(code, 5), nvl2(numcol, 'y', 'n') from ct_sem_r order by k", "10|n;11|y", 0},
+        {"select length(to_date('2009-01-31', 'YYYY-MM-DD')) from dual", "16", 0},
+        {"select case when 1 = 1 then 1 else 'a' end from dual", nullptr, 932},
+        {"select case when k = 1 then d else sysdate end - d from ct_sem_r where k = 1", "0", 0},
+        {"select case k when 1 then null else 'a' end from ct_sem_r order by k", ";a", 0},
+        {"select numcol from ct_sem_r union select 'a' from dual", nullptr, 1790},
+        {"select numcol from ct_sem_r union all select sysdate from dual", nullptr, 1790},
+        {"select k, code from ct_sem_r union select 3, null from dual order by 1", "1|10;2|11;3|", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    run(*s, QStringLiteral("drop table ct_sem_r"));
+}

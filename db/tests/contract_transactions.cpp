@@ -2,6 +2,10 @@
 // leaves of the transaction (deferred keys, a failed block, savepoints).
 #include "contract.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace vesk::db;
 using contractcase::codeOf;
 
@@ -102,4 +106,35 @@ TEST_P(DriverContract, ABlockThatFailsUndoesItsOwnWorkOnly) {
     auto other = logon();
     EXPECT_EQ(queryRows(*other, QStringLiteral("select n from ct_atom order by n")), QStringLiteral("1;3;5"));
     run(*s, QStringLiteral("drop table ct_atom"));
+}
+
+// A write that waits for another session's lock is broken as any statement
+// is, and the session goes on. (The local database has one writer per schema:
+// there any write waits for another session's open transaction on the schema.)
+TEST_P(DriverContract, AWriteWaitingForAnotherSessionIsBroken) {
+    auto s = logon();
+    auto holder = logon();
+    tryRun(*s, QStringLiteral("drop table ct_wait"));
+    run(*s, QStringLiteral("create table ct_wait (id number(6), n number(6))"));
+    run(*s, QStringLiteral("insert into ct_wait values (1, 0)"));
+    s->Commit();
+    run(*holder, QStringLiteral("update ct_wait set n = 1 where id = 1"));
+    s->ThreadSafe = true;
+    std::atomic<int> code{-1};
+    std::thread worker([&] {
+        code = codeOf(*s, QStringLiteral("update ct_wait set n = 2 where id = 1"));
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (code.load() == -1 && std::chrono::steady_clock::now() < deadline) {
+        if (s->Busy())
+            s->BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    holder->Rollback();
+    run(*s, QStringLiteral("update ct_wait set n = 3 where id = 1"));
+    s->Commit();
+    EXPECT_EQ(queryRows(*holder, QStringLiteral("select n from ct_wait")), QStringLiteral("3"));
+    run(*s, QStringLiteral("drop table ct_wait"));
 }

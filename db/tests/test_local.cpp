@@ -454,3 +454,51 @@ TEST(LocalDatabase, NewSessionsUseTheDefaultDateFormat) {
         EXPECT_EQ(e.ErrorCode(), 1843);
     }
 }
+
+// Each schema is one file with one writer: while a session holds uncommitted
+// changes in it, another session's write there waits (even one that touches no
+// row), a read does not, a write to another schema does not, and Break ends the wait.
+TEST(LocalDatabase, OneWriterPerSchemaAndAWaitingWriteIsBroken) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/OW");
+    local::createDatabase(folder, {{QStringLiteral("U"), QStringLiteral("p"), false}, {QStringLiteral("W"), QStringLiteral("p"), false}});
+    TOracleSession holder, other, elsewhere;
+    localtest::logOn(holder, folder, QStringLiteral("u"), QStringLiteral("p"));
+    localtest::logOn(other, folder, QStringLiteral("u"), QStringLiteral("p"));
+    localtest::logOn(elsewhere, folder, QStringLiteral("w"), QStringLiteral("p"));
+    localtest::run(holder, QStringLiteral("create table a (n number)"));
+    localtest::run(holder, QStringLiteral("create table b (n number)"));
+    localtest::run(elsewhere, QStringLiteral("create table c (n number)"));
+    localtest::run(holder, QStringLiteral("insert into a values (1)"));
+
+    {
+        TOracleQuery read(&other);
+        read.SQL = QStringLiteral("select count(*) from a");
+        read.Execute();
+        EXPECT_EQ(read.FieldAsString(0), QStringLiteral("0"));
+    }
+    localtest::run(elsewhere, QStringLiteral("insert into c values (1)"));
+
+    other.ThreadSafe = true;
+    std::atomic<int> code{-1};
+    std::thread worker([&] {
+        try {
+            localtest::run(other, QStringLiteral("update b set n = 1 where 1 = 0"));
+            code = 0;
+        } catch (const EOracleError &e) {
+            code = e.ErrorCode();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(code.load(), -1) << "the write waits for the schema's writer";
+    while (code.load() == -1) {
+        other.BreakExecution();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    EXPECT_EQ(code.load(), 1013);
+    holder.Commit();
+    localtest::run(other, QStringLiteral("update b set n = 1 where 1 = 0"));
+    other.Commit();
+    elsewhere.Commit();
+}

@@ -1479,8 +1479,13 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
             fail(2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(user_));
         fail(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(user_));
     }
-    if (msg.startsWith(QLatin1String("CHECK constraint failed")))
-        fail(2290, QStringLiteral("check constraint (%1) violated").arg(user_));
+    if (msg.startsWith(QLatin1String("CHECK constraint failed"))) {
+        // SQLite names a named constraint, else gives its expression
+        const QString name = after("CHECK constraint failed:");
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$#]*$"));
+        fail(2290, QStringLiteral("check constraint (%1) violated")
+                       .arg(identifier.match(name).hasMatch() ? user_ + QLatin1Char('.') + name.toUpper() : user_));
+    }
     if (msg.contains(QLatin1String("already exists")))
         fail(955, QStringLiteral("name is already used by an existing object"), off);
     if (msg.startsWith(QLatin1String("near \""))) {

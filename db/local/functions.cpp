@@ -8,6 +8,7 @@
 #include "db/local/plsql_exec.h"
 #include "db/local/rights.h"
 #include "db/local/registry.h"
+#include "db/local/sql_functions.h"
 #include "db/local/sqlite.h"
 #include "db/local/values.h"
 
@@ -945,6 +946,7 @@ void registerFunctions(sqlite3 *db, LocalConnection *c) {
         sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), c,
                                    f.f, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_single", 1, SQLITE_UTF8, c, nullptr, singleStep, singleFinal, nullptr);
+    registerRegexpFunctions(db, c);
     registerBuiltinFunctions(db, c);
 }
 

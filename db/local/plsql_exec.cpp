@@ -1967,6 +1967,8 @@ QVariant Runner::callSqlFunction(CallInfo &ci) {
         auto cur = c_.run(sql, b, rows, -1);
         return cur && cur->next() ? cur->value(0) : QVariant();
     });
+    if (fn == QLatin1String("REGEXP_LIKE"))  // a condition in SQL, a BOOLEAN function in PL/SQL
+        return v.isValid() && !v.isNull() ? QVariant(v.toLongLong() != 0) : QVariant();
     return v;
 }
 

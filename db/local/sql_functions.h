@@ -1,0 +1,12 @@
+#pragma once
+// Groups of Oracle's SQL functions registered on each connection of the local
+// database by registerFunctions (connection.h), one file per group.
+#include <sqlite3.h>
+
+namespace vesk::db::local {
+
+class LocalConnection;
+
+void registerRegexpFunctions(sqlite3 *db, LocalConnection *c);  // REGEXP_* (regexp.cpp)
+
+} // namespace vesk::db::local

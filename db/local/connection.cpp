@@ -1486,6 +1486,8 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         fail(2290, QStringLiteral("check constraint (%1) violated")
                        .arg(identifier.match(name).hasMatch() ? user_ + QLatin1Char('.') + name.toUpper() : user_));
     }
+    if (msg.contains(QLatin1String("ORDER BY term out of range")))
+        fail(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"), off);
     if (msg.contains(QLatin1String("already exists")))
         fail(955, QStringLiteral("name is already used by an existing object"), off);
     if (msg.startsWith(QLatin1String("near \""))) {

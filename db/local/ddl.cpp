@@ -713,7 +713,7 @@ void Ddl::sequence(size_t k) {
     size_t p = name(k, owner, obj);
     qlonglong start = 1, inc = 1, minv = 1, cache = 20;
     QVariant maxv;
-    bool cycle = false, startGiven = false;
+    bool cycle = false, startGiven = false, minGiven = false;
     auto num = [&](size_t j) {
         bool neg = at(j).op("-");
         if (neg)
@@ -733,24 +733,37 @@ void Ddl::sequence(size_t k) {
             inc = num(p + 2);
             step = 2 + skipNum(p + 2);
         } else if (t.word("MINVALUE")) {
-            minv = num(p + 1);
+            minv = num(p + 1), minGiven = true;
             step = 1 + skipNum(p + 1);
         } else if (t.word("MAXVALUE")) {
             maxv = num(p + 1);
             step = 1 + skipNum(p + 1);
         } else if (t.word("CACHE")) {
             cache = num(p + 1);
+            if (cache < 2)
+                missing(p + 1, 4010, "the number of values to CACHE must be greater than 1");
             step = 2;
+        } else if (t.word("NOCACHE")) {
+            cache = 0;
         } else if (t.word("CYCLE")) {
             cycle = true;
-        } else if (!(t.word("NOCYCLE") || t.word("NOCACHE") || t.word("ORDER") || t.word("NOORDER") ||
+        } else if (!(t.word("NOCYCLE") || t.word("ORDER") || t.word("NOORDER") ||
                      t.word("NOMINVALUE") || t.word("NOMAXVALUE"))) {
             missing(p, 933, "SQL command not properly ended");
         }
         p += step;
     }
+    if (inc < 0 && !minGiven)
+        minv = -999999999999999999LL;  // as good as none
+    if (inc < 0 && !maxv.isValid())
+        maxv = -1;
     if (!startGiven)
-        start = inc > 0 ? minv : (maxv.isValid() ? maxv.toLongLong() : -1);
+        start = inc > 0 ? minv : maxv.toLongLong();
+    if (cycle && cache > 0 && maxv.isValid() && inc != 0) {
+        const qlonglong step = inc < 0 ? -inc : inc, span = maxv.toLongLong() - minv;
+        if (cache > (span + step - 1) / step)
+            missing(k, 4013, "number to CACHE must be less than one cycle");
+    }
     Stmt q(c.catalog(), QStringLiteral("insert into sequences(owner, name, last_number, increment_by, min_value, "
                                        "max_value, cycle_flag, cache_size) values(?,?,?,?,?,?,?,?)"));
     q.bind(1, owner).bind(2, obj.toUpper()).bind(3, start - inc).bind(4, inc).bind(5, minv).bind(6, maxv)
@@ -1291,6 +1304,19 @@ void Ddl::execute() {
         c.attachSchema(owner);
         if (!tableExists(owner, obj))
             c.fail(942, QStringLiteral("table or view does not exist"), at(2).pos);
+        // an enabled foreign key of another table keeps its rows (Oracle checks no rows here)
+        bool referenced = false;
+        {
+            Stmt q(c.db(), QStringLiteral("select 1 from %1.sqlite_master m, pragma_foreign_key_list(m.name, ?) f "
+                                          "where m.type = 'table' and upper(f.\"table\") = ? and upper(m.name) <> ? limit 1")
+                               .arg(schema(owner)));
+            q.bind(1, owner == c.user() ? QStringLiteral("main") : owner).bind(2, obj.toUpper()).bind(3, obj.toUpper());
+            referenced = q.step();
+        }
+        for (const ConstraintDef &k : crossSchemaKeys(c))
+            referenced = referenced || (k.rOwner == owner && k.rTable.compare(obj, Qt::CaseInsensitive) == 0);
+        if (referenced)
+            c.fail(2266, QStringLiteral("unique/primary keys in table referenced by enabled foreign keys"), at(2).pos);
         run(QStringLiteral("delete from %1.\"%2\"").arg(schema(owner), obj));
     } else if (f.word("RENAME")) {
         QString owner, from;

@@ -219,17 +219,25 @@ void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_BEGIN
     LocalConnection *c = conn(ctx);
     QString owner = text(ctx, a[0]), seq = text(ctx, a[1]);
-    Stmt upd(c->catalog(), QStringLiteral(
-        "update sequences set last_number = case when last_number + increment_by > max_value and cycle_flag='Y' "
-        "then min_value else last_number + increment_by end where owner=? and name=? returning last_number, max_value"));
-    upd.bind(1, owner).bind(2, seq);
-    if (!upd.step())
+    Stmt q(c->catalog(), QStringLiteral("select last_number, increment_by, min_value, max_value, cycle_flag "
+                                        "from sequences where owner=? and name=?"));
+    q.bind(1, owner).bind(2, seq);
+    if (!q.step())
         throw EOracleError(2289, EOracleError::format(2289, QStringLiteral("sequence does not exist")));
-    qlonglong v = upd.integer(0);
-    if (!upd.null(1) && v > upd.integer(1)) {
-        upd.run();
-        throw EOracleError(8004, EOracleError::format(8004, QStringLiteral("sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated").arg(seq)));
+    const qlonglong inc = q.integer(1);
+    qlonglong v = q.integer(0) + inc;
+    const bool cycle = q.text(4) == QLatin1String("Y");
+    if (inc > 0 && !q.null(3) && v > q.integer(3)) {
+        if (!cycle)
+            throw EOracleError(8004, EOracleError::format(8004, QStringLiteral("sequence %1.NEXTVAL exceeds MAXVALUE and cannot be instantiated").arg(seq)));
+        v = q.integer(2);
+    } else if (inc < 0 && !q.null(2) && v < q.integer(2)) {
+        if (!cycle)
+            throw EOracleError(8004, EOracleError::format(8004, QStringLiteral("sequence %1.NEXTVAL goes below MINVALUE and cannot be instantiated").arg(seq)));
+        v = q.null(3) ? -1 : q.integer(3);
     }
+    Stmt upd(c->catalog(), QStringLiteral("update sequences set last_number=? where owner=? and name=?"));
+    upd.bind(1, v).bind(2, owner).bind(3, seq);
     upd.run();
     c->currval.insert(owner + QLatin1Char('.') + seq, v);
     sqlite3_result_int64(ctx, v);

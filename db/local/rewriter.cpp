@@ -177,6 +177,18 @@ struct Rewriter {
         lineAndColumn(all, at(k).pos, line, col);
         throw EOracleError(code, EOracleError::format(code, text), line, col);
     }
+    // NEXTVAL where Oracle allows no sequence: a query with DISTINCT, GROUP BY,
+    // ORDER BY or a set operation (ORA-02287).
+    void refuseNextvalHere(int k) {
+        for (int j = 0; j < int(s.size()); ++j) {
+            const Token &x = at(j);
+            if ((x.word("DISTINCT") && at(j - 1).word("SELECT")) || x.word("UNION") || x.word("INTERSECT") ||
+                x.word("MINUS") || ((x.word("GROUP") || x.word("ORDER")) && at(j + 1).word("BY")))
+                failAt(k, 2287, QStringLiteral("sequence number not allowed here"));
+        }
+    }
+    QSet<QString> nextvals;  // the sequences whose NEXTVAL the statement has named
+
     [[noreturn]] void unsupported(int k, const QString &what) {
         failAt(k, 3001, unservedMessage(what));
     }
@@ -669,6 +681,15 @@ struct Rewriter {
                     }
                     QString what = at(last).upper();
                     if (what == QLatin1String("NEXTVAL") || what == QLatin1String("CURRVAL")) {
+                        if (what == QLatin1String("NEXTVAL")) {
+                            refuseNextvalHere(k);
+                            // a row takes one value of a sequence however often it names
+                            // NEXTVAL: the items after the first read it back
+                            if (!nextvals.contains(owner + QLatin1Char('.') + seq))
+                                nextvals.insert(owner + QLatin1Char('.') + seq);
+                            else
+                                what = QStringLiteral("CURRVAL");
+                        }
                         ed(k).out = QStringLiteral("ora_%1('%2','%3')").arg(what.toLower(), owner, seq);
                         drop(k + 1, last);
                         k = last;

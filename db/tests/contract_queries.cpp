@@ -303,3 +303,48 @@ TEST_P(DriverContract, ViewsReadDual) {
         run(*s, QStringLiteral("drop view ") + QLatin1String(v));
     run(*s, QStringLiteral("drop table ct_vw_t"));
 }
+
+// A row takes one value of a sequence however often it names NEXTVAL; NEXTVAL
+// stays out of DISTINCT and ORDER BY; a sequence stops at its bounds and keeps
+// its CACHE as declared; a key, a check and ORDER BY fail with Oracle's codes.
+TEST_P(DriverContract, SequencesKeysAndPositionsFailAsOracleDoes) {
+    auto s = logon();
+    for (const char *sql : {"drop sequence ct_q_s", "drop sequence ct_q_down", "drop sequence ct_q_nc",
+                            "drop sequence ct_q_cyc", "drop table ct_q_child", "drop table ct_q_parent",
+                            "drop table ct_q_chk", "drop table ct_q_two"})
+        tryRun(*s, QString::fromUtf8(sql));
+    run(*s, QStringLiteral("create sequence ct_q_s"));
+    run(*s, QStringLiteral("create sequence ct_q_down increment by -1 start with 2 minvalue 1 maxvalue 5"));
+    run(*s, QStringLiteral("create table ct_q_two (a number, b number)"));
+    run(*s, QStringLiteral("create table ct_q_parent (id number primary key)"));
+    run(*s, QStringLiteral("create table ct_q_child (pid number references ct_q_parent (id))"));
+    run(*s, QStringLiteral("create table ct_q_chk (n number constraint ct_q_pos check (n > 0))"));
+    run(*s, QStringLiteral("insert into ct_q_parent values (1)"));
+    expectCases(*s, {
+        {"select ct_q_s.nextval, ct_q_s.nextval from dual", "1|1", 0},
+        {"insert into ct_q_two values (ct_q_s.nextval, ct_q_s.nextval)", "", 0},
+        {"select a, b from ct_q_two", "2|2", 0},
+        {"select distinct ct_q_s.nextval from dual", nullptr, 2287},
+        {"select ct_q_s.nextval from dual order by 1", nullptr, 2287},
+        {"select ct_q_down.nextval from dual", "2", 0},
+        {"select ct_q_down.nextval from dual", "1", 0},
+        {"select ct_q_down.nextval from dual", nullptr, 8004},
+        {"create sequence ct_q_nc nocache", "", 0},
+        {"select cache_size from user_sequences where sequence_name in ('CT_Q_NC', 'CT_Q_S') order by 1", "0;20", 0},
+        {"create sequence ct_q_cyc cycle maxvalue 5 cache 10", nullptr, 4013},
+        {"truncate table ct_q_parent", nullptr, 2266},
+        {"truncate table ct_q_child", "", 0},
+        {"select a, b from ct_q_two order by 3", nullptr, 1785},
+        {"select count(*) from ct_q_parent", "1", 0},
+    });
+    try {
+        run(*s, QStringLiteral("insert into ct_q_chk values (-1)"));
+        ADD_FAILURE() << "a row that breaks the check was taken";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.ErrorCode(), 2290);
+        EXPECT_TRUE(e.Message().contains(QLatin1String(".CT_Q_POS) violated"))) << e.Message().toStdString();
+    }
+    for (const char *sql : {"drop sequence ct_q_s", "drop sequence ct_q_down", "drop sequence ct_q_nc",
+                            "drop table ct_q_child", "drop table ct_q_parent", "drop table ct_q_chk", "drop table ct_q_two"})
+        tryRun(*s, QString::fromUtf8(sql));
+}

@@ -1,6 +1,9 @@
 #include "transfer/app/familyRefresh.h"
 
+#include "transfer/app/preverjanjeSeta.h"
 #include "transfer/dbf/dbfValues.h"
+
+#include <QSet>
 
 #include <optional>
 
@@ -10,6 +13,7 @@ using namespace db;
 
 namespace {
 QString s(const char *t) { return QString::fromLatin1(t); }
+const QString kNiOznacen = QStringLiteral("       NI ZAPISANO: zapis ni označen za popravek (POPRAVI ni \"*\")");
 
 QVariant izBesedila(Vir v, const QString &text)
 {
@@ -81,12 +85,79 @@ Osvezitev::Stavki &Osvezitev::stavki(const TabelaDruzine &t)
 
 StevciTabele &Osvezitev::stevci(const TabelaDruzine &t) { return stavki(t).s; }
 
+namespace {
+VrstaPolja vrstaVira(Vir v)
+{
+    switch (v) {
+    case Vir::Celo:
+    case Vir::Stevilka: return VrstaPolja::Celo;
+    case Vir::Realno: return VrstaPolja::Stevilo;
+    case Vir::Datum: return VrstaPolja::Datum;
+    default: return VrstaPolja::Besedilo;
+    }
+}
+
+using PoljaDatotek = std::map<int, std::map<QString, VrstaPolja>>;
+
+// The fields a table reads from its file: looked up, compared, coded, bound.
+// A variable named as a key the record gets (a code resolved, a row found, a
+// new key, the master's) is no field.
+void potrebnaPolja(const TabelaDruzine &t, QSet<QString> kljuci, PoljaDatotek &out)
+{
+    if (t.novKljuc.ime)
+        kljuci.insert(s(t.novKljuc.ime).toUpper());
+    for (const Koda &k : t.kode)
+        kljuci.insert(s(k.kljuc).toUpper());
+    for (const char *f : t.izVrstice)
+        kljuci.insert(s(f).toUpper());
+    auto &polja = out[t.dbf];
+    auto dodaj = [&polja](const QString &ime, VrstaPolja v) {
+        auto [it, novo] = polja.emplace(ime, v);
+        if (!novo && it->second == VrstaPolja::Besedilo)
+            it->second = v;
+    };
+    for (const char *f : t.primerjava)
+        dodaj(s(f), VrstaPolja::Besedilo);
+    for (const Koda &k : t.kode)
+        dodaj(s(k.polje), VrstaPolja::Besedilo);
+    if (t.podPolje)
+        dodaj(s(t.podPolje), VrstaPolja::Besedilo);
+    for (const std::vector<Vez> *vars : {&t.iskanje, &t.vstaviVars, &t.popraviVars})
+        for (const Vez &v : *vars) {
+            const QString ime = s(v.ime).toUpper();
+            if (kljuci.contains(ime))
+                continue;
+            dodaj(v.polje ? s(v.polje) : ime, vrstaVira(v.vir));
+        }
+    for (const TabelaDruzine *d : t.podrejene)
+        potrebnaPolja(*d, kljuci, out);
+}
+} // namespace
+
 bool Osvezitev::zacni(const ZacetekOsvezitve &z)
 {
     for (const DatotekaDruzine &d : z.datoteke) {
-        if (!c_.openSavedDbf(c_.taDBF(d.dbf), s(d.ime), d.iskalnoPolje ? s(d.iskalnoPolje) : QString()))
+        if (!c_.openSavedDbf(c_.taDBF(d.dbf), s(d.ime), d.iskalnoPolje ? s(d.iskalnoPolje) : QString())) {
+            razlog_ = QStringLiteral("NE MOREM ODPRETI tabele ") + s(d.ime);
             return false;
+        }
         odprte_.push_back(d.dbf);
+    }
+    // The whole set is read before anything is written: a fault refuses it all.
+    PoljaDatotek polja;
+    for (const TabelaDruzine *t : z.tabele)
+        potrebnaPolja(*t, {}, polja);
+    for (const auto &[dbf, ime] : z.dodatnaPolja)
+        polja[dbf].emplace(s(ime), VrstaPolja::Besedilo);
+    for (const DatotekaDruzine &d : z.datoteke) {
+        std::vector<PotrebnoPolje> p;
+        for (const auto &[ime, vrsta] : polja[d.dbf])
+            p.push_back({ime, vrsta});
+        if (QString why = preveriDBF(c_.taDBF(d.dbf), p); !why.isEmpty()) {
+            razlog_ = why;
+            c_.ui.inform(QStringLiteral("ZAVRNJENO, baza ni spremenjena:") + c_.st.p_crlf + why);
+            return false;
+        }
     }
     if (ustaviNaGumb_)
         c_.st.pKonec = false; // a stop pressed in an earlier run does not stop this one
@@ -97,10 +168,15 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
     c_.ui.processEvents();
     if (z.rez.isEmpty())
         return true;
-    rez_.create(c_, z.rez);
+    // Nothing is written whose changes could not be reported.
+    if (!rez_.create(c_, z.rez)) {
+        razlog_ = QStringLiteral("NE MOREM KREIRATI datoteke ") + rez_.fileName();
+        return false;
+    }
     rez_.writeLine(z.naslov);
     for (const char *f : z.preveri)
         if (!datotekaObstaja(c_, s(f))) {
+            razlog_ = QStringLiteral("Datoteka ") + s(f) + QStringLiteral(" ne obstaja");
             rez_.close();
             return false;
         }
@@ -401,8 +477,13 @@ void Osvezitev::novo(TabelaDruzine &t, Zapis &z)
 void Osvezitev::popravek(TabelaDruzine &t, Zapis &z)
 {
     zabelezi(t, z, Korak::Popravek);
-    if (samoPreveri_ || (t.samoOznaceni && z["POPRAVI"] != QLatin1String("*")))
+    if (samoPreveri_)
         return;
+    if (t.samoOznaceni && z["POPRAVI"] != QLatin1String("*")) {
+        // Listed as a change, so say why it is not made.
+        vrstica(kNiOznacen);
+        return;
+    }
     popraviZapis(t, z);
 }
 
@@ -455,6 +536,11 @@ QString Osvezitev::zavrni(const std::vector<const TabelaDruzine *> &tabele, cons
     for (const TabelaDruzine *t : tabele)
         log.append({s(t->tabela), QString(), QString(), log.isEmpty() ? QStringLiteral("1") : QString()});
     c_.st.meDyn = refreshLogLines(c_.st.currUser, log, zPopravki);
+    if (!razlog_.isEmpty()) {
+        c_.st.meDyn << QString(21, QLatin1Char(' ')) + QStringLiteral("NAPAKA: ") + razlog_;
+        if (c_.st.neuspelKorak.isEmpty())
+            c_.st.neuspelKorak = vrsta + QStringLiteral(": ") + razlog_;
+    }
     c_.DajVLog();
     try {
         c_.shranivVESKQMT(vrsta, QStringLiteral("D"));

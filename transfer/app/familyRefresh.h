@@ -155,6 +155,8 @@ struct ZacetekOsvezitve {
     QString rez{};                               // result file under "rezultati"
     QString naslov{};                            // its first line
     std::vector<const char *> preveri{};         // DBF files that must exist
+    // Fields read by hooks, besides those the tables describe: (taDBF index, field).
+    std::vector<std::pair<int, const char *>> dodatnaPolja{};
 };
 
 class Osvezitev {
@@ -182,8 +184,10 @@ public:
     // Loops end at the stop button too (default).
     void ustaviNaGumb(bool b) { ustaviNaGumb_ = b; }
 
-    // Opens the files, empties the counters, creates the result file with its
-    // title and checks the listed files. False when the run cannot start.
+    // Opens the files, checks each whole (the fields the tables read, their
+    // values, texts and length: preveriDBF), empties the counters, creates the
+    // result file with its title and checks the listed files. False when the
+    // run cannot start; a refused set has been named to the user (razlog()).
     bool zacni(const ZacetekOsvezitve &z);
     // Prepares the statements of the tables (in this order) and their details.
     void pripravi(const std::vector<TabelaDruzine *> &tabele);
@@ -226,6 +230,8 @@ public:
     // with the error flag "D". Returns "D".
     QString zavrni(const std::vector<const TabelaDruzine *> &tabele, const QString &vrsta, bool zPopravki = true);
     void zapriDatoteke();
+    // Why the set was refused before anything was written; empty otherwise.
+    const QString &razlog() const { return razlog_; }
 
 private:
     struct Stavki;
@@ -243,6 +249,7 @@ private:
     bool nadaljuj_ = true, spremenjeno_ = false, brezSporocil_ = false, potrdiVsako_ = true, neuspeh_ = false,
          ustaviNaGumb_ = true;
     ResultFile rez_;
+    QString razlog_;
     std::vector<int> odprte_;
     std::map<const TabelaDruzine *, std::unique_ptr<Stavki>> stavki_;
 };

@@ -479,6 +479,9 @@ void TfmQMT::tiAutoStartTimer()
     }
     if (auto *a = menuItem(QStringLiteral("mmActivateLargeRB")))
         a->setChecked(st.largeRbOnline);
+    // The script went on after a step that failed; a supervised run says which.
+    if (!st.neuspelKorak.isEmpty() && supervisedRun() && !supervisedRunEnded())
+        endSupervisedRun(QmtState::kExitQmtStepRefused, QStringLiteral("A step of the command script failed: ") + st.neuspelKorak);
     close();
 }
 

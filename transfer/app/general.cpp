@@ -3,6 +3,7 @@
 #include "Dodatki.h"
 #include "db/ident.h"
 #include "db/oracle.h"
+#include "preverjanjeSeta.h"
 #include "qmtContext.h"
 #include "transfer/dbf/dbfValues.h"
 #include "transfer/dbf/xbase.h"
@@ -17,6 +18,8 @@ namespace vesk {
 namespace {
 
 const QString kDateFormat = QStringLiteral("'DD.MM.YYYY HH24:MI:SS'");
+// A change listed for a record that is not applied.
+const QString kNotMarked = QStringLiteral("       NI ZAPISANO: zapis ni označen za popravek (POPRAVI ni \"*\")");
 
 bool partOf(const QString &type, const char *text)
 {
@@ -209,6 +212,7 @@ struct Column {
     int field = 0;        // DBF field number, 0 when the DBF has none
     std::unique_ptr<db::TOracleQuery> lookup;
     QString value;    // translated master key of the current record
+    QString stored;   // the found row's value, as text
 };
 
 struct KeyEntry {
@@ -275,6 +279,9 @@ private:
     bool hasUpdate_ = false;
     bool cont_ = true;
     bool fileRefused_ = false; // a DBF of the set was missing or refused at open
+    QString refusal_;          // why the set was refused before anything was written
+    bool checkSet();
+    void refuse(const QString &why);
     void writeLogAndBookkeeping();
 };
 
@@ -325,15 +332,36 @@ bool GeneralRefresh::setUp()
         fileRefused_ = true;
         return false;
     }
-
-    r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
-    rf_.create(c_, table_ + QStringLiteral(".rez"));
-    rf_.writeLine(QStringLiteral("TABELA :") + tabela);
-    showCounters();
-
     popravi_ = t_.GetFieldNumberFromName("POPRAVI");
     for (auto &col : cols_)
         col->field = t_.GetFieldNumberFromName(col->k->imePolja.toStdString());
+    // The whole set is read before anything is written: a fault refuses it all.
+    if (!checkSet()) {
+        fileRefused_ = true;
+        return false;
+    }
+
+    r_.resultFile = c_.st.currSaveDir + QStringLiteral("rezultati\\") + table_ + QStringLiteral(".rez");
+    // Nothing is written whose changes could not be reported.
+    if (!rf_.create(c_, table_ + QStringLiteral(".rez"))) {
+        refusal_ = QStringLiteral("NE MOREM KREIRATI datoteke ") + r_.resultFile;
+        fileRefused_ = true;
+        return false;
+    }
+    rf_.writeLine(QStringLiteral("TABELA :") + tabela);
+    showCounters();
+    for (auto &col : cols_)
+        if (!col->master && col->field < 1 && col.get() != autoCol_ && col->name.size() > 10) {
+            col->narrow = true;
+            rf_.writeLine(QStringLiteral("IZPUŠČENO: ") + col->k->imePolja +
+                          QStringLiteral(" (ime je daljše od 10 znakov, DBF ga ne more imeti)"));
+        }
+    if (popravi_ < 1) {
+        rf_.writeLine(QStringLiteral("DATOTEKA NIMA POLJA POPRAVI: noben zapis ni označen za popravek, nič se ne zapiše."));
+        if (!o_.samoPregled)
+            c_.ui.inform(QStringLiteral("Datoteka ") + QString::fromStdString(t_.Filename()) +
+                         QStringLiteral(" nima polja POPRAVI: noben zapis ni označen za popravek, nič se ne zapiše."));
+    }
     markNarrowColumns();
     if (!takeKeys())
         return false;
@@ -346,6 +374,44 @@ bool GeneralRefresh::setUp()
     buildStatements();
     t_.GotoBOF();
     return true;
+}
+
+// Every column the refresh reads has its field, of a usable type, and every
+// value of the set reads as its column's type; the masters hold their code
+// columns. False after the refusal was named to the user.
+bool GeneralRefresh::checkSet()
+{
+    std::vector<PotrebnoPolje> need;
+    for (auto &col : cols_) {
+        if (col.get() == autoCol_ || (s_.poljeAuto.size() && col->name == s_.poljeAuto.toUpper()))
+            continue;
+        // A column whose name no DBF field can carry (more than 10 characters) is left alone.
+        if (col->field < 1 && col->name.size() > 10)
+            continue;
+        const QString &type = col->k->tipPolja;
+        VrstaPolja v = VrstaPolja::Besedilo;
+        if (!col->master && partOf(type, "INTEGER"))
+            v = VrstaPolja::Celo;
+        else if (!col->master && partOf(type, "NUMBER"))
+            v = VrstaPolja::Stevilo;
+        else if (!col->master && type == QLatin1String("DATE"))
+            v = VrstaPolja::Datum;
+        need.push_back({col->k->imePolja.toUpper(), v});
+    }
+    QString why = preveriDBF(t_, need);
+    for (auto &col : cols_)
+        if (why.isEmpty() && col->master && col->k->taDBF)
+            why = preveriDBF(*col->k->taDBF, {{col->k->mKolona.trimmed().toUpper()}});
+    if (why.isEmpty())
+        return true;
+    refuse(why);
+    return false;
+}
+
+void GeneralRefresh::refuse(const QString &why)
+{
+    refusal_ = why;
+    c_.ui.inform(QStringLiteral("ZAVRNJENO, baza ni spremenjena:") + c_.st.p_crlf + why);
 }
 
 // The structure's columns; a MEMO column refuses the structure.
@@ -412,7 +478,7 @@ bool GeneralRefresh::openTable()
     return true;
 }
 
-// Text columns whose DBF field is narrower than the column would be cut: left alone, and said so.
+// Text columns whose DBF field cannot carry their text (an M field without its memo): left alone, and said so.
 void GeneralRefresh::markNarrowColumns()
 {
     QStringList narrow;
@@ -423,17 +489,17 @@ void GeneralRefresh::markNarrowColumns()
         const int no = col->field;
         if (no < 1)
             continue;
-        if (t_.GetFieldTypeChar(no) == 'M' || t_.GetFieldSize(no) < col->k->dolzina) {
+        // A narrower character field cuts nothing when read; a memo number is no text.
+        if (t_.GetFieldTypeChar(no) == 'M') {
             col->narrow = true;
             narrow << col->k->imePolja;
-            rf_.writeLine(QStringLiteral("IZPUŠČENO: ") + col->k->imePolja + QStringLiteral(" (polje DBF ima %1 znakov, stolpec %2)")
-                                                                               .arg(t_.GetFieldSize(no))
-                                                                               .arg(col->k->dolzina));
+            rf_.writeLine(QStringLiteral("IZPUŠČENO: ") + col->k->imePolja +
+                          QStringLiteral(" (polje DBF je tipa M, stolpec %1 znakov)").arg(col->k->dolzina));
         }
     }
     if (!narrow.isEmpty())
         c_.infoMessage(QStringLiteral("Polja ") + narrow.join(QStringLiteral(", ")) +
-                       QStringLiteral(" so v DBF krajša od stolpcev in se ne osvežijo."));
+                       QStringLiteral(" so v DBF polja M brez besedila in se ne osvežijo."));
 }
 
 // Keys: each must be a body column.
@@ -594,7 +660,8 @@ void GeneralRefresh::countFailure(const QString &resultLine)
 
 void GeneralRefresh::writeFailed(const db::EOracleError &e, const QString &keyText)
 {
-    countFailure();
+    // The row the database refused, and why, also when nobody is asked.
+    countFailure(QStringLiteral("NAPAKA: ") + keyText + e.Message());
     if (!c_.st.pAutomatika &&
         c_.ui.ask(QStringLiteral("NAPAKA ") + c_.st.p_crlf + keyText + c_.st.p_crlf + c_.st.p_crlf + e.Message() +
                       c_.st.p_crlf + c_.st.p_crlf + QStringLiteral("NADALJEVANJE?"),
@@ -708,8 +775,13 @@ void GeneralRefresh::insertNew(const CurrentRecord &cur)
         rf_.writeLine(QStringLiteral("NOVO: ") + cur.logText);
         r_.changed = true;
     }
-    if (o_.samoPregled || !cur.marked)
+    if (o_.samoPregled)
         return;
+    if (!cur.marked) {
+        if (!cur.logText.isEmpty())
+            rf_.writeLine(kNotMarked);
+        return;
+    }
     if (auto_ != Auto::None && !bindAutoNumber())
         return;
     if (c_.st.pKonec || !cont_)
@@ -757,6 +829,8 @@ void GeneralRefresh::compareAndUpdate(const CurrentRecord &cur)
     rf_.writeLine(QStringLiteral("POPR: ") + cur.logText);
     for (const QString &d : diff)
         rf_.writeLine(d);
+    if (!o_.samoPregled && !cur.marked)
+        rf_.writeLine(kNotMarked);
     rf_.writeLine(QString());
     if (o_.samoPregled || !cur.marked || !hasUpdate_)
         return;
@@ -783,8 +857,14 @@ QStringList GeneralRefresh::differences()
             dbf = trimRight(col->value);
         else
             dbf = trimRight(fieldText(col->field));
-        if (col->k->tipPolja == QLatin1String("DATE"))
-            row = row.left(dbf.size());
+        col->stored = row;
+        if (col->k->tipPolja == QLatin1String("DATE")) {
+            // A day alone (a D field holds no time) leaves the stored time of that day as it is.
+            if (dbf.size() == 10 && row.left(10) == dbf)
+                continue;
+            if (!dbf.isEmpty() && !row.isEmpty() && fullDate(row) == fullDate(dbf))
+                continue;
+        }
         // A number compares by value: "  5" written right-aligned is the stored 5.
         if (!col->master && partOf(col->k->tipPolja, "NUMBER,INTEGER") && sameNumber(row, dbf))
             continue;
@@ -801,8 +881,12 @@ void GeneralRefresh::bindUpdate()
     for (auto &col : cols_) {
         if (!col->k->update || col->narrow || !col->inUpdate || col->key)
             continue;
+        const QString text = fieldText(col->field);
         if (col->master)
             quUpdate_.SetVariable(col->name, col->value.isEmpty() ? QVariant() : QVariant(trimRight(col->value)));
+        else if (col->k->tipPolja == QLatin1String("DATE") && text.trimmed().size() == 10 &&
+                 col->stored.left(10) == text.trimmed())
+            quUpdate_.SetVariable(col->name, fullDate(col->stored)); // the same day keeps its time
         else
             setVariableFromDbfByType(quUpdate_, col->name, false, col->k->dolzina, col->k->tipPolja,
                                      fieldText(col->field));
@@ -862,6 +946,11 @@ void GeneralRefresh::writeLogAndBookkeeping()
                               QLatin1Char(' ') + c_.st.currUser + QStringLiteral("  ") + s_.tabela.toUpper() +
                               QStringLiteral("  INS:") + QString::number(r_.insert) + QStringLiteral("  UPD:") +
                               QString::number(r_.update) + QStringLiteral("  ERR:") + QString::number(r_.napak)};
+    if (!refusal_.isEmpty()) {
+        c_.st.meDyn << QString(21, QLatin1Char(' ')) + QStringLiteral("NAPAKA: ") + refusal_;
+        if (c_.st.neuspelKorak.isEmpty())
+            c_.st.neuspelKorak = s_.tabela + QStringLiteral(": ") + refusal_;
+    }
     c_.DajVLog();
     try {
         c_.shranivVESKQMT(s_.tabela, r_.napaka);
@@ -1010,6 +1099,12 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
     }
     c.ui.progress(QStringLiteral("edPrStevec"), QString::number(n));
     t.Close();
+    if (c.st.pKonec) {
+        // A stopped prepare is no set: the previous file stays as it was.
+        c.ui.inform(QStringLiteral("PRIPRAVA PREKINJENA: datoteka ") + QDir::toNativeSeparators(QmtContext::dbfPath(base)) +
+                    QStringLiteral(" je ostala nespremenjena."));
+        return -1;
+    }
     if (!aside.commit())
         return -1;
     if (!c.st.pAutomatika)

@@ -233,10 +233,12 @@ void TQmtScript::izvediSkripto()
 void TQmtScript::runLines(const QStringList &lines)
 {
     largeRbDue_ = false;
+    stVrstice_ = 0;
     for (const QString &line : lines) {
         // A supervised run that could not log on stops here (the switch below still runs).
         if (supervisedRunEnded())
             break;
+        ++stVrstice_;
         runLine(line);
     }
     if (largeRbDue_) {
@@ -281,8 +283,15 @@ void TQmtScript::runLine(const QString &line)
         } catch (const std::exception &e) {
             c_.ui.inform(db::errorText(e));
         }
-    } else if (p.command == QLatin1String("SQL"))
+    } else if (p.command == QLatin1String("SQL")) {
         cmdSql(p);
+    } else if (!p.command.isEmpty() && !p.command.startsWith(QLatin1Char('/'))) {
+        // Told, and the script goes on; a tagged line under "ALL" is no command by design.
+        const QString why = QStringLiteral("NEZNAN UKAZ v vrstici %1 skripte: ").arg(stVrstice_) + line.trimmed();
+        c_.ui.inform(why);
+        if (c_.st.neuspelKorak.isEmpty())
+            c_.st.neuspelKorak = why;
+    }
 }
 
 void TQmtScript::cmdConnect(const ScriptLineParts &p)

@@ -79,6 +79,7 @@ private:
     void refuse(const QString &line);
 
     QmtContext &c_;
+    int stVrstice_ = 0; // number of the line being run
     bool largeRbDue_ = false;
 };
 

@@ -52,6 +52,10 @@ struct QmtState : HostedSubstitutes {
     bool p_replikacija = false;
     bool p_qmtShrani = false;  // the bookkeeping table could be read after the login
     bool p_autoPrepare = false;
+    // A step of the script failed and the script went on (an unknown command, a
+    // refused set): a supervised run then ends with its own exit code. The first reason.
+    QString neuspelKorak;
+    static constexpr int kExitQmtStepRefused = 4;
     QString currInclude;
     QString currTabela;
 

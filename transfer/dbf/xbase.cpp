@@ -150,7 +150,9 @@ bool codePageByName(std::string_view text, CodePage &cp)
 bool codePageByDriver(std::uint8_t id, CodePage &cp)
 {
     switch (id) {
-    case 0x03: case 0x57: case 0x58: case 0x59: cp = CodePage::Windows1252; return true;
+    case 0x03: case 0x58: case 0x59: cp = CodePage::Windows1252; return true;
+    // "ANSI" without a number (ESRI): the ANSI code page of the system that wrote it, ours.
+    case 0x57: cp = ansiCodePage(); return true;
     case 0xC8: cp = CodePage::Windows1250; return true;
     }
     return false;
@@ -971,6 +973,50 @@ std::string TXBase::GetFieldByName(std::string_view name) const
         return {};
     }
     return GetFieldByNumber(no);
+}
+
+std::string_view TXBase::GetFieldBytes(int FieldNum) const
+{
+    const Field *f = field(FieldNum);
+    if (!f) {
+        ReportError(12, FieldNum);
+        return {};
+    }
+    return fieldText(*f);
+}
+
+bool TXBase::ValidText(std::string_view bytes) const
+{
+    if (isAscii(bytes))
+        return true;
+    switch (cp_) {
+    case CodePage::Latin1: return true;
+    case CodePage::Windows1250:
+    case CodePage::Windows1252: {
+        // Bytes the page leaves undefined: no writer of that page puts them in a text.
+        const std::string_view undefined = cp_ == CodePage::Windows1250 ? std::string_view("\x81\x83\x88\x90\x98")
+                                                                        : std::string_view("\x81\x8D\x8F\x90\x9D");
+        return bytes.find_first_of(undefined) == std::string_view::npos;
+    }
+    case CodePage::Utf8: break;
+    }
+    // Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above U+10FFFF.
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = p[i];
+        std::size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len == 0 || i + len > n)
+            return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        if ((b == 0xE0 && p[i + 1] < 0xA0) || (b == 0xED && p[i + 1] > 0x9F) || (b == 0xF0 && p[i + 1] < 0x90) ||
+            (b == 0xF4 && p[i + 1] > 0x8F))
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 std::string_view TXBase::fieldView(int FieldNum, std::string &scratch) const

@@ -69,6 +69,11 @@ public:
     std::uint32_t RecordCount() const;
     int FieldCount() const { return NumFields; }
     int RecordLength() const;
+    // Bytes of the header (descriptors included) and of the whole file, as opened.
+    std::uint32_t HeaderLength() const { return hdrLen_; }
+    // The version byte: 0x03 dBase III, 0x83 with its .DBT memo, 0x8B dBase IV with memo, ...
+    std::uint8_t Version() const { return Header[0]; }
+    std::uint64_t FileLength() const { return fileSize_; }
     bool Bof() const { return FCurrentRecord < 2; }
     bool Eof() const { return FCurrentRecord > RecordCount(); }
     bool LastRec() const { return FCurrentRecord == RecordCount(); }
@@ -130,6 +135,12 @@ public:
         }
         return fieldView(FieldNum, scratch);
     }
+    // The field's bytes as the file holds them, in its code page, without the
+    // trailing blanks; valid until the next move or change of the record.
+    std::string_view GetFieldBytes(int FieldNum) const;
+    // The bytes are a text of the table's code page: well-formed UTF-8, or no
+    // byte the windows page leaves undefined.
+    bool ValidText(std::string_view bytes) const;
     void PutFieldByName(std::string_view name, std::string_view data);
     void PutFieldByName(std::string_view name, std::int64_t data);
     // A date field (D) holds eight digits YYYYMMDD: "DD.MM.YYYY" or

@@ -111,7 +111,7 @@ TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
         const char *zapis; // the record the message names
         std::function<void()> spoil;
     } cases[] = {
-        {"a pointer past the end of the memo file", "zapis 2 ",
+        {"a pointer past the end of the memo file", "zapisa 2 ",
          [&] {
              TXBase &t = cDst.taDBF(2);
              ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("I_XML_X03"), QString()));
@@ -120,7 +120,7 @@ TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
              t.Post();
              t.Close();
          }},
-        {"a memo file cut after its header", "zapis 1 ", [&] { QFile::resize(dbt, 512); }},
+        {"a memo file cut after its header", "zapisa 1 ", [&] { QFile::resize(dbt, 512); }},
     };
     const QByteArray dbf = [&] {
         QFile f(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
@@ -146,16 +146,14 @@ TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
         EXPECT_EQ(val(dst, "select xml__003 from i_xml_x03 where sifrax03=1"), "<staro/>");
         EXPECT_EQ(val(dst, "select desc_908 from pr908cxr where code_908='POR'"), "Staro");
         EXPECT_EQ(val(dst, "select count(*) from pr908cxr where code_908='BOD'"), "0");
-        EXPECT_EQ(ui.polja["edXMLNap"], "1");
-        const QStringList rez = rezultat("OBR.rez");
-        ASSERT_EQ(rez.size(), 2);
-        EXPECT_TRUE(rez[1].startsWith("NAPAKA XML : ")) << rez[1].toStdString();
-        EXPECT_TRUE(rez[1].contains("I_XML_X03") && rez[1].contains(c.zapis)) << rez[1].toStdString();
         ASSERT_FALSE(ui.sporocila.isEmpty());
-        EXPECT_TRUE(ui.sporocila[0].contains("I_XML_X03")) << ui.sporocila[0].toStdString();
+        EXPECT_TRUE(ui.sporocila[0].startsWith("ZAVRNJENO")) << ui.sporocila[0].toStdString();
+        EXPECT_TRUE(ui.sporocila[0].contains("I_XML_X03") && ui.sporocila[0].contains(c.zapis))
+            << ui.sporocila[0].toStdString();
         const QStringList lg = log();
-        ASSERT_EQ(lg.size(), 2);
-        EXPECT_TRUE(lg[1].endsWith("TLVR.I_XML_X03  INS:  ERR:1")) << lg[1].toStdString();
+        ASSERT_EQ(lg.size(), 3);
+        EXPECT_TRUE(lg[0].endsWith("TLVR.PR908CXR  INS:  ERR:1")) << lg[0].toStdString();
+        EXPECT_TRUE(lg[2].contains("NAPAKA: ") && lg[2].contains(c.zapis)) << lg[2].toStdString();
         EXPECT_EQ(bookkeeping(dst).last(), "MEDANALIZE:D:TLVR");
     }
 }

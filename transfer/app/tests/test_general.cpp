@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <array>
+#include <functional>
+
 using namespace qmttest;
 
 namespace {
@@ -383,10 +386,10 @@ TEST_F(General, NumberingStatementMustBeKnownAndWorking)
     EXPECT_EQ(rows(QStringLiteral("select count(distinct sifra100) from ka100x")), QStringList{"4"});
 }
 
-TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
+TEST_F(General, ATextFieldNarrowerThanItsColumnIsRead)
 {
     prepareSet();
-    // A set whose description field cannot carry the whole column.
+    // A set whose description field is narrower than the column: it cuts nothing when read.
     connect(src);
     preberiStrukturo(c, st.currSaveDir + QStringLiteral("KA100X.str"));
     ASSERT_TRUE(createDbfFromStructure(c, st.currSaveDir + QStringLiteral("KA100X"),
@@ -397,11 +400,12 @@ TEST_F(General, TextColumnsCutByANarrowFieldAreLeftAlone)
     ASSERT_EQ(prepareGeneralTable(c, o), 4);
     GeneralRefreshResult r = refresh();
     EXPECT_EQ(r.insert, 2);
-    EXPECT_EQ(r.popr, 0);  // only the description differed
-    EXPECT_EQ(rows(QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
-              (QStringList{"K1|ena", "K2|DVE-old", "K3|", "K4|"}));
-    EXPECT_EQ(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).value(1),
-              QStringLiteral("IZPUŠČENO: OPIS_100 (polje DBF ima 2 znakov, stolpec 40)"));
+    EXPECT_EQ(r.update, 2);
+    db::TOracleSession second;
+    logOn(second, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+    EXPECT_EQ(qmttest::rows(second, QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|en", "K2|dv", "K3|tr", "K4|št"}));
+    EXPECT_TRUE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).filter("IZPUŠČENO").isEmpty());
 }
 
 // A set written by another dBase tool: typed fields, "*" for a NULL number,
@@ -424,7 +428,6 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
             {"K1", "ena", "***********", "20240305", "          1", "?"},
             {"K2", "dve", "       2.00", "20240202", "          2", "?"},
             {"K5", "pet", "           ", "20240305", "          2", "T"},
-            {"K6", "šest", "         ab", "20240305", "          2", "F"},
         };
         for (const auto &r : recs) {
             t.Insert();
@@ -446,11 +449,7 @@ TEST_F(General, TypedFieldsOfOtherDbaseToolsAreReadAsTheirValues)
     GeneralRefreshOptions o;
     o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
     GeneralRefreshResult r = osveziSplosno(c, o);
-    // A number that is none is an error of its record, named by its number.
-    EXPECT_EQ(r.napak, 1);
-    EXPECT_TRUE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"))
-                    .contains(QStringLiteral("NAPAKA: zapis 4 'ab' is not a valid number")))
-        << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+    EXPECT_EQ(r.napak, 0) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(r.insert, 1);
     EXPECT_EQ(r.update, 2);
     db::TOracleSession second;
@@ -511,6 +510,201 @@ TEST_F(General, ATextLongerThanItsColumnRefusesItsRecord)
     const QStringList log = fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG"));
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(log.last().endsWith(QStringLiteral("TLVR.KA100X  INS:1  UPD:0  ERR:2"))) << log.last().toStdString();
+}
+
+// A set written by another tool: typed fields, K1 changed and K3 new.
+void writeForeignSet(QmtContext &c, const QString &base, bool withOpis = true, bool withPopravi = true)
+{
+    QVector<tipDBFStruktura> fields;
+    if (withPopravi)
+        fields.push_back({"POPRAVI", "C", 1, 0});
+    fields.push_back({"CODE_100", "C", 10, 0});
+    if (withOpis)
+        fields.push_back({"OPIS_100", "C", 40, 0});
+    fields << tipDBFStruktura{"CENA_100", "N", 11, 2} << tipDBFStruktura{"DATUMIPL", "D", 8, 0}
+           << tipDBFStruktura{"SIFRA200", "N", 11, 0};
+    ASSERT_TRUE(createDbfFromStructure(c, base, fields));
+    TXBase t;
+    t.SetFilename(QmtContext::dbfPath(base).toStdString());
+    t.Open();
+    for (const auto &r : {std::array<const char *, 4>{"K1", "nova", "1.50", "20240201"}, {"K3", "šest", "2.00", "20240201"}}) {
+        t.Insert();
+        if (withPopravi)
+            t.PutFieldByName("POPRAVI", "*");
+        t.PutFieldByName("CODE_100", r[0]);
+        if (withOpis)
+            t.PutFieldByName("OPIS_100", r[1]);
+        t.PutFieldByName("CENA_100", r[2]);
+        t.PutFieldByName("DATUMIPL", r[3]);
+        t.PutFieldByName("SIFRA200", "1");
+        t.Post();
+    }
+    t.Close();
+}
+
+// Replaces the first occurrence of `from` in the file by `to`, byte for byte.
+void patchFile(const QString &file, const QByteArray &from, const QByteArray &to)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const qsizetype i = all.indexOf(from);
+    ASSERT_GE(i, 0);
+    all.replace(i, from.size(), to);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(all), all.size());
+}
+
+// The whole set is read before anything is written. A field missing, a value
+// that is no number or no day, a text not of the declared code page, records
+// past the header's count: the set is refused whole, named, nothing stored
+// changes, the log and the bookkeeping say so, and the script goes on.
+TEST_F(General, ASetThatCannotBeReadWholeIsRefusedBeforeAnythingIsWritten)
+{
+    prepareSet();
+    const QString base = st.currSaveDir + QStringLiteral("KA100X");
+    const QString file = QmtContext::dbfPath(base);
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        QStringList named;
+    } cases[] = {
+        {"a field missing", [&] { writeForeignSet(c, base, false); }, {"KA100X", "manjka polje OPIS_100"}},
+        {"a number that is none",
+         [&] {
+             writeForeignSet(c, base);
+             patchFile(file, "       2.00", "         ab");
+         },
+         {"KA100X", "zapis 2", "CENA_100", "\"ab\""}},
+        {"a day that is none",
+         [&] {
+             writeForeignSet(c, base);
+             patchFile(file, "2.0020240201", "2.0020240230");
+         },
+         {"KA100X", "zapis 2", "DATUMIPL", "\"20240230\""}},
+        {"windows-1250 texts in a UTF-8 set",
+         [&] {
+             writeForeignSet(c, base);
+             ASSERT_TRUE(saveTextLines(base + QStringLiteral(".cpg"), {"UTF-8"}));
+         },
+         {"KA100X", "zapis 2", "OPIS_100", "kodne strani"}},
+        {"records past the header's count",
+         [&] {
+             writeForeignSet(c, base);
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4);
+             f.write(QByteArray("\x01\x00\x00\x00", 4));
+         },
+         {"KA100X", "glava šteje 1 zapisov, datoteka jih hrani 2"}},
+    };
+    connect(dst);
+    int runs = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        QFile::remove(base + QStringLiteral(".cpg"));
+        k.make();
+        boxes.texts.clear();
+        st.neuspelKorak.clear();
+        vesk::TQmtScript(c).runLines({QStringLiteral("REFRESH KA100X")});
+        ++runs;
+        const QStringList refused = boxes.texts.filter(QStringLiteral("ZAVRNJENO"));
+        ASSERT_EQ(refused.size(), 1) << boxes.texts.join('|').toStdString();
+        for (const QString &n : k.named)
+            EXPECT_TRUE(refused[0].contains(n)) << refused[0].toStdString();
+        db::TOracleSession second;
+        logOn(second, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+        EXPECT_EQ(qmttest::rows(second, QStringLiteral("select code_100, opis_100, cena_100, "
+                                                       "to_char(datumipl,'YYYY-MM-DD HH24:MI:SS') from ka100x order by code_100")),
+                  (QStringList{"K1|ena|1.5|2024-02-01 10:11:12", "K2|DVE-old|2|2024-02-02 00:00:00"}));
+        EXPECT_EQ(qmttest::rows(second, QStringLiteral("select napakeqmt from vesk_util.vesk_qmt where vrstaqmt like '%KA100X'")),
+                  QStringList(runs, QStringLiteral("D")));
+        const QStringList log = fileLines(st.currDirLog + QStringLiteral("VESK_SYS.LOG"));
+        ASSERT_GE(log.size(), 2);
+        EXPECT_TRUE(log[log.size() - 2].endsWith(QStringLiteral("TLVR.KA100X  INS:0  UPD:0  ERR:1"))) << log.join('|').toStdString();
+        EXPECT_TRUE(log.last().trimmed().startsWith(QStringLiteral("NAPAKA: "))) << log.last().toStdString();
+        EXPECT_FALSE(st.neuspelKorak.isEmpty());
+    }
+    // The same set without the fault goes in.
+    QFile::remove(base + QStringLiteral(".cpg"));
+    writeForeignSet(c, base);
+    boxes.texts.clear();
+    vesk::TQmtScript(c).runLines({QStringLiteral("REFRESH KA100X")});
+    EXPECT_TRUE(boxes.texts.filter(QStringLiteral("ZAVRNJENO")).isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select code_100, opis_100 from ka100x order by code_100")),
+              (QStringList{"K1|nova", "K2|DVE-old", "K3|šest"}));
+}
+
+// A date field (D) holds the day alone: a row whose day is unchanged keeps its
+// time when another column is updated; a changed day is listed with the whole
+// old value.
+TEST_F(General, ADayWithoutATimeKeepsTheStoredTimeOfThatDay)
+{
+    prepareSet();
+    const QString base = st.currSaveDir + QStringLiteral("KA100X");
+    writeForeignSet(c, base);
+    patchFile(QmtContext::dbfPath(base), "K3        ", "K2        "); // K2 on another day: 01.02.2024
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.update, 2) << boxes.texts.join('|').toStdString();
+    db::TOracleSession second;
+    logOn(second, QStringLiteral("TLVR"), QStringLiteral("TLVR"), dst);
+    EXPECT_EQ(qmttest::rows(second, QStringLiteral("select code_100, opis_100, to_char(datumipl,'YYYY-MM-DD HH24:MI:SS') "
+                                                   "from ka100x order by code_100")),
+              (QStringList{"K1|nova|2024-02-01 10:11:12", "K2|šest|2024-02-01 00:00:00"}));
+    const QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    const int k1 = int(rez.indexOf(QStringLiteral("POPR:  CODE_100  K1")));
+    ASSERT_GE(k1, 0) << rez.join('|').toStdString();
+    EXPECT_EQ(rez.value(k1 + 1), QStringLiteral("             OPIS_100  staro:ena  novo:nova"));
+    EXPECT_EQ(rez.value(k1 + 2), QString()); // the date is no change
+    EXPECT_TRUE(rez.filter(QStringLiteral("DATUMIPL  staro:02.02.2024 00:00:00  novo:01.02.2024")).size() == 1)
+        << rez.join('|').toStdString();
+    // Nothing left for the next run.
+    r = refresh();
+    EXPECT_EQ(r.popr, 0) << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+}
+
+// A row the database refuses in an unattended run is listed with the reason.
+TEST_F(General, ARowTheDatabaseRefusesIsListedWithItsReason)
+{
+    prepareSet();
+    const QString base = st.currSaveDir + QStringLiteral("KA100X");
+    writeForeignSet(c, base);
+    // NUMBER(10,2) holds eight digits before the point.
+    patchFile(QmtContext::dbfPath(base), "       1.50", "123456789.5");
+    const GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.napak, 1);
+    EXPECT_EQ(r.napaka, QStringLiteral("D"));
+    const QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    const QStringList err = rez.filter(QStringLiteral("NAPAKA: CODE_100 (K1"));
+    ASSERT_EQ(err.size(), 1) << rez.join('|').toStdString();
+    EXPECT_TRUE(err[0].contains(QStringLiteral("ORA-"))) << err[0].toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select opis_100 from ka100x where code_100='K1'")), QStringList{"ena"});
+}
+
+// Changes that are not applied say why: a set without POPRAVI, or a record
+// whose POPRAVI is blank.
+TEST_F(General, ChangesOfRecordsNotMarkedSayTheyAreNotWritten)
+{
+    prepareSet();
+    const QString base = st.currSaveDir + QStringLiteral("KA100X");
+    writeForeignSet(c, base, true, false);
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.insert + r.update, 0);
+    QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    EXPECT_TRUE(rez.value(1).startsWith(QStringLiteral("DATOTEKA NIMA POLJA POPRAVI"))) << rez.join('|').toStdString();
+    EXPECT_EQ(boxes.texts.filter(QStringLiteral("nima polja POPRAVI")).size(), 1) << boxes.texts.join('|').toStdString();
+
+    writeForeignSet(c, base);
+    patchFile(QmtContext::dbfPath(base), " *K1", "  K1");
+    boxes.texts.clear();
+    r = refresh();
+    EXPECT_EQ(r.update, 0);
+    EXPECT_EQ(r.insert, 1);
+    rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    const int k1 = int(rez.indexOf(QStringLiteral("POPR:  CODE_100  K1")));
+    ASSERT_GE(k1, 0) << rez.join('|').toStdString();
+    EXPECT_TRUE(rez.value(k1 + 2).contains(QStringLiteral("NI ZAPISANO"))) << rez.join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select opis_100 from ka100x where code_100='K1'")), QStringList{"ena"});
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "families_fixture.h"
 
+#include <array>
+#include <functional>
+
 #include "transfer/app/druzineStrani.h"
 #include "transfer/app/qmtScript.h"
 #include "transfer/app/skupniSifranti.h"
@@ -130,35 +133,105 @@ void postaviPolje(QmtContext &c, const char *file, const QString &sifra, const c
 }
 } // namespace
 
-// A head whose length is no number fails as its write would: counted, listed,
-// asked about, and the run goes on to the items, the log and the bookkeeping.
-TEST_F(SkupniSifrantiRoundTrip, AHeadValueThatIsNoNumberIsAnErrorOfItsRow)
+// A set is read whole before anything is written: a fault anywhere in it (a
+// value that is no number, a field missing, a text not of its code page,
+// records past the header's count) refuses it all, naming the file, the field
+// or the record; the database stays as it was, the log and the bookkeeping
+// record the failed run, and a script run goes on with its next line.
+TEST_F(SkupniSifrantiRoundTrip, AFaultAnywhereInTheSetRefusesItBeforeAnythingIsWritten)
 {
+    registerFixedFamilies();
     sql(dst, "update ka000hed set desc_000='Stare zavarovalnice' where sifra000='Z01'");
-    sql(dst, "delete from kg000ss0 where sifra000='G34' and kljuc000='SI'");
-    prepareCommonCodeLists(cSrc, QStringLiteral("%"));
-    postaviPolje(cDst, "KA000HED", "Z01", "DOL__000", "ab");
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    const QString items = QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KG000SS0"));
+    // The items again without OPIS1000, as another tool may write them.
+    auto withoutOpis1000 = [&] {
+        TXBase old;
+        old.SetFilename(items.toStdString());
+        old.Open();
+        std::vector<std::array<std::string, 4>> recs;
+        for (old.GotoBOF(); !old.Eof(); old.GotoNext())
+            recs.push_back({old.GetFieldByName("SIFRA000"), old.GetFieldByName("KLJUC000"), old.GetFieldByName("OPIS_000"), ""});
+        old.Close();
+        ASSERT_TRUE(QFile::remove(items));
+        TXBase t;
+        ASSERT_TRUE(t.DBFCreate(items.toStdString(), {"POPRAVI=C1", "SIFRA000=C10", "KLJUC000=C20", "OPIS_000=C100"}));
+        t.SetFilename(items.toStdString());
+        t.Open();
+        for (const auto &r : recs) {
+            t.AppendBlank();
+            t.PutFieldByName("SIFRA000", r[0]);
+            t.PutFieldByName("KLJUC000", r[1]);
+            t.PutFieldByName("OPIS_000", r[2]);
+            t.Post();
+        }
+        t.Close();
+    };
+    auto patch = [&](qint64 at, const QByteArray &bytes) {
+        QFile f(items);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> spoil;
+        QStringList named; // the message names these
+    } cases[] = {
+        {"a head length that is no number", [&] { postaviPolje(cDst, "KA000HED", "Z01", "DOL__000", "ab"); },
+         {"KA000HED", "DOL__000", "zapis ", "\"ab\""}},
+        {"a field missing", withoutOpis1000, {"KG000SS0", "manjka polje OPIS1000"}},
+        {"texts not of the declared code page",
+         [&] {
+             // windows-1250 bytes in a set whose .cpg says UTF-8
+             QFile cpg(st.currSaveDir + QStringLiteral("KA000HED.cpg"));
+             ASSERT_TRUE(cpg.open(QIODevice::WriteOnly));
+             cpg.write("UTF-8");
+             cpg.close();
+             QFile f(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA000HED")));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             QByteArray all = f.readAll();
+             const qsizetype i = all.indexOf("Zavarovalnice");
+             ASSERT_GT(i, 0);
+             all[i + 1] = char(0x9A); // "š" of windows-1250
+             f.seek(0);
+             f.write(all);
+         },
+         {"KA000HED", "DESC_000", "kodne strani"}},
+        {"records past the header's count",
+         [&] {
+             const char two[4] = {2, 0, 0, 0};
+             patch(4, QByteArray(two, 4));
+         },
+         {"KG000SS0", "glava šteje 2 zapisov"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(st.currSaveDir + QStringLiteral("KA000HED.cpg"));
+        prepareCommonCodeLists(cSrc, QStringLiteral("%"));
+        c.spoil();
+        QFile::remove(st.currDirLog + "VESK_SYS.LOG");
+        ui.sporocila.clear();
+        st.neuspelKorak.clear();
 
-    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "D");
-    EXPECT_EQ(ui.polja["edErrGlSKS"], "1");
-    EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Stare zavarovalnice");
-    const QStringList rez = rezultat("SKS.rez");
-    EXPECT_TRUE(rez.contains("NAPAKA: popravljanje glave Z01")) << rez.join('|').toStdString();
-    ASSERT_GE(ui.vprasanja.size(), 1);
-    EXPECT_TRUE(ui.vprasanja[0].startsWith("NAPAKA \r\nORA-01722")) << ui.vprasanja[0].toStdString();
-    // the items were read after it
-    EXPECT_EQ(ui.polja["edInsVrSKS"], "1");
-    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34' and kljuc000='SI'"), "1");
-    const QStringList lg = log();
-    ASSERT_EQ(lg.size(), 2);
-    EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
-    EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
-
-    // Without questions the error is still counted and listed.
-    ui.vprasanja.clear();
-    EXPECT_EQ(refreshCommonCodeLists(cDst, {false, true}), "D");
-    EXPECT_EQ(ui.polja["edErrGlSKS"], "1");
-    EXPECT_EQ(ui.vprasanja.size(), 1); // the closing question only
+        TQmtScript(cDst).runLines({QStringLiteral("REFRESH SKS"), QStringLiteral("SQL \"update ka000hed set prod4000='x' where sifra000='Z01'\""),
+                                   QStringLiteral("SQL \"commit\"")});
+        const QStringList refused = ui.sporocila.filter("ZAVRNJENO");
+        ASSERT_EQ(refused.size(), 1) << ui.sporocila.join('|').toStdString();
+        for (const QString &n : c.named)
+            EXPECT_TRUE(refused[0].contains(n)) << refused[0].toStdString();
+        // nothing of the set reached the database; the next line still ran
+        EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Stare zavarovalnice");
+        EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
+        EXPECT_EQ(val(dst, "select prod4000 from ka000hed where sifra000='Z01'"), "x");
+        const QStringList lg = log();
+        ASSERT_EQ(lg.size(), 3) << lg.join('|').toStdString();
+        EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+        EXPECT_TRUE(lg[2].trimmed().startsWith("NAPAKA: ")) << lg[2].toStdString();
+        EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
+        EXPECT_FALSE(st.neuspelKorak.isEmpty());
+        sql(dst, "update ka000hed set prod4000=null where sifra000='Z01'");
+    }
 }
 
 // Numbers compare as numbers: a length written right-aligned by another dBase
@@ -257,8 +330,9 @@ TEST_P(SkupniSifrantiShortFile, IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(val(dst, "select desc_000 from ka000hed where sifra000='Z01'"), "Stare zavarovalnice");
     EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
     const QStringList lg = log();
-    ASSERT_EQ(lg.size(), 2);
+    ASSERT_EQ(lg.size(), 3);
     EXPECT_TRUE(lg[0].endsWith("  REFRESH: TLVR  TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+    EXPECT_TRUE(lg[2].contains("NAPAKA: NE MOREM ODPRETI tabele KG000SS0")) << lg[2].toStdString();
     EXPECT_EQ(bookkeeping(dst), QStringList{"SKS:D:TLVR"});
 }
 
@@ -306,9 +380,9 @@ TEST_F(SkupniSifrantiRoundTrip, ATextTooLongForItsColumnIsAnErrorOfItsRow)
     EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
 }
 
-// A result file that cannot be made (a file stands where its folder goes) is
-// told; the refresh goes on and its rows, log and bookkeeping are written.
-TEST_F(SkupniSifrantiRoundTrip, AResultFileThatCannotBeMadeIsTold)
+// A result file that cannot be made (a file stands where its folder goes)
+// stops the refresh before it writes: no change would be reported.
+TEST_F(SkupniSifrantiRoundTrip, AResultFileThatCannotBeMadeStopsBeforeWriting)
 {
     registerFixedFamilies();
     sql(dst, "delete from kg000ss0 where sifra000='G34'");
@@ -321,6 +395,7 @@ TEST_F(SkupniSifrantiRoundTrip, AResultFileThatCannotBeMadeIsTold)
     TQmtScript(cDst).runLines({QStringLiteral("REFRESH SKS")});
     ASSERT_EQ(ui.sporocila.filter("NE MOREM KREIRATI datoteke: ").size(), 1) << ui.sporocila.join('|').toStdString();
     EXPECT_TRUE(ui.sporocila.filter("NE MOREM KREIRATI datoteke: ")[0].endsWith("SKS.rez"));
-    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "3");
-    EXPECT_EQ(bookkeeping(dst).last(), "SKS:N:TLVR");
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
+    EXPECT_TRUE(log().join('|').contains("NAPAKA: NE MOREM KREIRATI datoteke")) << log().join('|').toStdString();
 }

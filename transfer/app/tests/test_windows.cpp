@@ -200,6 +200,44 @@ TEST_F(Windows, GeneralPagesPrepareAndRefreshThroughTheirButtons)
     EXPECT_TRUE(g.btOsSplosno->isEnabled());
 }
 
+// Prekini during a prepare: the set made before stays byte for byte, and the
+// user is told the prepare was stopped, not that the data are ready.
+TEST_F(Windows, AStoppedPrepareKeepsThePreviousFileAndSaysSo)
+{
+    TfmQMT w({});
+    connectWindow(w);
+    w.st.currUser = QStringLiteral("TLVR");
+    ASSERT_TRUE(saveTextLines(w.st.currSaveDir + QStringLiteral("KA100X.str"),
+                              {"TABELA=TLVR.KA100X", "KLJUC=CODE_100 VARCHAR2", "STRUKTURA", "CODE_100,,VARCHAR2,10,,,,",
+                               "OPIS_100,U,VARCHAR2,40,,,,"}));
+    ASSERT_TRUE(createDbfFromStructure(w.context(), w.st.currSaveDir + QStringLiteral("KA100X"),
+                                       {{"POPRAVI", "C", 1, 0}, {"CODE_100", "C", 10, 0}, {"OPIS_100", "C", 40, 0}}));
+    GeneralPages &g = *w.general;
+    w.menuItem(QStringLiteral("mmPriprSplosno"))->trigger();
+    g.naloziStrukturoZaPripravo(w.st.currSaveDir + QStringLiteral("KA100X.str"));
+    g.btPrSplosno->click();
+    ASSERT_EQ(g.edPrStevec->text(), QStringLiteral("1"));
+    QFile f(QmtContext::dbfPath(w.st.currSaveDir + QStringLiteral("KA100X")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    exec(w.osOracle, QStringLiteral("begin for i in 1..450 loop insert into ka100x values (i+1, 'N'||i, 'opis', 1, null, 0); "
+                                    "end loop; end;"));
+    w.osOracle.Commit();
+    boxes.texts.clear();
+    // Prekini is pressed while the rows are written (the loop lets the window work every 100 rows).
+    QTimer::singleShot(0, g.btPrekini, [&g] { g.btPrekini->click(); });
+    g.btPrSplosno->click();
+
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_EQ(boxes.texts.filter(QStringLiteral("PRIPRAVA PREKINJENA")).size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts.filter(QStringLiteral("PODATKI SO PRIPRAVLJENI")).isEmpty());
+    EXPECT_EQ(QDir(w.st.currSaveDir).entryList({QStringLiteral("~*")}, QDir::Files), QStringList());
+}
+
 TEST_F(Windows, ThePreparePageShowsNoAutomaticNumberOfAnEarlierStructure)
 {
     TfmQMT w({});

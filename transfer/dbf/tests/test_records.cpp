@@ -329,7 +329,9 @@ TEST_F(CodePages, TextIsReadInTheTablesCodePage)
         {".cpg ANSI 1250", sCaron1250, 0, "ANSI 1250", CodePage::Windows1252, "Šček", CodePage::Windows1250},
         {".cpg before the byte", sCaron1250, 0x57, "1250", CodePage::Windows1252, "Šček", CodePage::Windows1250},
         {"byte 0xC8", sCaron1250, 0xC8, nullptr, CodePage::Windows1252, "Šček", CodePage::Windows1250},
-        {"byte 0x57", cafe1252, 0x57, nullptr, CodePage::Windows1250, "Café", CodePage::Windows1252},
+        // 0x57 names the writer's ANSI page: the program's own.
+        {"byte 0x57", sCaron1250, 0x57, nullptr, CodePage::Windows1250, "Šček", CodePage::Windows1250},
+        {"byte 0x57, program 1252", cafe1252, 0x57, nullptr, CodePage::Windows1252, "Café", CodePage::Windows1252},
         {"byte 0x03", cafe1252, 0x03, nullptr, CodePage::Windows1250, "Café", CodePage::Windows1252},
         {".cpg ISO-8859-1", cafe1252, 0, "ISO-8859-1", CodePage::Windows1250, "Café", CodePage::Latin1},
         {"empty .cpg", sCaron1250, 0, "", CodePage::Windows1250, "Šček", CodePage::Windows1250},

@@ -58,6 +58,36 @@ void pokaziPot(QmtContext &c, const QmtFamilyRun &r, const char *field)
         c.ui.progress(QString::fromLatin1(field), r.path);
 }
 
+// The folder of a tagged script line holds the set the family reads; its
+// result file stays under the save folder.
+class MapaSeta {
+public:
+    MapaSeta(QmtContext &c, const QmtFamilyRun &r) : c_(c)
+    {
+        if (r.path.isEmpty())
+            return;
+        prej_ = c.st.currSaveDir;
+        c.st.rezultatiDir = prej_;
+        c.st.currSaveDir = r.path.endsWith(QLatin1Char('\\')) || r.path.endsWith(QLatin1Char('/')) ? r.path
+                                                                                               : r.path + QLatin1Char('\\');
+        zamenjana_ = true;
+    }
+    ~MapaSeta()
+    {
+        if (!zamenjana_)
+            return;
+        c_.st.currSaveDir = prej_;
+        c_.st.rezultatiDir.clear();
+    }
+    MapaSeta(const MapaSeta &) = delete;
+    MapaSeta &operator=(const MapaSeta &) = delete;
+
+private:
+    QmtContext &c_;
+    QString prej_;
+    bool zamenjana_ = false;
+};
+
 QStringList preberi(const QString &path) { return preberiInit(path); }
 
 // ---- page building
@@ -527,6 +557,7 @@ void registerFixedFamilies()
                        [&n](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotSKS");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { refreshCommonCodeLists(c, {false, n.brezSporocil}); });
                        },
                        [&n](QmtContext &c, const QmtFamilyRun &) { varno(c, [&] { prepareCommonCodeLists(c, n.filterSKS); }); }});
@@ -534,6 +565,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { refreshForms(c, false); });
                        },
                        [&n](QmtContext &c, const QmtFamilyRun &) { varno(c, [&] { prepareForms(c, n.filterObr); }); }});
@@ -541,6 +573,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { osveziParametre(c, false); });
                        },
                        [&n](QmtContext &c, const QmtFamilyRun &) {
@@ -550,6 +583,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { refreshMedicalAnalyses(c, false); });
                        },
                        {}});
@@ -557,6 +591,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { osveziPalete(c); });
                        },
                        [](QmtContext &c, const QmtFamilyRun &) {
@@ -566,6 +601,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { osveziGrupe(c); });
                        },
                        [](QmtContext &c, const QmtFamilyRun &) {
@@ -575,6 +611,7 @@ void registerFixedFamilies()
                        [](QmtContext &c, const QmtFamilyRun &r) {
                            c.nastaviLogParam();
                            pokaziPot(c, r, "edPotOBR");
+                           MapaSeta mapa(c, r);
                            varno(c, [&] { osveziGrupe023(c); });
                        },
                        {}});

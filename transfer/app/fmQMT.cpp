@@ -481,7 +481,7 @@ void TfmQMT::tiAutoStartTimer()
         a->setChecked(st.largeRbOnline);
     // The script went on after a step that failed; a supervised run says which.
     if (!st.neuspelKorak.isEmpty() && supervisedRun() && !supervisedRunEnded())
-        endSupervisedRun(QmtState::kExitQmtStepRefused, QStringLiteral("A step of the command script failed: ") + st.neuspelKorak);
+        endSupervisedRun(kExitStepFailed, QStringLiteral("A step of the command script failed: ") + st.neuspelKorak);
     close();
 }
 

@@ -330,6 +330,8 @@ bool GeneralRefresh::setUp()
         return false;
     if (!openMasters() || !openTable()) {
         fileRefused_ = true;
+        if (refusal_.isEmpty())
+            refusal_ = QStringLiteral("NE MOREM ODPRETI tabele: ") + QString::fromStdString(t_.Filename());
         return false;
     }
     popravi_ = t_.GetFieldNumberFromName("POPRAVI");
@@ -446,8 +448,10 @@ bool GeneralRefresh::openMasters()
             return false;
         }
         TXBase &m = c_.taDBF(1 + slot);
-        if (!c_.openSavedDbf(m, detailDbfName(col->k->mTabela, true), col->k->imePolja))
+        if (!c_.openSavedDbf(m, detailDbfName(col->k->mTabela, true), col->k->imePolja)) {
+            refusal_ = QStringLiteral("NE MOREM ODPRETI tabele ") + detailDbfName(col->k->mTabela, true);
             return false;
+        }
         col->k->taDBF = &m;
         col->lookup = std::make_unique<db::TOracleQuery>(&c_.session);
         col->lookup->SQL = QStringLiteral("select ") + col->k->imePolja + QStringLiteral(" SIFRA from ") + owner_ +
@@ -468,11 +472,13 @@ bool GeneralRefresh::openTable()
         t_.SetFilename(QmtContext::dbfPath(base).toStdString());
         t_.Open();
     } catch (const std::exception &e) {
-        c_.ui.inform(db::errorText(e));
+        refusal_ = db::errorText(e);
+        c_.ui.inform(refusal_);
         return false;
     }
     if (!t_.Active()) {
-        c_.ui.inform(QStringLiteral("NE MOREM ODPRETI tabele: ") + base);
+        refusal_ = QStringLiteral("NE MOREM ODPRETI tabele: ") + base;
+        c_.ui.inform(refusal_);
         return false;
     }
     return true;

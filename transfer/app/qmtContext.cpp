@@ -521,9 +521,10 @@ ResultFile::~ResultFile()
 bool ResultFile::create(const QmtContext &c, const QString &name)
 {
     close();
-    QString dir = resolvePath(c.st.currSaveDir + QStringLiteral("rezultati\\"));
+    const QString save = c.st.rezultatiDir.isEmpty() ? c.st.currSaveDir : c.st.rezultatiDir;
+    QString dir = resolvePath(save + QStringLiteral("rezultati\\"));
     QDir().mkpath(dir);
-    name_ = c.st.currSaveDir + QStringLiteral("rezultati\\") + name;
+    name_ = save + QStringLiteral("rezultati\\") + name;
     file_ = std::fopen(QFile::encodeName(withTrailingSlash(dir) + name).constData(), "wb");
     if (!file_)
         c.ui.inform(QStringLiteral("NE MOREM KREIRATI datoteke: ") + QDir::toNativeSeparators(withTrailingSlash(dir) + name));

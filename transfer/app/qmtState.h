@@ -53,9 +53,11 @@ struct QmtState : HostedSubstitutes {
     bool p_qmtShrani = false;  // the bookkeeping table could be read after the login
     bool p_autoPrepare = false;
     // A step of the script failed and the script went on (an unknown command, a
-    // refused set): a supervised run then ends with its own exit code. The first reason.
+    // refused set): a supervised run then ends as after a failed step. The first reason.
     QString neuspelKorak;
-    static constexpr int kExitQmtStepRefused = 4;
+    // While a family reads its set from a folder named by a tagged script line
+    // (currSaveDir then names it), the save folder its result files go under.
+    QString rezultatiDir;
     QString currInclude;
     QString currTabela;
 

@@ -151,6 +151,22 @@ TEST(SupervisedRun, BadInputEndsTheRunWithItsMessageInTheLog)
                            "CODE_100,,VARCHAR2,10,,,,\r\nOPIS_100,U,VARCHAR2,40,,,,\r\n";
     QFile::remove(tmp.filePath(QStringLiteral("aFile")));
     write(tmp.filePath(QStringLiteral("aFile")), "x");
+    // A set another tool wrote without OPIS_100.
+    const QByteArray withoutOpis = [&] {
+        const QString name = tmp.filePath(QStringLiteral("brez.DBF"));
+        TXBase t;
+        EXPECT_TRUE(t.DBFCreate(name.toStdString(), {"POPRAVI=C1", "SIFRA100=C11", "CODE_100=C10"}));
+        t.SetFilename(name.toStdString());
+        t.Open();
+        t.AppendBlank();
+        t.PutFieldByName("POPRAVI", "*");
+        t.PutFieldByName("CODE_100", "K1");
+        t.Post();
+        t.Close();
+        QFile f(name);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
 
     struct Case {
         const char *name;
@@ -166,13 +182,18 @@ TEST(SupervisedRun, BadInputEndsTheRunWithItsMessageInTheLog)
          "log/", 0, "NAPAKA pri izvajanju: select 1 from dual where 'a' = 'b' ||"},
         {"log folder that cannot be made", "CONNECT tlvr tlvr DEMO\r\n", "", "", "../aFile/log/", 0,
          "NE MOREM KREIRATI"},
-        {"missing DBF", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, "", "log/", 0, "save/KA100X.DBF"},
+        // A set that cannot be read is a failed step; the script goes on, the run ends with 1.
+        {"missing DBF", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, "", "log/", 1, "save/KA100X.DBF"},
         {"truncated DBF", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, QByteArray("\x03\x7c\x01\x01", 4),
-         "log/", 0, "save/KA100X.DBF"},
+         "log/", 1, "save/KA100X.DBF"},
+        {"DBF without a field of the structure", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n", str, withoutOpis,
+         "log/", 1, "manjka polje OPIS_100"},
+        {"unknown command", "CONNECT tlvr tlvr DEMO\r\nREFRES KA100X\r\nSQL \"select * from nosuch\"\r\n", "", "", "log/",
+         1, "NEZNAN UKAZ v vrstici 2 skripte: REFRES KA100X"},
         {"length abc in the structure", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n",
          QByteArray(str).replace("VARCHAR2,40", "VARCHAR2,abc"), "", "log/", 0, "Napačna dolžina polja OPIS_100: 'abc'"},
         {"unknown column in the structure", "CONNECT tlvr tlvr DEMO\r\nREFRESH KA100X\r\n",
-         QByteArray(str).replace("OPIS_100,U", "NOSUCH,U"), "", "log/", 0, "polje: NOSUCH  NE OBSTAJA!"},
+         QByteArray(str).replace("OPIS_100,U", "NOSUCH,U"), "", "log/", 1, "polje: NOSUCH  NE OBSTAJA!"},
         {"wrong password", "CONNECT tlvr wrong DEMO\r\nSQL \"select 1 from dual\"\r\n", "", "", "log/", 2,
          "NEDOVOLJEN DOSTOP"},
         {"missing script", "", "", "", "log/", 3, "skripta.txt"},

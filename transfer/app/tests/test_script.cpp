@@ -122,8 +122,13 @@ TEST_F(Script, FamiliesRunInListOrderAndTaggedLinesPassTheirFolder)
     st.currInclude = QStringLiteral("ABC");
     s.runLines({QStringLiteral("REFRESH SKS,OBR"), QStringLiteral("/AB_REFRESH sks c:\\data\\"),
                 QStringLiteral("/ZZ_REFRESH SKS"), QStringLiteral("# REFRESH SKS"), QStringLiteral("PREPARE SKS"),
-                QStringLiteral("PREPARE OBR"), QStringLiteral("NEZNANO SKS")});
-    EXPECT_EQ(calls, (QStringList{"refresh SKS +", "refresh OBR", "refresh SKS C:\\DATA\\+", "prepare SKS "}));
+                QStringLiteral("PREPARE OBR"), QStringLiteral("NEZNANO SKS"), QStringLiteral("REFRES SKS"),
+                QStringLiteral("REFRESH OBR")});
+    EXPECT_EQ(calls, (QStringList{"refresh SKS +", "refresh OBR", "refresh SKS C:\\DATA\\+", "prepare SKS ", "refresh OBR"}));
+    // An unknown command is told by its line; the lines after it still run.
+    EXPECT_EQ(boxes.texts.filter(QStringLiteral("NEZNAN UKAZ")),
+              (QStringList{"NEZNAN UKAZ v vrstici 7 skripte: NEZNANO SKS", "NEZNAN UKAZ v vrstici 8 skripte: REFRES SKS"}));
+    EXPECT_EQ(st.neuspelKorak, QStringLiteral("NEZNAN UKAZ v vrstici 7 skripte: NEZNANO SKS"));
     EXPECT_TRUE(st.p_autoPrepare);
     EXPECT_TRUE(st.pAutomatika);
 }

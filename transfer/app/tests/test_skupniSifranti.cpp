@@ -380,6 +380,30 @@ TEST_F(SkupniSifrantiRoundTrip, ATextTooLongForItsColumnIsAnErrorOfItsRow)
     EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
 }
 
+// A tagged script line naming a folder reads the set there, not the save
+// folder's; the result file stays under the save folder.
+TEST_F(SkupniSifrantiRoundTrip, ATaggedLineReadsTheSetOfItsFolder)
+{
+    registerFixedFamilies();
+    sql(dst, "delete from kg000ss0 where sifra000='G34'");
+    prepareCommonCodeLists(cSrc, QStringLiteral("G34"));
+    const QString drugje = QFileInfo(st.currSaveDir).absolutePath() + QStringLiteral("/drugje/");
+    ASSERT_TRUE(QDir().mkpath(drugje));
+    for (const char *f : {"KA000HED", "KG000SS0"}) {
+        const QString from = QmtContext::dbfPath(st.currSaveDir + QString::fromLatin1(f));
+        ASSERT_TRUE(QFile::rename(from, drugje + QFileInfo(from).fileName()));
+    }
+    // The save folder's own set is of another list, with nothing to insert.
+    prepareCommonCodeLists(cSrc, QStringLiteral("Z01"));
+    st.currInclude = QStringLiteral("AB");
+
+    TQmtScript(cDst).runLines({QStringLiteral("/AB_REFRESH SKS ") + drugje});
+    EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "3");
+    EXPECT_EQ(bookkeeping(dst).last(), "SKS:N:TLVR");
+    EXPECT_TRUE(rezultat("SKS.rez").contains("NOVO: G34  SI")) << rezultat("SKS.rez").join('|').toStdString();
+    EXPECT_FALSE(QDir(drugje + QStringLiteral("rezultati")).exists());
+}
+
 // A result file that cannot be made (a file stands where its folder goes)
 // stops the refresh before it writes: no change would be reported.
 TEST_F(SkupniSifrantiRoundTrip, AResultFileThatCannotBeMadeStopsBeforeWriting)

@@ -25,9 +25,13 @@ struct Decl;
 struct Cursor;
 struct Expr;
 
+struct TypeSpec;
+
 struct RecordType {
     QStringList fields;  // upper case
     std::vector<TOracleType> types;
+    // a field's declared type (length, precision, range) where one is known: what is assigned to it is converted to it
+    std::vector<std::shared_ptr<const TypeSpec>> specs;
     std::vector<std::pair<int, int>> numbers;  // NUMBER(precision, scale) of a table's column, (0, 0) when none
     std::vector<std::shared_ptr<const Expr>> defaults;  // a field's := or DEFAULT value, or null
     int indexOf(const QString &f) const { return int(fields.indexOf(f)); }
@@ -42,6 +46,8 @@ struct TypeSpec {
     bool integer = false;  // INTEGER, PLS_INTEGER, NUMBER(p) ...: values are rounded
     bool pls = false;      // PLS_INTEGER, BINARY_INTEGER and their subtypes: 32 bits
     bool blankPadded = false;  // CHAR(n): values are padded to n
+    bool bounded = false;  // POSITIVE, NATURAL and their N forms: no value below `least`
+    int least = 0;
     int limit = 0;         // VARRAY(n): the most elements it holds
     int precision = 0;     // NUMBER(p, s): values are rounded to s places, at most p digits (0: any)
     int scale = 0;

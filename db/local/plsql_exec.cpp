@@ -446,11 +446,9 @@ public:
             if (s.rtype)
                 for (int i = 0; i < s.rtype->fields.size(); ++i) {
                     const auto &deflt = s.rtype->defaults.size() > size_t(i) ? s.rtype->defaults[size_t(i)] : nullptr;
-                    TypeSpec ft;
-                    ft.type = s.rtype->types[size_t(i)];
-                    s.fields << (deflt ? convertField(eval(*deflt), ft) : QVariant());
+                    s.fields << (deflt ? fieldValue(*s.rtype, i, eval(*deflt)) : QVariant());
                 }
-            if (d->type.kind == TypeSpec::Collection) {
+            if (d->type.kind == TypeSpec::Collection && d->type.indexed) {  // a nested table or varray is null until made
                 auto c = std::make_shared<Coll>();
                 c->byString = d->type.byString;
                 s.v = QVariant::fromValue(c);
@@ -916,6 +914,8 @@ public:
             if (!r.rtype)
                 r.rtype = type;
             r.fields = row;
+            for (int i = 0; i < r.fields.size() && size_t(i) < r.rtype->specs.size(); ++i)
+                r.fields[i] = fieldValue(*r.rtype, i, r.fields[i]);
             return;
         }
         if (into.size() != size_t(row.size()))
@@ -938,7 +938,8 @@ public:
         for (int i = 0; i < n; ++i)
             row << cur->value(i);
         if (cur->next()) {
-            sqlRows_ = 2;
+            sqlRows_ = 1;  // as Oracle: the row fetched, not how many there are
+            sqlFound_ = true;
             oraError(1422, QStringLiteral("exact fetch returns more than requested number of rows"));
         }
         auto rt = std::make_shared<RecordType>();
@@ -1050,6 +1051,8 @@ public:
             }
             if (t.pls && !isNull(n) && (n.toLongLong() > INT_MAX || n.toLongLong() < INT_MIN))
                 oraError(1426, QStringLiteral("numeric overflow"));
+            if (t.bounded && n.toLongLong() < t.least)
+                oraError(6502, QStringLiteral("PL/SQL: numeric or value error"));
             return n;
         }
         case otDate:
@@ -1092,9 +1095,7 @@ public:
         case Expr::BindField: {
             Slot &s = slot(target.decl);
             int i = fieldIndex(target, s);
-            TypeSpec ft;
-            ft.type = s.rtype->types[size_t(i)];
-            s.fields[i] = target.kind == Expr::BindField ? value : convertField(value, ft);
+            s.fields[i] = target.kind == Expr::BindField ? value : fieldValue(*s.rtype, i, value);
             return;
         }
         case Expr::Element: {
@@ -1103,6 +1104,7 @@ public:
             QVariant key = eval(*target.args[0]);
             if (isNull(key))
                 valueError(QStringLiteral("NULL index table key value"));
+            subscriptInRange(target.decl, c, key);
             if (c.byString)
                 c.strs[text(key)] = v;
             else
@@ -1141,6 +1143,15 @@ public:
         default:
             oraError(6550, QStringLiteral("PLS-00363: expression cannot be used as an assignment target"));
         }
+    }
+
+    // A value assigned to field i of a record: of the field's declared type when it has one.
+    QVariant fieldValue(const RecordType &rt, int i, const QVariant &v) {
+        if (size_t(i) < rt.specs.size() && rt.specs[size_t(i)])
+            return convert(v, *rt.specs[size_t(i)], rt.fields[i]);
+        TypeSpec ft;
+        ft.type = rt.types[size_t(i)];
+        return convertField(v, ft);
     }
 
     QVariant convertField(const QVariant &v, const TypeSpec &t) {
@@ -1245,6 +1256,7 @@ public:
             QVariant key = eval(*e.args[0]);
             if (isNull(key))
                 valueError(QStringLiteral("NULL index table key value"));
+            subscriptInRange(e.decl, c, key);
             if (c.byString) {
                 auto it = c.strs.find(text(key));
                 if (it == c.strs.end())
@@ -1367,6 +1379,17 @@ public:
         return e.negated;
     }
 
+    // A nested table's or varray's subscript lies within what it holds (EXTEND makes room).
+    static void subscriptInRange(const Decl *d, const Coll &c, const QVariant &key) {
+        if (d->type.indexed)
+            return;
+        const qlonglong k = number(key).toLongLong();
+        if (k < 1 || (d->type.limit && k > d->type.limit))
+            oraError(6532, QStringLiteral("Subscript outside of limit"));
+        if (k > c.extent)
+            oraError(6533, QStringLiteral("Subscript beyond count"));
+    }
+
     Coll &collection(const Decl *d) {
         Slot &s = slot(d);
         if (!s.v.canConvert<CollRef>() || !s.v.value<CollRef>())
@@ -1375,6 +1398,8 @@ public:
     }
 
     QVariant method(const Expr &e) {
+        if (e.name == QLatin1String("EXISTS") && isNull(slot(e.decl).v))
+            return false;  // of a null collection, as Oracle: no error
         Coll &c = collection(e.decl);
         const QString &m = e.name;
         QVariant arg = e.args.empty() ? QVariant() : eval(*e.args[0]);
@@ -1540,6 +1565,18 @@ public:
         return v;
     }
 
+    // A text literal or a CHAR variable: two of them compare blank-padded, as Oracle compares them.
+    static bool fixedLength(const Expr &x) {
+        if (x.kind == Expr::Literal)
+            return x.value.typeId() == QMetaType::QString;
+        return x.kind == Expr::Var && x.decl && x.decl->type.kind == TypeSpec::Scalar && x.decl->type.blankPadded;
+    }
+    static QString trailingBlanksOff(QString s) {
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s;
+    }
+
     QVariant binary(const Expr &e) {
         const QString &op = e.name;
         if (op == QLatin1String("AND")) {
@@ -1576,6 +1613,11 @@ public:
                 b = textToDate(c_, b.toString());
             else if (isDate(b) && a.typeId() == QMetaType::QString && !isNull(a))
                 a = textToDate(c_, a.toString());
+            if (fixedLength(*e.args[0]) && fixedLength(*e.args[1]) && a.typeId() == QMetaType::QString &&
+                b.typeId() == QMetaType::QString) {  // blank-padded comparison: trailing blanks do not count
+                a = trailingBlanksOff(a.toString());
+                b = trailingBlanksOff(b.toString());
+            }
             auto c = compare(a, b);
             if (!c)
                 return {};

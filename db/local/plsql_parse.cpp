@@ -333,8 +333,23 @@ private:
             rt->fields << col.name.toUpper();
             rt->types.push_back(col.type);
             rt->numbers.push_back({col.precision, col.scale});
+            rt->specs.push_back(std::make_shared<TypeSpec>(columnSpec(col)));
         }
         return rt;
+    }
+
+    // What a variable of a column's type (%TYPE, a field of %ROWTYPE) takes.
+    static TypeSpec columnSpec(const driver::Column &col) {
+        TypeSpec t;
+        t.type = col.type;
+        if (col.type == otString)
+            t.size = col.size;
+        if (col.precision > 0 && (col.type == otInteger || col.type == otFloat)) {
+            t.scaled = true;
+            t.precision = col.precision;
+            t.scale = col.scale;
+        }
+        return t;
     }
 
     TypeSpec type() {
@@ -398,6 +413,8 @@ private:
                     int i = d->type.record->indexOf(path[1]);
                     if (i < 0)
                         fail(start, QStringLiteral("PLS-00302: component '%1' must be declared").arg(path[1]));
+                    if (size_t(i) < d->type.record->specs.size() && d->type.record->specs[size_t(i)])
+                        return *d->type.record->specs[size_t(i)];
                     t.type = d->type.record->types[size_t(i)];
                     return t;
                 }
@@ -405,14 +422,7 @@ private:
             int i = rt->indexOf(path.back());
             if (i < 0)
                 fail(start + path.size() * 2 - 2, QStringLiteral("PLS-00302: component '%1' must be declared").arg(path.back()));
-            t.type = rt->types[size_t(i)];
-            if (size_t(i) < rt->numbers.size() && rt->numbers[size_t(i)].first > 0 &&
-                (t.type == otInteger || t.type == otFloat)) {
-                t.scaled = true;
-                t.precision = rt->numbers[size_t(i)].first;
-                t.scale = rt->numbers[size_t(i)].second;
-            }
-            return t;
+            return *rt->specs[size_t(i)];
         }
         if (path.size() == 1) {
             const QString &u = path[0];
@@ -439,6 +449,8 @@ private:
             t.pls = u == QLatin1String("PLS_INTEGER") || u == QLatin1String("BINARY_INTEGER") ||
                     u == QLatin1String("NATURAL") || u == QLatin1String("POSITIVE") || u == QLatin1String("NATURALN") ||
                     u == QLatin1String("POSITIVEN") || u == QLatin1String("SIMPLE_INTEGER");
+            t.bounded = u.startsWith(QLatin1String("NATURAL")) || u.startsWith(QLatin1String("POSITIVE"));
+            t.least = u.startsWith(QLatin1String("POSITIVE")) ? 1 : 0;
             if (u == QLatin1String("CHAR") || u == QLatin1String("NCHAR") || u == QLatin1String("CHARACTER")) {
                 t.blankPadded = true;
                 t.size = 1;
@@ -624,6 +636,7 @@ private:
                 rt->fields << ident();
                 TypeSpec f = type();
                 rt->types.push_back(f.type);
+                rt->specs.push_back(f.kind == TypeSpec::Scalar ? std::make_shared<TypeSpec>(f) : nullptr);
                 rt->defaults.emplace_back();
                 if (accept("NOT"))
                     expect("NULL");

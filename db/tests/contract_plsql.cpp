@@ -1,0 +1,61 @@
+// Driver contract: PL/SQL values keep their declared types, comparisons and
+// collections behave as Oracle's. Each block raises -20001 where it sees a
+// different answer.
+#include "contract.h"
+
+using namespace vesk::db;
+
+TEST_P(DriverContract, PlsqlVariablesKeepTheirDeclaredTypes) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_pltype"));
+    run(*s, QStringLiteral("create table ct_pltype (a number(3), b varchar2(4))"));
+    const contractcase::Expect cases[] = {
+        // blank-padded comparison of CHAR values and literals
+        {"declare a char(3) := 'a'; b char(5) := 'a'; begin if not a = b then raise_application_error(-20001, 'x'); end if; end;",
+         nullptr, 0},
+        {"declare a char(3) := 'a'; begin if not a = 'a' then raise_application_error(-20001, 'x'); end if; end;", nullptr, 0},
+        {"begin if not 'a' = 'a  ' then raise_application_error(-20001, 'x'); end if; end;", nullptr, 0},
+        {"declare a char(3) := 'a'; v varchar2(3) := 'a'; begin if a = v then raise_application_error(-20001, 'x'); end if; end;",
+         nullptr, 0},
+        // however assigned
+        {"declare type r is record (f varchar2(3)); x r; begin x.f := 'abcd'; end;", nullptr, 6502},
+        {"declare type r is record (f positive); x r; begin x.f := 0; end;", nullptr, 6502},
+        {"declare p positive; begin p := 0; end;", nullptr, 6502},
+        {"declare n natural := 0; begin n := -1; end;", nullptr, 6502},
+        {"declare v ct_pltype.b%type; begin v := 'abcde'; end;", nullptr, 6502},
+        {"declare r ct_pltype%rowtype; begin r.b := 'abcde'; end;", nullptr, 6502},
+        {"declare r ct_pltype%rowtype; begin select 1, 'abcde' into r from dual; end;", nullptr, 6502},
+        {"declare v ct_pltype.a%type; begin v := 1000; end;", nullptr, 6502},
+        {"declare procedure p(i integer) is begin if i <> 2 then raise_application_error(-20001, 'x'); end if; end;\n"
+         "begin p(1.6); end;", nullptr, 0},
+    };
+    for (const auto &c : cases)
+        contractcase::check(*s, c);
+    run(*s, QStringLiteral("drop table ct_pltype"));
+}
+
+TEST_P(DriverContract, PlsqlCollectionsRaiseOraclesExceptions) {
+    auto s = logon();
+    const contractcase::Expect cases[] = {
+        {"declare type t is table of number; x t := t(1, 2, 3); v number; begin x.delete(2); v := x(2); end;", nullptr, 1403},
+        {"declare type t is table of number; x t := t(1, 2, 3); v number; begin v := x(4); end;", nullptr, 6533},
+        {"declare type t is table of number; x t := t(1); begin x(2) := 5; end;", nullptr, 6533},
+        {"declare type t is table of number; x t := t(1); v number; begin v := x(0); end;", nullptr, 6532},
+        {"declare type t is varray(2) of number; x t := t(1); v number; begin v := x(3); end;", nullptr, 6532},
+        {"declare type t is table of number; x t; v number; begin v := x(1); end;", nullptr, 6531},
+        {"declare type t is table of number; x t; begin x.extend; end;", nullptr, 6531},
+        {"declare type t is table of number index by pls_integer; x t; v number; begin v := x(3); end;", nullptr, 1403},
+        {"declare type t is table of number; x t; begin\n"
+         "  if x is not null or x.exists(1) then raise_application_error(-20001, 'x'); end if;\n"
+         "  x := t(); if x is null or x.count <> 0 then raise_application_error(-20001, 'y'); end if; end;", nullptr, 0},
+        {"declare type t is table of number; x t := t(); begin x.extend(2); x(2) := 7;\n"
+         "  if x(2) <> 7 or x(1) is not null then raise_application_error(-20001, 'x'); end if; end;", nullptr, 0},
+    };
+    for (const auto &c : cases)
+        contractcase::check(*s, c);
+    // SQL%ROWCOUNT after TOO_MANY_ROWS is the one row fetched
+    contractcase::check(*s, {"declare n number; begin select 1 into n from dual union all select 2 from dual;\n"
+                             "exception when too_many_rows then\n"
+                             "  if sql%rowcount <> 1 then raise_application_error(-20001, sql%rowcount); end if; end;",
+                             nullptr, 0});
+}

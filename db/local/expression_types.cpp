@@ -16,7 +16,8 @@ T functionType(const QString &u) {
         add(T::Number, {"TO_NUMBER", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "COUNT", "SUM", "AVG", "MOD", "ABS", "SIGN",
                         "FLOOR", "CEIL", "POWER", "SQRT", "EXP", "LN", "LOG", "MONTHS_BETWEEN", "ASCII", "BITAND",
                         "ROW_NUMBER", "RANK", "DENSE_RANK", "STDDEV", "VARIANCE", "MEDIAN", "REMAINDER", "VSIZE",
-                        "EXTRACT"});
+                        "EXTRACT", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "CORR", "COVAR_POP",
+                        "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT"});
         add(T::Text, {"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
                       "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
                       "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER"});

@@ -955,6 +955,7 @@ void registerFunctions(sqlite3 *db, LocalConnection *c) {
                                    f.f, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_single", 1, SQLITE_UTF8, c, nullptr, singleStep, singleFinal, nullptr);
     registerRegexpFunctions(db, c);
+    registerStatisticFunctions(db, c);
     registerBuiltinFunctions(db, c);
 }
 

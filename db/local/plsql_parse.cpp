@@ -52,7 +52,9 @@ const QSet<QString> &sqlFunctions() {
         QStringLiteral("HEXTORAW"), QStringLiteral("EXTRACT"), QStringLiteral("CAST"), QStringLiteral("REGEXP_LIKE"),
         QStringLiteral("REGEXP_REPLACE"), QStringLiteral("REGEXP_SUBSTR"), QStringLiteral("REGEXP_INSTR"),
         QStringLiteral("EMPTY_CLOB"), QStringLiteral("EMPTY_BLOB"), QStringLiteral("SYS_GUID"), QStringLiteral("DUMP"),
-        QStringLiteral("VSIZE"), QStringLiteral("TO_TIMESTAMP")};
+        QStringLiteral("VSIZE"), QStringLiteral("TO_TIMESTAMP"), QStringLiteral("REGEXP_COUNT"),
+        QStringLiteral("BITAND"), QStringLiteral("REMAINDER"), QStringLiteral("NLS_UPPER"), QStringLiteral("NLS_LOWER"),
+        QStringLiteral("SOUNDEX"), QStringLiteral("TO_NCHAR"), QStringLiteral("RAWTOHEX"), QStringLiteral("NEW_TIME")};
     return names;
 }
 

@@ -555,12 +555,28 @@ struct Rewriter {
                 trimFrom(k);
             else if (x.word("INSERT") && at(k + 1).word("INTO"))
                 insertQuery(k + 2);
+            else if (x.word("RATIO_TO_REPORT") && at(k + 1).op("(") && !at(k - 1).op("."))
+                ratioToReport(k);
             else if (x.word("UPDATE") && k == 0)
                 updateAlias(k + 1);
             else if (x.is(Token::String) && comparison(at(k + 1)) && at(k + 2).is(Token::String) &&
                      !at(k - 1).op("||") && !at(k + 3).op("||"))
                 blankPadded(k, k + 2);
         }
+    }
+
+    // RATIO_TO_REPORT(x) OVER (w): x divided by SUM(x) OVER (w).
+    void ratioToReport(int k) {
+        const int close = match(k + 1);
+        if (!at(close + 1).word("OVER") || !at(close + 2).op("("))
+            failAt(close + 1, 30484, QStringLiteral("missing window specification for this function"));
+        const int end = match(close + 2);
+        for (int j = close + 3; j < end; ++j)
+            if (at(j).word("ORDER"))
+                failAt(j, 30487, QStringLiteral("ORDER BY not allowed here"));
+        ed(k).out = QStringLiteral("ora_ratio_to_report");
+        ed(close).out = QStringLiteral(", SUM(") + render(k + 2, close - 1) + QLatin1Char(')');
+        ed(end).after += QLatin1Char(')');
     }
 
     // TRIM([LEADING | TRAILING | BOTH] [c] FROM s): LTRIM, RTRIM or TRIM of s by c.

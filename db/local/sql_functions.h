@@ -7,6 +7,7 @@ namespace vesk::db::local {
 
 class LocalConnection;
 
-void registerRegexpFunctions(sqlite3 *db, LocalConnection *c);  // REGEXP_* (regexp.cpp)
+void registerRegexpFunctions(sqlite3 *db, LocalConnection *c);     // REGEXP_* (regexp.cpp)
+void registerStatisticFunctions(sqlite3 *db, LocalConnection *c);  // STDDEV, MEDIAN, BITAND ... (statistics.cpp)
 
 } // namespace vesk::db::local

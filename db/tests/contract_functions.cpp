@@ -84,3 +84,36 @@ TEST_P(DriverContract, RegularExpressionPatternsMayComeFromColumns) {
     });
     run(*s, QStringLiteral("drop table ct_re"));
 }
+
+// The statistical aggregates leave NULLs out; one row gives 0 for VARIANCE and
+// STDDEV and NULL for the _SAMP forms; as analytic functions they follow the
+// window, a sliding one included.
+TEST_P(DriverContract, StatisticalAggregatesFollowOraclesRules) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_stat"));
+    run(*s, QStringLiteral("create table ct_stat (id number(3), grp number(3), v number(8,2))"));
+    for (const char *row : {"1, 1, 2", "2, 1, 4", "3, 1, null", "4, 2, 4", "5, 2, 4", "6, 2, 5", "7, 2, 7", "8, 3, 9"})
+        run(*s, QStringLiteral("insert into ct_stat values (%1)").arg(QLatin1String(row)));
+    expectCases(*s, {
+        {"select variance(v), var_pop(v), var_samp(v), stddev_pop(v), median(v) from ct_stat where grp = 2",
+         "2|1.5|2|1.22474487139159|4.5", 0},
+        {"select variance(v), stddev(v), nvl(to_char(var_samp(v)), 'null'), nvl(to_char(stddev_samp(v)), 'null') "
+         "from ct_stat where grp = 3", "0|0|null|null", 0},
+        {"select count(*), nvl(to_char(median(v)), 'null') from ct_stat where grp = 9", "0|null", 0},
+        {"select grp, median(v) from ct_stat group by grp order by grp", "1|3;2|4.5;3|9", 0},
+        {"select id, median(v) over (order by id rows between 1 preceding and 1 following) from ct_stat "
+         "where grp = 2 order by id", "4|4;5|4;6|5;7|6", 0},
+        {"select id, variance(v) over (partition by grp) from ct_stat where grp = 1 order by id", "1|2;2|2;3|2", 0},
+        {"select covar_pop(v, id), round(covar_samp(v, id), 6), round(corr(v, id), 6) from ct_stat where grp = 2",
+         "1.25|1.666667|0.912871", 0},
+        {"select nvl(to_char(corr(v, grp)), 'null') from ct_stat where grp = 2", "null", 0},
+        {"select id, round(ratio_to_report(v) over (partition by grp), 6) from ct_stat where grp = 1 order by id",
+         "1|0.333333;2|0.666667;3|", 0},
+        {"select count(*) from ct_stat where lnnvl(v > 4)", "5", 0},
+        {"select bitand(12, 10), nvl(to_char(bitand(null, 1)), 'null'), remainder(-11, 4) from dual", "8|null|1", 0},
+        {"select median(sysdate) from dual", nullptr, 932},
+        {"select remainder(5, 0) from dual", nullptr, 1476},
+        {"select ratio_to_report(v) over (order by id) from ct_stat", nullptr, 30487},
+    });
+    run(*s, QStringLiteral("drop table ct_stat"));
+}

@@ -826,6 +826,8 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const s
     if (recursionLevel() > maxRecursionLevel)
         throw EOracleError(36, EOracleError::format(36, QStringLiteral("maximum number of recursive SQL levels (%1) exceeded")
                                                             .arg(maxRecursionLevel)));
+    if (!mutating_.empty())
+        checkMutating(tokens);
     try {
         std::unique_ptr<driver::Cursor> cursor;
         deepCall([&] { cursor = runSql(tokens, binds, rows); });
@@ -841,6 +843,44 @@ std::unique_ptr<driver::Cursor> LocalConnection::run(const QString &sql, const s
                 ++l;
         lineAndColumn(scope.text, baseOffset + off + e.ErrorPosition() - 1, line, col);
         throw EOracleError(e.ErrorCode(), e.Message(), line, col);
+    }
+}
+
+// The tables a statement reads or writes, as they follow FROM, JOIN, INTO,
+// UPDATE, DELETE or a comma of a FROM list; a mutating one among them fails it.
+void LocalConnection::checkMutating(const std::vector<Token> &tokens) const {
+    const std::vector<Token> sig = significant(tokens);
+    std::vector<bool> inFrom{false};  // per parenthesis depth
+    for (size_t i = 0; i + 1 < sig.size(); ++i) {
+        const Token &t = sig[i];
+        if (t.op("(")) {
+            inFrom.push_back(false);
+            continue;
+        }
+        if (t.op(")")) {
+            if (inFrom.size() > 1)
+                inFrom.pop_back();
+            continue;
+        }
+        if (t.word("FROM"))
+            inFrom.back() = true;
+        else if (t.word("WHERE") || t.word("GROUP") || t.word("ORDER") || t.word("HAVING") || t.word("SET") ||
+                 t.word("UNION") || t.word("MINUS") || t.word("INTERSECT") || t.word("VALUES") || t.word("CONNECT"))
+            inFrom.back() = false;
+        const bool names = t.word("FROM") || t.word("JOIN") || t.word("INTO") || t.word("UPDATE") ||
+                           (t.word("DELETE") && !sig[i + 1].word("FROM")) || (t.op(",") && inFrom.back());
+        const Token &n = sig[i + 1];
+        if (!names || !(n.is(Token::Ident) || n.is(Token::Quoted)))
+            continue;
+        QString owner, table = n.name().toUpper();
+        if (i + 3 < sig.size() && sig[i + 2].op(".") && !sig[i + 3].op("(")) {
+            owner = table;
+            table = sig[i + 3].name().toUpper();
+        }
+        for (const auto &[o, name] : mutating_)
+            if (name == table && (owner.isEmpty() ? (o == rightsUser() || o == user_) : o == owner))
+                throw EOracleError(4091, EOracleError::format(4091, QStringLiteral("table %1.%2 is mutating, trigger/function may not see it")
+                                                                         .arg(o, name)));
     }
 }
 

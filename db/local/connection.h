@@ -111,6 +111,17 @@ public:
     // here and in the sessions whose autonomous units this one runs.
     int recursionLevel() const { return runDepth_ + (autonomousOf ? autonomousOf->recursionLevel() : 0); }
     static constexpr int maxRecursionLevel = 50;  // ORA-00036 past it, as Oracle
+    // While it lives, a table is mutating: a statement run within (a row
+    // trigger's) that names it fails with ORA-04091.
+    struct MutatingScope {
+        LocalConnection &c;
+        MutatingScope(LocalConnection &conn, const QString &owner, const QString &table) : c(conn) {
+            c.mutating_.push_back({owner, table});
+        }
+        ~MutatingScope() { c.mutating_.pop_back(); }
+        MutatingScope(const MutatingScope &) = delete;
+        MutatingScope &operator=(const MutatingScope &) = delete;
+    };
     int namingFailedAt() const { return namingFailedAt_; }
 
     // Rewrites and runs a statement to its end (errors with positions); `prefix`
@@ -217,6 +228,8 @@ private:
     std::atomic<int> running_{0};
     int rightsExempt_ = 0;
     int runDepth_ = 0, namingFailedAt_ = -1;
+    std::vector<std::pair<QString, QString>> mutating_;  // (owner, table), MutatingScope
+    void checkMutating(const std::vector<Token> &tokens) const;
     struct NamingScope;  // marks namingFailedAt_ when a failure leaves it
     QString text_;  // statement being run, for error positions
     // The tokens of the statement execute() runs, scanned from `scannedText_`.

@@ -21,6 +21,7 @@ constexpr int kDefaultPipeSize = 8192;
 constexpr int kBufferSize = 4096;      // the session's pack and unpack buffer
 constexpr double kMaxWait = 86400000;  // DBMS_PIPE.MAXWAIT, seconds
 const QChar itemSeparator(0x1e);
+const QChar dateItem(0x02);  // leads a packed DATE: it unpacks as a date, whatever the sessions' date formats
 
 struct PipeBuffers {
     QStringList out;  // packed, not yet sent
@@ -98,7 +99,8 @@ void removeMessages(sqlite3 *cat, const QString &name) {
 void registerPipes() {
     registerProcedure(QStringLiteral("DBMS_PIPE.PACK_MESSAGE"), 1, 1, [](Session &s, Args &a) {
         auto &b = s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE"));
-        const QString item = variantToString(a[0]);
+        const bool date = a[0].typeId() == QMetaType::QDateTime || a[0].typeId() == QMetaType::QDate;
+        const QString item = date ? dateItem + a[0].toDateTime().toString(Qt::ISODate) : variantToString(a[0]);
         const int bytes = int(item.toUtf8().size()) + 1;
         if (b.outBytes + bytes > kBufferSize)
             Session::raise(6558, QStringLiteral("buffer in dbms_pipe package is full. No more items allowed"));
@@ -110,7 +112,10 @@ void registerPipes() {
         if (b.in.isEmpty())
             Session::raise(6556, QStringLiteral("the pipe is empty, cannot fulfill the unpack_message request"));
         const QString item = b.in.takeFirst();
-        a[0] = item.isEmpty() ? QVariant() : QVariant(item);
+        if (item.startsWith(dateItem))
+            a[0] = QDateTime::fromString(item.mid(1), Qt::ISODate);
+        else
+            a[0] = item.isEmpty() ? QVariant() : QVariant(item);
     }, {QStringLiteral("ITEM")});
     registerProcedure(QStringLiteral("DBMS_PIPE.RESET_BUFFER"), 0, 0, [](Session &s, Args &) {
         s.state<PipeBuffers>(QStringLiteral("DBMS_PIPE")) = PipeBuffers{};

@@ -13,6 +13,7 @@
 #include "db/local/sqlite.h"
 
 #include <QHash>
+#include <optional>
 
 namespace vesk::db::local {
 
@@ -269,6 +270,7 @@ private:
     QString qualified_;        // [owner.]table as written
     QString alias_;            // alias or table name, for column references
     QString source_;           // INSERT: the query of the new rows
+    bool oneRow_ = false;      // INSERT ... VALUES: its row triggers may read the table
     QStringList insertCols_;   // INSERT: the columns given (upper case)
     QStringList setCols_;      // UPDATE: columns assigned, in the order of setExprs_
     QStringList setExprs_;
@@ -513,6 +515,7 @@ bool RowStatement::parse() {
             if (!at(k + 1).op("(") || closing(k + 1) + 1 != end)
                 return false;
             source_ = QStringLiteral("select ") + text(k + 2, closing(k + 1)) + QStringLiteral(" from dual");
+            oneRow_ = true;
         } else if (at(k).word("SELECT") || at(k).word("WITH") || at(k).op("(")) {
             source_ = text(k, end);
         } else {
@@ -755,6 +758,10 @@ void RowStatement::fire(bool before, bool row, Event ev, const QVariantList *old
         call.newRow = row && newRow ? &newValues : nullptr;
         call.oldRow = row && oldRow ? &oldValues : nullptr;
         const BodyAdapter body{call, t_.types, t.newName, t.oldName};
+        // a row trigger of a statement that changes many rows sees its table half changed: Oracle refuses it
+        std::optional<LocalConnection::MutatingScope> mutating;
+        if (row && !oneRow_)
+            mutating.emplace(c_, t_.owner, t_.name);
         if (row && !t.when.isEmpty() && !body.holds(c_, t.when))
             continue;
         try {

@@ -59,3 +59,36 @@ TEST_P(DriverContract, PlsqlCollectionsRaiseOraclesExceptions) {
                              "  if sql%rowcount <> 1 then raise_application_error(-20001, sql%rowcount); end if; end;",
                              nullptr, 0});
 }
+
+TEST_P(DriverContract, PipesCarryDatesAsDates) {
+    auto a = logon();
+    auto b = logon();
+    run(*b, QStringLiteral("alter session set nls_date_format = 'YYYY-MM-DD'"));
+    run(*a, QStringLiteral("declare r integer; begin r := dbms_pipe.create_pipe('CT_PIPE_D');\n"
+                           "  dbms_pipe.pack_message(to_date('2009-01-31 13:45:10', 'YYYY-MM-DD HH24:MI:SS'));\n"
+                           "  r := dbms_pipe.send_message('CT_PIPE_D', 5); end;"));
+    TOracleQuery receive(b.get());
+    receive.SQL = QStringLiteral("declare d date; r integer; begin r := dbms_pipe.receive_message('CT_PIPE_D', 5);\n"
+                                 "  dbms_pipe.unpack_message(d); :t := to_char(d, 'DD.MM.YYYY HH24:MI:SS'); end;");
+    receive.DeclareVariable(QStringLiteral("t"), otString);
+    receive.Execute();
+    EXPECT_EQ(receive.GetVariable(QStringLiteral("t")).toString(), QStringLiteral("31.01.2009 13:45:10"));
+    run(*a, QStringLiteral("declare r integer; begin r := dbms_pipe.remove_pipe('CT_PIPE_D'); end;"));
+}
+
+TEST_P(DriverContract, ARowTriggerMayNotReadItsTableWhileAStatementChangesIt) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_mut"));
+    run(*s, QStringLiteral("create table ct_mut (n number)"));
+    run(*s, QStringLiteral("insert into ct_mut values (1)"));
+    run(*s, QStringLiteral("insert into ct_mut values (2)"));
+    run(*s, QStringLiteral("create or replace trigger ct_mut_bu before update or delete or insert on ct_mut for each row\n"
+                           "declare c number;\nbegin\n  select count(*) into c from ct_mut;\nend;"));
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("update ct_mut set n = n + 1")), 4091);
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("delete from ct_mut where n = 1")), 4091);
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("insert into ct_mut select 3 from dual")), 4091);
+    // a single-row INSERT ... VALUES is the exception
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("insert into ct_mut values (4)")), 0);
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select n from ct_mut order by n")), QStringLiteral("1;2;4"));
+    run(*s, QStringLiteral("drop table ct_mut"));
+}

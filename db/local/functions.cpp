@@ -1,5 +1,6 @@
 // Oracle's built-in SQL functions as SQLite functions, and the registry of
 // built-in procedures and functions.
+#include "common/ansi.h"
 #include "db/local/catalog.h"
 #include "db/local/connection.h"
 #include "db/local/conversions.h"
@@ -500,11 +501,19 @@ void fTrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, 
 void fLtrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, true, false); }
 void fRtrim(sqlite3_context *ctx, int n, sqlite3_value **a) { trimSet(ctx, n, a, false, true); }
 
+// Character by character, as Oracle's UPPER: a letter with no capital of
+// its own ("ß") stays, never becomes two.
+QString eachUpper(QString s) {
+    for (QChar &c : s)
+        c = c.toUpper();
+    return s;
+}
+
 void fUpper(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, text(ctx, a[0]).toUpper());
+        resultText(ctx, eachUpper(text(ctx, a[0])));
 }
 void fLower(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
@@ -561,18 +570,29 @@ void fTranslate(sqlite3_context *ctx, int, sqlite3_value **a) {
     resultText(ctx, out);
 }
 void fConcat(sqlite3_context *ctx, int, sqlite3_value **a) { resultText(ctx, text(ctx, a[0]) + text(ctx, a[1])); }
+// The database's character set is EE8MSWIN1250: CHR and ASCII read and
+// write its codes.
+QString databaseChar(int code) {
+    const char byte = char(code);
+    return QString::fromStdString(ansiToUtf8(std::string_view(&byte, 1), CodePage::Windows1250));
+}
+int databaseCode(QChar c) {
+    const std::string bytes = utf8ToAnsi(QString(c).toStdString(), CodePage::Windows1250);
+    return bytes.empty() ? 0 : int(static_cast<unsigned char>(bytes[0]));
+}
+
 void fChr(sqlite3_context *ctx, int, sqlite3_value **a) {
     if (isNull(a[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, QString(QChar(char16_t(sqlite3_value_int(a[0])))));
+        resultText(ctx, databaseChar(int(sqlite3_value_int64(a[0]) & 0xFF)));
 }
 void fAscii(sqlite3_context *ctx, int, sqlite3_value **a) {
     QString s = text(ctx, a[0]);
     if (s.isEmpty())
         sqlite3_result_null(ctx);
     else
-        sqlite3_result_int(ctx, s[0].unicode());
+        sqlite3_result_int(ctx, databaseCode(s[0]));
 }
 
 void fToChar(sqlite3_context *ctx, int n, sqlite3_value **a) {
@@ -748,12 +768,18 @@ void fMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **a) {
         sqlite3_result_null(ctx);
         return;
     }
-    QDate x = dateArg(ctx, a[0]).date(), y = dateArg(ctx, a[1]).date();
-    double months = (x.year() - y.year()) * 12 + (x.month() - y.month());
-    bool bothLast = x.day() == x.daysInMonth() && y.day() == y.daysInMonth();
-    if (x.day() != y.day() && !bothLast)
-        months += (x.day() - y.day()) / 31.0;
-    sqlite3_result_double(ctx, months);
+    const QDateTime dx = dateArg(ctx, a[0]), dy = dateArg(ctx, a[1]);
+    const QDate x = dx.date(), y = dy.date();
+    const int64_t months = (x.year() - y.year()) * 12 + (x.month() - y.month());
+    const bool bothLast = x.day() == x.daysInMonth() && y.day() == y.daysInMonth();
+    if (x.day() == y.day() || bothLast) {
+        sqlite3_result_int64(ctx, months);
+        return;
+    }
+    // the rest in months of 31 days, the times of day counted
+    const int64_t seconds = (int64_t(x.day()) - y.day()) * 86400 + dx.time().msecsSinceStartOfDay() / 1000 -
+                            dy.time().msecsSinceStartOfDay() / 1000;
+    resultNumber(ctx, add(Decimal::fromInt(months), div(Decimal::fromInt(seconds), Decimal::fromInt(31 * 86400))));
     GUARD_END
 }
 
@@ -918,7 +944,7 @@ const Fn builtins[] = {
     {"substr", 2, fSubstr, true},          {"substr", 3, fSubstr, true},
     {"lpad", 2, fLpad, true},              {"lpad", 3, fLpad, true},
     {"rpad", 2, fRpad, true},              {"rpad", 3, fRpad, true},
-    {"trim", 1, fTrim, true},              {"ltrim", 1, fLtrim, true},
+    {"trim", 1, fTrim, true},              {"trim", 2, fTrim, true},              {"ltrim", 1, fLtrim, true},
     {"ltrim", 2, fLtrim, true},            {"rtrim", 1, fRtrim, true},
     {"rtrim", 2, fRtrim, true},            {"upper", 1, fUpper, true},
     {"lower", 1, fLower, true},            {"initcap", 1, fInitcap, true},

@@ -20,7 +20,7 @@ const char *const days[] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDA
 const char *const elements[] = {"SYYYY", "SYEAR", "SSSSS", "MONTH", "Y,YYY", "YEAR", "IYYY", "HH24", "HH12", "YYYY",
                                 "RRRR", "A.M.", "P.M.", "A.D.", "B.C.", "SCC", "DDD", "DAY", "MON", "YYY", "IYY",
                                 "RR", "YY", "IY", "MM", "DD", "DY", "HH", "MI", "SS", "AM", "PM", "AD", "BC", "CC",
-                                "RM", "FM", "FX", "IW", "WW", "Q", "D", "J", "W", "Y", "I"};
+                                "RM", "FM", "FX", "IW", "WW", "DL", "DS", "TS", "Q", "D", "J", "W", "Y", "I"};
 
 // The elements that stand for a number, which take the TH and SP suffixes.
 bool numeric(const QString &el) {
@@ -29,7 +29,8 @@ bool numeric(const QString &el) {
                                      QStringLiteral("A.M."), QStringLiteral("P.M."), QStringLiteral("AD"),
                                      QStringLiteral("BC"), QStringLiteral("A.D."), QStringLiteral("B.C."),
                                      QStringLiteral("RM"), QStringLiteral("YEAR"), QStringLiteral("SYEAR"),
-                                     QStringLiteral("FM"), QStringLiteral("FX")};
+                                     QStringLiteral("FM"), QStringLiteral("FX"), QStringLiteral("DL"),
+                                     QStringLiteral("DS"), QStringLiteral("TS")};
     return !words.contains(el);
 }
 
@@ -215,6 +216,13 @@ QString formatDate(const QDateTime &dt, const QString &maskIn) {
         }
         if (el == QLatin1String("FX"))
             continue;
+        // the long and short date and the time of the territory (AMERICA)
+        if (el == QLatin1String("DL") || el == QLatin1String("DS") || el == QLatin1String("TS")) {
+            out += formatDate(dt, el == QLatin1String("DL")   ? QStringLiteral("fmDay, Month DD, YYYY")
+                                  : el == QLatin1String("DS") ? QStringLiteral("MM/DD/YYYY")
+                                                              : QStringLiteral("fmHHfm:MI:SS AM"));
+            continue;
+        }
         // the elements that are a number: its value and width
         qint64 v = 0;
         int width = 0;
@@ -558,57 +566,111 @@ void checkDateFormat(const QString &mask) {
     splitKept(mask);
 }
 
+namespace {
+
+// A date and time as a DATE holds them, whatever the local clock does then.
+QDateTime wallClock(const QDate &d, const QTime &t) { return QDateTime(d, t, Qt::UTC); }
+
+// The units TRUNC and ROUND of a date take, by their format elements.
+enum class DateUnit { Day, Week, Month, Quarter, Year, IsoYear, Century, Hour, Minute };
+
+DateUnit dateUnit(const QString &m, int &weekStart, const QDate &d) {
+    static const QHash<QString, DateUnit> units = [] {
+        QHash<QString, DateUnit> u;
+        for (const char *k : {"DD", "DDD", "J"})
+            u.insert(QLatin1String(k), DateUnit::Day);
+        for (const char *k : {"MM", "MON", "MONTH", "RM"})
+            u.insert(QLatin1String(k), DateUnit::Month);
+        for (const char *k : {"YYYY", "SYYYY", "YYY", "YY", "Y", "YEAR", "SYEAR", "RRRR", "RR"})
+            u.insert(QLatin1String(k), DateUnit::Year);
+        for (const char *k : {"IYYY", "IYY", "IY", "I"})
+            u.insert(QLatin1String(k), DateUnit::IsoYear);
+        for (const char *k : {"CC", "SCC"})
+            u.insert(QLatin1String(k), DateUnit::Century);
+        for (const char *k : {"HH", "HH12", "HH24"})
+            u.insert(QLatin1String(k), DateUnit::Hour);
+        for (const char *k : {"IW", "WW", "W", "D", "DY", "DAY"})
+            u.insert(QLatin1String(k), DateUnit::Week);
+        u.insert(QStringLiteral("Q"), DateUnit::Quarter);
+        u.insert(QStringLiteral("MI"), DateUnit::Minute);
+        return u;
+    }();
+    if (m.isEmpty())
+        return DateUnit::Day;
+    const auto it = units.constFind(m);
+    if (it == units.constEnd())
+        bad(1898, "too many precision specifiers");
+    // the day a week starts: Monday (ISO), the year's or the month's first
+    // day, or the territory's first day (AMERICA: Sunday)
+    weekStart = m == QLatin1String("IW")   ? 1
+                : m == QLatin1String("WW") ? QDate(d.year(), 1, 1).dayOfWeek()
+                : m == QLatin1String("W")  ? QDate(d.year(), d.month(), 1).dayOfWeek()
+                                           : 7;
+    return *it;
+}
+
+// Monday of the first ISO week of the ISO year of d.
+QDate isoYearStart(const QDate &d) {
+    int isoYear = 0;
+    d.weekNumber(&isoYear);
+    const QDate jan4(isoYear, 1, 4);
+    return jan4.addDays(1 - jan4.dayOfWeek());
+}
+
+} // namespace
+
 QDateTime truncDate(const QDateTime &dt, const QString &maskIn) {
-    QString m = maskIn.toUpper();
-    QDate d = dt.date();
-    if (m.isEmpty() || m == QLatin1String("DD") || m == QLatin1String("DDD") || m == QLatin1String("J"))
-        return QDateTime(d, QTime(0, 0));
-    if (m == QLatin1String("MM") || m == QLatin1String("MON") || m == QLatin1String("MONTH"))
-        return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
-    if (m == QLatin1String("YYYY") || m == QLatin1String("YY") || m == QLatin1String("YEAR") ||
-        m == QLatin1String("RRRR") || m == QLatin1String("Y"))
-        return QDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
-    if (m == QLatin1String("Q"))
-        return QDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
-    if (m == QLatin1String("HH") || m == QLatin1String("HH24"))
-        return QDateTime(d, QTime(dt.time().hour(), 0));
-    if (m == QLatin1String("MI"))
-        return QDateTime(d, QTime(dt.time().hour(), dt.time().minute()));
-    if (m == QLatin1String("IW") || m == QLatin1String("D") || m == QLatin1String("DY") || m == QLatin1String("DAY"))
-        return QDateTime(d.addDays(-(d.dayOfWeek() - 1)), QTime(0, 0));
-    bad(1898, "too many precision specifiers");
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    int weekStart = 1;
+    switch (dateUnit(maskIn.toUpper(), weekStart, d)) {
+    case DateUnit::Day: return wallClock(d, QTime(0, 0));
+    case DateUnit::Week: return wallClock(d.addDays(-((d.dayOfWeek() - weekStart + 7) % 7)), QTime(0, 0));
+    case DateUnit::Month: return wallClock(QDate(d.year(), d.month(), 1), QTime(0, 0));
+    case DateUnit::Quarter: return wallClock(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+    case DateUnit::Year: return wallClock(QDate(d.year(), 1, 1), QTime(0, 0));
+    case DateUnit::IsoYear: return wallClock(isoYearStart(d), QTime(0, 0));
+    case DateUnit::Century: return wallClock(QDate((d.year() - 1) / 100 * 100 + 1, 1, 1), QTime(0, 0));
+    case DateUnit::Hour: return wallClock(d, QTime(t.hour(), 0));
+    case DateUnit::Minute: return wallClock(d, QTime(t.hour(), t.minute()));
+    }
+    return dt;
 }
 
 QDateTime roundDate(const QDateTime &dt, const QString &maskIn) {
-    const QString m = maskIn.toUpper();
     const QDate d = dt.date();
     const QTime t = dt.time();
     const int secs = t.msecsSinceStartOfDay() / 1000;
-    if (m.isEmpty() || m == QLatin1String("DD") || m == QLatin1String("DDD") || m == QLatin1String("J"))
-        return QDateTime(secs >= 12 * 3600 ? d.addDays(1) : d, QTime(0, 0));
-    if (m == QLatin1String("MM") || m == QLatin1String("MON") || m == QLatin1String("MONTH")) {
-        const QDate first(d.year(), d.month(), 1);
-        return QDateTime(d.day() >= 16 ? first.addMonths(1) : first, QTime(0, 0));
+    int weekStart = 1;
+    switch (dateUnit(maskIn.toUpper(), weekStart, d)) {
+    case DateUnit::Day: return wallClock(secs >= 12 * 3600 ? d.addDays(1) : d, QTime(0, 0));
+    case DateUnit::Week: {
+        const int days = (d.dayOfWeek() - weekStart + 7) % 7;
+        const QDate start = d.addDays(-days);
+        return wallClock(days * 86400 + secs >= 7 * 43200 ? start.addDays(7) : start, QTime(0, 0));
     }
-    if (m == QLatin1String("YYYY") || m == QLatin1String("YY") || m == QLatin1String("YEAR") ||
-        m == QLatin1String("RRRR") || m == QLatin1String("Y") || m == QLatin1String("YYY") ||
-        m == QLatin1String("SYYYY") || m == QLatin1String("SYEAR"))
-        return QDateTime(QDate(d.month() >= 7 ? d.year() + 1 : d.year(), 1, 1), QTime(0, 0));
-    if (m == QLatin1String("Q")) {
+    case DateUnit::Month: {
+        const QDate first(d.year(), d.month(), 1);
+        return wallClock(d.day() >= 16 ? first.addMonths(1) : first, QTime(0, 0));
+    }
+    case DateUnit::Quarter: {
         const QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
         const int into = d.month() - first.month();  // 0, 1 or 2
-        return QDateTime(into == 2 || (into == 1 && d.day() >= 16) ? first.addMonths(3) : first, QTime(0, 0));
+        return wallClock(into == 2 || (into == 1 && d.day() >= 16) ? first.addMonths(3) : first, QTime(0, 0));
     }
-    if (m == QLatin1String("HH") || m == QLatin1String("HH24") || m == QLatin1String("HH12"))
-        return QDateTime(d, QTime(t.hour(), 0)).addSecs(t.minute() >= 30 ? 3600 : 0);
-    if (m == QLatin1String("MI"))
-        return QDateTime(d, QTime(t.hour(), t.minute())).addSecs(t.second() >= 30 ? 60 : 0);
-    if (m == QLatin1String("IW") || m == QLatin1String("D") || m == QLatin1String("DY") || m == QLatin1String("DAY")) {
-        const QDate monday = d.addDays(-(d.dayOfWeek() - 1));
-        const double into = (d.dayOfWeek() - 1) + secs / 86400.0;
-        return QDateTime(into >= 3.5 ? monday.addDays(7) : monday, QTime(0, 0));
+    case DateUnit::Year: return wallClock(QDate(d.month() >= 7 ? d.year() + 1 : d.year(), 1, 1), QTime(0, 0));
+    case DateUnit::IsoYear: {
+        const QDate start = isoYearStart(d);
+        return wallClock(d.month() >= 7 && d >= start ? isoYearStart(QDate(d.year() + 1, 7, 1)) : start, QTime(0, 0));
     }
-    bad(1898, "too many precision specifiers");
+    case DateUnit::Century: {
+        const int first = (d.year() - 1) / 100 * 100 + 1;
+        return wallClock(QDate(d.year() - first >= 50 ? first + 100 : first, 1, 1), QTime(0, 0));
+    }
+    case DateUnit::Hour: return wallClock(d, QTime(t.hour(), 0)).addSecs(t.minute() >= 30 ? 3600 : 0);
+    case DateUnit::Minute: return wallClock(d, QTime(t.hour(), t.minute())).addSecs(t.second() >= 30 ? 60 : 0);
+    }
+    return dt;
 }
 
 QString numberText(double v) {

@@ -69,7 +69,10 @@ void bindDate(sqlite3_stmt *st, int index, qint64 julianSeconds) {
 }
 
 qint64 julianSeconds(const QDateTime &d) {
-    const QDateTime l = d.toLocalTime();
+    // A DATE is a wall-clock time: a local one is read as it stands (also one in
+    // a daylight-saving gap, which Qt holds as invalid), a UTC one too (the form
+    // of such a time here); another is read in local time.
+    const QDateTime l = d.timeSpec() == Qt::LocalTime || d.timeSpec() == Qt::UTC ? d : d.toLocalTime();
     const QTime t = l.time();
     return l.date().toJulianDay() * secondsPerDay + t.hour() * 3600 + t.minute() * 60 + t.second();
 }
@@ -80,7 +83,11 @@ QDateTime fromJulianSeconds(qint64 s) {
         --day;
         secs += secondsPerDay;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime(0, 0).addSecs(int(secs)));
+    const QDate date = QDate::fromJulianDay(day);
+    const QTime time = QTime(0, 0).addSecs(int(secs));
+    const QDateTime local(date, time);
+    // a time the local clock skips (a daylight-saving gap) is still a DATE
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
 }
 
 QVariant decodeValue(const QVariant &v) {

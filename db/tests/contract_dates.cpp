@@ -5,6 +5,8 @@
 #include "contract.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
+#include <ctime>
 
 using namespace vesk::db;
 
@@ -319,4 +321,77 @@ TEST_P(DriverContract, DatesRoundAndTruncateToTheDay) {
     q.Execute();
     EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("2002-06-08 00:00 2002-06-07 00:00"));
     run(*s, QStringLiteral("drop table ct_dt"));
+}
+
+// TRUNC and ROUND of a date to each unit (weeks begin on Sunday in the AMERICA
+// territory, on Monday for IW, on the weekday of the year's or the month's first
+// day for WW and W); MONTHS_BETWEEN counts the time of day in months of 31
+// days; DL, DS and TS write the territory's long and short date and its time.
+TEST_P(DriverContract, DatesTruncateRoundAndCountToEveryUnit) {
+    auto s = logon();
+    const char *d = "to_date('2009-08-27 14:35:50', 'YYYY-MM-DD HH24:MI:SS')";
+    struct Unit {
+        const char *format, *trunc, *round;
+    } units[] = {
+        {"Q", "2009-07-01 00:00:00", "2009-10-01 00:00:00"},
+        {"IW", "2009-08-24 00:00:00", "2009-08-31 00:00:00"},
+        {"WW", "2009-08-27 00:00:00", "2009-08-27 00:00:00"},
+        {"W", "2009-08-22 00:00:00", "2009-08-29 00:00:00"},
+        {"DAY", "2009-08-23 00:00:00", "2009-08-30 00:00:00"},
+        {"D", "2009-08-23 00:00:00", "2009-08-30 00:00:00"},
+        {"HH", "2009-08-27 14:00:00", "2009-08-27 15:00:00"},
+        {"MI", "2009-08-27 14:35:00", "2009-08-27 14:36:00"},
+        {"MM", "2009-08-01 00:00:00", "2009-09-01 00:00:00"},
+        {"YYYY", "2009-01-01 00:00:00", "2010-01-01 00:00:00"},
+        {"CC", "2001-01-01 00:00:00", "2001-01-01 00:00:00"},
+    };
+    for (const Unit &u : units) {
+        const QString sql = QStringLiteral("select to_char(trunc(%1, '%2'), 'YYYY-MM-DD HH24:MI:SS'), "
+                                           "to_char(round(%1, '%2'), 'YYYY-MM-DD HH24:MI:SS') from dual")
+                                .arg(QLatin1String(d), QLatin1String(u.format));
+        SCOPED_TRACE(u.format);
+        EXPECT_EQ(queryRows(*s, sql), QStringLiteral("%1|%2").arg(QLatin1String(u.trunc), QLatin1String(u.round)));
+    }
+    const Expect cases[] = {
+        {"select trunc(sysdate, 'XX') from dual", nullptr, 1898},
+        {"select months_between(to_date('2009-02-02 12:00', 'YYYY-MM-DD HH24:MI'),"
+         " to_date('2009-02-01 00:00', 'YYYY-MM-DD HH24:MI')) * 31 from dual", "1.5", 0},
+        {"select months_between(to_date('2009-03-31', 'YYYY-MM-DD'), to_date('2009-02-28 10:00', 'YYYY-MM-DD HH24:MI')),"
+         " months_between(to_date('2009-03-15', 'YYYY-MM-DD'), to_date('2009-01-15', 'YYYY-MM-DD')) from dual", "1|2", 0},
+        {"select to_char(to_date('2009-08-27', 'YYYY-MM-DD'), 'DL'), to_char(to_date('2009-08-05', 'YYYY-MM-DD'), 'DS')"
+         " from dual", "Thursday, August 27, 2009|08/05/2009", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+}
+
+// A DATE is a date and a time of day, never a moment of the local clock: one
+// the clock skips (a daylight-saving gap) is stored, read and compared as any other.
+TEST_P(DriverContract, ADateInADaylightSavingGapIsAnOrdinaryDate) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Ljubljana");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", oldTz);
+        tzset();
+    });
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_dt_gap"));
+    run(*s, QStringLiteral("create table ct_dt_gap (d date)"));
+    run(*s, QStringLiteral("insert into ct_dt_gap values (to_date('2009-03-29 02:30', 'YYYY-MM-DD HH24:MI'))"));
+    const Expect cases[] = {
+        {"select to_char(d, 'YYYY-MM-DD HH24:MI'), to_char(trunc(d, 'HH'), 'HH24:MI'), to_char(d + 1 / 24, 'HH24:MI')"
+         " from ct_dt_gap", "2009-03-29 02:30|02:00|03:30", 0},
+        {"select count(*) from ct_dt_gap where d > to_date('2009-03-29 02:00', 'YYYY-MM-DD HH24:MI')"
+         " and d < to_date('2009-03-29 03:00', 'YYYY-MM-DD HH24:MI')", "1", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select d from ct_dt_gap");
+    q.Execute();
+    const QDateTime read = q.FieldAsDate(0);
+    EXPECT_EQ(read.date(), QDate(2009, 3, 29));
+    EXPECT_EQ(read.time(), QTime(2, 30));
+    run(*s, QStringLiteral("drop table ct_dt_gap"));
 }

@@ -486,3 +486,19 @@ TEST_P(DriverContract, ChoosingExpressionsTakeOraclesResultType) {
         check(*s, c);
     run(*s, QStringLiteral("drop table ct_sem_r"));
 }
+
+// A text is a text of the database's character set (EE8MSWIN1250): ASCII and
+// CHR read and write its codes; UPPER changes each character alone; a function
+// whose text result is empty answers NULL.
+TEST_P(DriverContract, TextsAreOfTheDatabaseCharacterSet) {
+    auto s = logon();
+    const Expect cases[] = {
+        {"select substr(userenv('LANGUAGE'), -12) from dual", "EE8MSWIN1250", 0},
+        {"select ascii('Č'), chr(200), ascii('a'), chr(65), ascii('Š'), chr(138) from dual", "200|Č|97|A|138|Š", 0},
+        {"select upper('große'), lower('ČŠŽ'), initcap('žabe') from dual", "GROßE|čšž|Žabe", 0},
+        {"select nvl(trim(both 'x' from 'xxx'), 'null'), trim('x' from 'xax'), nvl(ltrim('aa', 'a'), 'null') from dual",
+         "null|a|null", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+}

@@ -1,11 +1,15 @@
 #include "Dodatki.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/paths.h"
 #include "common/qtext.h"
 #include "db/oracle.h"
 #include "qmtContext.h"
 #include "transfer/dbf/xbase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -418,7 +422,8 @@ QStringList buildMstText(const QString &owner, const QString &table, const QVect
 
 bool createDbfFromStructure(QmtContext &c, const QString &fileName, const QVector<tipDBFStruktura> &fields)
 {
-    const QString fail = QStringLiteral("Neuspešno kreiranje tabele:") + fileName;
+    // The file as the system names it, one kind of separator.
+    const QString fail = QStringLiteral("Neuspešno kreiranje tabele:") + QDir::toNativeSeparators(QmtContext::dbfPath(fileName));
     if (fields.size() > TXBase::MaxFields) {
         c.ui.inform(fail + c.st.p_crlf + QStringLiteral("Preveč polj (%1, največ %2).")
                                              .arg(fields.size())
@@ -431,12 +436,14 @@ bool createDbfFromStructure(QmtContext &c, const QString &fileName, const QVecto
             lines.push_back((f.polje + QLatin1Char('=') + f.tip + QString::number(f.dolzina)).toStdString());
         TXBase &t = c.taDBF();
         t.Close();
+        errno = 0;
         if (!t.DBFCreate(QmtContext::dbfPath(fileName).toStdString(), lines)) {
-            c.ui.inform(fail);
+            const int err = errno;
+            c.ui.inform(fail + (err ? c.st.p_crlf + QString::fromLocal8Bit(std::strerror(err)) : QString()));
             return false;
         }
-    } catch (const std::exception &) {
-        c.ui.inform(fail);
+    } catch (const std::exception &e) {
+        c.ui.inform(fail + c.st.p_crlf + QString::fromUtf8(e.what()));
         return false;
     }
     return true;

@@ -283,7 +283,7 @@ QString refreshMedicalAnalyses(QmtContext &c, bool samoPreveri)
     Osvezitev r(c, samoPreveri);
     if (!r.zacni({.datoteke = {{0, "PR908CXR"}, {2, "I_XML_X03", "SIFRAX03"}},
                   .tabele = {&t.t908, &t.xml},
-                  .rez = QStringLiteral("OBR.rez"),
+                  .rez = QStringLiteral("ANALIZEHC.rez"),
                   .naslov = QStringLiteral("ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)")}))
         return r.zavrni({&t.t908, &t.xml}, QStringLiteral("MEDANALIZE"), false);
     TXBase &tXml = c.taDBF(t.xml.dbf);

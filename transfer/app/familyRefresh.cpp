@@ -138,6 +138,7 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
 {
     for (const DatotekaDruzine &d : z.datoteke) {
         if (!c_.openSavedDbf(c_.taDBF(d.dbf), s(d.ime), d.iskalnoPolje ? s(d.iskalnoPolje) : QString())) {
+            zavrnjena_ = d.dbf;
             razlog_ = QStringLiteral("NE MOREM ODPRETI tabele ") + s(d.ime);
             return false;
         }
@@ -154,6 +155,7 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
         for (const auto &[ime, vrsta] : polja[d.dbf])
             p.push_back({ime, vrsta});
         if (QString why = preveriDBF(c_.taDBF(d.dbf), p); !why.isEmpty()) {
+            zavrnjena_ = d.dbf;
             razlog_ = why;
             c_.ui.inform(QStringLiteral("ZAVRNJENO, baza ni spremenjena:") + c_.st.p_crlf + why);
             return false;
@@ -532,9 +534,14 @@ QString Osvezitev::zavrni(const std::vector<const TabelaDruzine *> &tabele, cons
 {
     zapriDatoteke();
     rez_.close();
+    // The error stands on the line of the table whose file was refused, else on the first.
+    const TabelaDruzine *kriva = tabele.empty() ? nullptr : tabele.front();
+    for (const TabelaDruzine *t : tabele)
+        if (t->dbf == zavrnjena_)
+            kriva = t;
     QVector<RefreshLogTable> log;
     for (const TabelaDruzine *t : tabele)
-        log.append({s(t->tabela), QString(), QString(), log.isEmpty() ? QStringLiteral("1") : QString()});
+        log.append({s(t->tabela), QString(), QString(), t == kriva ? QStringLiteral("1") : QString()});
     c_.st.meDyn = refreshLogLines(c_.st.currUser, log, zPopravki);
     if (!razlog_.isEmpty()) {
         c_.st.meDyn << QString(21, QLatin1Char(' ')) + QStringLiteral("NAPAKA: ") + razlog_;

@@ -250,6 +250,7 @@ private:
          ustaviNaGumb_ = true;
     ResultFile rez_;
     QString razlog_;
+    int zavrnjena_ = -1; // taDBF index of the file refused
     std::vector<int> odprte_;
     std::map<const TabelaDruzine *, std::unique_ptr<Stavki>> stavki_;
 };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <map>
 #include <memory>
 
 namespace vesk {
@@ -53,6 +54,47 @@ bool sameNumber(const QString &a, const QString &b)
     if (rx == dbfv::Read::Null || ry == dbfv::Read::Null)
         return rx == ry;
     return dbfv::sameNumber(x, y);
+}
+
+// A number as a column of `scale` decimals stores it (-1: any scale): a
+// decimal comma read as a point, rounded half away from zero; the text as it
+// stands when it is no number.
+QString storedNumber(const QString &text, int scale)
+{
+    QString t = text.trimmed();
+    if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.')))
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+    std::string canonical;
+    if (dbfv::readNumber(t.toStdString(), canonical) != dbfv::Read::Value)
+        return text;
+    const bool negative = canonical.front() == '-';
+    std::string digits = negative ? canonical.substr(1) : canonical;
+    const std::size_t dot = digits.find('.');
+    if (scale < 0 || dot == std::string::npos || int(digits.size() - dot - 1) <= scale)
+        return QString::fromStdString(canonical);
+    const bool up = digits[dot + 1 + std::size_t(scale)] >= '5';
+    std::string kept = digits.substr(0, dot) + digits.substr(dot + 1, std::size_t(scale));
+    if (up) {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0 && kept[std::size_t(i)] == '9'; --i)
+            kept[std::size_t(i)] = '0';
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[std::size_t(i)];
+    }
+    const std::size_t whole = kept.size() - std::size_t(scale);
+    std::string out = (negative ? "-" : "") + kept.substr(0, whole) + (scale > 0 ? "." + kept.substr(whole) : "");
+    std::string again;
+    return dbfv::readNumber(out, again) == dbfv::Read::Value ? QString::fromStdString(again) : QString::fromStdString(out);
+}
+
+// The scale a number column stores: INTEGER none, NUMBER(p,s) s, NUMBER of no size any.
+int scaleOf(const tipKolone &k)
+{
+    if (partOf(k.tipPolja, "INTEGER"))
+        return 0;
+    return k.dolzina > 0 ? k.decMest : -1;
 }
 
 // A date field's "YYYYMMDD" as "DD.MM.YYYY"; any other text as it stands.
@@ -282,6 +324,7 @@ private:
     QString refusal_;          // why the set was refused before anything was written
     bool checkSet();
     void refuse(const QString &why);
+    void listDuplicateKeys();
     void writeLogAndBookkeeping();
 };
 
@@ -367,6 +410,7 @@ bool GeneralRefresh::setUp()
     markNarrowColumns();
     if (!takeKeys())
         return false;
+    listDuplicateKeys();
     for (auto &col : cols_)
         if (!s_.poljeAuto.isEmpty() && col->name == s_.poljeAuto.toUpper())
             autoCol_ = col.get();
@@ -408,6 +452,24 @@ bool GeneralRefresh::checkSet()
         return true;
     refuse(why);
     return false;
+}
+
+// Records of the set with one key: each is applied in turn, so the last wins; the result file says so.
+void GeneralRefresh::listDuplicateKeys()
+{
+    if (keys_.empty())
+        return;
+    std::map<QString, std::uint32_t> first;
+    for (t_.GotoBOF(); !t_.Eof(); t_.GotoNext()) {
+        QString key;
+        for (const KeyEntry &k : keys_)
+            key += k.t.imePolja + QStringLiteral(" (") + fieldText(k.col->field).trimmed() + QStringLiteral(") ");
+        const auto [it, added] = first.emplace(key, t_.Recno());
+        if (!added)
+            rf_.writeLine(QStringLiteral("DVOJNI KLJUČ: ") + key +
+                          QStringLiteral("v zapisih %1 in %2: velja zadnji").arg(it->second).arg(t_.Recno()));
+    }
+    t_.GotoBOF();
 }
 
 void GeneralRefresh::refuse(const QString &why)
@@ -871,9 +933,13 @@ QStringList GeneralRefresh::differences()
             if (!dbf.isEmpty() && !row.isEmpty() && fullDate(row) == fullDate(dbf))
                 continue;
         }
-        // A number compares by value: "  5" written right-aligned is the stored 5.
-        if (!col->master && partOf(col->k->tipPolja, "NUMBER,INTEGER") && sameNumber(row, dbf))
-            continue;
+        // A number compares as the column stores it: "  5" written right-aligned
+        // is the stored 5, and 1.50049 into two decimals the stored 1.5.
+        if (!col->master && partOf(col->k->tipPolja, "NUMBER,INTEGER")) {
+            dbf = storedNumber(dbf, scaleOf(*col->k));
+            if (sameNumber(row, dbf))
+                continue;
+        }
         if (row != dbf)
             diff << QString(13, QLatin1Char(' ')) + col->k->imePolja + QStringLiteral("  staro:") + row +
                         QStringLiteral("  novo:") + dbf;

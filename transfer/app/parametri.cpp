@@ -224,7 +224,7 @@ QString refreshParameters(QmtContext &c, bool samoPreveri)
     r.potrdiVsako(false);
     if (!r.zacni({.datoteke = {{0, "KA007PAR"}, {2, "PR107PAR", "SIFRA007"}, {3, "PR207EXT", "SIFRA107"}},
                   .tabele = {&t.t007, &t.t107, &t.t207},
-                  .rez = QStringLiteral("OBR.rez"),
+                  .rez = QStringLiteral("PARAM.rez"),
                   .naslov = QStringLiteral("PARAMETRI (KA007PAR,PR107PAR,PR207EXT)"),
                   .preveri = {"KA007PAR.DBF", "PR107PAR.DBF", "PR207EXT.DBF"}}))
         return r.zavrni({&t.t007, &t.t107, &t.t207}, QStringLiteral("PARAMETRI"), false);

@@ -107,10 +107,7 @@ QString preveriDBF(TXBase &t, const std::vector<PotrebnoPolje> &polja)
     if (memo && t.Version() != 0x83 && t.Version() != 0x03)
         return QStringLiteral("%1: memo polj datoteke z različico 0x%2 (dBase IV ali novejši) ne berem; "
                               "pričakujem dBase III (0x83) z datoteko .DBT")
-            .arg(ime)
-            .arg(t.Version(), 2, 16, QLatin1Char('0'))
-            .toUpper()
-            .replace(QStringLiteral("0X"), QStringLiteral("0x"));
+            .arg(ime, QString::number(t.Version(), 16).toUpper().rightJustified(2, QLatin1Char('0')));
 
     const bool preskoci = t.SkipDeleted();
     t.SetSkipDeleted(true);

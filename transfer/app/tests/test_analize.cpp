@@ -60,7 +60,7 @@ TEST_F(AnalizeRoundTrip, KeepsTheWholeXmlText)
     EXPECT_EQ(val(dst, "select sifra055||'/'||to_char(date_908,'DD.MM.YYYY')||'/'||user_ipl from pr908cxr where code_908='BOD'"),
               "4/15.03.2024/TLV");
     EXPECT_EQ(val(dst, "select count(*) from pr908cxr a where a.code_908='BOD' and a.sifrax03 <> 2 and a.sifra908 > 2"), "1");
-    EXPECT_EQ(rezultat("OBR.rez"),
+    EXPECT_EQ(rezultat("ANALIZEHC.rez"),
               (QStringList{"ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)", "POPR : POR", "NOVO : TT"}));
     EXPECT_EQ(ui.polja["ed908Popr"], "1");
     EXPECT_EQ(ui.polja["edXMLNovih"], "1");
@@ -89,13 +89,13 @@ TEST_F(AnalizeRoundTrip, ASetWithoutMemoFileWritesNoCutText)
     EXPECT_EQ(val(dst, "select xml__003 from i_xml_x03 where sifrax03=1"), "<staro/>");
     EXPECT_EQ(val(dst, "select count(*) from pr908cxr where code_908='BOD'"), "0");
     EXPECT_EQ(ui.polja["edXMLNap"], "2");
-    EXPECT_TRUE(rezultat("OBR.rez").contains("NAPAKA XML : BOD"));
+    EXPECT_TRUE(rezultat("ANALIZEHC.rez").contains("NAPAKA XML : BOD"));
 }
 
 TEST_F(AnalizeRoundTrip, CheckOnlyCountsAndWritesNoLines)
 {
     EXPECT_EQ(refreshMedicalAnalyses(cDst, true), "N");
-    EXPECT_EQ(rezultat("OBR.rez"), QStringList{"ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)"});
+    EXPECT_EQ(rezultat("ANALIZEHC.rez"), QStringList{"ANALIZE MED.PODATKOV (PR908CXR,I_XML_X03)"});
     EXPECT_EQ(ui.polja["edXMLNovih"], "1");
     EXPECT_EQ(ui.polja["ed908Popr"], "1");
     EXPECT_EQ(val(dst, "select count(*) from pr908cxr"), "1");
@@ -121,6 +121,13 @@ TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
              t.Close();
          }},
         {"a memo file cut after its header", "zapisa 1 ", [&] { QFile::resize(dbt, 512); }},
+        // dBase IV keeps its memos in another layout: refused before the analysis row is written.
+        {"a dBase IV memo", "0x8B",
+         [&] {
+             QFile f(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.putChar(char(0x8B));
+         }},
     };
     const QByteArray dbf = [&] {
         QFile f(QmtContext::dbfPath(st.currSaveDir + "I_XML_X03"));
@@ -152,7 +159,9 @@ TEST_F(AnalizeRoundTrip, AnUnreadableMemoRefusesTheSetAndSaysWhere)
             << ui.sporocila[0].toStdString();
         const QStringList lg = log();
         ASSERT_EQ(lg.size(), 3);
-        EXPECT_TRUE(lg[0].endsWith("TLVR.PR908CXR  INS:  ERR:1")) << lg[0].toStdString();
+        // the error stands on the line of the refused file
+        EXPECT_TRUE(lg[0].endsWith("TLVR.PR908CXR  INS:  ERR:")) << lg[0].toStdString();
+        EXPECT_TRUE(lg[1].endsWith("TLVR.I_XML_X03  INS:  ERR:1")) << lg[1].toStdString();
         EXPECT_TRUE(lg[2].contains("NAPAKA: ") && lg[2].contains(c.zapis)) << lg[2].toStdString();
         EXPECT_EQ(bookkeeping(dst).last(), "MEDANALIZE:D:TLVR");
     }

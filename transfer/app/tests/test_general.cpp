@@ -233,23 +233,40 @@ TEST_F(General, AFailedPrepareShowsItsErrorAndKeepsTheOldFile)
     EXPECT_EQ(QDir(st.currSaveDir).entryList({QStringLiteral("~*")}, QDir::Files), QStringList());
 }
 
-// A number written right-aligned or with trailing zeros, as other dBase tools
-// write them, is the same number: no change.
-TEST_F(General, NumbersCompareAsNumbers)
+// A number compares as its column stores it: right-aligned, with trailing
+// zeros, with more decimals than the column keeps, or with a decimal comma,
+// it is the stored number and no change; a value that rounds to another is
+// listed as the column will hold it, and the next run finds nothing.
+TEST_F(General, NumbersCompareAsTheColumnStoresThem)
 {
     prepareSet();
-    TXBase t;
-    t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
-    t.Open();
-    for (t.GotoBOF(); !t.Eof(); t.GotoNext())
-        if (t.GetFieldByName("CODE_100") == "K1") {
-            t.PutFieldByName("CENA_100", "       1.50");
-            t.Post();
-        }
-    t.Close();
-    const GeneralRefreshResult r = refresh(true);
-    EXPECT_EQ(r.popr, 1);  // K2 alone
-    EXPECT_FALSE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').contains(QStringLiteral("CODE_100  K1")));
+    auto setK1 = [&](const char *cena) {
+        TXBase t;
+        t.SetFilename(QmtContext::dbfPath(st.currSaveDir + QStringLiteral("KA100X")).toStdString());
+        t.Open();
+        for (t.GotoBOF(); !t.Eof(); t.GotoNext())
+            if (t.GetFieldByName("CODE_100") == "K1") {
+                t.PutFieldByName("CENA_100", cena);
+                t.Post();
+            }
+        t.Close();
+    };
+    for (const char *same : {"       1.50", "1.50049", "1,5", "1.499999"}) {
+        SCOPED_TRACE(same);
+        setK1(same);
+        const GeneralRefreshResult r = refresh(true);
+        EXPECT_EQ(r.popr, 1); // K2 alone
+        EXPECT_FALSE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').contains(QStringLiteral("CODE_100  K1")));
+    }
+    setK1("1.505");
+    GeneralRefreshResult r = refresh();
+    EXPECT_EQ(r.update, 2);
+    EXPECT_TRUE(fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"))
+                    .contains(QStringLiteral("             CENA_100  staro:1.5  novo:1.51")))
+        << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select cena_100 from ka100x where code_100='K1'")), QStringList{"1.51"});
+    r = refresh();
+    EXPECT_EQ(r.popr, 0) << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
 }
 
 TEST_F(General, CheckOnlyReportsTheSameAndWritesNothing)
@@ -661,6 +678,20 @@ TEST_F(General, ADayWithoutATimeKeepsTheStoredTimeOfThatDay)
     // Nothing left for the next run.
     r = refresh();
     EXPECT_EQ(r.popr, 0) << fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez")).join('|').toStdString();
+}
+
+// Two records of one key: both are applied in turn, the last wins, and the
+// result file says so.
+TEST_F(General, TwoRecordsOfOneKeyAreListed)
+{
+    prepareSet();
+    const QString base = st.currSaveDir + QStringLiteral("KA100X");
+    writeForeignSet(c, base);
+    patchFile(QmtContext::dbfPath(base), "K3        ", "K1        ");
+    refresh();
+    const QStringList rez = fileLines(st.currSaveDir + QStringLiteral("rezultati/KA100X.rez"));
+    EXPECT_EQ(rez.value(1), QStringLiteral("DVOJNI KLJUČ: CODE_100 (K1) v zapisih 1 in 2: velja zadnji")) << rez.join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select opis_100 from ka100x where code_100='K1'")), QStringList{"šest"});
 }
 
 // A row the database refuses in an unattended run is listed with the reason.

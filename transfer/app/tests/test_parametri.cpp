@@ -64,7 +64,7 @@ TEST_F(ParametriRoundTrip, AddsMissingDefinitionsWithTheirValues)
                                .arg(QString::fromLatin1(t), year)),
                   QString::fromLatin1(qstrcmp(t, "ka007par") == 0 ? "2" : qstrcmp(t, "pr107par") == 0 ? "3" : "1"))
             << t;
-    const QStringList rez = rezultat("OBR.rez");
+    const QStringList rez = rezultat("PARAM.rez");
     EXPECT_EQ(rez.first(), "PARAMETRI (KA007PAR,PR107PAR,PR207EXT)");
     EXPECT_TRUE(rez.contains("NOVO(007): GlavaIzpisa  IZPIS"));
     EXPECT_TRUE(rez.contains("NOVO(107): GlavaIzpisa  Zdravstveni dom Šentjur"));

@@ -177,10 +177,11 @@ TEST_F(SkupniSifrantiRoundTrip, AFaultAnywhereInTheSetRefusesItBeforeAnythingIsW
         const char *what;
         std::function<void()> spoil;
         QStringList named; // the message names these
+        int logLine;       // the log line of the refused file
     } cases[] = {
         {"a head length that is no number", [&] { postaviPolje(cDst, "KA000HED", "Z01", "DOL__000", "ab"); },
-         {"KA000HED", "DOL__000", "zapis ", "\"ab\""}},
-        {"a field missing", withoutOpis1000, {"KG000SS0", "manjka polje OPIS1000"}},
+         {"KA000HED", "DOL__000", "zapis ", "\"ab\""}, 0},
+        {"a field missing", withoutOpis1000, {"KG000SS0", "manjka polje OPIS1000"}, 1},
         {"texts not of the declared code page",
          [&] {
              // windows-1250 bytes in a set whose .cpg says UTF-8
@@ -197,13 +198,13 @@ TEST_F(SkupniSifrantiRoundTrip, AFaultAnywhereInTheSetRefusesItBeforeAnythingIsW
              f.seek(0);
              f.write(all);
          },
-         {"KA000HED", "DESC_000", "kodne strani"}},
+         {"KA000HED", "DESC_000", "kodne strani"}, 0},
         {"records past the header's count",
          [&] {
              const char two[4] = {2, 0, 0, 0};
              patch(4, QByteArray(two, 4));
          },
-         {"KG000SS0", "glava šteje 2 zapisov"}},
+         {"KG000SS0", "glava šteje 2 zapisov"}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +227,9 @@ TEST_F(SkupniSifrantiRoundTrip, AFaultAnywhereInTheSetRefusesItBeforeAnythingIsW
         EXPECT_EQ(val(dst, "select prod4000 from ka000hed where sifra000='Z01'"), "x");
         const QStringList lg = log();
         ASSERT_EQ(lg.size(), 3) << lg.join('|').toStdString();
-        EXPECT_TRUE(lg[0].endsWith("TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+        EXPECT_TRUE(lg[c.logLine].endsWith(c.logLine ? "TLVR.KG000SS0  INS:  UPD:  ERR:1" : "TLVR.KA000HED  INS:  UPD:  ERR:1"))
+            << lg.join('|').toStdString();
+        EXPECT_TRUE(lg[1 - c.logLine].endsWith("  ERR:")) << lg.join('|').toStdString();
         EXPECT_TRUE(lg[2].trimmed().startsWith("NAPAKA: ")) << lg[2].toStdString();
         EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
         EXPECT_FALSE(st.neuspelKorak.isEmpty());
@@ -331,7 +334,8 @@ TEST_P(SkupniSifrantiShortFile, IsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(val(dst, "select count(*) from kg000ss0 where sifra000='G34'"), "0");
     const QStringList lg = log();
     ASSERT_EQ(lg.size(), 3);
-    EXPECT_TRUE(lg[0].endsWith("  REFRESH: TLVR  TLVR.KA000HED  INS:  UPD:  ERR:1")) << lg[0].toStdString();
+    EXPECT_TRUE(lg[0].endsWith("  REFRESH: TLVR  TLVR.KA000HED  INS:  UPD:  ERR:")) << lg[0].toStdString();
+    EXPECT_TRUE(lg[1].endsWith("TLVR.KG000SS0  INS:  UPD:  ERR:1")) << lg[1].toStdString();
     EXPECT_TRUE(lg[2].contains("NAPAKA: NE MOREM ODPRETI tabele KG000SS0")) << lg[2].toStdString();
     EXPECT_EQ(bookkeeping(dst), QStringList{"SKS:D:TLVR"});
 }

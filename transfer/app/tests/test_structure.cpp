@@ -2,6 +2,9 @@
 // and type mappings, DBF creation.
 #include "helpers.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "Dodatki.h"
 #include "general.h"
 #include "server/local/demo.h"
@@ -313,8 +316,10 @@ TEST_F(Structure, GenerirajDbfFollowsTheDictionary)
     EXPECT_EQ(t.GetFieldSize(2), 11);
     EXPECT_EQ(t.GetFieldSize(5), 12);  // NUMBER(10,2)
     EXPECT_EQ(t.GetFieldSize(6), 19);  // DATE
-    EXPECT_FALSE(createDbfFromStructure(c, path(QStringLiteral("nodir/X")), {{"A", "C", 1, 0}}));
-    EXPECT_TRUE(boxes.texts.last().startsWith(QStringLiteral("Neuspešno kreiranje tabele:")));
+    // A save folder named the Windows way: the message names the file one way, and why it failed.
+    EXPECT_FALSE(createDbfFromStructure(c, path(QStringLiteral("nodir")) + QStringLiteral("\\X"), {{"A", "C", 1, 0}}));
+    EXPECT_EQ(boxes.texts.last(), QStringLiteral("Neuspešno kreiranje tabele:") + path(QStringLiteral("nodir/X.DBF")) +
+                                      QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 } // namespace

@@ -1486,6 +1486,26 @@ private:
                 last = at(j).pos + int(at(j).text.size());
                 continue;
             }
+            if (Decl *r = recordDml(j); r && (x.word("VALUES") || x.word("SET"))) {
+                // INSERT ... VALUES r and UPDATE ... SET ROW = r: the record's fields one by one, in order
+                QStringList items;
+                const QStringList targets = x.word("SET") ? updatedTableColumns(from) : QStringList();
+                if (x.word("SET") && targets.size() != r->type.record->fields.size())
+                    fail(j + 3, QStringLiteral("PLS-00382: expression is of wrong type"));
+                for (int f = 0; f < r->type.record->fields.size(); ++f) {
+                    auto e = node(Expr::Field, j + (x.word("SET") ? 3 : 1));
+                    e->decl = r;
+                    e->name = r->type.record->fields[f];
+                    p->binds.push_back(std::move(e));
+                    const QString bind = QStringLiteral(":P%1").arg(p->binds.size());
+                    items << (x.word("SET") ? QStringLiteral("\"%1\" = %2").arg(targets[f], bind) : bind);
+                }
+                sql += x.word("SET") ? QStringLiteral("SET ") + items.join(QStringLiteral(", "))
+                                     : QStringLiteral("VALUES (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+                j += x.word("SET") ? 3 : 1;
+                last = at(j).pos + int(at(j).text.size());
+                continue;
+            }
             if (x.is(Token::Bind)) {
                 QString n = x.text.mid(1).toUpper();
                 if (env_.triggerColumns && (n == QLatin1String("NEW") || n == QLatin1String("OLD")) && at(j + 1).op(".")) {
@@ -1501,6 +1521,26 @@ private:
                     p->outerBinds.push_back(n);
                 sql += x.text;
                 continue;
+            }
+            if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && !insertColumns &&
+                (at(j + 1).op("(") || (at(j + 1).op(".") && at(j + 2).is(Token::Ident)))) {
+                // an element of a collection, or its COUNT, FIRST ...: a value bound as a variable is
+                Decl *d = scope_->find(x.name().toUpper());
+                if (d && (d->kind == Decl::Variable || d->kind == Decl::Constant) && d->type.kind == TypeSpec::Collection &&
+                    !columns.contains(x.name().toUpper())) {
+                    const size_t saved = k_;
+                    QStringList path{x.name().toUpper()};
+                    if (at(j + 1).op("."))
+                        path << at(j + 2).name().toUpper();
+                    k_ = j + 1 + (path.size() == 2 ? 2 : 0);
+                    ExprPtr e = collectionExpr(j, d, path);
+                    j = k_ - 1;
+                    k_ = saved;
+                    p->binds.push_back(std::move(e));
+                    sql += QStringLiteral(":P%1").arg(p->binds.size());
+                    last = at(j).pos + int(at(j).text.size());
+                    continue;
+                }
             }
             if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && !at(j + 1).op("(") &&
                 !(j > from && namesObject(at(j - 1))) && !insertColumns &&
@@ -1533,6 +1573,27 @@ private:
             sql += x.text;
         }
         return p;
+    }
+
+    // The record variable of "VALUES r" or "SET ROW = r" at j (its type known), else null.
+    Decl *recordDml(size_t j) {
+        const size_t at_ = at(j).word("VALUES") ? j + 1 : at(j).word("SET") && at(j + 1).word("ROW") && at(j + 2).op("=") ? j + 3 : 0;
+        if (!at_ || !(at(at_).is(Token::Ident) || at(at_).is(Token::Quoted)) || at(at_ + 1).op("(") || at(at_ + 1).op("."))
+            return nullptr;
+        Decl *d = scope_->find(at(at_).name().toUpper());
+        return d && (d->kind == Decl::Variable || d->kind == Decl::Constant) && d->type.kind == TypeSpec::Record &&
+                       d->type.record
+                   ? d
+                   : nullptr;
+    }
+
+    // The columns of the table of "UPDATE [owner.]table" at from.
+    QStringList updatedTableColumns(size_t from) {
+        if (!at(from).word("UPDATE"))
+            return {};
+        if (at(from + 2).op("."))
+            return columnsOf(at(from + 1).name(), at(from + 3).name());
+        return columnsOf(QString(), at(from + 1).name());
     }
 
     // Columns of the tables a statement [from, end) reads or changes (after

@@ -92,3 +92,22 @@ TEST_P(DriverContract, ARowTriggerMayNotReadItsTableWhileAStatementChangesIt) {
     EXPECT_EQ(queryRows(*s, QStringLiteral("select n from ct_mut order by n")), QStringLiteral("1;2;4"));
     run(*s, QStringLiteral("drop table ct_mut"));
 }
+
+TEST_P(DriverContract, PlsqlStatementsTakeCollectionElementsAndRecords) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_rdml"));
+    run(*s, QStringLiteral("create table ct_rdml (a number, b varchar2(10))"));
+    run(*s, QStringLiteral("declare type t is table of number; x t := t(5, 6);\n"
+                           "begin\n  insert into ct_rdml (a) values (x(1));\n"
+                           "  insert into ct_rdml (a) select x(2) + 1 from dual where x.count = 2;\nend;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select a from ct_rdml order by a")), QStringLiteral("5;7"));
+    run(*s, QStringLiteral("delete from ct_rdml"));
+    run(*s, QStringLiteral("declare r ct_rdml%rowtype;\n"
+                           "begin\n  r.a := 1; r.b := 'x'; insert into ct_rdml values r;\n"
+                           "  r.b := 'y'; update ct_rdml set row = r where a = 1;\n"
+                           "  r.a := 2; insert into ct_rdml values r;\nend;"));
+    run(*s, QStringLiteral("declare type rec is record (x number, y varchar2(10)); r rec;\n"
+                           "begin r.x := 3; r.y := 'z'; insert into ct_rdml values r; end;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select a, b from ct_rdml order by a")), QStringLiteral("1|y;2|y;3|z"));
+    run(*s, QStringLiteral("drop table ct_rdml"));
+}

@@ -823,7 +823,9 @@ private:
             }
             units.emplace_back(o, std::move(u));
         }
-        for (const auto &[o, unit] : units) {
+        for (const auto &entry : units) {
+            const auto &o = entry.first;  // a lambda below captures it: no structured binding
+            const auto &unit = entry.second;
             const bool package = unit->kind == pl::Unit::Package;
             std::vector<const pl::Unit *> subs;
             if (!package)

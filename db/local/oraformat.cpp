@@ -326,37 +326,100 @@ QString formatDate(const QDateTime &dt, const QString &maskIn) {
     return out;
 }
 
-QDateTime parseDate(const QString &text, const QString &maskIn) {
-    QString mask = maskIn;
-    if (mask.isEmpty()) {
-        for (const char *m : {"DD.MM.YYYY HH24:MI:SS", "DD.MM.YYYY", "YYYY-MM-DD HH24:MI:SS", "YYYY-MM-DD", "DD-MON-RR",
-                              "DD-MON-YYYY"}) {
-            try {
-                return parseDate(text, QLatin1String(m));
-            } catch (const EOracleError &) {
-                // Not this mask: the next one is tried, and ORA-01861 when none fits.
-            }
+namespace {
+
+// Reads a text by a date mask, element by element; `date()` checks what was read.
+class DateReader {
+public:
+    explicit DateReader(const QString &text) : s(text.trimmed()) {}
+
+    void read(const std::vector<Elem> &elems) {
+        for (size_t n = 0; n < elems.size(); ++n) {
+            const Elem &e = elems[n];
+            if (!e.suffix.isEmpty() || outputOnly().contains(e.el))
+                bad(1820, "format code cannot appear in date input format");
+            if (e.el.isEmpty())
+                separator(e, n + 1 < elems.size() ? &elems[n + 1] : nullptr);
+            else if (e.el == QLatin1String("FM"))
+                fm = !fm;
+            else if (e.el == QLatin1String("FX"))
+                fx = true;
+            else
+                element(e.el);
         }
-        bad(1861, "literal does not match format string");
+        while (i < s.size() && s[i].isSpace())
+            ++i;
+        if (i < s.size())
+            bad(1830, "date format picture ends before converting entire input string");
     }
+
+    QDateTime date() {
+        if (!hasYear || !hasMonth) {
+            const QDate now = today();
+            year = hasYear ? year : now.year();
+            month = hasMonth ? month : now.month();
+        }
+        if (bc)
+            year = -year;
+        if (ampm) {
+            if (hour < 1 || hour > 12)
+                bad(1849, "hour must be between 1 and 12");
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+        if (year == 0 || year < -4712 || year > 9999)
+            bad(1841, "(full) year must be between -4713 and +9999, and not be 0");
+        if (dayOfYear) {
+            const QDate first(year, 1, 1);
+            if (dayOfYear > first.daysInYear())
+                bad(1848, "day of year must be between 1 and 365 (366 for leap year)");
+            const QDate d = first.addDays(dayOfYear - 1);
+            month = d.month(), day = d.day();
+        }
+        if (month < 1 || month > 12)
+            bad(1843, "not a valid month");
+        if (hour > 23)
+            bad(1850, "hour must be between 0 and 23");
+        if (minute > 59)
+            bad(1851, "minutes must be between 0 and 59");
+        if (second > 59)
+            bad(1852, "seconds must be between 0 and 59");
+        if (day < 1 || day > 31)
+            bad(1847, "day of month must be between 1 and last day of month");
+        if (day > QDate(year, month, 1).daysInMonth())
+            bad(1839, "date not valid for month specified");
+        return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    }
+
+private:
     // the current year and month stand in for those the mask leaves out
-    const auto today = [] { return QDate::currentDate(); };
-    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0, dayOfYear = 0;
-    bool hasYear = false, hasMonth = false, bc = false;
-    bool pm = false, ampm = false;
-    bool fx = false, fm = false;
-    int i = 0;
-    const QString s = text.trimmed();
-    auto blanks = [&] {
+    static QDate today() { return QDate::currentDate(); }
+
+    static const QSet<QString> &timeElements() {
+        static const QSet<QString> set{QStringLiteral("HH24"), QStringLiteral("HH12"), QStringLiteral("HH"),
+                                       QStringLiteral("MI"),   QStringLiteral("SS"),   QStringLiteral("SSSSS"),
+                                       QStringLiteral("AM"),   QStringLiteral("PM"),   QStringLiteral("A.M."),
+                                       QStringLiteral("P.M."), QStringLiteral("FM"),   QStringLiteral("FX")};
+        return set;
+    }
+    static const QSet<QString> &outputOnly() {
+        static const QSet<QString> set{QStringLiteral("Q"),    QStringLiteral("W"),   QStringLiteral("WW"),
+                                       QStringLiteral("IW"),   QStringLiteral("CC"),  QStringLiteral("SCC"),
+                                       QStringLiteral("IYYY"), QStringLiteral("IYY"), QStringLiteral("IY"),
+                                       QStringLiteral("I"),    QStringLiteral("YEAR"), QStringLiteral("SYEAR")};
+        return set;
+    }
+
+    void blanks() {
         if (!fx)
             while (i < s.size() && s[i].isSpace())
                 ++i;
-    };
-    // An element of `width` digits: FX wants all of them (unless FM), ORA-01862 otherwise.
-    auto digits = [&](int maxLen, bool sign = false) {
+    }
+
+    // An element of `maxLen` digits: FX wants all of them (unless FM), ORA-01862 otherwise.
+    int digits(int maxLen, bool sign = false) {
         blanks();
-        int st = i;
-        bool neg = sign && i < s.size() && s[i] == QLatin1Char('-');
+        const int st = i;
+        const bool neg = sign && i < s.size() && s[i] == QLatin1Char('-');
         if (neg)
             ++i;
         while (i < s.size() && i - st < maxLen + (neg ? 1 : 0) && s[i].isDigit())
@@ -366,8 +429,10 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
         if (fx && !fm && i - st - (neg ? 1 : 0) != maxLen)
             bad(1862, "the numeric value does not match the length of the format item");
         return s.mid(st, i - st).toInt();
-    };
-    auto word = [&](const QStringList &candidates, int code, const char *message) {
+    }
+
+    // The index of the candidate the text goes on with, else ORA-`code`.
+    int word(const QStringList &candidates, int code, const char *message) {
         blanks();
         for (int k = 0; k < candidates.size(); ++k)
             if (s.mid(i, candidates[k].size()).compare(candidates[k], Qt::CaseInsensitive) == 0) {
@@ -375,8 +440,9 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
                 return k;
             }
         bad(code, message);
-    };
-    auto monthName = [&](bool abbreviated) {
+    }
+
+    void monthName(bool abbreviated) {
         QStringList names;
         for (const char *m : months)
             names << QString::fromLatin1(m);
@@ -386,66 +452,50 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             names = names.mid(12);
         month = word(names, 1843, "not a valid month") % 12 + 1;
         hasMonth = true;
-    };
-    static const QSet<QString> timeElements{QStringLiteral("HH24"), QStringLiteral("HH12"), QStringLiteral("HH"),
-                                            QStringLiteral("MI"), QStringLiteral("SS"), QStringLiteral("SSSSS"),
-                                            QStringLiteral("AM"), QStringLiteral("PM"), QStringLiteral("A.M."),
-                                            QStringLiteral("P.M."), QStringLiteral("FM"), QStringLiteral("FX")};
-    static const QSet<QString> outputOnly{QStringLiteral("Q"), QStringLiteral("W"), QStringLiteral("WW"),
-                                          QStringLiteral("IW"), QStringLiteral("CC"), QStringLiteral("SCC"),
-                                          QStringLiteral("IYYY"), QStringLiteral("IYY"), QStringLiteral("IY"),
-                                          QStringLiteral("I"), QStringLiteral("YEAR"), QStringLiteral("SYEAR")};
-    const std::vector<Elem> &elems = splitKept(mask);
-    for (size_t n = 0; n < elems.size(); ++n) {
-        const Elem &e = elems[n];
-        const QString &el = e.el;
-        if (!e.suffix.isEmpty() || outputOnly.contains(el))
-            bad(1820, "format code cannot appear in date input format");
-        if (el.isEmpty()) {
-            const bool quoted = e.raw.size() != 1 || e.raw[0].isLetterOrNumber();
-            if (quoted && i < s.size()) {
-                // text quoted in the mask stands for itself
-                if (s.mid(i, e.raw.size()).compare(e.raw, Qt::CaseInsensitive) != 0)
-                    bad(1861, "literal does not match format string");
-                i += int(e.raw.size());
-                continue;
-            }
-            if (fx) {
-                if (i < s.size() && s[i] != e.raw[0])
-                    bad(1861, "literal does not match format string");
-                if (i < s.size())
-                    ++i;
-                continue;
-            }
-            // punctuation matches any run of punctuation and blanks, and may be left out; a
-            // letter where a number follows is no separator
-            const int st = i;
-            while (i < s.size() && !s[i].isLetterOrNumber())
-                ++i;
-            if (i == st && i < s.size() && s[i].isLetter() && n + 1 < elems.size() && !elems[n + 1].el.isEmpty() &&
-                numeric(elems[n + 1].el))
+    }
+
+    // Quoted text or punctuation of the mask; `next` the element after it.
+    void separator(const Elem &e, const Elem *next) {
+        const bool quoted = e.raw.size() != 1 || e.raw[0].isLetterOrNumber();
+        if (quoted && i < s.size()) {
+            // text quoted in the mask stands for itself
+            if (s.mid(i, e.raw.size()).compare(e.raw, Qt::CaseInsensitive) != 0)
                 bad(1861, "literal does not match format string");
-            continue;
+            i += int(e.raw.size());
+            return;
         }
-        if (el == QLatin1String("FM")) {
-            fm = !fm;
-            continue;
+        if (fx) {
+            if (i < s.size() && s[i] != e.raw[0])
+                bad(1861, "literal does not match format string");
+            if (i < s.size())
+                ++i;
+            return;
         }
-        if (el == QLatin1String("FX")) {
-            fx = true;
-            continue;
-        }
+        // punctuation matches any run of punctuation and blanks, and may be left out; a
+        // letter where a number follows is no separator
+        const int st = i;
+        while (i < s.size() && !s[i].isLetterOrNumber())
+            ++i;
+        if (i == st && i < s.size() && s[i].isLetter() && next && !next->el.isEmpty() && numeric(next->el))
+            bad(1861, "literal does not match format string");
+    }
+
+    void element(const QString &el) {
         blanks();
         if (i >= s.size()) {
             // time fields at the end may be left out, the date's may not
-            if (timeElements.contains(el))
-                continue;
+            if (timeElements().contains(el))
+                return;
             bad(1840, "input value not long enough for date format");
         }
+        if (!yearElement(el) && !monthOrDayElement(el) && !timeElement(el) && !eraOrNameElement(el))
+            bad(1821, "date format not recognized");
+    }
+
+    bool yearElement(const QString &el) {
         if (el == QLatin1String("YYYY") || el == QLatin1String("RRRR") || el == QLatin1String("SYYYY")) {
-            int st = i;
+            const int st = i;
             year = digits(4, el == QLatin1String("SYYYY"));
-            hasYear = true;
             if (i - st <= 2 && el == QLatin1String("RRRR"))
                 year += year < 50 ? 2000 : 1900;
         } else if (el == QLatin1String("Y,YYY")) {
@@ -453,20 +503,29 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
             if (i < s.size() && s[i] == QLatin1Char(','))
                 ++i;
             year = thousands * 1000 + digits(3);
-            hasYear = true;
         } else if (el == QLatin1String("YYY") || el == QLatin1String("Y")) {
-            const int n = digits(el.size());
+            const int n = digits(int(el.size()));
             const int unit = el.size() == 3 ? 1000 : 10;
             year = today().year() / unit * unit + n;
-            hasYear = true;
         } else if (el == QLatin1String("YY") || el == QLatin1String("RR")) {
             // a year of four digits is taken as it is
-            int st = i;
+            const int st = i;
             year = fx ? digits(2) : digits(4);
             if (i - st <= 2)
                 year += (el == QLatin1String("RR") ? (year < 50 ? 2000 : 1900) : (today().year() / 100) * 100);
-            hasYear = true;
-        } else if (el == QLatin1String("MM")) {
+        } else if (el == QLatin1String("J")) {
+            const QDate jd = QDate::fromJulianDay(digits(7));
+            year = jd.year(), month = jd.month(), day = jd.day();
+            hasMonth = true;
+        } else {
+            return false;
+        }
+        hasYear = true;
+        return true;
+    }
+
+    bool monthOrDayElement(const QString &el) {
+        if (el == QLatin1String("MM")) {
             if (s[i].isLetter()) {
                 monthName(false);
             } else {
@@ -481,20 +540,32 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
                 numerals << roman(m);  // longest first: XII before XI before X
             month = 12 - word(numerals, 1843, "not a valid month");
             hasMonth = true;
-        } else if (el == QLatin1String("DD"))
+        } else if (el == QLatin1String("DD")) {
             day = digits(2);
-        else if (el == QLatin1String("DDD"))
+        } else if (el == QLatin1String("DDD")) {
             dayOfYear = digits(3);
-        else if (el == QLatin1String("HH24"))
+        } else if (el == QLatin1String("DY") || el == QLatin1String("DAY")) {
+            while (i < s.size() && s[i].isLetter())
+                ++i;
+        } else if (el == QLatin1String("D")) {
+            digits(1);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    bool timeElement(const QString &el) {
+        if (el == QLatin1String("HH24")) {
             hour = digits(2);
-        else if (el == QLatin1String("HH") || el == QLatin1String("HH12"))
+        } else if (el == QLatin1String("HH") || el == QLatin1String("HH12")) {
             hour = digits(2), ampm = true;
-        else if (el == QLatin1String("MI"))
+        } else if (el == QLatin1String("MI")) {
             minute = digits(2);
-        else if (el == QLatin1String("SS"))
+        } else if (el == QLatin1String("SS")) {
             second = digits(2);
-        else if (el == QLatin1String("SSSSS")) {
-            int v = digits(5);
+        } else if (el == QLatin1String("SSSSS")) {
+            const int v = digits(5);
             hour = v / 3600, minute = v / 60 % 60, second = v % 60;
         } else if (el == QLatin1String("AM") || el == QLatin1String("PM") || el == QLatin1String("A.M.") ||
                    el == QLatin1String("P.M.")) {
@@ -503,61 +574,46 @@ QDateTime parseDate(const QString &text, const QString &maskIn) {
                              : QStringList{QStringLiteral("AM"), QStringLiteral("PM")},
                       1855, "AM/A.M. or PM/P.M. required") == 1;
             ampm = true;
-        } else if (el == QLatin1String("AD") || el == QLatin1String("BC") || el == QLatin1String("A.D.") ||
-                   el == QLatin1String("B.C.")) {
-            bc = word({QStringLiteral("AD"), QStringLiteral("A.D."), QStringLiteral("BC"), QStringLiteral("B.C.")},
-                      1856, "BC/B.C. or AD/A.D. required") >= 2;
-        } else if (el == QLatin1String("J")) {
-            QDate jd = QDate::fromJulianDay(digits(7));
-            year = jd.year(), month = jd.month(), day = jd.day();
-            hasYear = hasMonth = true;
-        } else if (el == QLatin1String("DY") || el == QLatin1String("DAY")) {
-            while (i < s.size() && s[i].isLetter())
-                ++i;
-        } else if (el == QLatin1String("D")) {
-            digits(1);
         } else {
-            bad(1821, "date format not recognized");
+            return false;
         }
+        return true;
     }
-    while (i < s.size() && s[i].isSpace())
-        ++i;
-    if (i < s.size())
-        bad(1830, "date format picture ends before converting entire input string");
-    if (!hasYear || !hasMonth) {
-        const QDate now = today();
-        year = hasYear ? year : now.year();
-        month = hasMonth ? month : now.month();
+
+    bool eraOrNameElement(const QString &el) {
+        if (!(el == QLatin1String("AD") || el == QLatin1String("BC") || el == QLatin1String("A.D.") ||
+              el == QLatin1String("B.C.")))
+            return false;
+        bc = word({QStringLiteral("AD"), QStringLiteral("A.D."), QStringLiteral("BC"), QStringLiteral("B.C.")}, 1856,
+                  "BC/B.C. or AD/A.D. required") >= 2;
+        return true;
     }
-    if (bc)
-        year = -year;
-    if (ampm) {
-        if (hour < 1 || hour > 12)
-            bad(1849, "hour must be between 1 and 12");
-        hour = hour % 12 + (pm ? 12 : 0);
+
+    const QString s;
+    int i = 0;
+    int year = 0, month = 0, day = 1, hour = 0, minute = 0, second = 0, dayOfYear = 0;
+    bool hasYear = false, hasMonth = false, bc = false;
+    bool pm = false, ampm = false;
+    bool fx = false, fm = false;
+};
+
+} // namespace
+
+QDateTime parseDate(const QString &text, const QString &mask) {
+    if (mask.isEmpty()) {
+        for (const char *m : {"DD.MM.YYYY HH24:MI:SS", "DD.MM.YYYY", "YYYY-MM-DD HH24:MI:SS", "YYYY-MM-DD", "DD-MON-RR",
+                              "DD-MON-YYYY"}) {
+            try {
+                return parseDate(text, QLatin1String(m));
+            } catch (const EOracleError &) {
+                // Not this mask: the next one is tried, and ORA-01861 when none fits.
+            }
+        }
+        bad(1861, "literal does not match format string");
     }
-    if (year == 0 || year < -4712 || year > 9999)
-        bad(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    if (dayOfYear) {
-        const QDate first(year, 1, 1);
-        if (dayOfYear > first.daysInYear())
-            bad(1848, "day of year must be between 1 and 365 (366 for leap year)");
-        const QDate d = first.addDays(dayOfYear - 1);
-        month = d.month(), day = d.day();
-    }
-    if (month < 1 || month > 12)
-        bad(1843, "not a valid month");
-    if (hour > 23)
-        bad(1850, "hour must be between 0 and 23");
-    if (minute > 59)
-        bad(1851, "minutes must be between 0 and 59");
-    if (second > 59)
-        bad(1852, "seconds must be between 0 and 59");
-    if (day < 1 || day > 31)
-        bad(1847, "day of month must be between 1 and last day of month");
-    if (day > QDate(year, month, 1).daysInMonth())
-        bad(1839, "date not valid for month specified");
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    DateReader reader(text);
+    reader.read(splitKept(mask));
+    return reader.date();
 }
 
 void checkDateFormat(const QString &mask) {

@@ -1074,6 +1074,32 @@ void LocalConnection::explainPlan(const std::vector<Token> &sig) {
     }
 }
 
+namespace {
+
+// How a bind's value goes to SQLite, and so what a statement meets in it when it runs.
+enum class BoundAs : char { Null = 'n', Date = 'd', Integer = 'i', Double = 'f', Blob = 'b', Text = 't' };
+
+BoundAs boundAs(const driver::Bind &b) {
+    const QVariant &v = b.value;
+    if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        return BoundAs::Null;
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+        return BoundAs::Date;
+    if (b.type == otInteger)
+        return BoundAs::Integer;
+    if (b.type == otFloat)
+        return BoundAs::Double;
+    if (b.type == otBLOB || v.typeId() == QMetaType::QByteArray)
+        return BoundAs::Blob;
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return BoundAs::Integer;
+    if (v.typeId() == QMetaType::Double)
+        return BoundAs::Double;
+    return BoundAs::Text;
+}
+
+} // namespace
+
 sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, Rewritten &rw,
                                              std::vector<driver::Bind> &binds, const QString &prefix, bool reuse) {
     NamingScope naming{*this};
@@ -1099,6 +1125,17 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
         for (const Token &t : tokens)
             key += t.text;
     }
+    // A bind's kind is known now: the rewrite is made, and kept, for the kinds of this run,
+    // so that a text column met by a text compares directly and keeps its index.
+    QSet<QString> textBinds;
+    key += QLatin1Char('\x01');
+    for (const driver::Bind &b : binds) {
+        const BoundAs as = boundAs(b);
+        key += b.name;
+        key += QLatin1Char(char(as));
+        if (as == BoundAs::Null || as == BoundAs::Text)
+            textBinds.insert(b.name);
+    }
     // a name SQLite finds no column for may be a stored function: Oracle calls it
     QSet<QString> bare;
     auto asFunction = [&](const QString &name) {
@@ -1118,7 +1155,9 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
         if (auto hit = rewrites_.constFind(key); attempt == 0 && hit != rewrites_.cend()) {
             rw = *hit;
         } else {
-            rw = rewriteSql(tokens, env(bare));
+            RewriteEnv e = env(bare);
+            e.textBinds = textBinds;
+            rw = rewriteSql(tokens, e);
             if (!prefix.isEmpty()) {
                 for (auto &m : rw.map)
                     m.first += int(prefix.size());
@@ -1137,6 +1176,8 @@ sqlite3_stmt *LocalConnection::prepareTokens(const std::vector<Token> &tokens, R
 }
 
 void LocalConnection::release(sqlite3_stmt *st, const QString &sql) {
+    if (const int scanned = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1))
+        noteFullScanSteps(scanned);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (statements_.size() >= 64 || statements_.contains(sql)) {
@@ -1252,24 +1293,29 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
             fail(1008, QStringLiteral("not all variables bound"), off);
         }
         const QVariant &v = b->value;
-        if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+        switch (boundAs(*b)) {
+        case BoundAs::Null:
             sqlite3_bind_null(st, i);
-        } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            break;
+        case BoundAs::Date:
             bindDate(st, i, julianSeconds(v.toDateTime()));
-        } else if (b->type == otInteger) {
+            break;
+        case BoundAs::Integer:
             sqlite3_bind_int64(st, i, v.toLongLong());
-        } else if (b->type == otFloat) {
+            break;
+        case BoundAs::Double:
             sqlite3_bind_double(st, i, v.toDouble());
-        } else if (b->type == otBLOB || v.typeId() == QMetaType::QByteArray) {
+            break;
+        case BoundAs::Blob: {
             QByteArray d = v.toByteArray();
             sqlite3_bind_blob(st, i, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
-            sqlite3_bind_int64(st, i, v.toLongLong());
-        } else if (v.typeId() == QMetaType::Double) {
-            sqlite3_bind_double(st, i, v.toDouble());
-        } else {
+            break;
+        }
+        case BoundAs::Text: {
             QByteArray d = v.toString().toUtf8();
             sqlite3_bind_text(st, i, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+            break;
+        }
         }
     }
     return st;

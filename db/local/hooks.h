@@ -7,4 +7,6 @@ namespace vesk::db::local {
 void applyTestHooks(const QString &sql, const std::function<bool()> &broken);
 // Counts rows read through database links (testhooks.h).
 void noteLinkRows(int rows);
+// Counts the rows a statement stepped over in full table scans (testhooks.h).
+void noteFullScanSteps(int rows);
 }

@@ -20,6 +20,7 @@ struct Conversions {
     const QueryScopes &scopes;
     ExpressionTypes &types;
     const QSet<int> &assignments;
+    const QSet<QString> &textBinds;
     TypedEdits &out;
 
     const Token &at(int k) const { return x.at(k); }
@@ -86,6 +87,9 @@ struct Conversions {
             return;
         // a column met by a value of unknown type keeps its index unless a bind may be a number
         if (!(self.t == T::Text || self.t == T::Bind) || (self.column && other.t != T::Bind) || at(b).word("ROWID"))
+            return;
+        // a bind that holds a text or NULL on this run meets a text as it is
+        if (self.t == T::Text && oa == ob && at(oa).is(Token::Bind) && textBinds.contains(at(oa).text.mid(1).toUpper()))
             return;
         wrap(a, b, QStringLiteral("ora_meet("), QStringLiteral(", ") + copyOf(oa, ob) + QStringLiteral(")"));
     }
@@ -287,8 +291,8 @@ struct Conversions {
 } // namespace
 
 void implicitConversions(const ExpressionBounds &x, const QueryScopes &scopes, ExpressionTypes &types,
-                         const QSet<int> &assignments, TypedEdits &out) {
-    Conversions c{x, scopes, types, assignments, out};
+                         const QSet<int> &assignments, const QSet<QString> &textBinds, TypedEdits &out) {
+    Conversions c{x, scopes, types, assignments, textBinds, out};
     c.comparisons();
     c.searches();
     c.casts();

@@ -8,9 +8,10 @@
 
 namespace vesk::db::local {
 
-// `assignments`: the "=" of SET column = value, which compare nothing.
+// `assignments`: the "=" of SET column = value, which compare nothing;
+// `textBinds`: binds that hold a text or NULL on this run (upper case, no colon).
 void implicitConversions(const ExpressionBounds &x, const QueryScopes &scopes, ExpressionTypes &types,
-                         const QSet<int> &assignments, TypedEdits &out);
+                         const QSet<int> &assignments, const QSet<QString> &textBinds, TypedEdits &out);
 
 // A call around a..b added to the edits.
 void wrap(TypedEdits &out, int first, int last, const QString &open, const QString &close = QStringLiteral(")"));

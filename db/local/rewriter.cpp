@@ -825,7 +825,7 @@ struct Rewriter {
     // Oracle's implicit conversions where the statement's types meet (typing.h).
     void conversions() {
         operations = analyseExpressions(sig);
-        typed = typeStatement(sig, operations, env.columns, env.user);
+        typed = typeStatement(sig, operations, env.columns, env.user, env.textBinds);
         if (typed.error)
             failAt(typed.error->token, typed.error->code, typed.error->text);
         for (const auto &[k, text] : typed.replaced)

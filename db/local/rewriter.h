@@ -25,6 +25,9 @@ struct RewriteEnv {
     ColumnsLookup columns;
     // Names without brackets found to be no column but a stored function (upper case).
     QSet<QString> bareFunctions;
+    // Binds (upper case, no colon) that hold a text or NULL when the statement runs:
+    // a text column compares with them directly and keeps its index.
+    QSet<QString> textBinds;
 };
 
 struct Rewritten {

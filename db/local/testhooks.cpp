@@ -25,6 +25,7 @@ std::vector<QString> blocks;
 QHash<QString, int> counts;
 std::atomic<int> blocked{0};
 std::atomic<int> linkRows{0};
+std::atomic<int> fullScans{0};
 }
 
 namespace testing {
@@ -50,9 +51,11 @@ int executions(const QString &pattern) {
     return counts.value(pattern);
 }
 int linkRowsRead() { return linkRows.load(); }
+int fullScanSteps() { return fullScans.load(); }
 void clear() {
     std::lock_guard l(m);
     linkRows = 0;
+    fullScans = 0;
     fails.clear();
     blocks.clear();
     counts.clear();
@@ -84,6 +87,7 @@ void damageTable(const QString &folder, const QString &owner, const QString &tab
 } // namespace testing
 
 void noteLinkRows(int rows) { linkRows += rows; }
+void noteFullScanSteps(int rows) { fullScans += rows; }
 
 void applyTestHooks(const QString &sql, const std::function<bool()> &broken) {
     bool block = false;

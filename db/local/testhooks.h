@@ -17,6 +17,9 @@ void countExecutions(const QString &pattern);
 int executions(const QString &pattern);
 // Rows read into the session from tables behind database links since clear().
 int linkRowsRead();
+// Rows stepped over in full table scans by the statements run since clear():
+// zero when each lookup found its rows through an index.
+int fullScanSteps();
 void clear();
 
 // Damages a table of a schema file (no session may have that schema open):

@@ -8,13 +8,13 @@
 namespace vesk::db::local {
 
 TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vector<Operation> &ops,
-                         const ColumnsLookup &columns, const QString &user) {
+                         const ColumnsLookup &columns, const QString &user, const QSet<QString> &textBinds) {
     TypedEdits out;
     const ExpressionBounds x(sig);
     const QueryScopes scopes(x, columns, user);
     ExpressionTypes types(x, scopes, ops);
     const QSet<int> assignments = columnWrites(x, scopes, types, user, out);  // first: the "=" of SET compares nothing
-    implicitConversions(x, scopes, types, assignments, out);
+    implicitConversions(x, scopes, types, assignments, textBinds, out);
     resultTypes(x, scopes, types, out);
     // the select-list items that are dates
     for (size_t b = 0; b < scopes.blocks().size(); ++b) {

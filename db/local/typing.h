@@ -47,8 +47,9 @@ struct TypedEdits {
 // the tables they see (query_scopes.h), the types of expressions
 // (expression_types.h), the conversions where types meet
 // (implicit_conversions.h) and where values are written to columns (column_writes.h).
+// `textBinds`: binds known to hold a text or NULL when the statement runs.
 TypedEdits typeStatement(const std::vector<const Token *> &sig, const std::vector<Operation> &ops,
-                         const ColumnsLookup &columns, const QString &user);
+                         const ColumnsLookup &columns, const QString &user, const QSet<QString> &textBinds = {});
 
 // The types of the columns of a query (a view's text), as far as its tokens
 // and tables tell them; a column of a set operation from its first branch

@@ -160,6 +160,65 @@ TEST(LocalDatabase, RepeatedStatementsFollowChangedTablesAndSchemas) {
     EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("2|x3|13"));
 }
 
+// A lookup by a bound key reads its row through the index, whatever the key's
+// kind on this run (a refresh looks up each record of a set this way); the
+// same text run with a bind of another kind is rewritten for that kind.
+TEST(LocalDatabase, LookupsByABoundKeyUseTheirIndex) {
+    QTemporaryDir root;
+    const QString folder = root.path() + QStringLiteral("/IX");
+    local::createDatabase(folder, {{QStringLiteral("IX"), QStringLiteral("ix"), false}});
+    TOracleSession s;
+    localtest::logOn(s, folder, QStringLiteral("ix"), QStringLiteral("ix"));
+    localtest::run(s, QStringLiteral("create table ix_t (id number(10), code varchar2(12), fixed char(6), payload varchar2(20))"));
+    localtest::run(s, QStringLiteral("create unique index ix_t_id on ix_t (id)"));
+    localtest::run(s, QStringLiteral("create unique index ix_t_code on ix_t (code)"));
+    localtest::run(s, QStringLiteral("create unique index ix_t_fixed on ix_t (fixed)"));
+    localtest::run(s, QStringLiteral("insert into ix_t with r(i) as (select 1 from dual union all select i + 1 from r "
+                                     "where i < 500) select i, 'K' || i, 'F' || i, 'row ' || i from r"));
+    localtest::run(s, QStringLiteral("commit"));
+
+    struct Case {
+        const char *sql;
+        TOracleType type;
+        QVariant key;
+        const char *rows;
+    };
+    const Case cases[] = {
+        {"select payload from ix_t where code = :k", otString, QStringLiteral("K250"), "row 250"},
+        {"select payload from ix_t where :k = code", otString, QStringLiteral("K251"), "row 251"},
+        {"select payload from ix_t where id = :k", otInteger, 252, "row 252"},
+        {"select payload from ix_t where id = :k", otString, QStringLiteral("253"), "row 253"},
+        {"select payload from ix_t where code = :k", otString, QVariant(), ""},
+        {"select payload from ix_t where fixed = :k", otString, QStringLiteral("F254  "), "row 254"},
+        {"select b.payload from ix_t a join ix_t b on b.code = a.code where a.id = :k", otInteger, 255, "row 255"},
+        {"select count(*) from ix_t where code in (:k, 'K256')", otString, QStringLiteral("K257"), "2"},
+        {"update ix_t set payload = 'changed' where code = :k", otString, QStringLiteral("K258"), ""},
+        {"begin update ix_t set payload = 'changed' where code = :k; end;", otString, QStringLiteral("K259"), ""},
+        {"declare v varchar2(12) := :k; p varchar2(20); begin select payload into p from ix_t where code = v; end;",
+         otString, QStringLiteral("K260"), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TOracleQuery q(&s);
+        q.SQL = QString::fromLatin1(c.sql);
+        q.DeclareVariable(QStringLiteral("k"), c.type);
+        q.SetVariable(QStringLiteral("k"), c.key);
+        local::testing::clear();
+        q.Execute();
+        EXPECT_EQ(localtest::joinedRows(q), QString::fromLatin1(c.rows));
+        q.Close();
+        EXPECT_EQ(local::testing::fullScanSteps(), 0);
+    }
+    // a text column met by a number: Oracle reads the column as a number
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select count(*) from ix_t where substr(code, 2) = :k");
+    q.DeclareVariable(QStringLiteral("k"), otInteger);
+    q.SetVariable(QStringLiteral("k"), 7);
+    q.Execute();
+    EXPECT_EQ(q.FieldAsInteger(0), 1);
+    s.Rollback();
+}
+
 TEST(LocalDatabase, ExplainPlanWritesThePlanTable) {
     TOracleSession s;
     configureCt(s);

@@ -1,4 +1,4 @@
-// bench_qmt [rows [runs]] : the structure-driven prepare (table -> DBF set) and
+// bench_qmt [rows[,rows] [runs]] : the structure-driven prepare (table -> DBF set) and
 // refresh (DBF set -> a second database holding half the rows, a tenth of
 // those changed), the refresh set against refresh_peer, a C program doing the
 // same per-row protocol over shapelib and the SQLite C API on a copy of the
@@ -255,48 +255,72 @@ int main(int argc, char **argv)
         return same ? 0 : 1;
     }
     if (argc > 1 && !(argv[1][0] >= '0' && argv[1][0] <= '9')) {
-        std::fprintf(stderr, "usage: bench_qmt [rows [runs]] | setup DIR [rows] | refresh DIR RUNDIR | same DB1 DB2\n");
+        std::fprintf(stderr, "usage: bench_qmt [rows[,rows] [runs]] | setup DIR [rows] | refresh DIR RUNDIR | same DB1 DB2\n");
         return 2;
     }
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    // one size, or two "10000,100000" (the default): time per row should not grow with the rows
+    std::vector<int> sizes;
+    for (const QString &size : (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("10000,100000")).split(QLatin1Char(',')))
+        sizes.push_back(size.toInt());
     const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     QTemporaryDir tmp;
     const QString dir = tmp.path();
-    setUp(dir, n);
-
-    const QString peer = QCoreApplication::applicationDirPath() + QStringLiteral("/refresh_peer");
-    const QString ours = dir + QStringLiteral("/OURS"), peerDb = dir + QStringLiteral("/peer.db");
-    std::vector<double> ratios;
+    struct Figures {
+        int rows;
+        double oursMin, oursMedian, peerMin, peerMedian, ratioMedian;
+    };
+    std::vector<Figures> figures;
     bool allSame = true;
-    for (int i = 0; i < runs; ++i) {
-        const double t = refresh(dir, ours);
-        QFile::remove(peerDb);
-        QFile::copy(dir + QStringLiteral("/TEMPLATE/TLVR.db"), peerDb);
-        QProcess p;
-        const double tPeer = timed([&] {
-            p.start(peer, {dir + QStringLiteral("/save/KA100X.DBF"), peerDb, dir + QStringLiteral("/peer.rez")});
-            p.waitForFinished(-1);
-        });
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "refresh_peer: %s\n", p.readAllStandardError().constData());
-            return 1;
+    for (const int n : sizes) {
+        setUp(dir, n);
+        const QString peer = QCoreApplication::applicationDirPath() + QStringLiteral("/refresh_peer");
+        const QString ours = dir + QStringLiteral("/OURS"), peerDb = dir + QStringLiteral("/peer.db");
+        std::vector<double> ratios, oursTimes, peerTimes;
+        for (int i = 0; i < runs; ++i) {
+            const double t = refresh(dir, ours);
+            QFile::remove(peerDb);
+            QFile::copy(dir + QStringLiteral("/TEMPLATE/TLVR.db"), peerDb);
+            QProcess p;
+            const double tPeer = timed([&] {
+                p.start(peer, {dir + QStringLiteral("/save/KA100X.DBF"), peerDb, dir + QStringLiteral("/peer.rez")});
+                p.waitForFinished(-1);
+            });
+            if (p.exitCode() != 0) {
+                std::fprintf(stderr, "refresh_peer: %s\n", p.readAllStandardError().constData());
+                return 1;
+            }
+            line("refresh_peer (shapelib + SQLite C API)", n, tPeer);
+            std::printf("  %s", p.readAllStandardOutput().constData());
+            QString why;
+            const bool same = sameRows(ours + QStringLiteral("/TLVR.db"), peerDb, why);
+            std::printf("  target tables: %s\n", same ? "same rows" : qPrintable(QStringLiteral("DIFFERENT: ") + why));
+            allSame = allSame && same;
+            ratios.push_back(t / tPeer);
+            oursTimes.push_back(t);
+            peerTimes.push_back(tPeer);
         }
-        line("refresh_peer (shapelib + SQLite C API)", n, tPeer);
-        std::printf("  %s", p.readAllStandardOutput().constData());
-        QString why;
-        const bool same = sameRows(ours + QStringLiteral("/TLVR.db"), peerDb, why);
-        std::printf("  target tables: %s\n", same ? "same rows" : qPrintable(QStringLiteral("DIFFERENT: ") + why));
-        allSame = allSame && same;
-        ratios.push_back(t / tPeer);
+        std::printf("refresh / refresh_peer over %d runs: min %.2f, median %.2f\n", runs,
+                    *std::min_element(ratios.begin(), ratios.end()), median(ratios));
+        figures.push_back({n, *std::min_element(oursTimes.begin(), oursTimes.end()), median(oursTimes),
+                           *std::min_element(peerTimes.begin(), peerTimes.end()), median(peerTimes), median(ratios)});
     }
-    std::printf("refresh / refresh_peer over %d runs: min %.2f, median %.2f\n", runs,
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios));
+    std::printf("\n%8s %22s %22s %8s\n", "rows", "refresh min/median s", "peer min/median s", "ratio");
+    for (const Figures &f : figures)
+        std::printf("%8d %10.2f / %9.2f %10.2f / %9.2f %8.2f\n", f.rows, f.oursMin, f.oursMedian, f.peerMin,
+                    f.peerMedian, f.ratioMedian);
+    if (figures.size() == 2) {
+        const auto perRow = [](double seconds, int rows) { return seconds / rows; };
+        std::printf("growth of the time per row from %d to %d rows: refresh %.2fx, peer %.2fx\n", figures[0].rows,
+                    figures[1].rows, perRow(figures[1].oursMedian, figures[1].rows) / perRow(figures[0].oursMedian, figures[0].rows),
+                    perRow(figures[1].peerMedian, figures[1].rows) / perRow(figures[0].peerMedian, figures[0].rows));
+    }
 
     const QString ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
     if (ogr.isEmpty()) {
         std::printf("ogr2ogr not found (apt-get install gdal-bin): no second line\n");
         return allSame ? 0 : 1;
     }
+    const int n = sizes.back();
     const QString out = tmp.filePath(QStringLiteral("ogr"));
     QDir().mkpath(out);
     auto run = [&](const QStringList &args) {

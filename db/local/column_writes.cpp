@@ -145,6 +145,7 @@ struct Writes {
     void storeQuery(int from, const std::vector<ColumnType> &columns, const QStringList &names) {
         const int dml = scopes.dmlBlock();
         std::vector<int> branches;
+        bool miscounted = false;  // a branch of another count: one of a WITH query's, or the statement fails on it
         for (size_t b = 0; b < scopes.blocks().size(); ++b) {
             const QueryScopes::Block &blk = scopes.block(int(b));
             if (int(b) == dml || blk.named || blk.parent != (dml >= 0 ? dml : -1) || blk.sel < from)
@@ -159,12 +160,15 @@ struct Writes {
                 }
                 count += star.empty() ? 1 : star.size();
             }
-            if (count != columns.size())
-                return;  // the statement fails on the count
+            if (count != columns.size()) {
+                miscounted = true;
+                continue;
+            }
             branches.push_back(int(b));
         }
         if (branches.empty()) {
-            storeRows(from, columns, names);
+            if (!miscounted)
+                storeRows(from, columns, names);
             return;
         }
         for (int b : branches) {

@@ -301,6 +301,9 @@ TEST_P(DriverContract, EveryShapeOfWriteConvertsAsTheColumn) {
         {"insert into ct_sem_w select * from (select 1.239, 'abc', 'a' from dual)", "", 0},
         {"insert into ct_sem_w select x.* from (select 2.555, 'q', 'z' from dual) x", "", 0},
         {"select to_char(n), v, c || '|' from ct_sem_w order by n", "1.24|abc|a  |;2.56|q|z  |", 0},
+        {"insert into ct_sem_w with r (i) as (select 1 from dual union all select i + 1 from r where i < 2)"
+         " select i + 0.004, 'w' || i, 'w' from r", "", 0},
+        {"select to_char(n), c || '|' from ct_sem_w where v like 'w%' order by v", "1|w  |;2|w  |", 0},
         {"insert into ct_sem_wd (k) values (1)", "", 0},
         {"select to_char(n), c || '|', v, m from ct_sem_wd", "1.23|a   ||.5|2", 0},
         {"create table ct_sem_wd2 (k number, v varchar2(2) default 'abc')", "", 0},

@@ -20,7 +20,7 @@ T functionType(const QString &u) {
                         "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT"});
         add(T::Text, {"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
                       "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
-                      "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER"});
+                      "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER", "TO_NCHAR", "TO_CLOB"});
         return m;
     }();
     return types.value(u, T::Unknown);

@@ -965,6 +965,13 @@ const Fn builtins[] = {
     {"mod", 2, fMod, true},                {"sign", 1, unaryMath<signOf>, true},
     {"floor", 1, wholeOf<floorOf>, true},  {"ceil", 1, wholeOf<ceilOf>, true},
     {"sqrt", 1, unaryMath<sqrtOf>, true},  {"power", 2, fPower, true},
+    // the database character set is single-byte: a byte is a character
+    {"lengthb", 1, fLength, true},         {"substrb", 2, fSubstr, true},
+    {"substrb", 3, fSubstr, true},         {"instrb", 2, fInstr, true},
+    {"instrb", 3, fInstr, true},           {"instrb", 4, fInstr, true},
+    // the national character set is the database's
+    {"to_nchar", 1, fToChar, false},       {"to_nchar", 2, fToChar, true},
+    {"to_nchar", 3, fToChar, true},
     {"userenv", 1, fUserenv, false},       {"sys_context", 2, fSysContext, false},
     {"sys_context", 3, fSysContext, false},
 };
@@ -982,6 +989,7 @@ void registerFunctions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_single", 1, SQLITE_UTF8, c, nullptr, singleStep, singleFinal, nullptr);
     registerRegexpFunctions(db, c);
     registerStatisticFunctions(db, c);
+    registerByteFunctions(db, c);
     registerBuiltinFunctions(db, c);
 }
 

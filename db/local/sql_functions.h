@@ -9,5 +9,6 @@ class LocalConnection;
 
 void registerRegexpFunctions(sqlite3 *db, LocalConnection *c);     // REGEXP_* (regexp.cpp)
 void registerStatisticFunctions(sqlite3 *db, LocalConnection *c);  // STDDEV, MEDIAN, BITAND ... (statistics.cpp)
+void registerByteFunctions(sqlite3 *db, LocalConnection *c);       // HEXTORAW, VSIZE, TO_TIMESTAMP ... (bytes.cpp)
 
 } // namespace vesk::db::local

@@ -117,3 +117,28 @@ TEST_P(DriverContract, StatisticalAggregatesFollowOraclesRules) {
     });
     run(*s, QStringLiteral("drop table ct_stat"));
 }
+
+// RAW values from and to hex, the bytes Oracle stores a value in, and the
+// conversions of texts of another form.
+TEST_P(DriverContract, RawByteAndConversionFunctions) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_bytes"));
+    run(*s, QStringLiteral("create table ct_bytes (c char(5), v varchar2(5), r raw(4))"));
+    run(*s, QStringLiteral("insert into ct_bytes values ('ab', 'ab', hextoraw('abc'))"));
+    expectCases(*s, {
+        {"select vsize(c), vsize(v), vsize(r), rawtohex(r) from ct_bytes", "5|2|2|0ABC", 0},
+        {"select lengthb(c), substrb(v, 2), instrb(v, 'b') from ct_bytes", "5|b|2", 0},
+        {"select nvl(soundex('123'), 'null'), soundex('Tymczak') from dual", "null|T522", 0},
+        {"select to_char(to_timestamp('2002-09-10 14:10:10.5', 'YYYY-MM-DD HH24:MI:SS.FF'), 'HH24:MI:SS') from dual",
+         "14:10:10", 0},
+        {"select to_timestamp('2002-13-10', 'YYYY-MM-DD') from dual", nullptr, 1843},
+        {"select nvl(to_char(new_time(null, 'GMT', 'EST')), 'null') from dual", "null", 0},
+        {"select hextoraw('0x12') from dual", nullptr, 1465},
+    });
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("begin :r := soundex('Smith') || nls_upper('x') || rawtohex('A') || bitand(6, 3); end;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("S530X412"));
+    run(*s, QStringLiteral("drop table ct_bytes"));
+}

@@ -118,11 +118,18 @@ struct Conversions {
             wrap(a, b, QStringLiteral("ora_asnumber("));  // a date of a type not told here fails there
         else if (other.column && other.col.kind == ColumnType::Char && self.literal && self.t == T::Text && a == b) {
             // a literal meets a CHAR column blank-padded, as both are CHAR
-            const QString &lit = at(a).text;
-            const int length = int(lit.size()) - 2 - int(lit.count(QStringLiteral("''")));
+            QString lit = at(a).text;
+            int length = int(lit.size()) - 2 - int(lit.count(QStringLiteral("''")));
+            while (length > other.col.length && lit.endsWith(QStringLiteral(" '")))  // trailing blanks compare as none
+                lit.remove(lit.size() - 2, 1), --length;
             if (length < other.col.length)
-                out.replaced.push_back({a, lit.chopped(1) + QString(other.col.length - length, QLatin1Char(' ')) +
-                                               QLatin1Char('\'')});
+                lit = lit.chopped(1) + QString(other.col.length - length, QLatin1Char(' ')) + QLatin1Char('\'');
+            if (lit != at(a).text)
+                out.replaced.push_back({a, lit});
+        } else if (self.column && other.column && self.col.kind == ColumnType::Char &&
+                   other.col.kind == ColumnType::Char && self.col.length < other.col.length) {
+            // CHAR columns of two lengths compare blank-padded: the shorter is padded
+            wrap(a, b, QStringLiteral("("), QStringLiteral(" || '%1')").arg(QString(other.col.length - self.col.length, QLatin1Char(' '))));
         }
     }
 

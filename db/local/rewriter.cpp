@@ -906,7 +906,7 @@ struct Rewriter {
                 ed(k).out = QStringLiteral("row_number() over ()");
                 continue;
             }
-            if (!filter)
+            if (!filter || orBesideRownum(j))
                 unsupported(k, QStringLiteral("ROWNUM in this condition"));
             qlonglong limit = n.text.toLongLong() - (o.op("<") ? 1 : 0);
             if (o.op("=") && n.text.toLongLong() != 1)
@@ -941,6 +941,36 @@ struct Rewriter {
             else
                 ed(int(s.size()) - 1).after += lim;
         }
+    }
+
+    // A ROWNUM filter is a LIMIT only as a term ANDed to the whole WHERE:
+    // beside an OR (AND binds first) it filters fewer rows than the OR keeps.
+    bool orBesideRownum(int j) const {
+        int depth = 0;
+        for (; j >= 0; --j) {  // back to the WHERE
+            if (at(j).op(")"))
+                ++depth;
+            else if (at(j).op("(") && --depth < 0)
+                return false;
+            else if (depth == 0 && at(j).word("WHERE"))
+                break;
+        }
+        if (j < 0)
+            return false;
+        depth = 0;
+        for (int e = j + 1; e < int(s.size()); ++e) {
+            const Token &x = at(e);
+            if (x.op("("))
+                ++depth;
+            else if (x.op(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (x.word("GROUP") || x.word("ORDER") || x.word("HAVING") || x.word("UNION") ||
+                                    x.word("INTERSECT") || x.word("MINUS") || x.word("FOR") || x.word("CONNECT")))
+                break;
+            else if (depth == 0 && x.word("OR"))
+                return true;
+        }
+        return false;
     }
 
     bool limitBeforeGrouping(int k, const QString &lim) {

@@ -348,3 +348,27 @@ TEST_P(DriverContract, SequencesKeysAndPositionsFailAsOracleDoes) {
                             "drop table ct_q_child", "drop table ct_q_parent", "drop table ct_q_chk", "drop table ct_q_two"})
         tryRun(*s, QString::fromUtf8(sql));
 }
+
+// CHAR values compare blank-padded: columns of two lengths, a literal with
+// trailing blanks. ROWNUM ANDed to a WHERE with an OR inside brackets counts
+// the rows that pass the whole condition.
+TEST_P(DriverContract, CharValuesCompareBlankPadded) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_q_char"));
+    run(*s, QStringLiteral("create table ct_q_char (k number, a char(3), b char(5))"));
+    run(*s, QStringLiteral("insert into ct_q_char values (1, 'ab', 'ab')"));
+    run(*s, QStringLiteral("insert into ct_q_char values (2, 'ab', 'abc')"));
+    run(*s, QStringLiteral("insert into ct_q_char values (3, 'x', 'y')"));
+    run(*s, QStringLiteral("insert into ct_q_char values (4, 'z', 'z')"));
+    run(*s, QStringLiteral("insert into ct_q_char values (5, 'w', 'w')"));
+    expectCases(*s, {
+        {"select k from ct_q_char where a = b order by k", "1;4;5", 0},
+        {"select k from ct_q_char where b = a and k < 3", "1", 0},
+        {"select k from ct_q_char where a = 'ab     ' order by k", "1;2", 0},
+        {"select k from ct_q_char where b = 'ab ' order by k", "1", 0},
+        {"select k from ct_q_char where a = 'abcd  '", "", 0},
+        {"select count(*) from ct_q_char x, ct_q_char y where x.a = y.b and x.k < 3", "2", 0},
+        {"select k from ct_q_char where (k > 2 or k = 1) and rownum <= 2 order by k", "1;3", 0},
+    });
+    run(*s, QStringLiteral("drop table ct_q_char"));
+}

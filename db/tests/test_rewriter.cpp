@@ -131,6 +131,8 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
         {"select count(*) from ka116pal where rownum<=2", "2"},
         {"select code_116 from ka116pal where sifra116 > 1 and rownum < 2", "B2"},
         {"select * from ka116pal where rownum > 1", "ORA-03001"},
+        // AND binds before OR: this ROWNUM limits one branch, not the rows
+        {"select * from ka116pal where sifra116 > 2 or sifra116 = 1 and rownum <= 1", "ORA-03001"},
         {"select code_116 from ka116pal p where rownum <= 2 order by code_116 desc", "B2;A1"},
         // functions and date masks
         {"select decode(instr(hist_ukaz,chr(10)),0,hist_ukaz,substr(hist_ukaz,1,instr(hist_ukaz,chr(10))-1)||'  ...') "

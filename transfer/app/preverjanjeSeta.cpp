@@ -30,6 +30,17 @@ bool jeDatum(const QString &text)
            QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt()).isValid();
 }
 
+QString imeKodneStrani(CodePage cp)
+{
+    switch (cp) {
+    case CodePage::Windows1250: return QStringLiteral("windows-1250");
+    case CodePage::Windows1252: return QStringLiteral("windows-1252");
+    case CodePage::Latin1: return QStringLiteral("ISO-8859-1");
+    case CodePage::Utf8: return QStringLiteral("UTF-8");
+    }
+    return QString();
+}
+
 const char *opisVrste(VrstaPolja v)
 {
     switch (v) {
@@ -119,17 +130,17 @@ QString preveriDBF(TXBase &t, const std::vector<PotrebnoPolje> &polja)
                 if (tip == 'M') {
                     // Only a table with a memo file holds memo texts; a lone M field is read as it stands.
                     if (t.Version() == 0x83 && !t.ValidText(t.GetMemoField(no)))
-                        napaka = QStringLiteral("%1: zapis %2, memo polja %3 ni besedilo kodne strani tabele")
+                        napaka = QStringLiteral("%1: zapis %2, memo polja %3 ni besedilo kodne strani tabele (%4)")
                                      .arg(ime)
                                      .arg(t.Recno())
-                                     .arg(QString::fromStdString(t.GetFieldName(no)));
+                                     .arg(QString::fromStdString(t.GetFieldName(no)), imeKodneStrani(t.FileCodePage()));
                     continue;
                 }
                 if (!t.ValidText(t.GetFieldBytes(no)))
-                    napaka = QStringLiteral("%1: zapis %2, polje %3 ni besedilo kodne strani tabele")
+                    napaka = QStringLiteral("%1: zapis %2, polje %3 ni besedilo kodne strani tabele (%4)")
                                  .arg(ime)
                                  .arg(t.Recno())
-                                 .arg(QString::fromStdString(t.GetFieldName(no)));
+                                 .arg(QString::fromStdString(t.GetFieldName(no)), imeKodneStrani(t.FileCodePage()));
             }
             for (const auto &[no, vrsta] : brati) {
                 if (!napaka.isEmpty())

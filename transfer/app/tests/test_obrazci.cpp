@@ -106,5 +106,9 @@ TEST_F(ObrazciRoundTrip, CheckOnlyAndUnmarkedRecords)
 
     refreshForms(cDst, false);
     EXPECT_EQ(val(dst, "select code_900 from ka900rep where sifra900=50"), "STARO");
-    EXPECT_TRUE(rezultat("OBR.rez").contains("POPR(900): 50"));
+    const QStringList rez = rezultat("OBR.rez");
+    const int popr = int(rez.indexOf("POPR(900): 50"));
+    ASSERT_GE(popr, 0) << rez.join('|').toStdString();
+    // the result file says why the listed change was not made
+    EXPECT_TRUE(rez.mid(popr + 1).join('|').contains("NI ZAPISANO: zapis ni označen za popravek")) << rez.join('|').toStdString();
 }

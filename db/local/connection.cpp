@@ -747,7 +747,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::executeHere(const QString &sql,
     scannedText_ = sql;
     if (sig.empty())
         fail(900, QStringLiteral("invalid SQL statement"), 0);
-    if (sig[0].word("BEGIN") || sig[0].word("DECLARE")) {
+    if (sig[0].word("BEGIN") || sig[0].word("DECLARE") || sig[0].op("<<")) {
         asOneStatement([&] { runPlsql(*this, sql, tokens, binds); });
         return nullptr;
     }

@@ -150,6 +150,14 @@ struct Decl {
 struct Scope {
     Scope *parent = nullptr;
     QHash<QString, Decl *> names;
+    QString label;  // <<label>> of its block: label.name names a declaration of this scope
+    // The declaration `label.name` means, null when no enclosing block has that label and name.
+    Decl *labelled(const QString &l, const QString &n) const {
+        for (const Scope *s = this; s; s = s->parent)
+            if (s->label == l)
+                return s->names.value(n);
+        return nullptr;
+    }
     Decl *find(const QString &n) const {
         for (const Scope *s = this; s; s = s->parent) {
             auto it = s->names.constFind(n);
@@ -222,6 +230,32 @@ struct Unit {
     bool invokerRights = false;
     struct Frame *active = nullptr;  // innermost running activation
 };
+
+// The family of a value an expression gives, as far as it shows without running
+// it: 'N' number, 'S' text, 'D' date, 'B' boolean, 0 not known.
+char valueFamily(const Expr &e);
+char valueFamily(const TypeSpec &t);
+
+// Whether the arguments whose family shows are of the families of the
+// subprogram's parameters they go to: how overloads of one count are told apart.
+inline bool takesTypes(const Decl &d, const std::vector<CallInfo::Arg> &args) {
+    const auto &params = d.sub->params;
+    size_t positional = 0;
+    for (const auto &a : args) {
+        size_t i = positional;
+        if (a.name.isEmpty())
+            ++positional;
+        else
+            for (i = 0; i < params.size() && params[i].name != a.name; ++i) {
+            }
+        if (i >= params.size())
+            return false;
+        const char given = a.value ? valueFamily(*a.value) : 0, wanted = valueFamily(params[i].type);
+        if (given && wanted && given != wanted)
+            return false;
+    }
+    return true;
+}
 
 // Whether a call with `args` arguments fits the subprogram of a declaration
 // (its parameters without a default, up to all of them): how overloads are told apart.

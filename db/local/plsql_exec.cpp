@@ -358,7 +358,7 @@ const QString &bindName(size_t i) {
     return more;
 }
 
-Decl *packageMember(Unit &pkg, const QString &name, size_t args);
+Decl *packageMember(Unit &pkg, const QString &name, size_t args, const std::vector<CallInfo::Arg> *given = nullptr);
 
 // While it lives, the session's statements run with `owner`'s rights (LocalConnection::definer).
 struct Acting {
@@ -981,7 +981,7 @@ public:
         auto tokens = tokenize(sql);
         auto sig = significant(tokens);
         int rows = 0;
-        if (!sig.empty() && (sig[0].word("BEGIN") || sig[0].word("DECLARE"))) {
+        if (!sig.empty() && (sig[0].word("BEGIN") || sig[0].word("DECLARE") || sig[0].op("<<"))) {
             runPlsql(c_, sql, tokens, b);
         } else {
             if (!sig.empty() && sig.back().op(";"))
@@ -1775,13 +1775,18 @@ std::shared_ptr<Unit> Runner::packageInstance(const QString &owner, const QStrin
     return keep;
 }
 
-// A member of a package by its name; of overloads, the first that takes that many arguments.
-Decl *packageMember(Unit &pkg, const QString &name, size_t args) {
+// A member of a package by its name; of overloads, the first that takes that many
+// arguments of their types (of those whose types show), else of that many.
+Decl *packageMember(Unit &pkg, const QString &name, size_t args, const std::vector<CallInfo::Arg> *given) {
     if (pkg.scopes.empty())
         return nullptr;
     Decl *d = pkg.scopes.front()->names.value(name);
     if (!d || d->kind != Decl::Subprogram || !pkg.block)
         return d;
+    if (given)
+        for (Decl *x : pkg.block->decls)
+            if (x->kind == Decl::Subprogram && x->name == name && takesArguments(*x, args) && takesTypes(*x, *given))
+                return x;
     for (Decl *x : pkg.block->decls)
         if (x->kind == Decl::Subprogram && x->name == name && takesArguments(*x, args))
             return x;
@@ -1813,7 +1818,7 @@ QVariant Runner::call(CallInfo &ci, bool function) {
         return callUnit(*keep, ci, function, keep);
     }
     std::shared_ptr<Unit> keep = packageInstance(ci.storedOwner, ci.storedPackage);
-    Decl *d = packageMember(*keep, ci.storedName, ci.args.size());
+    Decl *d = packageMember(*keep, ci.storedName, ci.args.size(), &ci.args);
     if (d && d->isPublic && (d->kind == Decl::Variable || d->kind == Decl::Constant) && !ci.hasParens) {
         if (!function)
             oraError(6550, QStringLiteral("PLS-00221: '%1' is not a procedure or is undefined").arg(ci.storedName));

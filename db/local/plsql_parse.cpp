@@ -108,6 +108,10 @@ public:
         Scope *s = pushScope();
         if (env_.triggerColumns)
             declareTriggerRows(*u, s);
+        if (accept("<<")) {
+            s->label = ident("a label");
+            expect(">>");
+        }
         u->block = block(true);
         finish();
         return u;
@@ -868,11 +872,11 @@ private:
 
     // ---------------------------------------------------------------- blocks and statements
 
-    std::unique_ptr<Block> block(bool outer) {
+    std::unique_ptr<Block> block(bool outer, const QString &label = {}) {
         auto b = std::make_unique<Block>();
         Scope *saved = scope_;
         if (!outer)
-            pushScope();
+            pushScope()->label = label;
         if (accept("DECLARE"))
             declarations(*b, false);
         expect("BEGIN");
@@ -979,7 +983,7 @@ private:
         }
         if (x.word("BEGIN") || x.word("DECLARE")) {
             auto s = make(Stmt::BlockStmt, start);
-            s->block = block(false);
+            s->block = block(false, label);
             return s;
         }
         if (x.word("IF"))
@@ -1486,6 +1490,18 @@ private:
                 last = at(j).pos + int(at(j).text.size());
                 continue;
             }
+            if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && at(j + 1).op(".") &&
+                (at(j + 2).is(Token::Ident) || at(j + 2).is(Token::Quoted)))
+                if (Decl *d = scope_->labelled(x.name().toUpper(), at(j + 2).name().toUpper());
+                    d && (d->kind == Decl::Variable || d->kind == Decl::Constant) && d->type.kind == TypeSpec::Scalar) {
+                    auto e = node(Expr::Var, j);  // block.name
+                    e->decl = d;
+                    p->binds.push_back(std::move(e));
+                    sql += QStringLiteral(":P%1").arg(p->binds.size());
+                    j += 2;
+                    last = at(j).pos + int(at(j).text.size());
+                    continue;
+                }
             if (Decl *r = recordDml(j); r && (x.word("VALUES") || x.word("SET"))) {
                 // INSERT ... VALUES r and UPDATE ... SET ROW = r: the record's fields one by one, in order
                 QStringList items;
@@ -1946,6 +1962,12 @@ private:
             return e;
         }
         Decl *d = scope_->find(path[0]);
+        if (path.size() >= 2)
+            if (Decl *l = scope_->labelled(path[0], path[1])) {  // block.name
+                d = l;
+                path.removeFirst();
+                start += 2;
+            }
         if (d && (d->kind == Decl::Variable || d->kind == Decl::Constant) && d->type.kind == TypeSpec::Collection)
             return collectionExpr(start, d, path);
         if (d && d->kind == Decl::TypeDecl && d->type.kind == TypeSpec::Collection && path.size() == 1) {
@@ -2168,6 +2190,11 @@ private:
         if (it == overloads_.constEnd())
             return d;
         auto fits = [&](Decl *x) { return takesArguments(*x, c.args.size()); };
+        if (fits(d) && takesTypes(*d, c.args))
+            return d;
+        for (Decl *x : *it)
+            if (fits(x) && takesTypes(*x, c.args))
+                return x;
         if (fits(d))
             return d;
         for (Decl *x : *it)
@@ -2178,6 +2205,76 @@ private:
 };
 
 } // namespace
+
+char valueFamily(const TypeSpec &t) {
+    if (t.kind == TypeSpec::Boolean)
+        return 'B';
+    if (t.kind != TypeSpec::Scalar)
+        return 0;
+    switch (t.type) {
+    case otInteger:
+    case otFloat: return 'N';
+    case otString:
+    case otLong:
+    case otCLOB: return 'S';
+    case otDate: return 'D';
+    default: return 0;
+    }
+}
+
+char valueFamily(const Expr &e) {
+    switch (e.kind) {
+    case Expr::Literal:
+        switch (e.value.typeId()) {
+        case QMetaType::QString: return 'S';
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: return 'N';
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: return 'D';
+        case QMetaType::Bool: return 'B';
+        default: return 0;
+        }
+    case Expr::Var:
+        return e.decl ? valueFamily(e.decl->type) : 0;
+    case Expr::Field:
+        if (e.decl && e.decl->type.record)
+            if (const int i = e.decl->type.record->indexOf(e.name); i >= 0 && size_t(i) < e.decl->type.record->specs.size() &&
+                                                                     e.decl->type.record->specs[size_t(i)])
+                return valueFamily(*e.decl->type.record->specs[size_t(i)]);
+        return 0;
+    case Expr::IsNull:
+    case Expr::Like:
+    case Expr::Between:
+    case Expr::InList:
+    case Expr::Predicate: return 'B';
+    case Expr::Binary:
+        if (e.name == QLatin1String("||"))
+            return 'S';
+        if (e.name == QLatin1String("AND") || e.name == QLatin1String("OR") || e.name == QLatin1String("=") ||
+            e.name == QLatin1String("<>") || e.name == QLatin1String("<") || e.name == QLatin1String(">") ||
+            e.name == QLatin1String("<=") || e.name == QLatin1String(">="))
+            return 'B';
+        return 0;  // a date and a number meet here too
+    case Expr::SqlText:
+        return e.sql && e.sql->text.trimmed().compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0 ? 'D' : 0;
+    case Expr::Call: {
+        const CallInfo &c = *e.call;
+        if (c.local && c.local->sub && c.local->sub->kind == Unit::Function)
+            return valueFamily(c.local->sub->returns);
+        if (!c.sqlFunction || c.path.size() != 1)
+            return 0;
+        static const QHash<QString, char> sql{{QStringLiteral("SYSDATE"), 'D'},   {QStringLiteral("TO_DATE"), 'D'},
+                                              {QStringLiteral("ADD_MONTHS"), 'D'}, {QStringLiteral("LAST_DAY"), 'D'},
+                                              {QStringLiteral("TO_CHAR"), 'S'},    {QStringLiteral("UPPER"), 'S'},
+                                              {QStringLiteral("LOWER"), 'S'},      {QStringLiteral("SUBSTR"), 'S'},
+                                              {QStringLiteral("TO_NUMBER"), 'N'},  {QStringLiteral("LENGTH"), 'N'}};
+        return sql.value(c.path[0], 0);
+    }
+    default:
+        return 0;
+    }
+}
 
 std::shared_ptr<Unit> parseBlock(const QString &text, const ParseEnv &env) {
     Parser p(text, env);

@@ -111,3 +111,38 @@ TEST_P(DriverContract, PlsqlStatementsTakeCollectionElementsAndRecords) {
     EXPECT_EQ(queryRows(*s, QStringLiteral("select a, b from ct_rdml order by a")), QStringLiteral("1|y;2|y;3|z"));
     run(*s, QStringLiteral("drop table ct_rdml"));
 }
+
+TEST_P(DriverContract, PlsqlNamesResolveByBlockLabelAndArgumentTypes) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_lbl"));
+    run(*s, QStringLiteral("create table ct_lbl (n number)"));
+    run(*s, QStringLiteral("insert into ct_lbl values (1)"));
+    // a variable named by its block's label, also under a variable of the same name
+    run(*s, QStringLiteral("<<outer>>\ndeclare\n  n number := 1;\nbegin\n  declare\n    n number := 2; c number;\n  begin\n"
+                           "    if outer.n <> 1 or n <> 2 then raise_application_error(-20001, 'x'); end if;\n"
+                           "    select count(*) into c from ct_lbl t where t.n = outer.n;\n"
+                           "    if c <> 1 then raise_application_error(-20001, 'y'); end if;\n"
+                           "    outer.n := 5;\n  end;\n"
+                           "  if n <> 5 then raise_application_error(-20001, 'z'); end if;\nend outer;"));
+    run(*s, QStringLiteral("begin\n  <<inner>>\n  declare y number := 3;\n  begin\n"
+                           "    if inner.y <> 3 then raise_application_error(-20001, 'x'); end if;\n  end;\nend;"));
+    // overloads of one count told apart by their arguments' types
+    run(*s, QStringLiteral("create or replace package ct_ovt is\n  function f(x number) return varchar2;\n"
+                           "  function f(x varchar2) return varchar2;\n  function f(x date) return varchar2;\nend;"));
+    run(*s, QStringLiteral("create or replace package body ct_ovt is\n"
+                           "  function f(x number) return varchar2 is begin return 'n'; end;\n"
+                           "  function f(x varchar2) return varchar2 is begin return 'v'; end;\n"
+                           "  function f(x date) return varchar2 is begin return 'd'; end;\nend;"));
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select ct_ovt.f('a'), ct_ovt.f(1), ct_ovt.f(sysdate) from dual")),
+              QStringLiteral("v|n|d"));
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare\n  v varchar2(5) := 'a'; d date := sysdate;\n"
+                           "  function g(x number) return varchar2 is begin return 'n'; end;\n"
+                           "  function g(x varchar2) return varchar2 is begin return 'v'; end;\n"
+                           "begin\n  :r := ct_ovt.f(v) || ct_ovt.f(d) || ct_ovt.f(2) || ct_ovt.f('x' || 1) || g('a') || g(1);\nend;");
+    q.DeclareVariable(QStringLiteral("r"), otString);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("vdnvvn"));
+    run(*s, QStringLiteral("drop package ct_ovt"));
+    run(*s, QStringLiteral("drop table ct_lbl"));
+}

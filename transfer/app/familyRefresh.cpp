@@ -134,6 +134,34 @@ void potrebnaPolja(const TabelaDruzine &t, QSet<QString> kljuci, PoljaDatotek &o
 }
 } // namespace
 
+// Records of a table's file with one key (the texts its lookup is bound from):
+// each is applied in turn, so the last wins; the result file says so.
+void Osvezitev::dvojniKljuci(const TabelaDruzine &t)
+{
+    if (t.podPolje || t.lookup.isEmpty() || t.iskanje.empty())
+        return;
+    TXBase &dbf = c_.taDBF(t.dbf);
+    std::vector<int> polja;
+    for (const Vez &v : t.iskanje) {
+        const int no = dbf.GetFieldNumberFromName(v.polje ? v.polje : s(v.ime).toUpper().toStdString());
+        if (no < 1)
+            return; // bound from a key the record gets, not from the file
+        polja.push_back(no);
+    }
+    std::map<QString, std::uint32_t> prvi;
+    for (dbf.GotoBOF(); !dbf.Eof(); dbf.GotoNext()) {
+        QString kljuc;
+        for (int no : polja)
+            kljuc += QString::fromStdString(dbf.GetFieldName(no)) + QStringLiteral(" (") +
+                     QString::fromStdString(dbf.GetFieldByNumber(no)).trimmed() + QStringLiteral(") ");
+        const auto [it, dodan] = prvi.emplace(kljuc, dbf.Recno());
+        if (!dodan)
+            vrstica(QStringLiteral("DVOJNI KLJUČ ") + s(t.tabela) + QStringLiteral(": ") + kljuc +
+                    QStringLiteral("v zapisih %1 in %2: velja zadnji").arg(it->second).arg(dbf.Recno()));
+    }
+    dbf.GotoBOF();
+}
+
 bool Osvezitev::zacni(const ZacetekOsvezitve &z)
 {
     for (const DatotekaDruzine &d : z.datoteke) {
@@ -176,6 +204,8 @@ bool Osvezitev::zacni(const ZacetekOsvezitve &z)
         return false;
     }
     rez_.writeLine(z.naslov);
+    for (const TabelaDruzine *t : z.tabele)
+        dvojniKljuci(*t);
     for (const char *f : z.preveri)
         if (!datotekaObstaja(c_, s(f))) {
             razlog_ = QStringLiteral("Datoteka ") + s(f) + QStringLiteral(" ne obstaja");

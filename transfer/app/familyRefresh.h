@@ -234,6 +234,7 @@ public:
     const QString &razlog() const { return razlog_; }
 
 private:
+    void dvojniKljuci(const TabelaDruzine &t);
     struct Stavki;
     Stavki &stavki(const TabelaDruzine &t);
     void zanka(TabelaDruzine &t);

@@ -384,6 +384,34 @@ TEST_F(SkupniSifrantiRoundTrip, ATextTooLongForItsColumnIsAnErrorOfItsRow)
     EXPECT_EQ(bookkeeping(dst).last(), "SKS:D:TLVR");
 }
 
+// Two items of one key in a set: both are applied in turn, the last wins, and
+// the result file says so.
+TEST_F(SkupniSifrantiRoundTrip, TwoItemsOfOneKeyAreListed)
+{
+    prepareCommonCodeLists(cSrc, QStringLiteral("P10"));
+    TXBase &t = cDst.taDBF(2);
+    ASSERT_TRUE(cDst.openSavedDbf(t, QStringLiteral("KG000SS0"), QString()));
+    t.GotoBOF();
+    const std::string kljuc = t.GetFieldByName("KLJUC000");
+    t.AppendBlank();
+    t.PutFieldByName("SIFRA000", "P10");
+    t.PutFieldByName("KLJUC000", kljuc);
+    t.PutFieldByName("OPIS_000", "Zadnji");
+    t.Post();
+    const std::uint32_t zadnji = t.RecordCount();
+    t.Close();
+
+    EXPECT_EQ(refreshCommonCodeLists(cDst, {}), "N");
+    const QStringList rez = rezultat("SKS.rez");
+    EXPECT_EQ(rez.value(1), QStringLiteral("DVOJNI KLJUČ KG000SS0: SIFRA000 (P10) KLJUC000 (%1) v zapisih 1 in %2: velja zadnji")
+                                .arg(QString::fromStdString(kljuc))
+                                .arg(zadnji))
+        << rez.join('|').toStdString();
+    EXPECT_EQ(val(dst, QStringLiteral("select opis_000 from kg000ss0 where sifra000='P10' and kljuc000='%1'")
+                           .arg(QString::fromStdString(kljuc))),
+              "Zadnji");
+}
+
 // A tagged script line naming a folder reads the set there, not the save
 // folder's; the result file stays under the save folder.
 TEST_F(SkupniSifrantiRoundTrip, ATaggedLineReadsTheSetOfItsFolder)

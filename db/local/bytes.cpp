@@ -1,6 +1,7 @@
 // Oracle's RAW and byte functions and a few conversions as SQLite functions:
 // HEXTORAW, RAWTOHEX, SYS_GUID, EMPTY_BLOB, EMPTY_CLOB, VSIZE, SOUNDEX,
-// NLS_UPPER, NLS_LOWER, TO_CLOB, TO_TIMESTAMP and NEW_TIME. The database
+// NLS_UPPER, NLS_LOWER, TO_CLOB, TO_TIMESTAMP, NEW_TIME, EXTRACT and the DATE
+// and TIMESTAMP literals (quantified.h). The database
 // character set is single-byte (EE8MSWIN1250): a character is a byte, so
 // LENGTHB, SUBSTRB and INSTRB are LENGTH, SUBSTR and INSTR (functions.cpp).
 // A TIMESTAMP is kept as a DATE: whole seconds.
@@ -295,6 +296,63 @@ void fNewTime(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_END
 }
 
+// DATE 'YYYY-MM-DD' and TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]' (quantified.h).
+template <bool timestamp> void fDatetimeLiteral(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    static const QRegularExpression date(QStringLiteral("^(\\d{1,4})-(\\d{1,2})-(\\d{1,2})$"));
+    static const QRegularExpression stamp(
+        QStringLiteral("^(\\d{1,4})-(\\d{1,2})-(\\d{1,2}) (\\d{1,2}):(\\d{1,2}):(\\d{1,2})(\\.\\d{0,9})?$"));
+    const QRegularExpressionMatch m = (timestamp ? stamp : date).match(rawText(a[0]).trimmed());
+    if (!m.hasMatch())
+        fail(1861, QStringLiteral("literal does not match format string"));
+    const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
+    if (year == 0)
+        fail(1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
+    if (month < 1 || month > 12)
+        fail(1843, QStringLiteral("not a valid month"));
+    const QDate d(year, month, 1);
+    if (day < 1 || day > d.daysInMonth())
+        fail(1847, QStringLiteral("day of month must be between 1 and last day of month"));
+    QTime time(0, 0);
+    if (timestamp) {
+        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), sec = m.captured(6).toInt();
+        if (h > 23)
+            fail(1850, QStringLiteral("hour must be between 0 and 23"));
+        if (mi > 59)
+            fail(1851, QStringLiteral("minutes must be between 0 and 59"));
+        if (sec > 59)
+            fail(1852, QStringLiteral("seconds must be between 0 and 59"));
+        time = QTime(h, mi, sec);
+    }
+    resultDate(ctx, QDateTime(QDate(year, month, day), time));
+    GUARD_END
+}
+
+// ORA_EXTRACT('FIELD', value, timestamp): EXTRACT(FIELD FROM value) (quantified.h).
+void fExtract(sqlite3_context *ctx, int, sqlite3_value **a) {
+    GUARD_BEGIN
+    const QString field = rawText(a[0]);
+    static const QStringList fields{QStringLiteral("YEAR"),   QStringLiteral("MONTH"),  QStringLiteral("DAY"),
+                                    QStringLiteral("HOUR"),   QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+    const qsizetype which = fields.indexOf(field);
+    if (which < 0 && !field.startsWith(QLatin1String("TIMEZONE_")))
+        fail(907, QStringLiteral("missing right parenthesis"));
+    QDateTime d;
+    switch (kindOf(a[1])) {
+    case ValueKind::Null: sqlite3_result_null(ctx); return;
+    case ValueKind::Date: d = fromJulianSeconds(dateSeconds(a[1])); break;
+    case ValueKind::Text: d = textToDate(*conn(ctx), rawText(a[1])); break;
+    default: fail(30076, QStringLiteral("invalid extract field for extract source"));
+    }
+    // a DATE has no time fields as EXTRACT sees it, and nothing here has a time zone
+    if (which < 0 || (which >= 3 && sqlite3_value_int(a[2]) == 0))
+        fail(30076, QStringLiteral("invalid extract field for extract source"));
+    const int values[] = {d.date().year(), d.date().month(), d.date().day(),
+                          d.time().hour(), d.time().minute(), d.time().second()};
+    sqlite3_result_int(ctx, values[which]);
+    GUARD_END
+}
+
 } // namespace
 
 void registerByteFunctions(sqlite3 *db, LocalConnection *c) {
@@ -322,6 +380,9 @@ void registerByteFunctions(sqlite3 *db, LocalConnection *c) {
         {"to_timestamp", 2, fToTimestamp, pure},
         {"to_timestamp", 3, fToTimestamp, pure},
         {"new_time", 3, fNewTime, SQLITE_UTF8},
+        {"ora_date_literal", 1, fDatetimeLiteral<false>, pure},
+        {"ora_timestamp_literal", 1, fDatetimeLiteral<true>, pure},
+        {"ora_extract", 3, fExtract, SQLITE_UTF8},
     };
     for (const auto &f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, f.flags, c, f.f, nullptr, nullptr, nullptr);

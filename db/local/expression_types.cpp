@@ -12,12 +12,13 @@ T functionType(const QString &u) {
                 m.insert(QLatin1String(n), t);
         };
         add(T::Date, {"SYSDATE", "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "CURRENT_DATE", "SYSTIMESTAMP",
-                      "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "NEW_TIME", "TO_TIMESTAMP"});
+                      "LOCALTIMESTAMP", "CURRENT_TIMESTAMP", "NEW_TIME", "TO_TIMESTAMP", "ORA_DATE_LITERAL",
+                      "ORA_TIMESTAMP_LITERAL"});
         add(T::Number, {"TO_NUMBER", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "COUNT", "SUM", "AVG", "MOD", "ABS", "SIGN",
                         "FLOOR", "CEIL", "POWER", "SQRT", "EXP", "LN", "LOG", "MONTHS_BETWEEN", "ASCII", "BITAND",
                         "ROW_NUMBER", "RANK", "DENSE_RANK", "STDDEV", "VARIANCE", "MEDIAN", "REMAINDER", "VSIZE",
                         "EXTRACT", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "CORR", "COVAR_POP",
-                        "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT"});
+                        "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT", "ORA_EXTRACT"});
         add(T::Text, {"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
                       "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
                       "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER", "TO_NCHAR", "TO_CLOB"});

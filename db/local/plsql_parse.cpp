@@ -1559,8 +1559,8 @@ private:
                 }
             }
             if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && !at(j + 1).op("(") &&
-                !(j > from && namesObject(at(j - 1))) && !insertColumns &&
-                !(j > from && !beforeExpression(at(j - 1)) && !at(j - 1).op(",")) &&
+                !(j > from && namesObject(at(j - 1)) && !extractFrom(j - 1)) && !insertColumns &&
+                !(j > from && !beforeExpression(at(j - 1)) && !at(j - 1).op(",") && !extractFrom(j - 1)) &&
                 !(at(j + 1).op("=") && at(j - 1).word("SET")) && !(at(j + 1).op("=") && at(j - 1).op(",") && inSet(from, j))) {
                 Decl *d = scope_->find(x.name().toUpper());
                 if (d && !at(j + 1).op(".") && columns.contains(x.name().toUpper()))
@@ -2037,6 +2037,11 @@ private:
             expect(")");
         }
         return e;
+    }
+
+    // FROM of EXTRACT(field FROM value): a value follows, not a table
+    bool extractFrom(size_t k) const {
+        return k >= 3 && at(k).word("FROM") && at(k - 2).op("(") && at(k - 3).word("EXTRACT");
     }
 
     ExprPtr sqlText(size_t from, size_t to) {

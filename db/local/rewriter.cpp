@@ -2,6 +2,7 @@
 
 #include "db/local/clauses.h"
 #include "db/local/expressions.h"
+#include "db/local/quantified.h"
 #include "db/local/typing.h"
 #include "db/local/unserved.h"
 #include "db/types.h"
@@ -224,10 +225,6 @@ struct Rewriter {
                 unsupported(k, unservedWhat(x.word("PIVOT") ? "PIVOT" : "UNPIVOT"));
             if ((x.word("ANY") || x.word("SOME") || x.word("ALL")) && at(k + 1).op("(") && comparison(at(k - 1)))
                 unsupported(k, unservedWhat("ANY"));
-            if (x.word("EXTRACT") && at(k + 1).op("(") && !at(k - 1).op("."))
-                unsupported(k, unservedWhat("EXTRACT"));
-            if (x.word("DATE") && at(k + 1).is(Token::String))
-                unsupported(k, unservedWhat("DATE LITERAL"));
             if (x.word("INTERVAL") && at(k + 1).is(Token::String))
                 unsupported(k, unservedWhat("INTERVAL"));
             if ((x.word("FETCH") && (at(k + 1).word("FIRST") || at(k + 1).word("NEXT"))) ||
@@ -1419,7 +1416,8 @@ struct Rewriter {
 } // namespace
 
 Rewritten rewriteSql(const std::vector<Token> &tokens, const RewriteEnv &env) {
-    Rewriter w(tokens, env);
+    std::vector<Token> quantified, datetime;
+    Rewriter w(expandDatetime(expandQuantified(tokens, quantified), datetime), env);
     w.run();
     return std::move(w.r);
 }

@@ -27,9 +27,7 @@ const std::vector<Unserved> &unservedList() {
         {U::Clause, "APPLY", "APPLY"},
         {U::Clause, "MULTITABLE INSERT", "a multitable INSERT"},
         {U::Clause, "DEFAULT", "DEFAULT as a value"},
-        {U::Clause, "ANY", "a comparison with ANY, SOME or ALL"},
-        {U::Clause, "EXTRACT", "EXTRACT"},
-        {U::Clause, "DATE LITERAL", "a DATE literal"},
+        {U::Clause, "ANY", "a comparison with ANY, SOME or ALL of this form"},
         // calls over a database link
         {U::Call, "REMOTE CALL", "a function or procedure called over a database link"},
         // functions

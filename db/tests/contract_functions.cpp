@@ -142,3 +142,38 @@ TEST_P(DriverContract, RawByteAndConversionFunctions) {
     EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("S530X412"));
     run(*s, QStringLiteral("drop table ct_bytes"));
 }
+
+// Comparisons with ANY, SOME and ALL over lists and subqueries count NULLs as
+// Oracle does; EXTRACT and the DATE and TIMESTAMP literals.
+TEST_P(DriverContract, QuantifiedComparisonsAndDatetimeLiterals) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_q"));
+    run(*s, QStringLiteral("create table ct_q (id number(3), grp number(3), v number(5), d date)"));
+    for (const char *row : {"1, 1, 10, date '2001-02-03'", "2, 1, 20, date '2004-05-06'", "3, 2, 30, null",
+                            "4, 2, null, timestamp '2009-12-31 23:59:58'"})
+        run(*s, QStringLiteral("insert into ct_q values (%1)").arg(QLatin1String(row)));
+    expectCases(*s, {
+        {"select id from ct_q where v > any (15, 25) order by id", "2;3", 0},
+        {"select id from ct_q where v + 5 >= all (15, 25) order by id", "2;3", 0},
+        {"select count(*) from ct_q where v not in (10, 20) or v = any (10)", "2", 0},
+        {"select id from ct_q where v < all (select v from ct_q where grp = 2) order by id", "", 0},
+        {"select id from ct_q where v < all (select v from ct_q where grp = 2 and v is not null) order by id",
+         "1;2", 0},
+        {"select id from ct_q a where v >= all (select b.v from ct_q b where b.grp = a.grp) order by id", "2", 0},
+        {"select id from ct_q where v <> all (select v from ct_q where grp = 9) order by id", "1;2;3;4", 0},
+        {"select id from ct_q where v = some (select v from ct_q where grp = 1) order by id", "1;2", 0},
+        {"select extract(year from d), extract(month from d), extract(day from d) from ct_q where id = 2", "2004|5|6", 0},
+        {"select count(*) from ct_q where d < date '2004-05-06'", "1", 0},
+        {"select to_char(d, 'HH24:MI:SS') from ct_q where id = 4", "23:59:58", 0},
+        {"select nvl(to_char(extract(year from d)), 'null') from ct_q where id = 3", "null", 0},
+        {"select extract(minute from d) from ct_q where id = 1", nullptr, 30076},
+        {"select timestamp '2009-12-31 24:00:00' from dual", nullptr, 1850},
+    });
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("declare d date := date '2020-03-31'; begin :m := extract(month from d) + extract(day from "
+                           "date '2020-01-02'); end;");
+    q.DeclareVariable(QStringLiteral("m"), otInteger);
+    q.Execute();
+    EXPECT_EQ(q.GetVariable(QStringLiteral("m")).toInt(), 5);
+    run(*s, QStringLiteral("drop table ct_q"));
+}

@@ -1126,6 +1126,7 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
         bool date;
     };
     int n = 0;
+    QStringList odrezane;
     try {
         db::TOracleQuery q(&c.session);
         q.SQL = QStringLiteral("select * from ") + s.tabela + QLatin1Char(' ');
@@ -1142,6 +1143,9 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
             outs.push_back({f, q.FieldIndex(k.imePolja), k.tipPolja == QLatin1String("DATE")});
         }
         const int popravi = o.detail ? 0 : t.GetFieldNumberFromName("POPRAVI");
+        auto bajtov = [&t](const QString &v) {
+            return t.FileCodePage() == CodePage::Utf8 ? int(v.toUtf8().size()) : int(v.size());
+        };
         for (; !q.Eof() && !c.st.pKonec; q.Next()) {
             t.Insert();
             if (popravi > 0)
@@ -1152,6 +1156,14 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
                 QString v = q.FieldAsString(out.column);
                 if (out.date)
                     v = trimRight(v);
+                // A text longer than its field is cut by the file: the prepare says which.
+                if (t.GetFieldTypeChar(out.field) == 'C' && bajtov(trimRight(v)) > t.GetFieldSize(out.field))
+                    odrezane << QStringLiteral("%1 zapis %2, polje %3: %4 znakov, polje ima %5")
+                                    .arg(s.tabela)
+                                    .arg(n + 1)
+                                    .arg(QString::fromStdString(t.GetFieldName(out.field)))
+                                    .arg(trimRight(v).size())
+                                    .arg(t.GetFieldSize(out.field));
                 t.PutFieldByNumber(out.field, v.toStdString());
             }
             t.Post();
@@ -1179,6 +1191,9 @@ int prepareGeneralTable(QmtContext &c, GeneralPrepareOptions &o)
     }
     if (!aside.commit())
         return -1;
+    if (!odrezane.isEmpty())
+        c.ui.inform(QStringLiteral("NAPAKA: %1 vrednosti je daljših od polj DBF in so odrezane:").arg(odrezane.size()) +
+                    c.st.p_crlf + odrezane.mid(0, 50).join(c.st.p_crlf));
     if (!c.st.pAutomatika)
         c.ui.inform(QStringLiteral("PODATKI SO PRIPRAVLJENI"));
     return n;

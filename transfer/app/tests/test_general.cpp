@@ -414,8 +414,16 @@ TEST_F(General, ATextFieldNarrowerThanItsColumnIsRead)
                                         {"CENA_100", "C", 13, 0}, {"DATUMIPL", "C", 19, 0}, {"SIFRA200", "C", 11, 0}}));
     GeneralPrepareOptions o;
     o.structureFile = st.currSaveDir + QStringLiteral("KA100X.str");
+    boxes.texts.clear();
     ASSERT_EQ(prepareGeneralTable(c, o), 4);
+    // Only the prepare, which cuts, says so.
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("NAPAKA: 4 vrednosti je daljših od polj DBF in so odrezane:")));
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("TLVR.KA100X zapis 4, polje OPIS_100: 5 znakov, polje ima 2")))
+        << boxes.texts[0].toStdString();
+    boxes.texts.clear();
     GeneralRefreshResult r = refresh();
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
     EXPECT_EQ(r.insert, 2);
     EXPECT_EQ(r.update, 2);
     db::TOracleSession second;

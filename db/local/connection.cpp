@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -1433,6 +1434,23 @@ void LocalConnection::dml(const std::vector<Token> &statement, std::vector<drive
         } catch (...) {
             release(st, rw.sql);
             throw;
+        }
+    }
+    // a function the statement calls may not read or change the table it changes
+    std::optional<MutatingScope> mutating;
+    {
+        const std::vector<Token> s = significant(*run);
+        size_t k = s.size() > 1 && (s[0].word("INSERT") || s[1].word("FROM")) ? 2 : 1;
+        if (k < s.size() && (s[k].is(Token::Ident) || s[k].is(Token::Quoted))) {
+            QString owner = rightsUser(), table = s[k].name().toUpper();
+            if (k + 2 < s.size() && s[k + 1].op(".")) {
+                owner = table;
+                table = s[k + 2].name().toUpper();
+            }
+            const bool oneRow = s[0].word("INSERT") &&
+                                std::any_of(s.begin(), s.end(), [](const Token &t) { return t.word("VALUES"); });
+            if (!oneRow)
+                mutating.emplace(*this, owner, table);
         }
     }
     int rc;

@@ -90,6 +90,15 @@ TEST_P(DriverContract, ARowTriggerMayNotReadItsTableWhileAStatementChangesIt) {
     // a single-row INSERT ... VALUES is the exception
     EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("insert into ct_mut values (4)")), 0);
     EXPECT_EQ(queryRows(*s, QStringLiteral("select n from ct_mut order by n")), QStringLiteral("1;2;4"));
+    // so may a function the statement calls
+    run(*s, QStringLiteral("drop trigger ct_mut_bu"));
+    run(*s, QStringLiteral("create or replace function ct_mut_count return number is c number;\n"
+                           "begin\n  select count(*) into c from ct_mut;\n  return c;\nend;"));
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("update ct_mut set n = ct_mut_count")), 4091);
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("delete from ct_mut where n = ct_mut_count")), 4091);
+    EXPECT_EQ(contractcase::codeOf(*s, QStringLiteral("insert into ct_mut values (ct_mut_count)")), 0);
+    EXPECT_EQ(queryRows(*s, QStringLiteral("select ct_mut_count from dual")), QStringLiteral("4"));
+    run(*s, QStringLiteral("drop function ct_mut_count"));
     run(*s, QStringLiteral("drop table ct_mut"));
 }
 

@@ -249,8 +249,10 @@ int TThemedDBGrid::displayWidthPixels(int column) const
     const QAbstractItemModel *m = model();
     const QFontMetrics fm = fontMetrics();
     const QVariant chars = m->headerData(column, Qt::Horizontal, DisplayWidthRole);
+    // Digits are wider than the font's average character: a date or a number of
+    // the declared width is shown whole.
     if (chars.isValid() && chars.toInt() > 0)
-        return chars.toInt() * fm.averageCharWidth();
+        return chars.toInt() * std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
     int widest = 0;
     const int rows = std::min(m->rowCount(), 100);
     for (int r = 0; r < rows; ++r)

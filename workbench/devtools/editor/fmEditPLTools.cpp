@@ -18,6 +18,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,7 +71,13 @@ void TfmEditPL::buildToolsPanel()
     v->addLayout(bar);
     pcUtil = new QStackedWidget(paPLUtil);
     pcUtil->setObjectName(QStringLiteral("pcUtil"));
-    v->addWidget(pcUtil, 1);
+    // On a narrow screen the pages scroll rather than push the window past its edge.
+    auto *scroll = new QScrollArea(paPLUtil);
+    scroll->setObjectName(QStringLiteral("sbUtil"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pcUtil);
+    v->addWidget(scroll, 1);
     buildStructurePage();
     buildTemplatePage();
     buildComparePage();
@@ -212,8 +221,16 @@ void TfmEditPL::spDataBaseClick()
     if (!paPLUtil->isVisible()) {
         SirinaAll = width();
         pozicijaLeft = x();
-        move(70, y());
-        resize(width() + SirinaLeft, height());
+        // The panel widens the window only as far as the screen reaches: Exit stays in sight.
+        int left = 70, wanted = width() + SirinaLeft;
+        if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect room = s->availableGeometry();
+            const int frame = frameGeometry().width() - width();
+            left = std::max(room.left(), std::min(room.left() + 70, room.right() + 1 - frame - wanted));
+            wanted = std::min(wanted, room.right() + 1 - left - frame);
+        }
+        move(left, y());
+        resize(wanted, height());
         paPLUtil->show();
         lcbUsers->clear();
         try {

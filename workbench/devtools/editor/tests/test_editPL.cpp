@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,16 @@ public:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
+        // A screen of a usual size (the offscreen one is 800 pixels wide, narrower than the editor).
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+            const QString config = dir->filePath(QStringLiteral("screen.json"));
+            QFile f(config);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(R"({"screens": [{"name": "S", "x": 0, "y": 0, "width": 1280, "height": 1024,)"
+                        R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+        }
         app = startApplication(*dir, "devtools_editor_tests");
         server::createDemoDatabase(dir->filePath(QStringLiteral("dbroot/EDDB")));
         db::TOracleSession t;
@@ -451,6 +462,32 @@ TEST_F(EditPL, DeletingAHistoryEntryShowsTheListAgain)
     EXPECT_TRUE(messages.isEmpty()) << "no second question: " << messages.join('|').toStdString();
     EXPECT_EQ(dialogs.count, 0) << "the last entry gone is no reason for the file dialog";
     EXPECT_EQ(ed->mePLSQL->text(), QStringLiteral("-- not saved"));
+}
+
+TEST_F(EditPL, TheToolsPanelKeepsTheWindowOnTheScreen)
+{
+    auto *ed = new TfmEditPL(*fm, fm.get());
+    window = ed;
+    ed->show();
+    const QRect room = ed->screen()->availableGeometry();
+    // A window nearly as wide as the screen: the panel takes what room is left.
+    ed->resize(room.width() - 120, ed->height());
+    ed->move(room.left() + 40, ed->y());
+    QApplication::processEvents();
+    const int before = ed->width();
+    QTest::mouseClick(ed->spDataBase, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(ed->paPLUtil->isVisible());
+    EXPECT_GE(ed->frameGeometry().left(), room.left());
+    EXPECT_LE(ed->frameGeometry().right(), room.right());
+    const QPoint exitRight = ed->spExit->mapToGlobal(QPoint(ed->spExit->width() - 1, 0));
+    EXPECT_LE(exitRight.x(), room.right()) << "Exit is in sight";
+    EXPECT_GT(ed->paPLUtil->width(), 0);
+    // Closing the panel gives the window its width back.
+    QTest::mouseClick(ed->spUtilBack, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(ed->paPLUtil->isVisible());
+    EXPECT_EQ(ed->width(), before);
 }
 
 TEST_F(EditPL, ATemplateWithoutItsCodeIsRefusedWithTheReason)

@@ -402,6 +402,20 @@ void TfmGenReplProc::btPripraviProcClick()
         ed->setFocus();
         return;
     }
+    const admin::ReplScript script = admin::checkReplScript(edType->text(), edLength->text(), aIzbvse);
+    if (script != admin::ReplScript::Fits) {
+        QString why;
+        if (script == admin::ReplScript::NoColumn)
+            why = slo ? QStringLiteral("Seznam nima nobene kolone: skripta ne bi imela ukaza. Skripta ni zapisana.")
+                      : QStringLiteral("The list holds no column: the script would have no statement. No script is written.");
+        else
+            why = (slo ? QStringLiteral("Ključa tipa ") : QStringLiteral("A key of type ")) + edType->text().toUpper() +
+                  QLatin1Char('(') + edLength->text() + QLatin1Char(')') +
+                  (slo ? QStringLiteral(" ni mogoče deklarirati. Skripta ni zapisana.")
+                       : QStringLiteral(" cannot be declared. No script is written."));
+        ShowMsgBox(why, mtError, msgButtons({mbOK}), 0, language());
+        return;
+    }
     try {
         admin::writeTextLines(QDir::current().filePath(name),
                               admin::replaceScriptLines(edType->text(), edLength->text(), edOldNiz->text(), edNewNiz->text(), aIzbvse));

@@ -125,6 +125,21 @@ ReplValue checkReplValue(const QString &type, const QString &value)
     return ReplValue::Fits;
 }
 
+ReplScript checkReplScript(const QString &type, const QString &length, const std::vector<ReplColumn> &columns)
+{
+    if (std::none_of(columns.begin(), columns.end(), [](const ReplColumn &c) { return !c.owner.isEmpty(); }))
+        return ReplScript::NoColumn;
+    static const QStringList withLength{QStringLiteral("NUMBER"),   QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"),
+                                        QStringLiteral("CHAR"),     QStringLiteral("NCHAR"),    QStringLiteral("NVARCHAR2"),
+                                        QStringLiteral("RAW"),      QStringLiteral("FLOAT"),    QStringLiteral("NUMERIC"),
+                                        QStringLiteral("DECIMAL")};
+    bool whole = false;
+    const int n = length.trimmed().toInt(&whole);
+    if (!withLength.contains(type.trimmed().toUpper()) || !whole || n <= 0)
+        return ReplScript::NoLength;
+    return ReplScript::Fits;
+}
+
 QStringList replaceScriptLines(const QString &type, const QString &length, const QString &oldValue,
                                const QString &newValue, const std::vector<ReplColumn> &columns)
 {

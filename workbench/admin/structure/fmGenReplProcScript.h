@@ -73,6 +73,13 @@ std::vector<ReplColumn> listReplColumns(const std::vector<ReplCandidate> &candid
 enum class ReplValue { Fits, Empty, NotANumber };
 ReplValue checkReplValue(const QString &type, const QString &value);
 
+// Why the script for these columns and this key type could not compile, or
+// Fits: a block needs at least one update (a column with an owner), and the
+// variables are declared as type(length), which needs a type that takes a
+// length and a whole positive length.
+enum class ReplScript { Fits, NoColumn, NoLength };
+ReplScript checkReplScript(const QString &type, const QString &length, const std::vector<ReplColumn> &columns);
+
 // "DECLARE" ... "END;" with one update per column that has an owner. The old
 // and new values are written as typed.
 QStringList replaceScriptLines(const QString &type, const QString &length, const QString &oldValue,

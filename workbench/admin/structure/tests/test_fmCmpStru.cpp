@@ -418,9 +418,30 @@ TEST_F(AdminWindows, AnEmptyOrNonNumericValueIsRefusedBeforeAnyFileIsWritten)
     messages.clear();
     w.edNewNiz->clear();
     QTest::keyClicks(w.edNewNiz, QStringLiteral("200"));
+    // Good values, but no column listed: a block without a statement does not compile.
+    QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The list holds no column: the script would have no statement. "
+                                                   "No script is written.")});
+    EXPECT_FALSE(QFile::exists(script));
+    // A column typed in by hand makes the script.
+    QTest::mouseClick(w.spInsert, Qt::LeftButton);
+    const int row = w.sgTab->rowCount() - 1;
+    for (int col = 0; col < 3; ++col)
+        w.sgTab->setItem(row, col, new QTableWidgetItem(QStringList{"TLVR", "RP_SIM", "KUPEC_NO"}[col]));
+    QTest::mouseClick(w.spSaveInsert, Qt::LeftButton);
+    messages.clear();
     QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
     EXPECT_EQ(messages, QStringList{QStringLiteral("PROCEDURE TLVR_RP_NOKEY.sql  IS CREATED !")});
-    EXPECT_TRUE(read(script).startsWith("DECLARE\r\n  stariNiz NUMBER(6):=100;\r\n  noviNiz  NUMBER(6):=200;\r\n"));
+    EXPECT_EQ(read(script), QByteArray("DECLARE\r\n  stariNiz NUMBER(6):=100;\r\n  noviNiz  NUMBER(6):=200;\r\nBEGIN\r\n"
+                                       "    update TLVR.RP_SIM set KUPEC_NO=NoviNiz where KUPEC_NO=stariNiz;\r\nEND;\r\n"));
+    // A key whose type takes no length cannot be declared as type(length).
+    QFile::remove(script);
+    w.edType->setText(QStringLiteral("DATE"));
+    w.edLength->setText(QStringLiteral("7"));
+    messages.clear();
+    QTest::mouseClick(w.btPripraviProc, Qt::LeftButton);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("A key of type DATE(7) cannot be declared. No script is written.")});
+    EXPECT_FALSE(QFile::exists(script));
 }
 
 TEST_F(AdminWindows, DeleteRemovesTheChosenRowsColumnAlsoAfterARowInsertedEmpty)

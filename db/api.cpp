@@ -206,6 +206,12 @@ void TOracleSession::BreakExecution() {
         c->breakExecution();
 }
 
+bool TOracleSession::WaitingForLock() const {
+    // No lock, as BreakExecution: the worker that waits holds it.
+    const driver::Connection *c = conn_.get();
+    return c && c->waitingForLock();
+}
+
 std::unique_ptr<driver::Cursor> TOracleSession::run(const QString &sql, std::vector<driver::Bind> &binds,
                                                     int &rowsProcessed) {
     std::lock_guard lock(mutex_);

@@ -71,6 +71,9 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
     virtual void breakExecution() = 0;
+    // True while the running statement waits for a lock that another session
+    // holds (its uncommitted changes). Safe from any thread.
+    virtual bool waitingForLock() const { return false; }
     // Text of the first row of V$VERSION.
     virtual QString serverVersion() = 0;
 };

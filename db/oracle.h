@@ -53,6 +53,8 @@ public:
     // Safe from any thread; does nothing when the session is idle.
     void BreakExecution();
     bool Busy() const { return busy_.load(); }
+    // The running statement waits for another session's lock. Safe from any thread.
+    bool WaitingForLock() const;
 
     // Server output (DBMS_OUTPUT) of this session.
     void EnableServerOutput(int bufferSize);

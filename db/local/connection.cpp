@@ -24,6 +24,7 @@
 #include <QSysInfo>
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <pwd.h>
@@ -43,6 +44,7 @@ int busyHandler(void *p, int count) {
     auto *c = static_cast<LocalConnection *>(p);
     if (c->broken() || c->nowait || count > 3000 || c->waitsOnCaller())
         return 0;
+    c->noteLockWait();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 1;
 }
@@ -596,6 +598,22 @@ void LocalConnection::breakExecution() {
         breakFlag_ = true;
         sqlite3_interrupt(db_);
     }
+}
+
+namespace {
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}
+
+void LocalConnection::noteLockWait() {
+    lockWaitAt_ = steadyMs();
+}
+
+bool LocalConnection::waitingForLock() const {
+    // The handler retries every 10 ms: a retry seen lately means the wait goes on.
+    return running_.load() > 0 && steadyMs() - lockWaitAt_.load() < 250;
 }
 
 bool LocalConnection::waitsOnCaller() const {

@@ -36,6 +36,9 @@ public:
     void rollback() override;
     bool inTransaction() const override;
     void breakExecution() override;
+    bool waitingForLock() const override;
+    // Called by the busy handler each time a statement waits on another session's lock.
+    void noteLockWait();
     QString serverVersion() override;
 
     // Used by the functions, the PL/SQL runner and the server objects.
@@ -226,6 +229,7 @@ private:
     QStringList attached_;  // least recently used first
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
+    std::atomic<qint64> lockWaitAt_{0};  // steady clock (ms) of the last wait for a lock
     int rightsExempt_ = 0;
     int runDepth_ = 0, namingFailedAt_ = -1;
     std::vector<std::pair<QString, QString>> mutating_;  // (owner, table), MutatingScope

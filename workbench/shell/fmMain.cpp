@@ -669,6 +669,7 @@ void TfmMain::mmDisconnectClick()
     }
     omogociOrodja(false);
     updatePicture();
+    emit mainSessionLoggedOff();
 }
 
 void TfmMain::NastaviUserIPL()

@@ -108,6 +108,13 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QMenu *menu(const QString &name) const { return m_menus.value(name); }
 
+signals:
+    // The main session was logged off: windows working on it are disconnected.
+    void mainSessionLoggedOff();
+    // A window committed, rolled back or ran a statement on `session`: windows on
+    // the same session read its transaction state again.
+    void transactionChanged(vesk::db::TOracleSession *session);
+
 public slots:
     void tbConnectClick();
     void mmConnectClick();

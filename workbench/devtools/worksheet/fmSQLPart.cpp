@@ -493,6 +493,7 @@ void TfmSQLPart::btCommitClick()
         ShowMsgBox(e.Message(), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
     nastaviTransakcijo();
+    emit fm.transactionChanged(fm.osOracle);  // worksheets on the main session follow
 }
 
 void TfmSQLPart::btRollbackClick()
@@ -505,6 +506,7 @@ void TfmSQLPart::btRollbackClick()
         // As the worksheet: a rollback that fails leaves nothing to undo.
     }
     nastaviTransakcijo();
+    emit fm.transactionChanged(fm.osOracle);  // worksheets on the main session follow
 }
 
 void TfmSQLPart::oNavigatorClick(const QString &button)

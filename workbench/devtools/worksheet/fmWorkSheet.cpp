@@ -132,6 +132,12 @@ void TfmWorkSheet::buildUi()
     QMenu *mUtilities = buildMenus();
     buildButtons(central);
     v->addWidget(paButtons);
+    laCakanje = new QLabel(central);
+    laCakanje->setObjectName(QStringLiteral("laCakanje"));
+    laCakanje->setWordWrap(true);
+    laCakanje->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    laCakanje->setVisible(false);
+    v->addWidget(laCakanje);
     auto *split = new QSplitter(Qt::Vertical, central);
     v->addWidget(split, 1);
     buildEditor(split);
@@ -502,6 +508,14 @@ void TfmWorkSheet::FormCreate()
     }
     najdiSid();
     nastaviTransakcijo();
+    connect(&fm, &TfmMain::mainSessionLoggedOff, this, [this] {
+        if (currDataBase == fm.osOracle && !m_odklopljen)
+            odklopljeno();
+    });
+    connect(&fm, &TfmMain::transactionChanged, this, [this](db::TOracleSession *s) {
+        if (s == currDataBase && !running())
+            nastaviTransakcijo();
+    });
     // The output pane's font script for currUnicode/currCharset has no counterpart here:
     // Qt draws every script from one Unicode text.
 }
@@ -521,6 +535,10 @@ void TfmWorkSheet::setLanguage()
     nizErrOn = slo ? QStringLiteral("Napaka na:") : QStringLiteral("ERROR ON:");
     nizCloseForm = slo ? QStringLiteral("Napaka pri zapiranju forme!") : QStringLiteral("Error on closing form !");
     nizComCur = slo ? QStringLiteral("Shrani trenutno transakcijo?") : QStringLiteral("Commit current transaction");
+    nizCakanje = slo ? QStringLiteral("Stavek čaka na drugo sejo: ta ima nepotrjene spremembe (čaka na njeno potrditev ali "
+                                      "preklic). Prekini konča čakanje.")
+                     : QStringLiteral("The statement waits for another session: it holds uncommitted changes (waiting for "
+                                      "its commit or rollback). Break ends the wait.");
     spExe->setToolTip(nizSpExeHint);
     if (slo) {
         spBack->setToolTip(QStringLiteral("Prejšnji ukaz"));
@@ -675,6 +693,12 @@ bool TfmWorkSheet::eventFilter(QObject *o, QEvent *e)
 
 void TfmWorkSheet::spExeClick()
 {
+    if (m_odklopljen && !m_worker) {
+        // No session: keys, menus and the button run nothing until the next Connect.
+        spExe->setChecked(false);
+        pTipkaF9 = false;
+        return;
+    }
     if (m_worker) {
         // A start request while a statement runs starts nothing; the button breaks it.
         if (pTipkaF9) {
@@ -891,14 +915,33 @@ void TfmWorkSheet::medIzvajanjem(bool running)
             }
         for (QAction *a : {mmConnect, mmDisconnect, mmOpen, mmDBMS_Output, mmMakeLive, mmLargeRB, mmHistory})
             a->setEnabled(false);
+        m_exeText = spExe->text();
+        spExe->setText(nizSpExeHintBreak);
     } else {
         for (const QPointer<QWidget> &wdg : std::as_const(m_lockedWidgets))
             if (wdg)
                 wdg->setEnabled(true);
         m_lockedWidgets.clear();
-        for (QAction *a : {mmConnect, mmDisconnect, mmOpen, mmDBMS_Output, mmMakeLive, mmLargeRB, mmHistory})
+        for (QAction *a : {mmConnect, mmOpen, mmLargeRB})
             a->setEnabled(true);
+        omogociSejo(!m_odklopljen);
+        if (!m_exeText.isEmpty())
+            spExe->setText(m_exeText);
+        laCakanje->setVisible(false);
     }
+}
+
+void TfmWorkSheet::omogociSejo(bool on)
+{
+    for (QAction *a : {mmDisconnect, mmDBMS_Output, mmMakeLive, mmHistory})
+        a->setEnabled(on);
+    for (QMenu *m : menuBar()->findChildren<QMenu *>())
+        if (m->objectName() == QLatin1String("mmUtilities"))
+            m->menuAction()->setEnabled(on);
+    paButtons->setEnabled(on);
+    for (QWidget *w : {static_cast<QWidget *>(oNavigator), static_cast<QWidget *>(spRefreshHist),
+                       static_cast<QWidget *>(spUpdateHist), static_cast<QWidget *>(spDeleteHist)})
+        w->setEnabled(on);
 }
 
 void TfmWorkSheet::pokaziCas(bool withMs)
@@ -909,6 +952,11 @@ void TfmWorkSheet::pokaziCas(bool withMs)
 void TfmWorkSheet::tiCasTimer()
 {
     pokaziCas(false);
+    // The session is told from any thread whether its statement waits for another's lock.
+    const bool waits = m_worker && currDataBase && currDataBase->WaitingForLock();
+    if (waits)
+        laCakanje->setText(nizCakanje);
+    laCakanje->setVisible(waits);
 }
 
 void TfmWorkSheet::pokaziNapako(int line, int position, const QString &message)
@@ -932,10 +980,12 @@ void TfmWorkSheet::selectKoncano(TWorkerThread &t)
         lError = false;
         pokaziStran(TabRespGrid);
     }
+    nastaviTransakcijo();
     poIzvajanju();
     spExe->setToolTip(nizSpExeHint);
     m_worker->deleteLater();
     m_worker = nullptr;
+    javiTransakcijo();
     emit runFinished();
 }
 
@@ -1005,6 +1055,7 @@ void TfmWorkSheet::sqlKoncano(TWorkerThread &t)
     spExe->setToolTip(nizSpExeHint);
     m_worker->deleteLater();
     m_worker = nullptr;
+    javiTransakcijo();
     emit runFinished();
 }
 
@@ -1033,6 +1084,14 @@ void TfmWorkSheet::poIzvajanju()
 
 void TfmWorkSheet::nastaviTransakcijo()
 {
+    if (m_odklopljen) {
+        btCommit->setEnabled(false);
+        btRollback->setEnabled(false);
+        return;
+    }
+    // Another window's statement holds the session: its hand-back tells the state.
+    if (currDataBase && currDataBase->Busy())
+        return;
     bool on = false;
     try {
         on = currDataBase && currDataBase->Connected() && currDataBase->InTransaction();
@@ -1043,6 +1102,40 @@ void TfmWorkSheet::nastaviTransakcijo()
         on = true;
     btCommit->setEnabled(on);
     btRollback->setEnabled(on);
+}
+
+void TfmWorkSheet::javiTransakcijo()
+{
+    // Windows sharing the session show its transaction too.
+    emit fm.transactionChanged(currDataBase);
+}
+
+bool TfmWorkSheet::odlociTransakcijo()
+{
+    if (m_odklopljen || !currDataBase || !currDataBase->Connected())
+        return true;
+    if (!running())
+        nastaviTransakcijo();  // another window may have ended the transaction meanwhile
+    if (!currDataBase->InTransaction() && !btCommit->isEnabled())
+        return true;
+    try {
+        if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+            if (quDynWork->Active() && quDynWork->CachedUpdates)
+                quDynWork->ApplyUpdates();
+            currDataBase->Commit();
+        } else {
+            if (quDynWork->Active())
+                quDynWork->CancelUpdates();
+            currDataBase->Rollback();
+        }
+    } catch (const db::EOracleError &e) {
+        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
+        return false;
+    }
+    btCommit->setEnabled(false);
+    btRollback->setEnabled(false);
+    javiTransakcijo();
+    return true;
 }
 
 bool TfmWorkSheet::jeVTransakciji(const QString &database)
@@ -1065,6 +1158,7 @@ void TfmWorkSheet::btCommitClick()
     }
     btCommit->setEnabled(false);
     btRollback->setEnabled(false);
+    javiTransakcijo();
 }
 
 void TfmWorkSheet::btRollbackClick()
@@ -1084,6 +1178,7 @@ void TfmWorkSheet::btRollbackClick()
     }
     btCommit->setEnabled(false);
     btRollback->setEnabled(false);
+    javiTransakcijo();
 }
 
 // ---------------------------------------------------------------- ring
@@ -1317,21 +1412,8 @@ void TfmWorkSheet::mmConnectClick()
         }
     }
     // Only now does the window leave its session: its transaction is decided first.
-    try {
-        if (currDataBase->Connected() && currDataBase->InTransaction()) {
-            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
-                if (quDynWork->Active() && quDynWork->CachedUpdates)
-                    quDynWork->ApplyUpdates();
-                currDataBase->Commit();
-            } else {
-                if (quDynWork->Active())
-                    quDynWork->CancelUpdates();
-                currDataBase->Rollback();
-            }
-        }
-    } catch (const db::EOracleError &e) {
+    if (!odlociTransakcijo()) {
         // The work stays where it was; so does the window.
-        ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         try {
             candidate->LogOff();
         } catch (const db::EOracleError &) {
@@ -1373,24 +1455,39 @@ void TfmWorkSheet::mmConnectClick()
     } catch (const db::EOracleError &) {
         // Without server output the Output pane shows only what the worksheet writes.
     }
-    paButtons->setEnabled(true);
+    m_odklopljen = false;
+    omogociSejo(true);
     nastaviTransakcijo();
     pokaziStran(TabRespError);
 }
 
 void TfmWorkSheet::mmDisconnectClick()
 {
-    if (running())
+    if (running() || m_odklopljen)
+        return;
+    // A logoff would commit the open work unasked: it is decided first, as Connect and Close do.
+    if (!odlociTransakcijo())
         return;
     try {
-        if (currDataBase->Connected())
+        if (currDataBase == fm.osOracle)
+            fm.mmDisconnectClick();  // the main window and every window on the main session go with it
+        else if (currDataBase->Connected())
             currDataBase->LogOff();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
     }
+    odklopljeno();
+}
+
+void TfmWorkSheet::odklopljeno()
+{
+    m_odklopljen = true;
     dsDynWork->setDataSet(nullptr);
     quDynWork->Close();
-    paButtons->setEnabled(false);
+    quHistory->Close();
+    omogociSejo(false);
+    btCommit->setEnabled(false);
+    btRollback->setEnabled(false);
     setWindowTitle(sCaption);
     setToolTip(sCaption);
     pokaziStran(TabRespError);
@@ -1579,6 +1676,8 @@ void TfmWorkSheet::FormActivate()
 {
     if (QAction *a = fm.action(QStringLiteral("mmActivateLargeRB")))
         mmLargeRB->setChecked(a->isChecked());
+    if (!running())
+        nastaviTransakcijo();  // another window on the session may have changed it
     meWork->setFocus();
 }
 
@@ -1597,15 +1696,20 @@ void TfmWorkSheet::closeEvent(QCloseEvent *e)
             m_worker->wait();
             QCoreApplication::sendPostedEvents(this);  // the hand-back of the broken statement
         }
-        if ((currDataBase->Connected() && currDataBase->InTransaction()) || btCommit->isEnabled()) {
-            if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
-                if (quDynWork->Active() && quDynWork->CachedUpdates)
-                    quDynWork->ApplyUpdates();
-                currDataBase->Commit();
-            } else {
-                if (quDynWork->Active())
-                    quDynWork->CancelUpdates();
-                currDataBase->Rollback();
+        // One question per transaction: a window on the same session may have decided it already.
+        if (!m_odklopljen && currDataBase->Connected()) {
+            nastaviTransakcijo();
+            if (currDataBase->InTransaction() || btCommit->isEnabled()) {
+                if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+                    if (quDynWork->Active() && quDynWork->CachedUpdates)
+                        quDynWork->ApplyUpdates();
+                    currDataBase->Commit();
+                } else {
+                    if (quDynWork->Active())
+                        quDynWork->CancelUpdates();
+                    currDataBase->Rollback();
+                }
+                javiTransakcijo();
             }
         }
         if (currDataBase != fm.osOracle && currDataBase->Connected())

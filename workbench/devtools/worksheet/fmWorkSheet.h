@@ -64,6 +64,7 @@ public:
     QPlainTextEdit *dbmMemo;
     QPlainTextEdit *meRespSQL, *meRespError, *meExplain;
     QLabel *laTime;
+    QLabel *laCakanje;  // shown while the statement waits for another session's lock
     QPushButton *btCommit, *btRollback;
     QTimer *tiCas;
     QAction *mmConnect, *mmDisconnect, *mmOpen, *mmSave, *mmSaveAs, *mmExit;
@@ -96,7 +97,7 @@ public:
     QDateTime currdt, dtOra;
     TSQLRing ring;
     QString nizErrThread, nizSpExeHint, nizSpExeHintBreak;
-    QString nizErrStat, nizErrHist, nizErrExp, nizErrOn, nizCloseForm, nizComCur;
+    QString nizErrStat, nizErrHist, nizErrExp, nizErrOn, nizCloseForm, nizComCur, nizCakanje;
     QString sCaption, sUserCaption;
     int WorkStevec = 0;
     QString ORACLEVersion;
@@ -108,6 +109,8 @@ public:
     QStringList quError;
 
     bool running() const { return m_worker != nullptr; }
+    // Disconnected: the window has no session; nothing runs until the next Connect.
+    bool disconnected() const { return m_odklopljen; }
     QStringList editorLines() const;
     QString editorText() const;
     void setEditorText(const QString &text);
@@ -181,6 +184,13 @@ private:
     void predaja(TWorkerThread &t, const std::function<void()> &handBack);
     void pokaziCas(bool withMs);
     void nastaviTransakcijo();
+    // Asks whether to commit the session's open work and does so; false when that failed.
+    bool odlociTransakcijo();
+    // The window leaves its session: the disconnected state.
+    void odklopljeno();
+    // Session work (menus and buttons) on or off; off while running or disconnected.
+    void omogociSejo(bool on);
+    void javiTransakcijo();
     void statistika(bool start);
     void najdiSid();
     void naloziZgodovino();
@@ -197,6 +207,8 @@ private:
     bool m_describe = false;
     bool m_breaking = false;
     bool m_waitCursor = false;
+    bool m_odklopljen = false;
+    QString m_exeText;  // the Execute button's caption when idle
     QBoxLayout *m_vrstica = nullptr;  // the row of buttons; two rows when the window is narrow
     QHBoxLayout *m_gumbiIzvajanja = nullptr, *m_gumbiTransakcije = nullptr;
     QElapsedTimer m_clock;

@@ -29,6 +29,11 @@
 #include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStyleOptionViewItem>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -715,4 +720,179 @@ TEST_F(WorkSheet, ANarrowWindowCutsNoCaptionOfItsButtons)
             EXPECT_LE(b->geometry().right(), w->paButtons->width()) << width << " " << b->objectName().toStdString();
         }
     }
+}
+
+namespace {
+
+// Worksheets opened on the main session as the main window's opener makes them.
+TfmWorkSheet *openSheet(TfmMain &fm, int number)
+{
+    auto *w = new TfmWorkSheet(fm, &fm);
+    w->setObjectName(QStringLiteral("WorkSheet_%1").arg(number));
+    w->WorkStevec = ++fm.workSheetStevec;
+    w->show();
+    return w;
+}
+
+bool runByKeys(TfmWorkSheet *w, const QString &text)
+{
+    w->setEditorText(text);
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    QTest::keyClick(w->meWork, Qt::Key_Return, Qt::ControlModifier);
+    return w->running() && done.wait(10000);
+}
+
+// Rows of t_emp with `id`, read through a session of its own: only committed work shows.
+int committedRows(int id)
+{
+    db::TOracleSession other;
+    logOn(other, "TLVR", "TLVR", "WSDB");
+    db::TOracleQuery q(&other);
+    q.SQL = QStringLiteral("select count(*) from t_emp where id = %1").arg(id);
+    q.Execute();
+    return int(q.FieldAsInteger(0));
+}
+
+} // namespace
+
+TEST_F(WorkSheet, DisconnectOnTheMainSessionAsksFirstAndLeavesNoWindowOnIt)
+{
+    const auto restore = qScopeGuard([] { answerMessageBoxes(messages, mbNo, mrNo); });
+    struct Case {
+        TModalResult answer;
+        int rowsAfter;
+    } const cases[] = {{mrYes, 1}, {mrNo, 0}};
+    for (const Case &c : cases) {
+        messages.clear();
+        answerMessageBoxes(messages, c.answer == mrYes ? mbYes : mbNo, c.answer);
+        QPointer<TfmWorkSheet> a = openSheet(*fm, 1), b = openSheet(*fm, 2);
+        ASSERT_TRUE(runByKeys(a, "insert into t_emp values(900, 'qa', null)"));
+        ASSERT_TRUE(a->btCommit->isEnabled());
+
+        a->mmDisconnect->trigger();  // File -> Disconnect
+        EXPECT_EQ(messages, QStringList{"Commit current transaction"}) << "asked once, before the logoff";
+        EXPECT_EQ(committedRows(900), c.rowsAfter);
+        // No window claims the session that is gone: the main window is disconnected,
+        // and so is every worksheet that worked on it.
+        EXPECT_FALSE(fm->osOracle->Connected());
+        EXPECT_FALSE(fm->menu("mmWorkSheet")->menuAction()->isEnabled());
+        for (TfmWorkSheet *w : {a.data(), b.data()}) {
+            EXPECT_TRUE(w->disconnected());
+            EXPECT_EQ(w->windowTitle(), w->sCaption);
+            EXPECT_FALSE(w->paButtons->isEnabled());
+            EXPECT_FALSE(w->btCommit->isEnabled());
+            EXPECT_FALSE(w->mmHistory->isEnabled());
+            EXPECT_FALSE(w->mmDisconnect->isEnabled());
+        }
+
+        // The main window logs on again: the disconnected worksheets still run nothing,
+        // by no key, until their own Connect.
+        logOn(*fm->osOracle, "TLVR", "TLVR", "WSDB");
+        exec(*fm->osOracle, "insert into t_emp values(901, 'other window', null)");
+        messages.clear();
+        for (TfmWorkSheet *w : {a.data(), b.data()}) {
+            w->setEditorText("select * from t_emp where id = 901");
+            QTest::keyClick(w->meWork, Qt::Key_Return, Qt::ControlModifier);
+            EXPECT_FALSE(w->running());
+            QTest::keyClick(w->meWork, Qt::Key_F9);
+            EXPECT_FALSE(w->running());
+            w->spExeClick();
+            EXPECT_FALSE(w->running());
+            EXPECT_FALSE(w->spExe->isChecked());
+            EXPECT_FALSE(w->quDynWork->Active()) << "no row of another window's transaction is shown";
+            EXPECT_EQ(w->pcResp->currentWidget(), w->TabRespError);
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        // Closing a disconnected worksheet asks nothing about the main session's work.
+        a->close();
+        b->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(a.isNull() && b.isNull());
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        EXPECT_TRUE(fm->osOracle->InTransaction());
+        fm->osOracle->Rollback();
+        exec(*fm->osOracle, "delete from t_emp where id = 900");
+        fm->osOracle->Commit();
+    }
+}
+
+TEST_F(WorkSheet, CommitButtonsFollowTheSessionAcrossWindows)
+{
+    QPointer<TfmWorkSheet> a = openSheet(*fm, 1), b = openSheet(*fm, 2);
+    ASSERT_TRUE(runByKeys(b, "select count(*) from t_emp"));
+    EXPECT_FALSE(b->btCommit->isEnabled()) << "a query opens no transaction";
+    ASSERT_TRUE(runByKeys(a, "insert into t_emp values(910, 'pending', null)"));
+    EXPECT_TRUE(a->btCommit->isEnabled());
+    EXPECT_TRUE(b->btCommit->isEnabled()) << "the session has pending work";
+    // A rollback in one window closes the buttons of the other and of a new one.
+    QTest::mouseClick(a->btRollback, Qt::LeftButton);
+    EXPECT_FALSE(b->btCommit->isEnabled());
+    EXPECT_FALSE(b->btRollback->isEnabled());
+    QPointer<TfmWorkSheet> c = openSheet(*fm, 3);
+    EXPECT_FALSE(c->btCommit->isEnabled());
+    // The same after a statement run elsewhere on the session, and read again on activation.
+    exec(*fm->osOracle, "insert into t_emp values(911, 'elsewhere', null)");
+    EXPECT_FALSE(b->btCommit->isEnabled());
+    ASSERT_TRUE(runByKeys(b, "select count(*) from t_emp"));
+    EXPECT_TRUE(b->btCommit->isEnabled()) << "a query shows the session's transaction";
+    QApplication::setActiveWindow(c);
+    QApplication::processEvents();
+    EXPECT_TRUE(c->btCommit->isEnabled()) << "activation shows it";
+
+    // Exit: one question for the one transaction, however many windows share it.
+    messages.clear();
+    QTimer::singleShot(0, fm.get(), [this] { fm->action(QStringLiteral("mmExit"))->trigger(); });
+    QTimer never;  // the run ends by itself whatever happens
+    never.setSingleShot(true);
+    QObject::connect(&never, &QTimer::timeout, app, &QCoreApplication::quit);
+    never.start(10000);
+    app->exec();
+    never.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(a.isNull() && b.isNull() && c.isNull());
+    EXPECT_EQ(messages, QStringList{"Commit current transaction"});
+    EXPECT_EQ(committedRows(911), 0) << "answered No: rolled back";
+}
+
+TEST_F(WorkSheet, AStatementWaitingForAnotherSessionSaysSoAndBreakEndsIt)
+{
+    TfmWorkSheet *w = open();
+    db::TOracleSession writer;
+    logOn(writer, "TLVR", "TLVR", "WSDB");
+    exec(writer, "insert into t_emp values(920, 'held', null)");  // not committed
+    w->setEditorText("update t_emp set name = 'waits' where id = 3");
+    QSignalSpy done(w, &TfmWorkSheet::runFinished);
+    QTest::mouseClick(w->spExe, Qt::LeftButton);
+    ASSERT_TRUE(w->running());
+    EXPECT_EQ(w->spExe->text(), "Break");
+    for (int i = 0; i < 300 && !w->laCakanje->isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(w->laCakanje->isVisible()) << "the wait is told in the window";
+    EXPECT_TRUE(w->laCakanje->text().contains("waits for another session")) << w->laCakanje->text().toStdString();
+    QTest::mouseClick(w->spExe, Qt::LeftButton);  // Break
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_FALSE(w->laCakanje->isVisible());
+    EXPECT_EQ(w->spExe->text(), "Execute");
+    EXPECT_TRUE(w->meRespError->toPlainText().contains("ORA-01013")) << w->meRespError->toPlainText().toStdString();
+    writer.Rollback();
+    // Nothing waits now: the same statement runs at once and is rolled back.
+    ASSERT_TRUE(run(w, "update t_emp set name = 'waits' where id = 3"));
+    EXPECT_FALSE(w->laCakanje->isVisible());
+    w->btRollbackClick();
+}
+
+TEST_F(WorkSheet, ADateColumnIsShownWhole)
+{
+    TfmWorkSheet *w = open();
+    ASSERT_TRUE(run(w, "select to_date('31.12.2025 23:58:59','DD.MM.YYYY HH24:MI:SS') d, id from t_emp where id = 1"));
+    ASSERT_EQ(w->pcResp->currentWidget(), w->TabRespGrid) << w->meRespError->toPlainText().toStdString();
+    const QModelIndex cell = w->dsDynWork->index(0, 0);
+    const QString shown = cell.data(Qt::DisplayRole).toString();
+    ASSERT_TRUE(shown.contains("2025")) << shown.toStdString();
+    QStyleOptionViewItem option;
+    option.widget = w->dbgSelect;
+    option.font = w->dbgSelect->font();
+    option.fontMetrics = w->dbgSelect->fontMetrics();
+    const int needed = w->dbgSelect->itemDelegate()->sizeHint(option, cell).width();
+    EXPECT_GE(w->dbgSelect->columnWidth(0), needed) << shown.toStdString();
 }

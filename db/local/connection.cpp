@@ -1206,6 +1206,20 @@ void LocalConnection::release(sqlite3_stmt *st, const QString &sql) {
     statements_.insert(sql, st);
 }
 
+int LocalConnection::noteStrays(void *self, int action, const char *table, const char *column, const char *db,
+                                const char *inner) {
+    Strays *x = static_cast<LocalConnection *>(self)->strays_;
+    if (!x || !(action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) ||
+        inner || !table)
+        return SQLITE_OK;
+    if (!db && action == SQLITE_READ && column && !*column)
+        x->unsure << QString::fromUtf8(table);
+    else if (db && x->table.isEmpty() && sqlite3_stricmp(db, "main") != 0 && sqlite3_stricmp(db, "temp") != 0 &&
+             !x->named.contains(QString::fromUtf8(db).toUpper()))
+        x->table = QString::fromUtf8(table);
+    return SQLITE_OK;
+}
+
 void LocalConnection::dropStatementCache() {
     for (sqlite3_stmt *st : std::as_const(statements_))
         sqlite3_finalize(st);
@@ -1228,30 +1242,17 @@ sqlite3_stmt *LocalConnection::prepare(const Rewritten &rw, std::vector<driver::
         QByteArray u = rw.sql.toUtf8();
         // SQLite finds a name without owner in the attached schemas when neither temp nor main has it;
         // Oracle looks in the session's own schema alone
-        struct Strays {
-            const QSet<QString> &named;
-            QString table;       // read from an attached schema the statement does not name
-            QStringList unsure;  // read with no columns: SQLite does not say from which schema
-        } strays{rw.schemas, {}, {}};
-        if (!attached_.isEmpty())
-            sqlite3_set_authorizer(
-                db_,
-                [](void *p, int action, const char *table, const char *column, const char *db, const char *inner) {
-                    auto *x = static_cast<Strays *>(p);
-                    if (!(action == SQLITE_READ || action == SQLITE_INSERT || action == SQLITE_UPDATE ||
-                          action == SQLITE_DELETE) || inner || !table)
-                        return SQLITE_OK;
-                    if (!db && action == SQLITE_READ && column && !*column)
-                        x->unsure << QString::fromUtf8(table);
-                    else if (db && x->table.isEmpty() && sqlite3_stricmp(db, "main") != 0 &&
-                             sqlite3_stricmp(db, "temp") != 0 && !x->named.contains(QString::fromUtf8(db).toUpper()))
-                        x->table = QString::fromUtf8(table);
-                    return SQLITE_OK;
-                },
-                &strays);
+        Strays strays{rw.schemas, {}, {}};
+        if (!attached_.isEmpty()) {
+            // installed once: setting an authorizer expires every prepared statement of the connection
+            if (!authorizer_) {
+                sqlite3_set_authorizer(db_, &LocalConnection::noteStrays, this);
+                authorizer_ = true;
+            }
+            strays_ = &strays;
+        }
         rc = sqlite3_prepare_v3(db_, u.constData(), int(u.size()), reuse ? SQLITE_PREPARE_PERSISTENT : 0, &st, nullptr);
-        if (!attached_.isEmpty())
-            sqlite3_set_authorizer(db_, nullptr, nullptr);
+        strays_ = nullptr;
         for (const QString &table : std::as_const(strays.unsure)) {
             if (!strays.table.isEmpty())
                 break;
@@ -1347,6 +1348,15 @@ void LocalConnection::forgetRewrites(bool keepLookups) {
         return;
     rightsHeld.clear();
     storedNames_.clear();
+    storedFunctions_.clear();
+}
+
+bool LocalConnection::isStoredFunction(const QString &owner, const QString &name) {
+    const QString key = owner + QLatin1Char('.') + name;
+    auto kept = storedFunctions_.constFind(key);
+    if (kept == storedFunctions_.cend())
+        kept = storedFunctions_.insert(key, storedExists(cat_, owner, name, "'FUNCTION'"));
+    return *kept;
 }
 
 void LocalConnection::checkRights(const std::vector<Token> &tokens) {

@@ -152,6 +152,8 @@ public:
     bool rightsExempt() const { return rightsExempt_ > 0; }
     // "OWNER.OBJECT PRIVILEGE" found held (checkObject), until a right or user changes.
     QSet<QString> rightsHeld;
+    // Whether owner.name is a stored function, looked up once as long as the rewrites' lookups hold.
+    bool isStoredFunction(const QString &owner, const QString &name);
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -190,6 +192,16 @@ private:
                           const std::function<bool(const QString &)> &asFunction = {});
     void release(sqlite3_stmt *st, const QString &sql);
     void dropStatementCache();
+    // What prepare() learns of the tables a statement reads from the attached schemas.
+    struct Strays {
+        const QSet<QString> &named;
+        QString table;       // read from an attached schema the statement does not name
+        QStringList unsure;  // read with no columns: SQLite does not say from which schema
+    };
+    Strays *strays_ = nullptr;  // set while prepare() compiles a statement
+    bool authorizer_ = false;
+    static int noteStrays(void *self, int action, const char *table, const char *column, const char *db,
+                          const char *inner);
     // Steps a prepared statement to its end and finalizes it; errors with positions.
     void step(sqlite3_stmt *st, const Rewritten &rw, int &rows);
     // Rewrites `tokens` into `rw` (with `prefix` before it) and prepares it; when
@@ -205,6 +217,7 @@ private:
     sqlite3_stmt *begin_ = nullptr, *commit_ = nullptr;
     std::unique_ptr<CatalogWatch> catalogWatch_;
     QHash<QString, QString> storedNames_;  // stored function lookups of the rewriter
+    QHash<QString, bool> storedFunctions_;  // isStoredFunction's answers
     RewriteEnv env(const QSet<QString> &bareFunctions = {});
     // The SQLite query of a view's Oracle one (old schema files, catalog.h convertOldDates).
     QString rewriteView(const QString &query);

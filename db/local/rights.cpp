@@ -513,7 +513,7 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
         if (nextDot && (sig[k + 4]->word("NEXTVAL") || sig[k + 4]->word("CURRVAL"))) {
             checkObject(c, owner, object, QStringLiteral("SELECT"), sig[k]->pos);
         } else if (!nextDot && !(k + 3 < sig.size() && (sig[k + 3]->op("(") || sig[k + 3]->op("@"))) &&
-                   !storedExists(c.catalog(), owner, object, "'FUNCTION'")) {
+                   !c.isStoredFunction(owner, object)) {
             // calls (owner.f(...), owner.f, owner.pkg.f) need EXECUTE alone, which the rewrite checks, and
             // run with the function's rights; links check on their side
             checkObject(c, owner, object, k == target ? sig[0]->upper() : QStringLiteral("SELECT"), sig[k]->pos);

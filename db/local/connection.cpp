@@ -15,6 +15,7 @@
 #include "db/local/sqlite.h"
 #include "db/local/values.h"
 #include "db/local/system.h"
+#include "db/local/merge.h"
 #include "db/local/triggers.h"
 #include "db/local/unserved.h"
 
@@ -997,6 +998,10 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
     }
     if (f.word("EXPLAIN") && sig.size() > 1 && sig[1].word("PLAN")) {
         explainPlan(sig);
+        return nullptr;
+    }
+    if (f.word("MERGE")) {
+        mergeStatement(*this, tokens, sig, binds, rows);
         return nullptr;
     }
     if (const Unserved *u = f.is(Token::Ident) ? unservedStatement(f.upper()) : nullptr)

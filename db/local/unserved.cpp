@@ -9,7 +9,6 @@ const std::vector<Unserved> &unservedList() {
     using U = Unserved;
     static const std::vector<Unserved> list{
         // statements
-        {U::Statement, "MERGE", "MERGE"},
         {U::Statement, "CALL", "CALL"},
         {U::Statement, "EXPLAIN", "EXPLAIN"},
         {U::Statement, "FLASHBACK", "FLASHBACK"},

@@ -177,3 +177,55 @@ TEST_P(DriverContract, QuantifiedComparisonsAndDatetimeLiterals) {
     EXPECT_EQ(q.GetVariable(QStringLiteral("m")).toInt(), 5);
     run(*s, QStringLiteral("drop table ct_q"));
 }
+
+// MERGE updates the matched rows and inserts the others in one statement:
+// triggers fire as for UPDATE and INSERT, a failure of any part undoes all of
+// it, a target row two source rows match is ORA-30926; read back by a second session.
+TEST_P(DriverContract, MergeUpdatesInsertsAndDeletesAsOneStatement) {
+    auto s = logon();
+    for (const char *t : {"ct_mlog", "ct_mtgt", "ct_msrc"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    run(*s, QStringLiteral("create table ct_msrc (id number(3), v varchar2(5))"));
+    run(*s, QStringLiteral("create table ct_mtgt (id number(3) primary key, v number(5), note varchar2(10))"));
+    run(*s, QStringLiteral("create table ct_mlog (what varchar2(30))"));
+    run(*s, QStringLiteral("create or replace trigger ct_mtgt_t before insert or update on ct_mtgt for each row begin "
+                           "if inserting then insert into ct_mlog values ('ins ' || :new.id); :new.note := 'new'; "
+                           "else insert into ct_mlog values ('upd ' || :old.v || '>' || :new.v); end if; end;"));
+    for (const char *row : {"1, 10", "2, 20", "3, 30"})
+        run(*s, QStringLiteral("insert into ct_mtgt (id, v) values (%1)").arg(QLatin1String(row)));
+    for (const char *row : {"1, '11'", "2, '99'", "4, '44'", "5, '55'"})
+        run(*s, QStringLiteral("insert into ct_msrc values (%1)").arg(QLatin1String(row)));
+    run(*s, QStringLiteral("delete from ct_mlog"));
+    s->Commit();
+    const QString merge = QStringLiteral(
+        "merge into ct_mtgt t using ct_msrc s on (t.id = s.id) "
+        "when matched then update set t.v = s.v where s.v < 50 delete where t.v > 15 "
+        "when not matched then insert (t.id, t.v) values (s.id, s.v) where s.id < 5");
+    {
+        TOracleQuery q(s.get());
+        q.SQL = merge;
+        q.Execute();
+        EXPECT_EQ(q.RowsProcessed(), 2);  // one row updated, one inserted
+    }
+    s->Commit();
+    auto other = logon();
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select id, v, note from ct_mtgt order by id")),
+              QStringLiteral("1|11|new;2|20|new;3|30|new;4|44|new"));
+    EXPECT_EQ(queryRows(*other, QStringLiteral("select what from ct_mlog order by what")), QStringLiteral("ins 4;upd 10>11"));
+    // a source row that fails its conversion undoes the update before it
+    run(*s, QStringLiteral("update ct_msrc set v = 'x' where id = 5"));
+    run(*s, QStringLiteral("update ct_msrc set v = '12' where id = 1"));
+    expectCases(*s, {
+        {"merge into ct_mtgt t using ct_msrc s on (t.id = s.id) when matched then update set t.v = s.v "
+         "when not matched then insert (id, v) values (s.id, s.v)", nullptr, 1722},
+        {"select v from ct_mtgt where id = 1", "11", 0},
+    });
+    run(*s, QStringLiteral("insert into ct_msrc values (1, '13')"));
+    expectCases(*s, {
+        {"merge into ct_mtgt t using ct_msrc s on (t.id = s.id) when matched then update set t.v = s.v", nullptr, 30926},
+        {"merge into ct_mtgt t using ct_msrc s on (t.id = s.id) when matched then update set t.id = s.id", nullptr, 38104},
+    });
+    s->Rollback();
+    for (const char *t : {"ct_mlog", "ct_mtgt", "ct_msrc"})
+        run(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}

@@ -164,7 +164,6 @@ TEST_F(Rewriter, StatementsOfTheToolsGiveOraclesRows) {
         {"select count(*) stevilo from tlvr.veskSemaphor", "2"},
         {"select unique user_sem from TLVR.VESKSEMAPHOR where conn_sem = 1 for update", "A"},
         {"select * from nosuch.table_x", "ORA-00942"},
-        {"merge into names_a using names_b on (1 = 1) when matched then update set name = 'q'", "ORA-03001"},
         {"select level from dual connect by level < 3", "ORA-03001"},
         // Oracle syntax SQLite has no form of: named, not a syntax error
         {"select name from names_a fetch first 1 rows only", "ORA-03001"},

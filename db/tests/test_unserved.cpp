@@ -66,7 +66,6 @@ TEST_F(Unserved, StatementsClausesAndRemoteCallsAreRefusedByName) {
         const char *sql;
         const char *named;
     } cases[] = {
-        {"merge into un_t a using un_t b on (a.n = b.n) when matched then update set a.s = b.s", "MERGE"},
         {"call p()", "CALL"},
         {"purge recyclebin", "PURGE"},
         {"select level from dual connect by level < 3", "CONNECT BY"},

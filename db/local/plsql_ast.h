@@ -75,6 +75,7 @@ struct Expr {
     struct CallInfo *call = nullptr;
     // SqlText: "select <text> from dual" with the variables as binds
     struct SqlPiece *sql = nullptr;
+    int height = 1;  // of the tree below it: deep ones are run on a stack of their own (deep_calls.h)
     mutable const RecordType *cachedType = nullptr;  // Field: where the index was found
     mutable int cachedIndex = -1;
     ~Expr();

@@ -490,7 +490,21 @@ public:
         }
     }
 
+    int nesting_ = 0;  // statement bodies run within each other
     Flow run(const std::vector<std::unique_ptr<Stmt>> &body) {
+        struct Level {
+            int &n;
+            ~Level() { --n; }
+        } level{++nesting_};
+        if (nesting_ % 16 == 0) {
+            Flow f = Flow::Normal;
+            deepCall([&] { f = runHere(body); });
+            return f;
+        }
+        return runHere(body);
+    }
+
+    Flow runHere(const std::vector<std::unique_ptr<Stmt>> &body) {
         for (const auto &s : body) {
             Flow f = located(*s);
             if (f != Flow::Normal)
@@ -1189,6 +1203,15 @@ public:
     }
 
     QVariant eval(const Expr &e) {
+        if (e.height % 64 == 0) {  // every so often down a deep tree: is there stack left?
+            QVariant v;
+            deepCall([&] { v = evalHere(e); });
+            return v;
+        }
+        return evalHere(e);
+    }
+
+    QVariant evalHere(const Expr &e) {
         switch (e.kind) {
         case Expr::Literal:
             return e.value;

@@ -4,6 +4,7 @@
 #include "db/local/plsql_parse.h"
 
 #include "db/local/connection.h"
+#include "db/local/deep_calls.h"
 #include "db/local/links.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
@@ -965,7 +966,28 @@ private:
         return s;
     }
 
+    // Nested statements and expressions: past Oracle's 255 levels, PLS-00102; a deep
+    // parse goes on on a stack of its own.
+    static constexpr int maxNesting = 255;
+    static constexpr int maxHeight = 1000;  // of a chain of operators
+    int nesting_ = 0;
+    template <class F> auto nested(size_t where, F parse) {
+        struct Level {
+            int &n;
+            ~Level() { --n; }
+        } level{++nesting_};
+        if (nesting_ > maxNesting)
+            fail(where, QStringLiteral("PLS-00102: parser stack overflow because nesting is too deep"));
+        decltype(parse()) out;
+        deepCall([&] { out = parse(); });
+        return out;
+    }
+
     std::unique_ptr<Stmt> statement() {
+        return nested(k_, [this] { return statementHere(); });
+    }
+
+    std::unique_ptr<Stmt> statementHere() {
         size_t start = k_;
         QString label;
         if (accept("<<")) {
@@ -1726,6 +1748,9 @@ private:
     }
     ExprPtr binary(const QString &op, ExprPtr a, ExprPtr b, size_t where) {
         auto e = node(Expr::Binary, where);
+        e->height = 1 + std::max(a->height, b->height);
+        if (e->height > maxHeight)
+            fail(where, QStringLiteral("PLS-00102: parser stack overflow because nesting is too deep"));
         e->name = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
@@ -1734,6 +1759,11 @@ private:
 
 public:
     ExprPtr expr() {
+        return nested(k_, [this] { return exprHere(); });
+    }
+
+private:
+    ExprPtr exprHere() {
         ExprPtr a = andExpr();
         while (cur().word("OR")) {
             size_t where = k_++;

@@ -431,9 +431,23 @@ TEST_F(Plsql, DeepCallsEndAsOracleOnASmallStack) {
     run(*s, QStringLiteral("create function selects(n number) return number is r number; begin "
                            "if n <= 0 then return 0; end if; select selects(n - 1) + 1 into r from dual; return r; end;"));
     run(*s, QStringLiteral("create trigger t_again after insert on t begin insert into t values (1); end;"));
+    // and so does a block nested as deep as Oracle allows, or deeper
+    auto repeated = [](const char *piece, int n) { return QString::fromLatin1(piece).repeated(n); };
+    const QString nestedBlocks = QStringLiteral("begin ") + repeated("begin ", 250) + QStringLiteral("null; ") +
+                                 repeated("end; ", 250) + QStringLiteral("end;");
+    const QString nestedIfs = QStringLiteral("declare x number := 0; begin ") + repeated("if x = 0 then ", 250) +
+                              QStringLiteral("x := 1; ") + repeated("end if; ", 250) + QStringLiteral("end;");
+    const QString longChain = QStringLiteral("declare x number; begin x := 1") + repeated("+1", 999) +
+                              QStringLiteral("; if x <> 1000 then raise no_data_found; end if; end;");
+    const QString tooDeep = QStringLiteral("declare x number; begin x := ") + repeated("(", 20000) + QStringLiteral("1") +
+                            repeated(")", 20000) + QStringLiteral("; end;");
+    const QString tooLong = QStringLiteral("declare x number; begin x := 1") + repeated("+1", 20000) + QStringLiteral("; end;");
+    std::vector<int> nesting;
     QVariant deep, sqlLevels;
     int runaway = 0, sqlPast = 0, triggers = 0;
     std::unique_ptr<QThread> t(QThread::create([&] {
+        for (const QString &block : {nestedBlocks, nestedIfs, longChain, tooDeep, tooLong})
+            nesting.push_back(errorCode(*s, block));
         deep = value(*s, QStringLiteral("select calls(3000) from dual"));
         sqlLevels = value(*s, QStringLiteral("select selects(50) from dual"));
         runaway = errorCode(*s, QStringLiteral("begin if calls(1000000) > 0 then null; end if; end;"));
@@ -443,6 +457,7 @@ TEST_F(Plsql, DeepCallsEndAsOracleOnASmallStack) {
     t->setStackSize(1024 * 1024);
     t->start();
     t->wait();
+    EXPECT_EQ(nesting, (std::vector<int>{0, 0, 0, 6550, 6550}));  // PLS-00102 past Oracle's nesting
     EXPECT_EQ(deep.toInt(), 3000);
     EXPECT_EQ(sqlLevels.toInt(), 50);
     EXPECT_EQ(runaway, 6500);

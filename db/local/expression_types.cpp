@@ -18,7 +18,7 @@ T functionType(const QString &u) {
                         "FLOOR", "CEIL", "POWER", "SQRT", "EXP", "LN", "LOG", "MONTHS_BETWEEN", "ASCII", "BITAND",
                         "ROW_NUMBER", "RANK", "DENSE_RANK", "STDDEV", "VARIANCE", "MEDIAN", "REMAINDER", "VSIZE",
                         "EXTRACT", "STDDEV_POP", "STDDEV_SAMP", "VAR_POP", "VAR_SAMP", "CORR", "COVAR_POP",
-                        "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT", "ORA_EXTRACT"});
+                        "COVAR_SAMP", "RATIO_TO_REPORT", "REGEXP_INSTR", "REGEXP_COUNT", "ORA_EXTRACT", "BIN_TO_NUM"});
         add(T::Text, {"TO_CHAR", "SUBSTR", "SUBSTRB", "UPPER", "LOWER", "INITCAP", "LPAD", "RPAD", "TRIM", "LTRIM",
                       "RTRIM", "REPLACE", "TRANSLATE", "CONCAT", "CHR", "USERENV", "SYS_CONTEXT", "RAWTOHEX", "DUMP",
                       "SOUNDEX", "REGEXP_REPLACE", "REGEXP_SUBSTR", "NLS_UPPER", "NLS_LOWER", "TO_NCHAR", "TO_CLOB"});

@@ -1,7 +1,7 @@
 // Oracle's statistical aggregates as SQLite window functions (so each serves
 // as an aggregate and as an analytic function): STDDEV, VARIANCE and their
 // _POP and _SAMP forms, CORR, COVAR_POP, COVAR_SAMP and MEDIAN; and the
-// numeric functions BITAND, REMAINDER, LNNVL and the division behind
+// numeric functions BITAND, BIN_TO_NUM, REMAINDER, LNNVL and the division behind
 // RATIO_TO_REPORT. Sums are kept in decimal, so a variance is exact before
 // its square root.
 #include "db/local/connection.h"
@@ -249,6 +249,28 @@ void fRemainder(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_END
 }
 
+// BIN_TO_NUM(bit, ...): the number the bits write, the first the highest;
+// a NULL bit gives NULL, another value than 0 or 1 ORA-01760.
+void fBinToNum(sqlite3_context *ctx, int n, sqlite3_value **a) {
+    GUARD_BEGIN
+    if (n == 0 || n > 63)
+        fail(909, "invalid number of arguments");
+    int64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        Decimal bit;
+        if (!numberArg(a[i], bit)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        int64_t b;
+        if (!bit.toInt(b) || (b != 0 && b != 1))
+            fail(1760, "illegal argument for function");
+        v = v * 2 + b;
+    }
+    sqlite3_result_int64(ctx, v);
+    GUARD_END
+}
+
 // LNNVL(condition): true when the condition is false or unknown.
 void fLnnvl(sqlite3_context *ctx, int, sqlite3_value **a) {
     sqlite3_result_int(ctx, sqlite3_value_type(a[0]) == SQLITE_NULL || sqlite3_value_int64(a[0]) == 0 ? 1 : 0);
@@ -296,6 +318,7 @@ void registerStatisticFunctions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "bitand", 2, scalar, c, fBitand, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "remainder", 2, scalar, c, fRemainder, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "lnnvl", 1, scalar, c, fLnnvl, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "bin_to_num", -1, scalar, c, fBinToNum, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_ratio_to_report", 2, scalar, c, fRatio, nullptr, nullptr, nullptr);
 }
 

@@ -67,7 +67,6 @@ const std::vector<Unserved> &unservedList() {
         {U::Function, "BFILENAME", "BFILENAME"},
         {U::Function, "NANVL", "NANVL"},
         {U::Function, "WIDTH_BUCKET", "WIDTH_BUCKET"},
-        {U::Function, "BIN_TO_NUM", "BIN_TO_NUM"},
         {U::Function, "SYS_CONNECT_BY_PATH", "SYS_CONNECT_BY_PATH"},
         {U::Function, "LISTAGG", "LISTAGG"},
         {U::Function, "PERCENTILE_CONT", "PERCENTILE_CONT"},

@@ -390,13 +390,13 @@ QVector<ScriptStore::StatRow> ScriptStore::statistics(const QString &like)
             " select /*+ INDEX(vesk_exs, VESK_EX1)*/ script_owner,script_name,script_date,script_stat,count(*) stevec "
             "from vesk_util.vesk_exs  where (:skripta='A' or script_name like :skripta)    and script_owner=:lastnik "
             "   group by script_owner,script_name,script_date ,script_stat   "
-            "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
+            "order by nvl(script_date,to_date('1.1.2000','DD.MM.YYYY')) desc,script_name desc,script_stat desc");
     else
         q.SQL = QStringLiteral(
             " select /*+ INDEX(vesk_exs, VESK_EX1)*/ script_name,script_date,script_stat,count(*) stevec "
             "from vesk_util.vesk_exs   where (:skripta='A' or script_name like :skripta)    "
             "group by script_name,script_date,script_stat  "
-            "order by nvl(script_date,'1.1.2000') desc,script_name desc,script_stat desc");
+            "order by nvl(script_date,to_date('1.1.2000','DD.MM.YYYY')) desc,script_name desc,script_stat desc");
     bindString(q, QStringLiteral("skripta"), like.isEmpty() ? QStringLiteral("A") : like + QLatin1Char('%'));
     if (o_.perOwner)
         bindString(q, QStringLiteral("lastnik"), o_.connUser.toUpper());

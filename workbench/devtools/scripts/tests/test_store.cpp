@@ -296,6 +296,13 @@ TEST_F(Store, MaintenanceStatusesDeletionAndStatistics)
     ASSERT_EQ(stats.size(), 3);
     for (const auto &s : stats)
         EXPECT_EQ(s.count, 1);
+    // the statistics sort whatever date format the settings gave the session
+    for (const char *format : {"YYYY-MM-DD", "DD.MM.YYYY HH24:MI"}) {
+        db::TOracleQuery f(session.get());
+        f.SQL = QStringLiteral("alter session set nls_date_format = '%1'").arg(QLatin1String(format));
+        f.Execute();
+        EXPECT_EQ(st.statistics(QStringLiteral("UPG_MAINT")).size(), 3) << format;
+    }
 
     st.resetToNotExecuted(QStringLiteral("UPG_MAINT"));
     session->Commit();

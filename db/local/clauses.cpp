@@ -97,7 +97,7 @@ struct Clauses {
     // ---------------------------------------------------------- NULLs in a sort
 
     static bool orderEnd(const Token &x) {
-        for (const char *w : {"FOR", "LIMIT", "OFFSET", "FETCH", "ROWS", "RANGE", "UNION", "INTERSECT", "MINUS",
+        for (const char *w : {"FOR", "OFFSET", "FETCH", "ROWS", "RANGE", "UNION", "INTERSECT", "MINUS",
                               "EXCEPT"})
             if (x.word(w))
                 return true;

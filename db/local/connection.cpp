@@ -1623,6 +1623,8 @@ void LocalConnection::sqliteFailure(const Rewritten *rw, int rc) {
         fail(2290, QStringLiteral("check constraint (%1) violated")
                        .arg(identifier.match(name).hasMatch() ? user_ + QLatin1Char('.') + name.toUpper() : user_));
     }
+    if (msg.startsWith(QLatin1String("cannot modify")) && msg.endsWith(QLatin1String("because it is a view")))
+        fail(3001, unservedMessage(unservedWhat("VIEW DML")), off);
     if (msg.contains(QLatin1String("ORDER BY term out of range")))
         fail(1785, QStringLiteral("ORDER BY item must be the number of a SELECT-list expression"), off);
     if (msg.contains(QLatin1String("already exists")))

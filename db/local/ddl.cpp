@@ -9,6 +9,7 @@
 #include "db/local/links.h"
 #include "db/local/oraformat.h"
 #include "db/local/registry.h"
+#include "db/local/rewriter.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
 #include "db/local/triggers.h"
@@ -98,6 +99,73 @@ const QSet<QString> &physicalAlone() {
 }
 } // namespace
 
+namespace {
+
+// Oracle takes a table's constraints before, between or after its columns;
+// SQLite only after them: the constraints of a CREATE TABLE move to the end.
+std::vector<Token> constraintsAfterColumns(const std::vector<Token> &in) {
+    size_t open = 0;
+    while (open < in.size() && !in[open].op("("))
+        ++open;
+    if (open >= in.size())
+        return in;
+    std::vector<std::vector<Token>> columns, constraints;
+    std::vector<Token> item;
+    bool seenConstraint = false, misplaced = false;
+    size_t close = in.size();
+    int depth = 0;
+    auto finish = [&] {
+        const Token *first = nullptr;
+        for (const Token &t : item)
+            if (!t.blank()) {
+                first = &t;
+                break;
+            }
+        const bool constraint = first && (first->word("CONSTRAINT") || first->word("PRIMARY") || first->word("UNIQUE") ||
+                                          first->word("CHECK") || first->word("FOREIGN"));
+        if (constraint)
+            seenConstraint = true;
+        else
+            misplaced = misplaced || seenConstraint;
+        (constraint ? constraints : columns).push_back(std::move(item));
+        item.clear();
+    };
+    for (size_t i = open + 1; i < in.size(); ++i) {
+        const Token &t = in[i];
+        if (t.op("("))
+            ++depth;
+        else if (t.op(")") && depth-- == 0) {
+            close = i;
+            break;
+        }
+        if (depth == 0 && t.op(",")) {
+            finish();
+            continue;
+        }
+        item.push_back(t);
+    }
+    if (close >= in.size())
+        return in;
+    finish();
+    if (!misplaced)
+        return in;
+    std::vector<Token> out(in.begin(), in.begin() + qsizetype(open) + 1);
+    Token comma = in[open];
+    comma.text = QStringLiteral(",");
+    bool firstItem = true;
+    for (auto *list : {&columns, &constraints})
+        for (const auto &it : *list) {
+            if (!firstItem)
+                out.push_back(comma);
+            firstItem = false;
+            out.insert(out.end(), it.begin(), it.end());
+        }
+    out.insert(out.end(), in.begin() + qsizetype(close), in.end());
+    return out;
+}
+
+} // namespace
+
 std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
     std::vector<Token> out;
     std::vector<size_t> sig;
@@ -145,6 +213,25 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
             for (size_t j = from; j < to && j < sig.size(); ++j)
                 keep[sig[j]] = false;
         };
+        // a column named by a word SQLite reserves (LIMIT, TRANSACTION, ...)
+        if (!u.isEmpty() && sqliteOnlyKeyword(u) &&
+            ((k == itemStart && depth == listDepth) || (depth > listDepth && (at(k - 1).op("(") || at(k - 1).op(","))))) {
+            replaceText[sig[k]] = QLatin1Char('"') + u + QLatin1Char('"');
+            continue;
+        }
+        // INITIALLY DEFERRED|IMMEDIATE in either order with [NOT] DEFERRABLE, or
+        // alone (then deferrable): SQLite takes [NOT] DEFERRABLE first
+        if (u == QLatin1String("INITIALLY") && (at(k + 1).word("DEFERRED") || at(k + 1).word("IMMEDIATE")) &&
+            !at(k - 1).word("DEFERRABLE")) {
+            const bool notAfter = at(k + 2).word("NOT") && at(k + 3).word("DEFERRABLE");
+            if (notAfter || at(k + 2).word("DEFERRABLE")) {
+                replaceText[sig[k]] = (notAfter ? QStringLiteral("NOT DEFERRABLE ") : QStringLiteral("DEFERRABLE ")) + t.text;
+                dropRange(k + 2, notAfter ? k + 4 : k + 3);
+            } else if (!(at(k - 1).word("DEFERRABLE"))) {
+                replaceText[sig[k]] = QStringLiteral("DEFERRABLE ") + t.text;
+            }
+            continue;
+        }
         if (physicalWithArg().contains(u) && !(u == QLatin1String("COMPRESS") && !at(k + 1).is(Token::Number))) {
             size_t e = k + 1;
             if (u == QLatin1String("LOB") || u == QLatin1String("STORAGE")) {
@@ -262,7 +349,7 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &in) {
         if (!after[i].isEmpty())
             synthetic(after[i]);
     }
-    return out;
+    return listDepth == 1 ? constraintsAfterColumns(out) : out;
 }
 
 // Oracle makes primary key columns NOT NULL; SQLite would take NULLs in them.

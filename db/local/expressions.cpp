@@ -42,7 +42,7 @@ bool clauseWord(const Token &x) {
               "RIGHT", "FULL", "INNER", "OUTER", "CROSS", "NATURAL", "UPDATE", "DELETE", "INSERT", "TABLE", "FOR",
               "OF", "NOWAIT", "NULLS", "PARTITION", "OVER", "ROWS", "RANGE", "CASE", "INTERVAL", "MERGE",
               "MATCHED", "BEGIN", "DECLARE", "IF", "ELSIF", "LOOP", "WHILE", "EXIT", "CHECK", "CONSTRAINT",
-              "PRIMARY", "REFERENCES", "LIMIT", "OFFSET", "FETCH", "KEEP", "WITHIN", "CREATE", "ALTER", "DROP",
+              "PRIMARY", "REFERENCES", "OFFSET", "FETCH", "KEEP", "WITHIN", "CREATE", "ALTER", "DROP",
               "GRANT", "REVOKE", "TO"})
             w.insert(QLatin1String(k));
         return w;
@@ -59,7 +59,7 @@ bool joinWord(const Token &x) {
 
 bool endsFromList(const Token &x) {
     for (const char *w : {"WHERE", "GROUP", "ORDER", "HAVING", "CONNECT", "START", "UNION", "MINUS", "INTERSECT",
-                          "EXCEPT", "FOR", "LIMIT", "OFFSET", "FETCH", "MODEL", "RETURNING", "RETURN"})
+                          "EXCEPT", "FOR", "OFFSET", "FETCH", "MODEL", "RETURNING", "RETURN"})
         if (x.word(w))
             return true;
     return x.op(";");
@@ -365,7 +365,7 @@ struct Fusion {
     std::map<std::pair<int, int>, int> byRange;
     std::vector<int> parent;  // -1: a root of its expression
 
-    static constexpr int maxValues = 60;  // well within SQLite's limit of a call's arguments
+    static constexpr int maxValues = 120;  // within SQLite's limit of a call's arguments (127)
 
     Fusion(const std::vector<const Token *> &s, const std::vector<Operation> &o)
         : sig(s), ops(o), parent(o.size(), -1) {

@@ -39,6 +39,16 @@ int Rewritten::originalOffset(int offsetInSql) const {
     return it->second;
 }
 
+// Words SQLite reserves that Oracle's SQL gives no role: in an Oracle
+// statement each is a name.
+bool sqliteOnlyKeyword(const QString &upper) {
+    static const QSet<QString> words{QStringLiteral("LIMIT"),   QStringLiteral("TRANSACTION"), QStringLiteral("DEFERRABLE"),
+                                     QStringLiteral("INDEXED"), QStringLiteral("ISNULL"),      QStringLiteral("NOTNULL"),
+                                     QStringLiteral("NOTHING"), QStringLiteral("GLOB"),        QStringLiteral("REGEXP"),
+                                     QStringLiteral("AUTOINCREMENT")};
+    return words.contains(upper);
+}
+
 namespace {
 
 // Oracle's reserved words: never the name of a function.
@@ -194,7 +204,59 @@ struct Rewriter {
         failAt(k, 3001, unservedMessage(what));
     }
 
+    // Names Oracle leaves free that SQLite keeps as its own words: quoted.
+    void sqliteKeywordNames() {
+        for (int k = 0; k < int(s.size()); ++k) {
+            if (!at(k).is(Token::Ident) || !sqliteOnlyKeyword(at(k).upper()))
+                continue;
+            // DEFERRABLE of a constraint follows its key, its columns or NOT
+            const Token &p = at(k - 1);
+            if (at(k).word("DEFERRABLE") && !(p.word("SELECT") || p.word("DISTINCT") || p.word("WHERE") || p.word("AND") ||
+                                              p.word("OR") || p.word("BY") || p.word("SET") || p.op(",") || p.op(".") ||
+                                              p.op("(") || p.op("=") || p.op("||")))
+                continue;
+            ed(k).out = QLatin1Char('"') + at(k).upper() + QLatin1Char('"');
+        }
+    }
+
+    // DELETE FROM t x, UPDATE t x SET x.c = ...: SQLite takes the alias after
+    // AS, and a column to set without its qualifier.
+    void dmlAlias() {
+        const bool update = at(0).word("UPDATE");
+        if (!at(0).word("DELETE") && !update)
+            return;
+        if (update) {
+            int depth = 0;
+            bool itemStart = false;
+            for (int j = 1; j < int(s.size()); ++j) {
+                const Token &x = at(j);
+                if (depth == 0 && itemStart && isName(x) && at(j + 1).op(".") && isName(at(j + 2)) && at(j + 3).op("="))
+                    drop(j, j + 1);
+                itemStart = false;
+                if (x.op("("))
+                    ++depth;
+                else if (x.op(")"))
+                    --depth;
+                else if (depth == 0 && (x.word("SET") || x.op(",")))
+                    itemStart = true;
+                else if (depth == 0 && (x.word("WHERE") || x.word("RETURNING") || x.word("RETURN")))
+                    break;
+            }
+        }
+        int k = at(1).word("FROM") ? 2 : 1;
+        if (!isName(at(k)))
+            return;
+        while (at(k + 1).op(".") && isName(at(k + 2)))
+            k += 2;
+        const Token &alias = at(k + 1);
+        if (alias.is(Token::Ident) && !alias.word("WHERE") && !alias.word("RETURNING") && !alias.word("RETURN") &&
+            !alias.word("LOG") && !alias.word("AS") && !alias.word("SET"))
+            ed(k + 1).before = QStringLiteral("AS ") + ed(k + 1).before;
+    }
+
     void run() {
+        dmlAlias();
+        sqliteKeywordNames();
         refuse();
         names();
         refuseSqliteNames();
@@ -1049,7 +1111,8 @@ struct Rewriter {
         for (int k = 0; k + 1 < int(s.size()); ++k)
             if (at(k).word("FOR") && at(k + 1).word("UPDATE")) {
                 int end = k + 2;
-                while (end < int(s.size()) && !at(end).op(")") && !at(end).op(";"))
+                while (end < int(s.size()) && !at(end).op(")") && !at(end).op(";") &&
+                       !(at(end).word("ORDER") && at(end + 1).word("BY")))  // Oracle takes ORDER BY after it too
                     ++end;
                 drop(k, end - 1);
                 r.forUpdate = true;

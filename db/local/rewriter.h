@@ -51,6 +51,9 @@ struct Rewritten {
     int originalOffset(int offsetInSql) const;
 };
 
+// A word SQLite reserves that Oracle's SQL leaves free for names (upper case).
+bool sqliteOnlyKeyword(const QString &upper);
+
 // Names of the dictionary views the local database serves (upper case).
 const QSet<QString> &dictionaryViews();
 

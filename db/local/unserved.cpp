@@ -27,6 +27,7 @@ const std::vector<Unserved> &unservedList() {
         {U::Clause, "MULTITABLE INSERT", "a multitable INSERT"},
         {U::Clause, "DEFAULT", "DEFAULT as a value"},
         {U::Clause, "ANY", "a comparison with ANY, SOME or ALL of this form"},
+        {U::Clause, "VIEW DML", "INSERT, UPDATE or DELETE through a view"},
         // calls over a database link
         {U::Call, "REMOTE CALL", "a function or procedure called over a database link"},
         // functions

@@ -372,3 +372,45 @@ TEST_P(DriverContract, CharValuesCompareBlankPadded) {
     });
     run(*s, QStringLiteral("drop table ct_q_char"));
 }
+
+// Statements as Oracle parses them: a DELETE and an UPDATE with an alias,
+// names Oracle leaves free (LIMIT, TRANSACTION, DEFERRABLE), DEFERRABLE and
+// INITIALLY in either order, a constraint before the columns, ORDER BY after
+// FOR UPDATE OF, a sum of 61 operands.
+TEST_P(DriverContract, StatementsParseAsOracleParsesThem) {
+    auto s = logon();
+    for (const char *sql : {"drop table ct_q_kw", "drop table ct_q_d1", "drop table ct_q_d2", "drop table ct_q_d3",
+                            "drop table ct_q_p"})
+        tryRun(*s, QString::fromUtf8(sql));
+    QString sum = QStringLiteral("select 1");
+    for (int i = 1; i < 61; ++i)
+        sum += QStringLiteral(" + 1");
+    sum += QStringLiteral(" from dual");
+    const std::string sumSql = sum.toStdString();
+    expectCases(*s, {
+        {"create table ct_q_kw (limit number, transaction number, deferrable varchar2(3))", "", 0},
+        {"insert into ct_q_kw (limit, transaction, deferrable) values (1, 2, 'x')", "", 0},
+        {"insert into ct_q_kw values (2, 3, 'y')", "", 0},
+        {"update ct_q_kw k set k.transaction = 5, k.deferrable = 'z' where k.limit = 1", "", 0},
+        {"select limit, transaction, deferrable from ct_q_kw order by limit", "1|5|z;2|3|y", 0},
+        {"select limit from ct_q_kw for update of transaction order by limit desc", "2;1", 0},
+        {"delete from ct_q_kw x where x.limit = 2", "", 0},
+        {"select count(*) from ct_q_kw", "1", 0},
+        {"select count(deferrable) from user_constraints where table_name = 'CT_Q_KW'", "0", 0},
+        {"create table ct_q_p (id number primary key)", "", 0},
+        {"create table ct_q_d1 (id number, constraint ct_q_d1_fk foreign key (id) references ct_q_p (id)"
+         " initially deferred deferrable)", "", 0},
+        {"create table ct_q_d2 (id number, constraint ct_q_d2_fk foreign key (id) references ct_q_p (id)"
+         " deferrable initially deferred)", "", 0},
+        {"create table ct_q_d3 (constraint ct_q_d3_pk primary key (id), id number, n number)", "", 0},
+        {"select constraint_name, deferrable, deferred from user_constraints"
+         " where constraint_name in ('CT_Q_D1_FK', 'CT_Q_D2_FK', 'CT_Q_D3_PK') order by 1",
+         "CT_Q_D1_FK|DEFERRABLE|DEFERRED;CT_Q_D2_FK|DEFERRABLE|DEFERRED;CT_Q_D3_PK|NOT DEFERRABLE|IMMEDIATE", 0},
+        {"insert into ct_q_d3 (id, n) values (1, 1)", "", 0},
+        {"insert into ct_q_d3 (id, n) values (1, 2)", nullptr, 1},
+        {sumSql.c_str(), "61", 0},
+    });
+    for (const char *sql : {"drop table ct_q_kw", "drop table ct_q_d1", "drop table ct_q_d2", "drop table ct_q_d3",
+                            "drop table ct_q_p"})
+        tryRun(*s, QString::fromUtf8(sql));
+}

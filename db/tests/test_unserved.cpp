@@ -62,6 +62,7 @@ TEST_F(Unserved, EveryFunctionOfTheListIsRefusedByNameInSqlAndPlsql) {
 TEST_F(Unserved, StatementsClausesAndRemoteCallsAreRefusedByName) {
     localtest::run(s_, QStringLiteral("create table un_t (n number, s varchar2(10))"));
     localtest::run(s_, QStringLiteral("create database link dw connect to un identified by un using '%1'").arg(folder_));
+    localtest::run(s_, QStringLiteral("create view un_v as select n from un_t"));
     const struct {
         const char *sql;
         const char *named;
@@ -73,6 +74,8 @@ TEST_F(Unserved, StatementsClausesAndRemoteCallsAreRefusedByName) {
         {"select n from un_t group by rollup(n)", "ROLLUP"},
         {"select sysdate + interval '1' day from dual", "INTERVAL"},
         {"create table un_ts (d date default current_timestamp)", "CURRENT_TIMESTAMP"},
+        {"insert into un_v values (1)", "through a view"},
+        {"delete from un_v where n = 1", "through a view"},
         {"select f@dw(1) from dual", "database link"},
         {"select f@dw from dual", "database link"},
         {"begin p@dw(1); end;", "database link"},

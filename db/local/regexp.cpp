@@ -11,7 +11,9 @@
 #include "db/local/values.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <memory>
 
 namespace vesk::db::local {
@@ -20,6 +22,7 @@ namespace {
 
 struct Pattern {
     QString text, flags;  // as written, and the match parameter
+    QByteArray rawText, rawFlags;  // the same as the arguments' bytes
     QRegularExpression re;
 };
 using PatternRef = std::shared_ptr<const Pattern>;
@@ -137,7 +140,7 @@ QString translate(const QString &p, bool extended, bool multiline, int &groups) 
     return out;
 }
 
-PatternRef compile(const QString &text, const QString &flags) {
+std::shared_ptr<Pattern> compile(const QString &text, const QString &flags) {
     if (text.toUtf8().size() > 512)
         fail(12733, "regular expression too long");
     QRegularExpression::PatternOptions o = QRegularExpression::NoPatternOption;
@@ -175,12 +178,27 @@ PatternRef compile(const QString &text, const QString &flags) {
     return p;
 }
 
-// The compiled pattern of argument `arg` with match parameter `flags`: kept
-// by the statement while the argument is a constant, else from the thread's list.
-PatternRef pattern(sqlite3_context *ctx, int arg, const QString &text, const QString &flags) {
-    if (auto *kept = static_cast<PatternRef *>(sqlite3_get_auxdata(ctx, arg)))
-        if ((*kept)->text == text && (*kept)->flags == flags)
+QString textArg(sqlite3_context *ctx, sqlite3_value *v);
+
+std::string_view bytesOf(sqlite3_value *v) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+bool same(const QByteArray &kept, std::string_view now) {
+    return size_t(kept.size()) == now.size() && std::equal(now.begin(), now.end(), kept.constData());
+}
+
+// The compiled pattern of argument 1 with the match parameter at `flagsAt`:
+// kept by the statement while the pattern is a constant (its bytes compared,
+// nothing converted, at each row), else from the thread's list.
+PatternRef pattern(sqlite3_context *ctx, int n, sqlite3_value **a, int flagsAt) {
+    const std::string_view rawText = bytesOf(a[1]);
+    const std::string_view rawFlags = flagsAt < n ? bytesOf(a[flagsAt]) : std::string_view();
+    if (auto *kept = static_cast<PatternRef *>(sqlite3_get_auxdata(ctx, 1)))
+        if (same((*kept)->rawText, rawText) && same((*kept)->rawFlags, rawFlags))
             return *kept;
+    const QString text = textArg(ctx, a[1]);
+    const QString flags = flagsAt < n ? textArg(ctx, a[flagsAt]) : QString();
     thread_local std::array<PatternRef, 16> recent;
     thread_local size_t next = 0;
     PatternRef found;
@@ -190,10 +208,19 @@ PatternRef pattern(sqlite3_context *ctx, int arg, const QString &text, const QSt
             break;
         }
     if (!found) {
-        found = compile(text, flags);
+        auto made = compile(text, flags);
+        made->rawText = QByteArray(rawText.data(), qsizetype(rawText.size()));
+        made->rawFlags = QByteArray(rawFlags.data(), qsizetype(rawFlags.size()));
+        found = made;
         recent[next++ % recent.size()] = found;
+    } else if (!same(found->rawText, rawText) || !same(found->rawFlags, rawFlags)) {
+        // the same pattern written otherwise (a number's text): a copy that knows these bytes
+        auto copy = std::make_shared<Pattern>(*found);
+        copy->rawText = QByteArray(rawText.data(), qsizetype(rawText.size()));
+        copy->rawFlags = QByteArray(rawFlags.data(), qsizetype(rawFlags.size()));
+        found = copy;
     }
-    sqlite3_set_auxdata(ctx, arg, new PatternRef(found), [](void *x) { delete static_cast<PatternRef *>(x); });
+    sqlite3_set_auxdata(ctx, 1, new PatternRef(found), [](void *x) { delete static_cast<PatternRef *>(x); });
     return found;
 }
 
@@ -273,9 +300,6 @@ QRegularExpressionMatch nth(const QRegularExpression &re, const QString &s, qsiz
     return found;
 }
 
-QString flagsArg(sqlite3_context *ctx, int n, sqlite3_value **a, int at) {
-    return at < n ? textArg(ctx, a[at]) : QString();
-}
 
 #define GUARD_BEGIN try {
 #define GUARD_END                                                                                                    \
@@ -292,7 +316,7 @@ void fRegexpLike(sqlite3_context *ctx, int n, sqlite3_value **a) {
         return;
     }
     const QString src = textArg(ctx, a[0]);
-    const PatternRef p = pattern(ctx, 1, textArg(ctx, a[1]), flagsArg(ctx, n, a, 2));
+    const PatternRef p = pattern(ctx, n, a, 2);
     sqlite3_result_int(ctx, p->re.match(src).hasMatch() ? 1 : 0);
     GUARD_END
 }
@@ -311,7 +335,7 @@ void fRegexpSubstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
     if (sub > 9)
         throw EOracleError(1428, EOracleError::format(1428, QStringLiteral("argument '%1' is out of range").arg(sub)));
     const QString src = textArg(ctx, a[0]);
-    const PatternRef p = pattern(ctx, 1, textArg(ctx, a[1]), flagsArg(ctx, n, a, 4));
+    const PatternRef p = pattern(ctx, n, a, 4);
     if (position > src.size()) {
         sqlite3_result_null(ctx);
         return;
@@ -340,7 +364,7 @@ void fRegexpInstr(sqlite3_context *ctx, int n, sqlite3_value **a) {
     if (sub > 9)
         throw EOracleError(1428, EOracleError::format(1428, QStringLiteral("argument '%1' is out of range").arg(sub)));
     const QString src = textArg(ctx, a[0]);
-    const PatternRef p = pattern(ctx, 1, textArg(ctx, a[1]), flagsArg(ctx, n, a, 5));
+    const PatternRef p = pattern(ctx, n, a, 5);
     if (position > src.size()) {
         sqlite3_result_int(ctx, 0);
         return;
@@ -397,7 +421,7 @@ void fRegexpReplace(sqlite3_context *ctx, int n, sqlite3_value **a) {
     const qint64 occurrence = n > 4 ? countArg(a[4], 0) : 0;
     const QString src = textArg(ctx, a[0]);
     const QString with = n > 2 ? textArg(ctx, a[2]) : QString();
-    const PatternRef p = pattern(ctx, 1, textArg(ctx, a[1]), flagsArg(ctx, n, a, 5));
+    const PatternRef p = pattern(ctx, n, a, 5);
     if (position > src.size()) {
         resultText(ctx, src);
         return;
@@ -429,7 +453,7 @@ void fRegexpCount(sqlite3_context *ctx, int n, sqlite3_value **a) {
         }
     const qint64 position = n > 2 ? countArg(a[2], 1) : 1;
     const QString src = textArg(ctx, a[0]);
-    const PatternRef p = pattern(ctx, 1, textArg(ctx, a[1]), flagsArg(ctx, n, a, 3));
+    const PatternRef p = pattern(ctx, n, a, 3);
     qint64 count = 0;
     if (position <= src.size())
         matches(p->re, src, position - 1, [&](const QRegularExpressionMatch &) {

@@ -285,8 +285,11 @@ struct Rewriter {
                 unsupported(k, unservedWhat("CONNECT BY"));
             if ((x.word("PIVOT") || x.word("UNPIVOT")) && at(k + 1).op("("))
                 unsupported(k, unservedWhat(x.word("PIVOT") ? "PIVOT" : "UNPIVOT"));
-            if ((x.word("ANY") || x.word("SOME") || x.word("ALL")) && at(k + 1).op("(") && comparison(at(k - 1)))
-                unsupported(k, unservedWhat("ANY"));
+            if ((x.word("ANY") || x.word("SOME") || x.word("ALL")) && at(k + 1).op("(") && comparison(at(k - 1))) {
+                if (at(k + 2).op(")") || at(k + 2).op(","))
+                    failAt(k + 2, 936, QStringLiteral("missing expression"));
+                unsupported(k, unservedWhat("ANY"));  // a form quantified.h does not write out
+            }
             if (x.word("INTERVAL") && at(k + 1).is(Token::String))
                 unsupported(k, unservedWhat("INTERVAL"));
             if ((x.word("FETCH") && (at(k + 1).word("FIRST") || at(k + 1).word("NEXT"))) ||

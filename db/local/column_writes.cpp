@@ -85,6 +85,11 @@ struct Writes {
                         (date ? QStringLiteral("ora_datetext(") : QString()),
                     (date ? QStringLiteral(")") : QString()) + QStringLiteral(", %1, '%2')").arg(c.length).arg(label())};
         }
+        case ColumnType::Binary:
+            // a text is read as hexadecimal digits
+            if (v.t == T::Text || v.t == T::Number || v.t == T::Bind || v.t == T::Unknown)
+                return {QStringLiteral("ora_asraw("), QStringLiteral(")")};
+            return {};
         default:
             return {};
         }

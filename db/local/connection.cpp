@@ -219,8 +219,9 @@ public:
         int t = sqlite3_column_type(st_, i);
         if (t == SQLITE_NULL)
             return {};
-        if (t == SQLITE_BLOB && isDateBlob(sqlite3_column_blob(st_, i), sqlite3_column_bytes(st_, i)))
-            return fromJulianSeconds(decodedSeconds(i));  // a date, whatever the column was typed as
+        // a date, whatever the column was typed as, but a RAW or BLOB column's bytes are its own
+        if (t == SQLITE_BLOB && kinds_[size_t(i)] != Blob && isDateBlob(sqlite3_column_blob(st_, i), sqlite3_column_bytes(st_, i)))
+            return fromJulianSeconds(decodedSeconds(i));
         switch (kinds_[size_t(i)]) {
         case Rowid:
             return QString::number(sqlite3_column_int64(st_, i));

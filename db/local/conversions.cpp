@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 
@@ -613,6 +614,31 @@ void fVarcharColumn(sqlite3_context *ctx, int, sqlite3_value **a) {
     sqlite3_result_value(ctx, a[0]);
 }
 
+// A value for a RAW or BLOB column: a text (or a number's text) is read as
+// hexadecimal digits (ORA-01465 when it is none), bytes stay as they are.
+void fAsRaw(sqlite3_context *ctx, int, sqlite3_value **a) {
+    const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_NULL || t == SQLITE_BLOB) {
+        sqlite3_result_value(ctx, a[0]);
+        return;
+    }
+    QByteArray digits = t == SQLITE_FLOAT ? numberText(sqlite3_value_double(a[0])).toLatin1()
+                                          : QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(a[0])), sqlite3_value_bytes(a[0]));
+    for (const char ch : digits)
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) {
+            error(ctx, EOracleError(1465, EOracleError::format(1465, QStringLiteral("invalid hex number"))));
+            return;
+        }
+    if (digits.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (digits.size() % 2)
+        digits.prepend('0');
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 // The divisor of "/": zero is ORA-01476, a text is read as a number.
 void fDivisor(sqlite3_context *ctx, int, sqlite3_value **a) {
     const int t = sqlite3_value_type(a[0]);
@@ -644,6 +670,7 @@ void registerConversions(sqlite3 *db, LocalConnection *c) {
     sqlite3_create_function_v2(db, "ora_aschar", 3, flags, c, fCharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_asvarchar", 3, flags, c, fVarcharColumn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_divisor", 1, flags, c, fDivisor, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ora_asraw", 1, flags, c, fAsRaw, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_meet", 2, flags, c, fMeet, nullptr, nullptr, nullptr);
 }
 

@@ -114,6 +114,8 @@ struct Conversions {
         b = x.withoutMark(a, b);
         if (other.t == T::Date && (textLike(self.t) || (self.t == T::Unknown && !self.column)))
             wrap(a, b, QStringLiteral("ora_asdate("));
+        else if (other.column && other.col.kind == ColumnType::Binary && self.t == T::Text && !self.column)
+            wrap(a, b, QStringLiteral("ora_asraw("));  // a RAW meets a text as its hexadecimal digits
         else if (other.t == T::Number && (textLike(self.t) || (self.t == T::Unknown && self.col.kind == ColumnType::Unknown)))
             wrap(a, b, QStringLiteral("ora_asnumber("));  // a date of a type not told here fails there
         else if (other.column && other.col.kind == ColumnType::Char && self.literal && self.t == T::Text && a == b) {

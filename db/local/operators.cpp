@@ -395,7 +395,9 @@ void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
                 s += dateToText(*c, fromJulianSeconds(dateSeconds(v)));
                 break;
             }
-            [[fallthrough]];
+            // a RAW joins as its hexadecimal digits
+            s += QString::fromLatin1(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)).toHex().toUpper());
+            break;
         default:
             s += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
         }

@@ -505,3 +505,29 @@ TEST_P(DriverContract, TextsAreOfTheDatabaseCharacterSet) {
     for (const Expect &c : cases)
         check(*s, c);
 }
+
+// A text written to or compared with a RAW column is read as hexadecimal
+// digits, a RAW joined to a text writes its digits, and a RAW's or BLOB's
+// bytes read back as bytes whatever they hold.
+TEST_P(DriverContract, RawValuesAreBytesWrittenAsHexadecimalText) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_sem_raw"));
+    run(*s, QStringLiteral("create table ct_sem_raw (k number, r raw(10), b blob)"));
+    const Expect cases[] = {
+        {"insert into ct_sem_raw (k, r) values (3, '4142')", "", 0},
+        {"select length(r), r || 'x' from ct_sem_raw where r = '4142'", "2|4142x", 0},
+        {"select k from ct_sem_raw where r = hextoraw('4142')", "3", 0},
+        {"insert into ct_sem_raw (k, r) values (5, 'zz')", nullptr, 1465},
+        {"insert into ct_sem_raw (k, r, b) values (4, hextoraw('D7A70000000000000001'), hextoraw('D7A70000000000000001'))",
+         "", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    TOracleQuery q(s.get());
+    q.SQL = QStringLiteral("select r, b from ct_sem_raw where k = 4");
+    q.Execute();
+    const QByteArray bytes = QByteArray::fromHex("D7A70000000000000001");
+    EXPECT_EQ(q.Field(0).toByteArray(), bytes);
+    EXPECT_EQ(q.Field(1).toByteArray(), bytes);
+    run(*s, QStringLiteral("drop table ct_sem_raw"));
+}

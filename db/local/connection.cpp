@@ -361,6 +361,15 @@ std::unique_ptr<LocalConnection> LocalConnection::internal(const QString &folder
     return std::unique_ptr<LocalConnection>(new LocalConnection(folder, user, Internal{}));
 }
 
+std::unique_ptr<LocalSession> LocalSession::openInternal(const QString &folder, const QString &user) {
+    return LocalConnection::internal(folder, user);
+}
+
+std::unique_ptr<LocalSession> LocalSession::open(const QString &folder, const QString &user, const QString &password,
+                                                 driver::ConnectMode mode) {
+    return std::make_unique<LocalConnection>(folder, user, password, mode);
+}
+
 namespace {
 QString osUser() {
     const passwd *pw = getpwuid(getuid());
@@ -619,8 +628,8 @@ bool LocalConnection::waitingForLock() const {
 }
 
 bool LocalConnection::waitsOnCaller() const {
-    for (const LocalConnection *c = autonomousOf; c; c = c->autonomousOf)
-        if (sqlite3_txn_state(c->db_, nullptr) == SQLITE_TXN_WRITE)
+    for (const LocalSession *c = autonomousOf; c; c = c->autonomousOf)
+        if (sqlite3_txn_state(c->db(), nullptr) == SQLITE_TXN_WRITE)
             return true;
     return false;
 }
@@ -698,11 +707,8 @@ QString LocalConnection::serverVersion() {
         .arg(QString::fromLatin1(sqlite3_libversion()));
 }
 
-void LocalConnection::fail(int code, const QString &text, int offset) const {
-    int line = 0, col = 0;
-    if (offset >= 0)
-        lineAndColumn(text_, offset + baseOffset_, line, col);
-    throw EOracleError(code, EOracleError::format(code, text), line, col);
+void LocalConnection::lineAndColumnAt(int offset, int &line, int &column) const {
+    lineAndColumn(text_, offset + baseOffset_, line, column);
 }
 
 void LocalConnection::attach(const QSet<QString> &schemas) {

@@ -6,6 +6,7 @@
 #include "db/local/conversions.h"
 #include "db/local/lexer.h"
 #include "db/local/rewriter.h"
+#include "db/local/session.h"
 
 #include <QHash>
 #include <QStringList>
@@ -19,11 +20,9 @@
 
 namespace vesk::db::local {
 
-struct RowRules;
 class CatalogWatch;
-struct LinkTables;
 
-class LocalConnection : public driver::Connection {
+class LocalConnection : public LocalSession {
 public:
     LocalConnection(const QString &folder, const QString &user, const QString &password, driver::ConnectMode mode);
     // A session of the database itself (jobs): no password check.
@@ -44,116 +43,42 @@ public:
     // Used by the functions, the PL/SQL runner and the server objects.
     // Columns of a table or view as the rewriter types them (schema empty: the
     // session's own or a temporary one); nullptr when there is none.
-    std::shared_ptr<const TableColumns> tableColumns(const QString &schema, const QString &table);
+    std::shared_ptr<const TableColumns> tableColumns(const QString &schema, const QString &table) override;
     // Drops the kept rewrites and column types (a table changed under them);
     // `keepLookups`: the rights held and the stored function names stay (DDL that changes neither).
-    void forgetRewrites(bool keepLookups = false);
-    const QString &user() const { return user_; }
-    // The owner of the running stored unit whose rights its statements have
-    // (AUTHID DEFINER, rights.h asDefiner); empty: the session user's.
-    QString definer;
-    // Whose rights the statement being run is checked with: the definer, else the session user.
-    const QString &rightsUser() const { return definer.isEmpty() ? user_ : definer; }
-    int userId() const { return uid_; }
-    int sessionId() const { return sid_; }
-    const QString &folder() const { return folder_; }
-    sqlite3 *db() const { return db_; }
-    sqlite3 *catalog() const { return cat_; }
+    void forgetRewrites(bool keepLookups = false) override;
+    const QString &user() const override { return user_; }
+    int userId() const override { return uid_; }
+    int sessionId() const override { return sid_; }
+    const QString &folder() const override { return folder_; }
+    sqlite3 *db() const override { return db_; }
+    sqlite3 *catalog() const override { return cat_; }
     // Changes when another connection committed to the catalog (pragma data_version, cheaply).
-    qlonglong catalogVersion();
-    bool broken() const { return breakFlag_.load(); }
-    bool busy() const { return running_.load() > 0; }
-    // ALTER SYSTEM KILL SESSION: a running call breaks, the next call ends with
-    // ORA-00028 and every later one with ORA-01012.
-    void kill();
-    // NLS_DATE_FORMAT: every implicit conversion between text and DATE, and
-    // TO_CHAR / TO_DATE without a format, use it.
-    QString dateFormat = defaultDateFormat();
-    bool nowait = false;  // a lock held by another session fails at once (ORA-00054)
-    // The session whose autonomous unit this session runs (plsql_exec.cpp).
-    LocalConnection *autonomousOf = nullptr;
-    // A lock this session waits for is held by a caller of its autonomous unit:
-    // a wait that never ends, so a deadlock at once (ORA-00060).
-    bool waitsOnCaller() const;
-    void checkBreak() const;  // throws ORA-01013 when a break is pending
-    bool isSchema(const QString &name);
-    // isSchema, also for a user another session created since this logon.
-    bool isUser(const QString &name);
-    QHash<QString, qlonglong> currval;
-    // Sessions behind the database links used (links.h), by link name; they
-    // commit and roll back with this one.
-    std::map<QString, std::unique_ptr<LocalConnection>> linkSessions;
-    // The statements that fill this session's tables of remote rows (links.cpp).
-    std::shared_ptr<LinkTables> linkTables;
-    // What the session knows of triggers (triggers.cpp); DDL run by the session
-    // counts up so that it is read again.
-    std::shared_ptr<RowRules> rowRules;
-    int ddlCount = 0;
-    int keysDdlCount = 0;  // counts the DDL that may change foreign keys between schemas
-    int triggersDdlCount = 0;  // counts the DDL that may change triggers
-    // Per-session state of packages, keyed by package name.
-    std::map<QString, std::any> packageState;
-    // DBMS_OUTPUT
-    bool outputEnabled = false;
-    int outputLimit = 20000;
-    int outputBytes = 0;
-    QStringList outputLines;
-    QString outputPartial;
+    qlonglong catalogVersion() override;
+    bool broken() const override { return breakFlag_.load(); }
+    bool busy() const override { return running_.load() > 0; }
+    void kill() override;
+    bool waitsOnCaller() const override;
+    void checkBreak() const override;
+    bool isSchema(const QString &name) override;
+    bool isUser(const QString &name) override;
 
-    // Runs a statement on behalf of PL/SQL (same transaction rules).
     std::unique_ptr<driver::Cursor> run(const QString &sql, std::vector<driver::Bind> &binds, int &rows,
-                                        int baseOffset = 0);
-    // The same with the text's tokens, scanned once by a caller that runs it often.
+                                        int baseOffset = 0) override;
     std::unique_ptr<driver::Cursor> run(const QString &sql, const std::vector<Token> &tokens,
-                                        std::vector<driver::Bind> &binds, int &rows, int baseOffset = 0);
-    // How deep run() calls are nested now, and the depth whose statement last failed
-    // while its names and rights were resolved, before it ran (-1: none): the
-    // failures Oracle finds when it compiles the PL/SQL that holds the statement.
-    int runDepth() const { return runDepth_; }
-    // The recursive SQL level of the statement running now: run() calls nested
-    // here and in the sessions whose autonomous units this one runs.
-    int recursionLevel() const { return runDepth_ + (autonomousOf ? autonomousOf->recursionLevel() : 0); }
-    static constexpr int maxRecursionLevel = 50;  // ORA-00036 past it, as Oracle
-    // While it lives, a table is mutating: a statement run within (a row
-    // trigger's) that names it fails with ORA-04091.
-    struct MutatingScope {
-        LocalConnection &c;
-        MutatingScope(LocalConnection &conn, const QString &owner, const QString &table) : c(conn) {
-            c.mutating_.push_back({owner, table});
-        }
-        ~MutatingScope() { c.mutating_.pop_back(); }
-        MutatingScope(const MutatingScope &) = delete;
-        MutatingScope &operator=(const MutatingScope &) = delete;
-    };
-    int namingFailedAt() const { return namingFailedAt_; }
-
-    // Rewrites and runs a statement to its end (errors with positions); `prefix`
-    // stands before the rewritten text.
+                                        std::vector<driver::Bind> &binds, int &rows, int baseOffset = 0) override;
+    int runDepth() const override { return runDepth_; }
+    int namingFailedAt() const override { return namingFailedAt_; }
     void runTokens(const std::vector<Token> &tokens, const QString &prefix, std::vector<driver::Bind> &binds,
-                   int &rows);
-    // Runs SQLite text built here (no Oracle syntax left to rewrite) to its end.
-    void runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows);
-    void attachSchema(const QString &owner) {
+                   int &rows) override;
+    void runPrepared(const Rewritten &rw, std::vector<driver::Bind> &binds, int &rows) override;
+    void attachSchema(const QString &owner) override {
         if (owner != user_)
             attach({owner});
     }
-    const QString &statementText() const { return text_; }
-
-    // Throws the EOracleError for a failure at an offset of the current statement text.
-    [[noreturn]] void fail(int code, const QString &text, int offset = -1) const;
-
-    // Work the database does for itself (keys between schemas, their cascades)
-    // needs no rights of the session while one of these lives.
-    struct RightsExempt {
-        LocalConnection &c;
-        explicit RightsExempt(LocalConnection &conn) : c(conn) { ++c.rightsExempt_; }
-        ~RightsExempt() { --c.rightsExempt_; }
-    };
-    bool rightsExempt() const { return rightsExempt_ > 0; }
-    // "OWNER.OBJECT PRIVILEGE" found held (checkObject), until a right or user changes.
-    QSet<QString> rightsHeld;
-    // Whether owner.name is a stored function, looked up once as long as the rewrites' lookups hold.
-    bool isStoredFunction(const QString &owner, const QString &name);
+    const QString &statementText() const override { return text_; }
+    void lineAndColumnAt(int offset, int &line, int &column) const override;
+    bool isStoredFunction(const QString &owner, const QString &name) override;
 
     struct Running {  // marks the connection busy while a statement runs or fetches
         LocalConnection &c;
@@ -164,7 +89,7 @@ public:
 
     // ORA-03001 for a view's query that reads what a view stored in a schema
     // cannot: a schema named in it or the dictionary (`query` from viewQueryTokens).
-    void checkViewQuery(const std::vector<Token> &query);
+    void checkViewQuery(const std::vector<Token> &query) override;
 
 private:
     friend class LocalCursor;
@@ -243,9 +168,7 @@ private:
     std::atomic<bool> breakFlag_{false};
     std::atomic<int> running_{0};
     std::atomic<qint64> lockWaitAt_{0};  // steady clock (ms) of the last wait for a lock
-    int rightsExempt_ = 0;
     int runDepth_ = 0, namingFailedAt_ = -1;
-    std::vector<std::pair<QString, QString>> mutating_;  // (owner, table), MutatingScope
     void checkMutating(const std::vector<Token> &tokens) const;
     struct NamingScope;  // marks namingFailedAt_ when a failure leaves it
     QString text_;  // statement being run, for error positions

@@ -28,12 +28,6 @@ struct ColumnType {
 // VARCHAR2(n), DATE and their synonyms.
 ColumnType columnType(const QString &declared);
 
-// The date format of a new session, as Oracle's for the AMERICA territory.
-inline const QString &defaultDateFormat() {
-    static const QString f = QStringLiteral("DD-MON-RR");
-    return f;
-}
-
 // A text as Oracle reads a number (blanks, sign, digits, point, exponent):
 // qlonglong or double; ORA-01722 for anything else, null for an empty text.
 QVariant textToNumber(const QString &text);

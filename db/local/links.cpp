@@ -5,7 +5,8 @@
 
 #include "db/local/catalog.h"
 #include "db/local/hooks.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
+#include "db/local/typing.h"
 #include "db/local/expressions.h"
 #include "db/local/local.h"
 #include "db/local/rights.h"
@@ -42,7 +43,7 @@ struct LinkRow {
 
 // The link the session sees by that name: its own first, then a public one.
 // A name without a domain also finds "NAME.DOMAIN".
-bool findLink(LocalConnection &c, const QString &link, LinkRow &row) {
+bool findLink(LocalSession &c, const QString &link, LinkRow &row) {
     const QString name = link.toUpper();
     Stmt q(c.catalog(), QStringLiteral("select owner, db_link, username, password, host from db_links "
                                        "where owner in (?, 'PUBLIC') and (db_link=?2 or db_link like ?2 || '.%') "
@@ -60,7 +61,7 @@ void raiseThroughLink(const QString &link, int code, const QString &message) {
     throw EOracleError(code, message + QStringLiteral("\nORA-02063: preceding line from %1").arg(link.toUpper()));
 }
 
-LocalConnection &linkSession(LocalConnection &c, const QString &link, int offset) {
+LocalSession &linkSession(LocalSession &c, const QString &link, int offset) {
     const QString key = link.toUpper();
     auto it = c.linkSessions.find(key);
     if (it != c.linkSessions.end())
@@ -72,9 +73,9 @@ LocalConnection &linkSession(LocalConnection &c, const QString &link, int offset
     if (folder.isEmpty())
         raiseThroughLink(key, 12154, EOracleError::format(12154, QStringLiteral(
                                           "TNS:could not resolve the connect identifier specified")));
-    std::unique_ptr<LocalConnection> remote;
+    std::unique_ptr<LocalSession> remote;
     try {
-        remote = std::make_unique<LocalConnection>(folder, row.user, row.password, driver::ConnectMode::Normal);
+        remote = LocalSession::open(folder, row.user, row.password, driver::ConnectMode::Normal);
     } catch (const EOracleError &e) {
         raiseThroughLink(key, e.ErrorCode(), e.Message());
     }
@@ -218,7 +219,7 @@ bool wholeNumberText(const QString &text) {
     return true;
 }
 
-// A bind's value as the session binds it (LocalConnection::prepare).
+// A bind's value as the session binds it (LocalSession::prepare).
 int operandKind(const driver::Bind &b) {
     const QVariant &v = b.value;
     if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
@@ -468,7 +469,7 @@ bool outerJoinMark(const Significant &s) {
 // The remote table's rows, through its session: those the handed conditions
 // select where they compare there as here (comparesAlike; in the table's own
 // order), else all of them.
-std::unique_ptr<driver::Cursor> remoteRows(LocalConnection &remote, const RemoteTable &t, Handed h) {
+std::unique_ptr<driver::Cursor> remoteRows(LocalSession &remote, const RemoteTable &t, Handed h) {
     const QString all = QStringLiteral("select * from ") + (t.owner.isEmpty() ? t.name : t.owner + QLatin1Char('.') + t.name);
     int rows = 0;
     while (!h.conditions.isEmpty()) {
@@ -533,7 +534,7 @@ namespace {
 // Fills the session's temporary table of a remote table from its cursor, under
 // a name no running statement reads (a loop over the table's rows keeps them
 // while a statement in its body reads the table again); returns that name.
-QString fillTemporary(LocalConnection &c, LocalConnection &remote, const RemoteTable &t, driver::Cursor &cur) {
+QString fillTemporary(LocalSession &c, LocalSession &remote, const RemoteTable &t, driver::Cursor &cur) {
     QString table = t.table;
     for (int n = 2; readNow(c.db(), table); ++n)
         table = t.table + QLatin1Char('#') + QString::number(n);
@@ -591,7 +592,7 @@ QString fillTemporary(LocalConnection &c, LocalConnection &remote, const RemoteT
 
 } // namespace
 
-void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const std::vector<driver::Bind> &binds) {
+void localizeRemoteTables(LocalSession &c, std::vector<Token> &tokens, const std::vector<driver::Bind> &binds) {
     if (!hasAt(tokens))
         return;
     const std::vector<LinkRef> refs = linkRefs(tokens);
@@ -616,7 +617,7 @@ void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const 
         Handed handed;
         if (!marked && named.value(t.table) == 1)
             handed = ConditionFinder(sig, binds).find(long(r.sigFirst), long(r.sigLast), t.name);
-        LocalConnection &remote = linkSession(c, t.link, t.pos);
+        LocalSession &remote = linkSession(c, t.link, t.pos);
         std::unique_ptr<driver::Cursor> cur;
         try {
             cur = remoteRows(remote, t, std::move(handed));
@@ -642,7 +643,7 @@ void localizeRemoteTables(LocalConnection &c, std::vector<Token> &tokens, const 
     }
 }
 
-bool runRemoteDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
+bool runRemoteDml(LocalSession &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows) {
     if (!hasAt(tokens))
         return false;
     const std::vector<LinkRef> refs = linkRefs(tokens);
@@ -659,7 +660,7 @@ bool runRemoteDml(LocalConnection &c, const std::vector<Token> &tokens, std::vec
         if (!skip)
             text += tokens[i].text;
     }
-    LocalConnection &remote = linkSession(c, link, refs.front().table.pos);
+    LocalSession &remote = linkSession(c, link, refs.front().table.pos);
     try {
         remote.execute(text, binds, rows);
     } catch (const EOracleError &e) {
@@ -668,7 +669,7 @@ bool runRemoteDml(LocalConnection &c, const std::vector<Token> &tokens, std::vec
     return true;
 }
 
-void closeLink(LocalConnection &c, const std::vector<Token> &sig) {
+void closeLink(LocalSession &c, const std::vector<Token> &sig) {
     size_t k = 5;  // ALTER SESSION CLOSE DATABASE LINK
     const int namePos = k < sig.size() ? sig[k].pos : -1;
     const QString name = linkName(sig, k);
@@ -682,7 +683,7 @@ void closeLink(LocalConnection &c, const std::vector<Token> &sig) {
 
 // CREATE [SHARED] [PUBLIC] DATABASE LINK name CONNECT TO user IDENTIFIED BY pw USING 'db'
 // DROP [PUBLIC] DATABASE LINK name
-void linkDdl(LocalConnection &c, const std::vector<Token> &sig) {
+void linkDdl(LocalSession &c, const std::vector<Token> &sig) {
     size_t k = 1;
     if (sig[k].word("SHARED"))
         ++k;

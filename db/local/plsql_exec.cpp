@@ -547,7 +547,7 @@ public:
     // ---------------------------------------------------------------- statements
 
     Flow exec(Stmt &s) {
-        for (const LocalConnection *c = &c_; c; c = c->autonomousOf)  // Break reaches the caller's session
+        for (const LocalSession *c = &c_; c; c = c->autonomousOf)  // Break reaches the caller's session
             c->checkBreak();
         switch (s.kind) {
         case Stmt::Null:

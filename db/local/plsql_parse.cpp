@@ -328,7 +328,7 @@ private:
         std::vector<driver::Bind> none;
         int rows = 0;
         std::unique_ptr<driver::Cursor> c;
-        LocalConnection &conn = link.isEmpty() ? *env_.conn : linkSession(*env_.conn, link);
+        LocalSession &conn = link.isEmpty() ? *env_.conn : linkSession(*env_.conn, link);
         try {
             c = conn.run(QStringLiteral("select * from %1 where 1=0").arg(name), none, rows, -1);
         } catch (const EOracleError &) {

@@ -2,7 +2,7 @@
 #include "db/local/rights.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/local.h"
 #include "db/local/registry.h"
 #include "db/local/rewriter.h"
@@ -103,7 +103,7 @@ bool apply(sqlite3 *cat, const GrantRow &g, bool grant, bool option) {
 }
 
 // Kind of a stored object for its privileges; empty when owner has no such object.
-QString objectKind(LocalConnection &c, const QString &owner, const QString &object) {
+QString objectKind(LocalSession &c, const QString &owner, const QString &object) {
     {
         Stmt o(c.catalog(), QStringLiteral("select object_type from objects where owner=? and object_name=? "
                                            "and object_type not in ('INDEX', 'PACKAGE BODY') union all "
@@ -148,7 +148,7 @@ QString anyPrivilege(const QString &privilege) {
 }
 
 // Object privileges the session holds on owner.object.
-QSet<QString> objectPrivileges(LocalConnection &c, const QString &owner, const QString &object, bool grantableOnly) {
+QSet<QString> objectPrivileges(LocalSession &c, const QString &owner, const QString &object, bool grantableOnly) {
     Stmt q(c.catalog(), QStringLiteral("select privilege from tab_privs where owner=? and table_name=? and grantee in (%1)%2")
                             .arg(inList(granteesOf(c.catalog(), c.rightsUser())),
                                  grantableOnly ? QStringLiteral(" and grantable='YES'") : QString()));
@@ -160,7 +160,7 @@ QSet<QString> objectPrivileges(LocalConnection &c, const QString &owner, const Q
 }
 
 // Whether the session may pass a grant of `what` on.
-void checkMayGrant(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege) {
+void checkMayGrant(LocalSession &c, const QString &owner, const QString &object, const QString &privilege) {
     if (owner == c.user() || hasSysPrivilege(c, QStringLiteral("GRANT ANY OBJECT PRIVILEGE")) ||
         objectPrivileges(c, owner, object, true).contains(privilege))
         return;
@@ -169,14 +169,14 @@ void checkMayGrant(LocalConnection &c, const QString &owner, const QString &obje
     c.fail(942, QStringLiteral("table or view does not exist"));
 }
 
-bool holdsWithAdmin(LocalConnection &c, const char *table, const char *column, const QString &what) {
+bool holdsWithAdmin(LocalSession &c, const char *table, const char *column, const QString &what) {
     Stmt q(c.catalog(), QStringLiteral("select 1 from %1 where %2=? and admin_option='YES' and grantee in (%3)")
                             .arg(QLatin1String(table), QLatin1String(column), inList(granteesOf(c.catalog(), c.user()))));
     q.bind(1, what);
     return q.step();
 }
 
-void setUserDba(LocalConnection &c, const QString &name) {
+void setUserDba(LocalSession &c, const QString &name) {
     Stmt u(c.catalog(), QStringLiteral("update users set is_dba=1 where username=?"));
     u.bind(1, name);
     u.run();
@@ -191,7 +191,7 @@ struct GrantStatement {
     bool option = false;
 };
 
-GrantStatement parseGrant(LocalConnection &c, const std::vector<Token> &sig) {
+GrantStatement parseGrant(LocalSession &c, const std::vector<Token> &sig) {
     GrantStatement g;
     g.grant = sig[0].word("GRANT");
     size_t k = 1;
@@ -238,7 +238,7 @@ GrantStatement parseGrant(LocalConnection &c, const std::vector<Token> &sig) {
     return g;
 }
 
-void grantObject(LocalConnection &c, const GrantStatement &g) {
+void grantObject(LocalSession &c, const GrantStatement &g) {
     QString kind;
     if (g.directory) {
         Stmt d(c.catalog(), QStringLiteral("select 1 from directories where name=?"));
@@ -268,7 +268,7 @@ void grantObject(LocalConnection &c, const GrantStatement &g) {
     }
 }
 
-void grantSystem(LocalConnection &c, const GrantStatement &g) {
+void grantSystem(LocalSession &c, const GrantStatement &g) {
     for (const QString &p : g.privileges) {
         const bool role = roleExists(c.catalog(), p);
         if (!role && !systemPrivileges().contains(p)) {
@@ -310,7 +310,7 @@ QString passwordOf(const std::vector<Token> &sig) {
 }
 
 // "DEFAULT TABLESPACE x" / "TEMPORARY TABLESPACE x": the names, checked.
-QString tablespaceOf(LocalConnection &c, const std::vector<Token> &sig, const char *which) {
+QString tablespaceOf(LocalSession &c, const std::vector<Token> &sig, const char *which) {
     for (size_t k = 3; k + 2 < sig.size(); ++k)
         if (sig[k].word(which) && sig[k + 1].word("TABLESPACE")) {
             const QString name = sig[k + 2].name().toUpper();
@@ -321,20 +321,20 @@ QString tablespaceOf(LocalConnection &c, const std::vector<Token> &sig, const ch
     return {};
 }
 
-void setUser(LocalConnection &c, const char *column, const QVariant &value, const QString &name) {
+void setUser(LocalSession &c, const char *column, const QVariant &value, const QString &name) {
     Stmt u(c.catalog(), QStringLiteral("update users set %1=? where username=?").arg(QLatin1String(column)));
     u.bind(1, value).bind(2, name);
     u.run();
 }
 
-void setPassword(LocalConnection &c, const QString &name, const QString &password) {
+void setPassword(LocalSession &c, const QString &name, const QString &password) {
     const QString salt = QString::number(QRandomGenerator::global()->generate64(), 16);
     setUser(c, "salt", salt, name);
     setUser(c, "hash", passwordHash(salt, password), name);
 }
 
 // The options CREATE and ALTER USER share.
-void userOptions(LocalConnection &c, const std::vector<Token> &sig, const QString &name) {
+void userOptions(LocalSession &c, const std::vector<Token> &sig, const QString &name) {
     const QString def = tablespaceOf(c, sig, "DEFAULT"), temp = tablespaceOf(c, sig, "TEMPORARY");
     if (!def.isEmpty())
         setUser(c, "default_tablespace", def, name);
@@ -345,7 +345,7 @@ void userOptions(LocalConnection &c, const std::vector<Token> &sig, const QStrin
             setUser(c, "account_status", sig[k + 1].word("LOCK") ? QStringLiteral("LOCKED") : QStringLiteral("OPEN"), name);
 }
 
-void dropUser(LocalConnection &c, const std::vector<Token> &sig, const QString &name) {
+void dropUser(LocalSession &c, const std::vector<Token> &sig, const QString &name) {
     bool cascade = false;
     for (const Token &t : sig)
         cascade |= t.word("CASCADE");
@@ -376,7 +376,7 @@ void dropUser(LocalConnection &c, const std::vector<Token> &sig, const QString &
         QFile::remove(file + QLatin1String(suffix));
 }
 
-void roleDdl(LocalConnection &c, const std::vector<Token> &sig, const QString &name) {
+void roleDdl(LocalSession &c, const std::vector<Token> &sig, const QString &name) {
     if (sig[0].word("CREATE")) {
         requirePrivilege(c, QStringLiteral("CREATE ROLE"), sig[0].pos);
         if (userExists(c.catalog(), name) || roleExists(c.catalog(), name))
@@ -435,16 +435,16 @@ bool hasSysPrivilege(sqlite3 *catalog, const QString &user, const QString &privi
     return q.step();
 }
 
-bool hasSysPrivilege(LocalConnection &c, const QString &privilege) {
+bool hasSysPrivilege(LocalSession &c, const QString &privilege) {
     return hasSysPrivilege(c.catalog(), c.rightsUser(), privilege);
 }
 
-void requirePrivilege(LocalConnection &c, const QString &privilege, int offset) {
+void requirePrivilege(LocalSession &c, const QString &privilege, int offset) {
     if (!hasSysPrivilege(c, privilege))
         c.fail(1031, QStringLiteral("insufficient privileges"), offset);
 }
 
-bool maySee(LocalConnection &c, const QString &owner, const QString &object) {
+bool maySee(LocalSession &c, const QString &owner, const QString &object) {
     if (owner == c.rightsUser() || c.rightsUser() == QLatin1String("SYS"))
         return true;
     if (!objectPrivileges(c, owner, object, false).isEmpty())
@@ -462,7 +462,7 @@ void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &obj
     g.run();
 }
 
-void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
+void checkObject(LocalSession &c, const QString &owner, const QString &object, const QString &privilege, int offset) {
     const QString &user = c.rightsUser();
     if (owner == user || user == QLatin1String("SYS"))
         return;
@@ -480,7 +480,7 @@ void checkObject(LocalConnection &c, const QString &owner, const QString &object
     c.fail(942, QStringLiteral("table or view does not exist"), offset);
 }
 
-void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
+void checkStatement(LocalSession &c, const std::vector<Token> &tokens) {
     const QString &user = c.rightsUser();
     if (user == QLatin1String("SYS") || c.rightsExempt() ||
         std::none_of(tokens.begin(), tokens.end(), [](const Token &t) { return t.op("."); }))
@@ -522,7 +522,7 @@ void checkStatement(LocalConnection &c, const std::vector<Token> &tokens) {
     }
 }
 
-QString asDefiner(LocalConnection &c, const QString &owner, const std::vector<Token> &tokens) {
+QString asDefiner(LocalSession &c, const QString &owner, const std::vector<Token> &tokens) {
     if (owner.isEmpty() || owner == c.user() || !c.isSchema(owner))
         return {};
     std::vector<size_t> sig;
@@ -572,7 +572,7 @@ QString asDefiner(LocalConnection &c, const QString &owner, const std::vector<To
     return text;
 }
 
-void checkDictionary(LocalConnection &c, const QString &view) {
+void checkDictionary(LocalSession &c, const QString &view) {
     // V$VERSION is granted to PUBLIC on Oracle, the other V$ views are not
     const bool restricted = (view.startsWith(QLatin1String("DBA_")) || view.startsWith(QLatin1String("V$")) ||
                              view.endsWith(QLatin1Char('$'))) && view != QLatin1String("V$VERSION");
@@ -582,7 +582,7 @@ void checkDictionary(LocalConnection &c, const QString &view) {
     c.fail(942, QStringLiteral("table or view does not exist"));
 }
 
-void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
+void grantOrRevoke(LocalSession &c, const std::vector<Token> &sig) {
     const GrantStatement g = parseGrant(c, sig);
     for (const QString &to : g.grantees)
         if (to != QLatin1String("PUBLIC") && !userExists(c.catalog(), to) && !roleExists(c.catalog(), to))
@@ -595,7 +595,7 @@ void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig) {
 
 // CREATE USER u IDENTIFIED BY p [DEFAULT / TEMPORARY TABLESPACE t] [ACCOUNT LOCK|UNLOCK] ...;
 // ALTER USER u IDENTIFIED BY p | ACCOUNT LOCK|UNLOCK | ...; DROP USER u [CASCADE]; CREATE / DROP ROLE r
-void userDdl(LocalConnection &c, const std::vector<Token> &sig) {
+void userDdl(LocalSession &c, const std::vector<Token> &sig) {
     if (sig.size() < 3)
         c.fail(1935, QStringLiteral("missing user or role name"));
     const QString name = sig[2].name().toUpper();

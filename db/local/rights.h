@@ -18,12 +18,12 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // CREATE / ALTER / DROP USER, CREATE / DROP ROLE.
-void userDdl(LocalConnection &c, const std::vector<Token> &sig);
+void userDdl(LocalSession &c, const std::vector<Token> &sig);
 // GRANT / REVOKE of system privileges, roles and object privileges.
-void grantOrRevoke(LocalConnection &c, const std::vector<Token> &sig);
+void grantOrRevoke(LocalSession &c, const std::vector<Token> &sig);
 
 // Deletes every grant on owner.object (a dropped object takes its rights along).
 void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &object);
@@ -32,26 +32,26 @@ void dropObjectRights(sqlite3 *catalog, const QString &owner, const QString &obj
 QSet<QString> granteesOf(sqlite3 *catalog, const QString &user);
 // Whether the user holds a system privilege ("SELECT ANY TABLE").
 bool hasSysPrivilege(sqlite3 *catalog, const QString &user, const QString &privilege);
-bool hasSysPrivilege(LocalConnection &c, const QString &privilege);
+bool hasSysPrivilege(LocalSession &c, const QString &privilege);
 // A right to owner.object (SELECT, INSERT, UPDATE, DELETE, EXECUTE): ORA-00942
 // when the session holds no right on it at all, ORA-01031 when it sees it but
 // lacks this one. `offset` places the error in the statement text.
-void checkObject(LocalConnection &c, const QString &owner, const QString &object, const QString &privilege,
+void checkObject(LocalSession &c, const QString &owner, const QString &object, const QString &privilege,
                  int offset = -1);
 // The rights a query or DML statement needs on the other schemas' tables,
 // views and sequences it names (owner.name): SELECT, and for the table an
 // INSERT, UPDATE or DELETE writes, that privilege. Blank tokens are skipped.
-void checkStatement(LocalConnection &c, const std::vector<Token> &tokens);
+void checkStatement(LocalSession &c, const std::vector<Token> &tokens);
 // Whether the session may see owner.object in the ALL_ views.
-bool maySee(LocalConnection &c, const QString &owner, const QString &object);
+bool maySee(LocalSession &c, const QString &owner, const QString &object);
 // DBA_ and V$ views and the SYS tables need SELECT ANY DICTIONARY (ORA-00942).
-void checkDictionary(LocalConnection &c, const QString &view);
+void checkDictionary(LocalSession &c, const QString &view);
 // A statement of a unit that runs with its owner's rights (the default,
 // AUTHID DEFINER), as that owner means it: a table or view named without an
 // owner that `owner` has becomes owner.name. The new text; empty when the
 // owner is the session's user or none of the names is the owner's.
-QString asDefiner(LocalConnection &c, const QString &owner, const std::vector<Token> &tokens);
+QString asDefiner(LocalSession &c, const QString &owner, const std::vector<Token> &tokens);
 // A system privilege the statement needs (ORA-01031).
-void requirePrivilege(LocalConnection &c, const QString &privilege, int offset = -1);
+void requirePrivilege(LocalSession &c, const QString &privilege, int offset = -1);
 
 } // namespace vesk::db::local

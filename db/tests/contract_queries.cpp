@@ -414,3 +414,29 @@ TEST_P(DriverContract, StatementsParseAsOracleParsesThem) {
                             "drop table ct_q_p"})
         tryRun(*s, QString::fromUtf8(sql));
 }
+
+// Names as Oracle resolves them: the ORDER BY of a DISTINCT query names what
+// it selects, a select-list alias is no name in WHERE, a column of JOIN ...
+// USING takes no qualifier; an ambiguous column is ORA-00918.
+TEST_P(DriverContract, NamesResolveAsOracleResolvesThem) {
+    auto s = logon();
+    tryRun(*s, QStringLiteral("drop table ct_q_na"));
+    tryRun(*s, QStringLiteral("drop table ct_q_nb"));
+    run(*s, QStringLiteral("create table ct_q_na (id number, n number, g number)"));
+    run(*s, QStringLiteral("create table ct_q_nb (id number, n number)"));
+    run(*s, QStringLiteral("insert into ct_q_na values (1, 1, 7)"));
+    run(*s, QStringLiteral("insert into ct_q_nb values (1, 5)"));
+    expectCases(*s, {
+        {"select distinct g from ct_q_na order by n", nullptr, 1791},
+        {"select distinct g x from ct_q_na order by x desc", "7", 0},
+        {"select distinct ct_q_na.g from ct_q_na order by g", "7", 0},
+        {"select distinct g from ct_q_na order by 1", "7", 0},
+        {"select n x from ct_q_na where x = 1", nullptr, 904},
+        {"select n id from ct_q_na where id = 1", "1", 0},
+        {"select ct_q_na.id from ct_q_na join ct_q_nb using (id)", nullptr, 25154},
+        {"select id, ct_q_na.n from ct_q_na join ct_q_nb using (id)", "1|1", 0},
+        {"select n from ct_q_na, ct_q_nb", nullptr, 918},
+    });
+    run(*s, QStringLiteral("drop table ct_q_na"));
+    run(*s, QStringLiteral("drop table ct_q_nb"));
+}

@@ -1560,18 +1560,14 @@ private:
                 sql += x.text;
                 continue;
             }
-            if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && !insertColumns &&
-                (at(j + 1).op("(") || (at(j + 1).op(".") && at(j + 2).is(Token::Ident)))) {
-                // an element of a collection, or its COUNT, FIRST ...: a value bound as a variable is
+            if ((x.is(Token::Ident) || x.is(Token::Quoted)) && !at(j - 1).op(".") && !insertColumns && at(j + 1).op("(")) {
+                // an element of a collection: a value bound as a variable is (its methods are not SQL's)
                 Decl *d = scope_->find(x.name().toUpper());
                 if (d && (d->kind == Decl::Variable || d->kind == Decl::Constant) && d->type.kind == TypeSpec::Collection &&
                     !columns.contains(x.name().toUpper())) {
                     const size_t saved = k_;
-                    QStringList path{x.name().toUpper()};
-                    if (at(j + 1).op("."))
-                        path << at(j + 2).name().toUpper();
-                    k_ = j + 1 + (path.size() == 2 ? 2 : 0);
-                    ExprPtr e = collectionExpr(j, d, path);
+                    k_ = j + 1;
+                    ExprPtr e = collectionExpr(j, d, {x.name().toUpper()});
                     j = k_ - 1;
                     k_ = saved;
                     p->binds.push_back(std::move(e));

@@ -108,7 +108,7 @@ TEST_P(DriverContract, PlsqlStatementsTakeCollectionElementsAndRecords) {
     run(*s, QStringLiteral("create table ct_rdml (a number, b varchar2(10))"));
     run(*s, QStringLiteral("declare type t is table of number; x t := t(5, 6);\n"
                            "begin\n  insert into ct_rdml (a) values (x(1));\n"
-                           "  insert into ct_rdml (a) select x(2) + 1 from dual where x.count = 2;\nend;"));
+                           "  insert into ct_rdml (a) select x(2) + 1 from dual where x(1) = 5;\nend;"));
     EXPECT_EQ(queryRows(*s, QStringLiteral("select a from ct_rdml order by a")), QStringLiteral("5;7"));
     run(*s, QStringLiteral("delete from ct_rdml"));
     run(*s, QStringLiteral("declare r ct_rdml%rowtype;\n"

@@ -530,6 +530,10 @@ private:
         d.replace(QLatin1String("ora_sysdate()"), QLatin1String("SYSDATE"), Qt::CaseInsensitive);
         d.replace(QLatin1String("ora_user()"), QLatin1String("USER"), Qt::CaseInsensitive);
         d.replace(QLatin1String("ora_uid()"), QLatin1String("UID"), Qt::CaseInsensitive);
+        // a DATE or TIMESTAMP literal as written (quantified.h)
+        static const QRegularExpression literal(QStringLiteral("ORA_(DATE|TIMESTAMP)_LITERAL\\(('[^']*')\\)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        d.replace(literal, QStringLiteral("\\1 \\2"));
         while (d.startsWith(QLatin1Char('(')) && d.endsWith(QLatin1Char(')')))
             d = d.mid(1, d.size() - 2);
         // the column's conversion around the default as written

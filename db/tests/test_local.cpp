@@ -514,6 +514,31 @@ TEST(LocalDatabase, NewSessionsUseTheDefaultDateFormat) {
     }
 }
 
+// A DATE or TIMESTAMP literal as a column's default gives the date and shows
+// in the dictionary as written.
+TEST(LocalDatabase, DatetimeLiteralsAsDefaultsShowAsWritten) {
+    TOracleSession s;
+    localtest::logOn(s, sharedFolder(), QStringLiteral("ct"), QStringLiteral("secret"));
+    try {
+        localtest::run(s, QStringLiteral("drop table lit_defaults"));
+    } catch (const EOracleError &) {
+        // not there yet
+    }
+    localtest::run(s, QStringLiteral("create table lit_defaults (id number, d date default DATE '2000-01-31', "
+                                     "t date default TIMESTAMP '2000-01-31 10:11:12.5')"));
+    localtest::run(s, QStringLiteral("insert into lit_defaults (id) values (1)"));
+    TOracleQuery q(&s);
+    q.SQL = QStringLiteral("select to_char(d, 'YYYY-MM-DD HH24:MI:SS'), to_char(t, 'YYYY-MM-DD HH24:MI:SS') from lit_defaults");
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("2000-01-31 00:00:00|2000-01-31 10:11:12"));
+    q.SQL = QStringLiteral("select data_default from user_tab_columns where table_name = 'LIT_DEFAULTS' "
+                           "and column_name <> 'ID' order by column_id");
+    q.Execute();
+    EXPECT_EQ(localtest::joinedRows(q), QStringLiteral("DATE '2000-01-31';TIMESTAMP '2000-01-31 10:11:12.5'"));
+    s.Rollback();
+    localtest::run(s, QStringLiteral("drop table lit_defaults"));
+}
+
 // Each schema is one file with one writer: while a session holds uncommitted
 // changes in it, another session's write there waits (even one that touches no
 // row), a read does not, a write to another schema does not, and Break ends the wait.

@@ -51,7 +51,29 @@ std::vector<ColumnType> queryColumnTypes(const QString &query, const ColumnsLook
             first = int(b);
     if (first < 0)
         return out;
-    for (size_t i = 0; i < scopes.block(first).items.size(); ++i) {
+    const QueryScopes::Block &blk = scopes.block(first);
+    for (size_t i = 0; i < blk.items.size(); ++i) {
+        auto [a, e] = x.withoutAlias(blk.items[i]);
+        // "*" and "x.*": the columns of their tables as declared
+        if (a <= e && x.at(e).op("*") && (a == e || (e == a + 2 && x.at(a + 1).op(".")))) {
+            const QString qualifier = a == e ? QString() : x.at(a).name().toUpper();
+            for (const QueryScopes::Table &t : blk.tables) {
+                if (!qualifier.isEmpty() && qualifier != t.alias && qualifier != t.name)
+                    continue;
+                if (!t.cols)
+                    return {};  // not known here: the caller asks the rows
+                out.insert(out.end(), t.cols->types.begin(), t.cols->types.end());
+            }
+            continue;
+        }
+        // CAST(... AS type): the type it names
+        if (a + 1 < e && x.at(a).word("CAST") && x.at(a + 1).op("(") && x.match(a + 1) == e) {
+            const int as = types.castAs(a + 1, e);
+            if (as > 0) {
+                out.push_back(types.castType(as, e));
+                continue;
+            }
+        }
         const Ty ty = types.itemType(first, i);
         if (ty.column && ty.col.kind != ColumnType::Unknown) {  // a column keeps its declaration
             out.push_back(ty.col);

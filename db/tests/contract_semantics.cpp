@@ -534,3 +534,27 @@ TEST_P(DriverContract, RawValuesAreBytesWrittenAsHexadecimalText) {
     }
     run(*s, QStringLiteral("drop table ct_sem_raw"));
 }
+
+// CREATE TABLE ... AS SELECT * keeps each column's declaration (CHAR(4),
+// NUMBER(5,2)); CAST gives the type it names.
+TEST_P(DriverContract, CreateTableAsSelectStarKeepsTheDeclarations) {
+    auto s = logon();
+    for (const char *t : {"ct_ctas_src", "ct_ctas_star", "ct_ctas_cast"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    run(*s, QStringLiteral("create table ct_ctas_src (c char(4), n number(5,2), v varchar2(7))"));
+    run(*s, QStringLiteral("insert into ct_ctas_src values ('a', 1.5, 'x')"));
+    const Expect cases[] = {
+        {"create table ct_ctas_star as select * from ct_ctas_src", "", 0},
+        {"select column_name || ' ' || data_type || ' ' || data_length || ' ' || data_precision || ' ' || data_scale"
+         " from user_tab_columns where table_name = 'CT_CTAS_STAR' order by column_id",
+         "C CHAR 4  ;N NUMBER 22 5 2;V VARCHAR2 7  ", 0},
+        {"select c || '|' from ct_ctas_star", "a   |", 0},
+        {"create table ct_ctas_cast as select cast('x' as char(3)) k, s.* from ct_ctas_src s", "", 0},
+        {"select column_name || ' ' || data_type || ' ' || data_length from user_tab_columns"
+         " where table_name = 'CT_CTAS_CAST' and column_id <= 2 order by column_id", "K CHAR 3;C CHAR 4", 0},
+    };
+    for (const Expect &c : cases)
+        check(*s, c);
+    for (const char *t : {"ct_ctas_src", "ct_ctas_star", "ct_ctas_cast"})
+        tryRun(*s, QStringLiteral("drop table %1").arg(QLatin1String(t)));
+}

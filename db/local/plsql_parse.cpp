@@ -2286,7 +2286,11 @@ char valueFamily(const Expr &e) {
             e.name == QLatin1String("<>") || e.name == QLatin1String("<") || e.name == QLatin1String(">") ||
             e.name == QLatin1String("<=") || e.name == QLatin1String(">="))
             return 'B';
-        return 0;  // a date and a number meet here too
+        if (e.args.size() == 2 && valueFamily(*e.args[0]) == 'N' && valueFamily(*e.args[1]) == 'N')
+            return 'N';  // arithmetic of numbers (with a date it may be either)
+        return 0;
+    case Expr::Unary:
+        return e.name == QLatin1String("NOT") ? 'B' : e.args.empty() ? 0 : valueFamily(*e.args[0]);
     case Expr::SqlText:
         return e.sql && e.sql->text.trimmed().compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0 ? 'D' : 0;
     case Expr::Call: {

@@ -148,10 +148,12 @@ TEST_P(DriverContract, PlsqlNamesResolveByBlockLabelAndArgumentTypes) {
     q.SQL = QStringLiteral("declare\n  v varchar2(5) := 'a'; d date := sysdate;\n"
                            "  function g(x number) return varchar2 is begin return 'n'; end;\n"
                            "  function g(x varchar2) return varchar2 is begin return 'v'; end;\n"
-                           "begin\n  :r := ct_ovt.f(v) || ct_ovt.f(d) || ct_ovt.f(2) || ct_ovt.f('x' || 1) || g('a') || g(1);\nend;");
+                           "  function h(x varchar2) return varchar2 is begin return 'v'; end;\n"
+                           "  function h(x number) return varchar2 is begin return 'n'; end;\n"
+                           "begin\n  :r := ct_ovt.f(v) || ct_ovt.f(d) || ct_ovt.f(2) || ct_ovt.f('x' || 1) || g('a') || g(1) || h(-length(v) * 2);\nend;");
     q.DeclareVariable(QStringLiteral("r"), otString);
     q.Execute();
-    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("vdnvvn"));
+    EXPECT_EQ(q.GetVariable(QStringLiteral("r")).toString(), QStringLiteral("vdnvvnn"));
     run(*s, QStringLiteral("drop package ct_ovt"));
     run(*s, QStringLiteral("drop table ct_lbl"));
 }

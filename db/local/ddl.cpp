@@ -693,8 +693,11 @@ void Ddl::create() {
         storePlsqlUnit(c, sig, c.statementText());
         return;
     }
-    while (at(k).word("FORCE") || at(k).word("NOFORCE") || at(k).word("GLOBAL") || at(k).word("TEMPORARY"))
+    bool force = false;
+    while (at(k).word("FORCE") || at(k).word("NOFORCE") || at(k).word("GLOBAL") || at(k).word("TEMPORARY")) {
+        force = force || at(k).word("FORCE");
         ++k;
+    }
     QString owner, obj;
     if (at(k).word("TABLE")) {
         const size_t after = name(k + 1, owner, obj);
@@ -768,6 +771,20 @@ void Ddl::create() {
         }
         c.attachSchema(owner);
         runTokens(query, QStringLiteral("CREATE VIEW %1.\"%2\"%3 AS ").arg(schema(owner), obj.toUpper(), cols));
+        if (!force) {
+            // a view of a table that is not there is made only with FORCE (then INVALID)
+            const QByteArray probe = QStringLiteral("select 1 from %1.\"%2\" limit 0").arg(schema(owner), obj.toUpper()).toUtf8();
+            sqlite3_stmt *st = nullptr;
+            const int rc = sqlite3_prepare_v2(c.db(), probe.constData(), int(probe.size()), &st, nullptr);
+            const QString why = QString::fromUtf8(sqlite3_errmsg(c.db()));
+            sqlite3_finalize(st);
+            if (rc != SQLITE_OK) {
+                run(QStringLiteral("drop view %1.\"%2\"").arg(schema(owner), obj.toUpper()));
+                if (why.startsWith(QLatin1String("no such column")))
+                    c.fail(904, QStringLiteral("\"%1\": invalid identifier").arg(why.section(QLatin1Char(':'), 1).trimmed().toUpper()), at(n + 1).pos);
+                c.fail(942, QStringLiteral("table or view does not exist"), at(n + 1).pos);
+            }
+        }
         record(owner, obj, QStringLiteral("VIEW"));
         QString text;
         for (const Token &t : body)

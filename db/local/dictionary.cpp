@@ -437,6 +437,14 @@ private:
     };
 
     // Tables, views and indexes of the schemas, with ids and times from the catalog.
+    static bool viewCompiles(sqlite3 *db, const QString &view) {
+        const QByteArray sql = QStringLiteral("select 1 from main.\"%1\" limit 0").arg(view).toUtf8();
+        sqlite3_stmt *st = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        return rc == SQLITE_OK;
+    }
+
     std::vector<Obj> sqliteObjects() {
         std::vector<Obj> out;
         eachSchema([&](const QString &owner, sqlite3 *db, const QString &) {
@@ -449,10 +457,14 @@ private:
                 o.name = q.text(1).toUpper();
                 o.table = q.text(2).toUpper();
                 o.sql = q.text(3);
+                // a view of the session's schema whose table or column is gone is INVALID
+                if (o.type == QLatin1String("VIEW") && owner == c_.user() && !viewCompiles(db, q.text(1)))
+                    o.status = QStringLiteral("INVALID");
                 out.push_back(o);
             }
         });
         for (Obj &o : out) {
+            const bool invalid = o.status == QLatin1String("INVALID");
             Stmt q(c_.catalog(), QStringLiteral("select object_id, created, last_ddl_time, status from objects "
                                                 "where owner=? and object_name=? and object_type=?"));
             q.bind(1, o.owner).bind(2, o.name).bind(3, o.type);
@@ -469,7 +481,7 @@ private:
             o.id = q.integer(0);
             o.created = q.real(1);
             o.ddl = q.real(2);
-            o.status = q.text(3);
+            o.status = invalid ? QStringLiteral("INVALID") : q.text(3);
         }
         return out;
     }

@@ -440,3 +440,24 @@ TEST_P(DriverContract, NamesResolveAsOracleResolvesThem) {
     run(*s, QStringLiteral("drop table ct_q_na"));
     run(*s, QStringLiteral("drop table ct_q_nb"));
 }
+
+// A view is made of tables that are there (FORCE makes it anyway, INVALID);
+// one whose table is dropped is INVALID.
+TEST_P(DriverContract, AViewWithoutItsTableIsInvalid) {
+    auto s = logon();
+    for (const char *sql : {"drop view ct_q_v", "drop view ct_q_vf", "drop table ct_q_vt"})
+        tryRun(*s, QString::fromUtf8(sql));
+    expectCases(*s, {
+        {"create view ct_q_v as select id from ct_q_vt", nullptr, 942},
+        {"create force view ct_q_vf as select id from ct_q_vt", "", 0},
+        {"create table ct_q_vt (id number)", "", 0},
+        {"create view ct_q_v as select id from ct_q_vt", "", 0},
+        {"create view ct_q_v2 as select nothing_here from ct_q_vt", nullptr, 904},
+        {"select status from user_objects where object_name = 'CT_Q_V'", "VALID", 0},
+        {"drop table ct_q_vt", "", 0},
+        {"select object_name || ' ' || status from user_objects where object_name in ('CT_Q_V', 'CT_Q_VF') order by 1",
+         "CT_Q_V INVALID;CT_Q_VF INVALID", 0},
+    });
+    for (const char *sql : {"drop view ct_q_v", "drop view ct_q_vf"})
+        tryRun(*s, QString::fromUtf8(sql));
+}

@@ -1,7 +1,7 @@
 #include "db/local/conversions.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/oraformat.h"
 #include "db/local/values.h"
 
@@ -189,8 +189,8 @@ QVariant toNumberColumn(const QVariant &v, const ColumnType &t) {
     return numberResult(d, t.scale <= 0);
 }
 
-QDateTime textToDate(const LocalConnection &c, const QString &text) { return parseDate(text, c.dateFormat); }
-QString dateToText(const LocalConnection &c, const QDateTime &d) { return formatDate(d, c.dateFormat); }
+QDateTime textToDate(const LocalSession &c, const QString &text) { return parseDate(text, c.dateFormat); }
+QString dateToText(const LocalSession &c, const QDateTime &d) { return formatDate(d, c.dateFormat); }
 
 QString columnLabel(const QString &owner, const QString &table, const QString &column) {
     return QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(owner, table, column);
@@ -232,7 +232,7 @@ void valueTooLarge(const QString &label, qsizetype actual, int maximum) {
     oraFail(12899, QStringLiteral("value too large for column %1 (actual: %2, maximum: %3)").arg(label).arg(actual).arg(maximum));
 }
 
-QVariant toColumn(const LocalConnection &c, const QVariant &v, const ColumnType &t, const QString &owner,
+QVariant toColumn(const LocalSession &c, const QVariant &v, const ColumnType &t, const QString &owner,
                   const QString &table, const QString &column) {
     if (!v.isValid() || v.isNull())
         return {};
@@ -338,7 +338,7 @@ QString valueText(const Token &t) {
 
 } // namespace
 
-void alterSession(LocalConnection &c, const std::vector<Token> &sig) {
+void alterSession(LocalSession &c, const std::vector<Token> &sig) {
     auto at = [&](size_t k) -> const Token & {
         static const Token none{Token::Space, 0, QString()};
         return k < sig.size() ? sig[k] : none;
@@ -408,7 +408,7 @@ void alterSession(LocalConnection &c, const std::vector<Token> &sig) {
 
 namespace {
 
-LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
+LocalSession *conn(sqlite3_context *ctx) { return static_cast<LocalSession *>(sqlite3_user_data(ctx)); }
 
 void error(sqlite3_context *ctx, const EOracleError &e) {
     const QByteArray m = e.Message().toUtf8();
@@ -661,7 +661,7 @@ void fDivisor(sqlite3_context *ctx, int, sqlite3_value **a) {
 
 } // namespace
 
-void registerConversions(sqlite3 *db, LocalConnection *c) {
+void registerConversions(sqlite3 *db, LocalSession *c) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(db, "ora_asdate", 1, flags, c, fAsDate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_datetext", 1, flags, c, fDateText, nullptr, nullptr, nullptr);

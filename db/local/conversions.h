@@ -11,7 +11,7 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // A column type as declared.
 struct ColumnType {
@@ -50,15 +50,15 @@ bool toCharColumn(QString &text, int length, qsizetype &actual);
 // A value as a column of type `t` stores it, for a write that does not go
 // through a rewritten statement (dates as QDateTime); owner, table and column
 // name it in ORA-12899.
-QVariant toColumn(const LocalConnection &c, const QVariant &v, const ColumnType &t, const QString &owner = {},
+QVariant toColumn(const LocalSession &c, const QVariant &v, const ColumnType &t, const QString &owner = {},
                   const QString &table = {}, const QString &column = {});
-QDateTime textToDate(const LocalConnection &c, const QString &text);
-QString dateToText(const LocalConnection &c, const QDateTime &d);
+QDateTime textToDate(const LocalSession &c, const QString &text);
+QString dateToText(const LocalSession &c, const QDateTime &d);
 
 // ALTER SESSION SET ...
-void alterSession(LocalConnection &c, const std::vector<Token> &sig);
+void alterSession(LocalSession &c, const std::vector<Token> &sig);
 
 // The SQL functions rewritten statements call for the conversions.
-void registerConversions(sqlite3 *db, LocalConnection *c);
+void registerConversions(sqlite3 *db, LocalSession *c);
 
 } // namespace vesk::db::local

@@ -1,7 +1,7 @@
 // Parameters, sessions and system privileges of a local database.
 #include "db/local/system.h"
 
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
 
@@ -53,12 +53,12 @@ QString defaultValue(const Default &d, const QString &folder) {
 }
 
 std::mutex sessionsMutex;
-std::map<std::pair<QString, int>, LocalConnection *> &liveSessions() {
-    static std::map<std::pair<QString, int>, LocalConnection *> m;
+std::map<std::pair<QString, int>, LocalSession *> &liveSessions() {
+    static std::map<std::pair<QString, int>, LocalSession *> m;
     return m;
 }
 
-[[noreturn]] void refuse(LocalConnection &c, int code, const QString &text, const Token &at) { c.fail(code, text, at.pos); }
+[[noreturn]] void refuse(LocalSession &c, int code, const QString &text, const Token &at) { c.fail(code, text, at.pos); }
 
 QString literal(const Token &t) {
     if (t.is(Token::String))
@@ -66,7 +66,7 @@ QString literal(const Token &t) {
     return t.text;
 }
 
-void setParameter(LocalConnection &c, const std::vector<Token> &sig) {
+void setParameter(LocalSession &c, const std::vector<Token> &sig) {
     // ALTER SYSTEM SET name = value [, value ...] [COMMENT = '...'] [SCOPE = ...] [SID = '...']
     size_t k = 3;
     auto at = [&](size_t i) -> const Token & {
@@ -132,7 +132,7 @@ void setParameter(LocalConnection &c, const std::vector<Token> &sig) {
     u.run();
 }
 
-void killSession(LocalConnection &c, const std::vector<Token> &sig) {
+void killSession(LocalSession &c, const std::vector<Token> &sig) {
     // ALTER SYSTEM KILL SESSION 'sid,serial#' [IMMEDIATE]
     const Token &spec = sig.size() > 4 ? sig[4] : sig.back();
     if (sig.size() < 5 || !spec.is(Token::String))
@@ -186,7 +186,7 @@ QString parameter(sqlite3 *cat, const QString &folder, const QString &name) {
     return d ? defaultValue(*d, folder) : QString();
 }
 
-void alterSystem(LocalConnection &c, const std::vector<Token> &sig) {
+void alterSystem(LocalSession &c, const std::vector<Token> &sig) {
     const Token &verb = sig.size() > 2 ? sig[2] : sig.back();
     if (!hasSysPrivilege(c, QStringLiteral("ALTER SYSTEM")))
         refuse(c, 1031, QStringLiteral("insufficient privileges"), sig[0]);
@@ -202,12 +202,12 @@ void alterSystem(LocalConnection &c, const std::vector<Token> &sig) {
                      .arg(verb.upper()), verb.pos);
 }
 
-void registerSession(LocalConnection *c) {
+void registerSession(LocalSession *c) {
     std::lock_guard l(sessionsMutex);
     liveSessions()[{c->folder(), c->sessionId()}] = c;
 }
 
-void unregisterSession(LocalConnection *c) {
+void unregisterSession(LocalSession *c) {
     std::lock_guard l(sessionsMutex);
     auto it = liveSessions().find({c->folder(), c->sessionId()});
     if (it != liveSessions().end() && it->second == c)

@@ -11,7 +11,7 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 struct Parameter {
     QString name;
@@ -26,12 +26,12 @@ std::vector<Parameter> parameters(sqlite3 *cat, const QString &folder);
 QString parameter(sqlite3 *cat, const QString &folder, const QString &name);
 
 // ALTER SYSTEM SET name = value ... / ALTER SYSTEM KILL SESSION 'sid,serial#'.
-void alterSystem(LocalConnection &c, const std::vector<Token> &sig);
+void alterSystem(LocalSession &c, const std::vector<Token> &sig);
 
 
 // The sessions of this process, so that a kill or a stop reaches them.
-void registerSession(LocalConnection *c);
-void unregisterSession(LocalConnection *c);
+void registerSession(LocalSession *c);
+void unregisterSession(LocalSession *c);
 // Whether a session of the database (sid) is at work in this process now.
 bool sessionActive(const QString &folder, int sid);
 

@@ -36,8 +36,8 @@
 namespace vesk::db::local {
 
 // Defined by the dictionary.
-void fillDictionary(LocalConnection &c, const QSet<QString> &views);
-void declareDictionary(LocalConnection &c, const QString &view);  // its table without rows
+void fillDictionary(LocalSession &c, const QSet<QString> &views);
+void declareDictionary(LocalSession &c, const QString &view);  // its table without rows
 
 namespace {
 

@@ -5,7 +5,7 @@
 // column.
 #include "db/local/values.h"
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/ddl.h"
 #include "db/local/integrity.h"
 #include "db/local/plsql_parse.h"
@@ -233,7 +233,7 @@ std::pair<QString, QString> scalarType(const QString &written) {
 
 class Builder {
 public:
-    explicit Builder(LocalConnection &c) : c_(c) {}
+    explicit Builder(LocalSession &c) : c_(c) {}
 
     // The view's table with its columns and no rows, for a statement being
     // typed; the rows come when the statement is prepared (fill).
@@ -280,7 +280,7 @@ public:
     }
 
 private:
-    LocalConnection &c_;
+    LocalSession &c_;
 
     // What a view is: its prefix and base, its columns as the session sees them.
     struct Shape {
@@ -1235,12 +1235,12 @@ private:
 
 } // namespace
 
-void fillDictionary(LocalConnection &c, const QSet<QString> &views) {
+void fillDictionary(LocalSession &c, const QSet<QString> &views) {
     Builder b(c);
     for (const QString &v : views)
         b.fill(v);
 }
 
-void declareDictionary(LocalConnection &c, const QString &view) { Builder(c).declare(view); }
+void declareDictionary(LocalSession &c, const QString &view) { Builder(c).declare(view); }
 
 } // namespace vesk::db::local

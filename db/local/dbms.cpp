@@ -2,7 +2,7 @@
 // DBMS_LOCK, RAISE_APPLICATION_ERROR here; the others have files of their own
 // (builtins.h).
 #include "db/local/builtins.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/conversions.h"
 #include "db/local/registry.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace vesk::db::local {
-class LocalConnection;
+class LocalSession;
 
 // CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE [BODY] / TRIGGER / TYPE.
 bool isPlsqlUnit(const std::vector<Token> &sig);
@@ -14,7 +14,7 @@ std::vector<Token> tableDdlTokens(const std::vector<Token> &tokens);
 // Maps an Oracle data type as SQLite keeps it back to Oracle's name ("LONG VARCHAR" -> "LONG").
 QString oracleTypeName(const QString &declared);
 // CREATE [OR REPLACE] DIRECTORY / DROP DIRECTORY (utlfile.cpp).
-void directoryDdl(LocalConnection &c, const std::vector<Token> &sig);
+void directoryDdl(LocalSession &c, const std::vector<Token> &sig);
 // ANALYZE TABLE / INDEX (repair.cpp).
-void analyze(LocalConnection &c, const std::vector<Token> &sig);
+void analyze(LocalSession &c, const std::vector<Token> &sig);
 } // namespace vesk::db::local

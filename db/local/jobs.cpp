@@ -4,7 +4,7 @@
 #include "db/local/builtins.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -88,7 +88,7 @@ QVariant calendarNext(const QString &interval, double scheduled) {
     return next;
 }
 
-QVariant nextDate(LocalConnection &conn, const QString &interval, double scheduled) {
+QVariant nextDate(LocalSession &conn, const QString &interval, double scheduled) {
     if (isNone(interval))
         return {};
     if (isCalendar(interval))
@@ -166,7 +166,7 @@ private:
     struct Run {
         QString key;
         std::thread thread;
-        LocalConnection *conn = nullptr;
+        LocalSession *conn = nullptr;
         bool stopRequested = false;
         bool done = false;
         int waiters = 0;  // stop() and shutdown() waiting for its end: it stays in the list meanwhile
@@ -314,13 +314,13 @@ private:
     }
 
     void execute(Run &run, const Claim &c) {
-        std::unique_ptr<LocalConnection> conn;
+        std::unique_ptr<LocalSession> conn;
         Outcome outcome = Outcome::Failed;
         int error = 0;
         QString message;
         const double started = now();
         try {
-            conn = LocalConnection::internal(folder_, c.owner);
+            conn = LocalSession::openInternal(folder_, c.owner);
             {
                 std::lock_guard l(m_);
                 run.conn = conn.get();
@@ -548,7 +548,7 @@ void runInSession(Session &s, qlonglong job) {
     const QString what = q.text(0), interval = q.text(1);
     q.reset();
     const double started = now();
-    LocalConnection &c = s.connection();
+    LocalSession &c = s.connection();
     bool ok = true;
     try {
         s.execute(jobBlock(what));

@@ -219,7 +219,7 @@ bool wholeNumberText(const QString &text) {
     return true;
 }
 
-// A bind's value as the session binds it (LocalSession::prepare).
+// A bind's value as the session binds it (LocalConnection::prepare).
 int operandKind(const driver::Bind &b) {
     const QVariant &v = b.value;
     if (!v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))

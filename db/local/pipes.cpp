@@ -5,7 +5,7 @@
 // REMOVE_PIPE). A receiver in this process wakes as soon as a message is sent
 // here; a message from another process is seen within a poll interval.
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/registry.h"
 #include "db/local/sqlite.h"
 #include "db/local/system.h"

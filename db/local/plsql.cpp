@@ -112,7 +112,7 @@ int Session::execute(const QString &sql, const QVariantMap &binds) {
     for (auto &t : tokens)
         if (!t.blank()) {
             if (t.word("BEGIN") || t.word("DECLARE")) {
-                runPlsql(c_, sql, tokens, b);
+                runPlsql(static_cast<LocalConnection &>(c_), sql, tokens, b);  // until the runtime takes a LocalSession
                 return 0;
             }
             break;

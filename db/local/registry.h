@@ -29,12 +29,12 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // What a built-in sees of the calling session.
 class Session {
 public:
-    explicit Session(LocalConnection &c) : c_(c) {}
+    explicit Session(LocalSession &c) : c_(c) {}
     QString user() const;
     int sessionId() const;
     QString databaseFolder() const;
@@ -68,11 +68,11 @@ public:
     // Waits up to timeoutSeconds; false when nothing arrived.
     bool receivePipe(const QString &pipe, double timeoutSeconds, QString &message);
 
-    LocalConnection &connection() { return c_; }
+    LocalSession &connection() { return c_; }
 
 private:
     std::any &stateSlot(const QString &package);
-    LocalConnection &c_;
+    LocalSession &c_;
     QString schema_;
 };
 

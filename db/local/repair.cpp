@@ -3,7 +3,7 @@
 // DBMS_REPAIR rebuilds a damaged table from the rows that can still be read.
 #include "db/local/builtins.h"
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/ddl.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
@@ -148,7 +148,7 @@ struct Target {
 };
 
 Target target(Session &s, const QVariant &schemaArg, const QVariant &objectArg) {
-    LocalConnection &c = s.connection();
+    LocalSession &c = s.connection();
     const QString schema = schemaArg.toString().trimmed().toUpper();
     if (!c.isSchema(schema))
         Session::raise(1918, QStringLiteral("user '%1' does not exist").arg(schema));
@@ -167,7 +167,7 @@ void needRepairRights(Session &s) {
 
 // Rebuilds a damaged table from its readable rows under the same name, rowids
 // kept, indexes made anew; the damaged pages are left to the next VACUUM.
-int rebuild(LocalConnection &c, const Target &t) {
+int rebuild(LocalSession &c, const Target &t) {
     sqlite3 *db = c.db();
     const QString from = quoted(t.schema) + QLatin1Char('.') + quoted(t.table);
     Stmt cols(db, QStringLiteral("select count(*) from pragma_table_info(?, ?)"));
@@ -318,7 +318,7 @@ void registerRepairBuiltins() { registerRepair(); }
 
 // ANALYZE TABLE|INDEX [schema.]name VALIDATE STRUCTURE [CASCADE] [ONLINE|OFFLINE]
 // checks; the statistics forms are accepted (the local database keeps none).
-void analyze(LocalConnection &c, const std::vector<Token> &sig) {
+void analyze(LocalSession &c, const std::vector<Token> &sig) {
     auto at = [&](size_t i) -> const Token & {
         static const Token none{Token::Space, 0, QString()};
         return i < sig.size() ? sig[i] : none;

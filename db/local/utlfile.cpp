@@ -5,7 +5,7 @@
 // only when its real path, links resolved, lies inside that folder.
 #include "db/local/builtins.h"
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/ddl.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
@@ -56,7 +56,7 @@ struct Directory {
 };
 
 Directory directory(Session &s, const QString &location, bool write) {
-    LocalConnection &c = s.connection();
+    LocalSession &c = s.connection();
     const QString db = c.folder();
     Stmt q(c.catalog(), QStringLiteral("select path from directories where name=?"));
     q.bind(1, location);
@@ -206,7 +206,7 @@ void registerFiles() {
 void registerFileBuiltins() { registerFiles(); }
 
 // CREATE [OR REPLACE] DIRECTORY name AS 'path' / DROP DIRECTORY name.
-void directoryDdl(LocalConnection &c, const std::vector<Token> &sig) {
+void directoryDdl(LocalSession &c, const std::vector<Token> &sig) {
     const bool create = sig[0].word("CREATE");
     size_t k = 1;
     bool orReplace = false;

@@ -10,6 +10,7 @@
 #include "db/local/values.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 namespace vesk::db::local {
@@ -33,8 +34,13 @@ struct Moments {
     bool failed;
 };
 
+// SQLite's aggregate memory is aligned for 8 bytes; a Decimal wants 16.
 Moments *momentsOf(sqlite3_context *ctx, bool make) {
-    return static_cast<Moments *>(sqlite3_aggregate_context(ctx, make ? int(sizeof(Moments)) : 0));
+    constexpr std::uintptr_t align = alignof(Moments);
+    void *raw = sqlite3_aggregate_context(ctx, make ? int(sizeof(Moments) + align) : 0);
+    if (!raw)
+        return nullptr;
+    return reinterpret_cast<Moments *>((reinterpret_cast<std::uintptr_t>(raw) + align - 1) & ~(align - 1));
 }
 
 // One value (x) or a pair (y, x) into the sums, or out of them (sign -1).

@@ -7,6 +7,7 @@
 #include "db/local/connection.h"
 #include "db/local/deep_calls.h"
 #include "db/local/operators.h"
+#include "db/local/oraformat.h"
 #include "db/local/plsql.h"
 #include "db/local/rights.h"
 #include "db/local/sqlite.h"
@@ -92,17 +93,8 @@ QVariant normalise(double d) {
 QString text(const QVariant &v) {
     if (v.typeId() == QMetaType::Bool)
         valueError(QStringLiteral("character string buffer too small"));
-    if (v.typeId() == QMetaType::Double) {
-        double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
-            return QString::number(qlonglong(d));
-        QString s = QString::number(d, 'g', 15);
-        if (s.startsWith(QLatin1String("0.")))
-            s.remove(0, 1);
-        else if (s.startsWith(QLatin1String("-0.")))
-            s.remove(1, 1);
-        return s;
-    }
+    if (v.typeId() == QMetaType::Double)
+        return numberText(v.toDouble());  // as SQL writes a number
     return variantToString(v);
 }
 

@@ -191,4 +191,8 @@ TEST_P(DriverContract, NumbersAsTextAndOutOfTheirDomain) {
     for (const Expect &c : cases)
         check(*s, c);
     check(*s, {"declare n number; begin n := power(10, 126); end;", nullptr, 1426});
+    run(*s, QStringLiteral("delete from ct_num_out"));
+    run(*s, QStringLiteral("declare v varchar2(40); begin v := 1e20; insert into ct_num_out (s) values (v);"
+                           " v := 'x' || 0.000001; insert into ct_num_out (s) values (v); end;"));
+    check(*s, {"select s from ct_num_out order by s", "100000000000000000000;x.000001", 0});
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,11 @@ inline void check(vesk::db::TOracleSession &s, const Expect &c) {
     } else {
         EXPECT_EQ(codeOf(s, sql), c.code);
     }
+}
+
+inline void expectCases(vesk::db::TOracleSession &s, std::initializer_list<Expect> cases) {
+    for (const Expect &c : cases)
+        check(s, c);
 }
 
 } // namespace contractcase

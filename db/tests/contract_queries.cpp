@@ -5,34 +5,7 @@
 
 using namespace vesk::db;
 
-namespace {
-
-struct Case {
-    const char *sql;
-    const char *rows;  // nullptr: fails with `code`
-    int code;
-};
-
-void expectCases(TOracleSession &s, std::initializer_list<Case> cases) {
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.sql);
-        const QString sql = QString::fromUtf8(c.sql);
-        try {
-            const QString rows = queryRows(s, sql);
-            if (c.rows)
-                EXPECT_EQ(rows, QString::fromUtf8(c.rows));
-            else
-                ADD_FAILURE() << "ran, expected ORA-" << c.code << ": " << rows.toStdString();
-        } catch (const EOracleError &e) {
-            if (c.rows)
-                ADD_FAILURE() << e.Message().toStdString();
-            else
-                EXPECT_EQ(e.ErrorCode(), c.code) << e.Message().toStdString();
-        }
-    }
-}
-
-} // namespace
+using contractcase::expectCases;
 
 // LIKE compares case for case, on literals, columns and binds; ESCAPE takes
 // the wildcards literally.

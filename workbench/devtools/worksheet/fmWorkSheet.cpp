@@ -1110,6 +1110,19 @@ void TfmWorkSheet::javiTransakcijo()
     emit fm.transactionChanged(currDataBase);
 }
 
+void TfmWorkSheet::commitOrRollback()
+{
+    if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
+        if (quDynWork->Active() && quDynWork->CachedUpdates)
+            quDynWork->ApplyUpdates();
+        currDataBase->Commit();
+    } else {
+        if (quDynWork->Active())
+            quDynWork->CancelUpdates();
+        currDataBase->Rollback();
+    }
+}
+
 bool TfmWorkSheet::odlociTransakcijo()
 {
     if (m_odklopljen || !currDataBase || !currDataBase->Connected())
@@ -1119,15 +1132,7 @@ bool TfmWorkSheet::odlociTransakcijo()
     if (!currDataBase->InTransaction() && !btCommit->isEnabled())
         return true;
     try {
-        if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
-            if (quDynWork->Active() && quDynWork->CachedUpdates)
-                quDynWork->ApplyUpdates();
-            currDataBase->Commit();
-        } else {
-            if (quDynWork->Active())
-                quDynWork->CancelUpdates();
-            currDataBase->Rollback();
-        }
+        commitOrRollback();
     } catch (const db::EOracleError &e) {
         ShowMsgBox(db::errorText(e), mtError, msgButtons({mbOK}), 0, fm.currLanguage);
         return false;
@@ -1700,15 +1705,7 @@ void TfmWorkSheet::closeEvent(QCloseEvent *e)
         if (!m_odklopljen && currDataBase->Connected()) {
             nastaviTransakcijo();
             if (currDataBase->InTransaction() || btCommit->isEnabled()) {
-                if (ShowMsgBox(nizComCur, mtInformation, msgButtons({mbYes, mbNo}), 0, fm.currLanguage) == mrYes) {
-                    if (quDynWork->Active() && quDynWork->CachedUpdates)
-                        quDynWork->ApplyUpdates();
-                    currDataBase->Commit();
-                } else {
-                    if (quDynWork->Active())
-                        quDynWork->CancelUpdates();
-                    currDataBase->Rollback();
-                }
+                commitOrRollback();
                 javiTransakcijo();
             }
         }

@@ -186,6 +186,8 @@ private:
     void nastaviTransakcijo();
     // Asks whether to commit the session's open work and does so; false when that failed.
     bool odlociTransakcijo();
+    // The commit question answered: Yes commits the window's work, No rolls it back (may throw).
+    void commitOrRollback();
     // The window leaves its session: the disconnected state.
     void odklopljeno();
     // Session work (menus and buttons) on or off; off while running or disconnected.

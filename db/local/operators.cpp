@@ -1,6 +1,6 @@
 #include "db/local/operators.h"
 
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/conversions.h"
 #include "db/local/oraformat.h"
 #include "db/local/values.h"
@@ -391,7 +391,7 @@ void fCat(sqlite3_context *ctx, int n, sqlite3_value **a) {
             break;
         case SQLITE_BLOB:
             if (isDate(v)) {
-                const auto *c = static_cast<const LocalConnection *>(sqlite3_user_data(ctx));
+                const auto *c = static_cast<const LocalSession *>(sqlite3_user_data(ctx));
                 s += dateToText(*c, fromJulianSeconds(dateSeconds(v)));
                 break;
             }
@@ -611,7 +611,7 @@ QVariant numberOf(const Decimal &d) {
     return r;
 }
 
-void registerOperators(sqlite3 *db, LocalConnection *c) {
+void registerOperators(sqlite3 *db, LocalSession *c) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function_v2(db, "ora_add", 2, flags, c, arithmetic<Op::Add>, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ora_sub", 2, flags, c, arithmetic<Op::Sub>, nullptr, nullptr, nullptr);

@@ -11,7 +11,7 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // A NUMBER argument: an integer, a real, or a text read as Oracle reads a
 // number. False for NULL; throws EOracleError (ORA-01722, ORA-00932) for a
@@ -31,6 +31,6 @@ QVariant numberOf(const Decimal &d);
 Decimal daysBetween(qint64 later, qint64 earlier);
 qint64 movedByDays(qint64 date, const Decimal &days);
 
-void registerOperators(sqlite3 *db, LocalConnection *c);
+void registerOperators(sqlite3 *db, LocalSession *c);
 
 } // namespace vesk::db::local

@@ -3,7 +3,7 @@
 #include "db/local/integrity.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/lexer.h"
 #include "db/local/sqlite.h"
 
@@ -215,7 +215,7 @@ QString beforeClose(const QString &sql, const QString &text) {
     return sql.left(close) + text + sql.mid(close);
 }
 
-QString tableSql(LocalConnection &c, const QString &owner, const QString &table) {
+QString tableSql(LocalSession &c, const QString &owner, const QString &table) {
     c.attachSchema(owner);
     Stmt q(c.db(), QStringLiteral("select sql from %1.sqlite_master where type='table' and upper(name)=?")
                        .arg(owner == c.user() ? QStringLiteral("main") : QLatin1Char('"') + owner + QLatin1Char('"')));
@@ -223,8 +223,8 @@ QString tableSql(LocalConnection &c, const QString &owner, const QString &table)
     return q.step() ? q.text(0) : QString();
 }
 
-qlonglong count(LocalConnection &c, const QString &sql) {
-    LocalConnection::RightsExempt exempt(c);  // validating a key reads the parent without rights on it
+qlonglong count(LocalSession &c, const QString &sql) {
+    LocalSession::RightsExempt exempt(c);  // validating a key reads the parent without rights on it
     std::vector<driver::Bind> none;
     int rows = 0;
     auto cur = c.run(sql, none, rows, -1);
@@ -239,7 +239,7 @@ QString joinedConditions(const QStringList &cols, const QString &prefix, const Q
 }
 
 // Fails with Oracle's error when existing rows break the constraint.
-void check(LocalConnection &c, const ConstraintDef &k, bool fully) {
+void check(LocalSession &c, const ConstraintDef &k, bool fully) {
     const QString table = QStringLiteral("%1.%2").arg(k.owner, k.table);
     const QString full = k.owner + QLatin1Char('.') + k.name;
     if (k.type == QLatin1String("P") || k.type == QLatin1String("U")) {
@@ -273,7 +273,7 @@ void check(LocalConnection &c, const ConstraintDef &k, bool fully) {
 }
 
 // Every table constraint of the database, references resolved.
-std::vector<ConstraintDef> allConstraints(LocalConnection &c) {
+std::vector<ConstraintDef> allConstraints(LocalSession &c) {
     std::vector<ConstraintDef> all;
     Stmt u(c.catalog(), QStringLiteral("select username from users"));
     QStringList owners;
@@ -337,7 +337,7 @@ QString crossKeysAside(const QString &owner, const QString &table, const QString
     }
 }
 
-std::vector<ConstraintDef> crossSchemaKeys(LocalConnection &c) {
+std::vector<ConstraintDef> crossSchemaKeys(LocalSession &c) {
     std::vector<ConstraintDef> keys;
     Stmt u(c.catalog(), QStringLiteral("select username from users"));
     QStringList owners;
@@ -447,7 +447,7 @@ void resolveReferences(std::vector<ConstraintDef> &all) {
     }
 }
 
-void switchConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &name, bool enable,
+void switchConstraint(LocalSession &c, const QString &owner, const QString &table, const QString &name, bool enable,
                       bool validate, bool cascade, const Rebuild &rebuild) {
     const QString upperTable = table.toUpper();
     std::vector<ConstraintDef> all = allConstraints(c);
@@ -514,7 +514,7 @@ void switchConstraint(LocalConnection &c, const QString &owner, const QString &t
     exec(c.db(), QStringLiteral("pragma ignore_check_constraints=0"));
 }
 
-QString addedConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &def,
+QString addedConstraint(LocalSession &c, const QString &owner, const QString &table, const QString &def,
                         bool enable, bool validate) {
     auto parsed = tableConstraints(owner, table, QStringLiteral("x (") + def + QLatin1Char(')'));
     if (parsed.empty())
@@ -531,7 +531,7 @@ QString addedConstraint(LocalConnection &c, const QString &owner, const QString 
 
 namespace {
 // INSERT INTO / UPDATE / DELETE [FROM] [owner.]table of a statement.
-bool dmlTarget(LocalConnection &c, QString &verb, QString &owner, QString &table) {
+bool dmlTarget(LocalSession &c, QString &verb, QString &owner, QString &table) {
     const auto sig = significant(c.statementText());
     if (sig.empty())
         return false;
@@ -549,7 +549,7 @@ bool dmlTarget(LocalConnection &c, QString &verb, QString &owner, QString &table
 }
 
 using Violation = std::tuple<QString, qlonglong, int>;  // table, rowid, key id
-std::set<Violation> violations(LocalConnection &c, const QString &schema) {
+std::set<Violation> violations(LocalSession &c, const QString &schema) {
     std::set<Violation> out;
     Stmt q(c.db(), QStringLiteral("pragma %1.foreign_key_check").arg(schema));
     while (q.step())
@@ -560,7 +560,7 @@ std::set<Violation> violations(LocalConnection &c, const QString &schema) {
 
 namespace {
 // Owner.name of the foreign key SQLite numbers `id` on a child table of `owner`; the owner alone when unknown.
-QString foreignKeyName(LocalConnection &c, const QString &owner, const QString &child, int id) {
+QString foreignKeyName(LocalSession &c, const QString &owner, const QString &child, int id) {
     Stmt fk(c.db(), QStringLiteral("select \"from\", \"table\" from pragma_foreign_key_list(?, ?) where id=? order by seq"));
     fk.bind(1, child).bind(2, owner == c.user() ? QStringLiteral("main") : owner).bind(3, id);
     QStringList cols;
@@ -576,7 +576,7 @@ QString foreignKeyName(LocalConnection &c, const QString &owner, const QString &
 }
 } // namespace
 
-void failDeferredKeys(LocalConnection &c) {
+void failDeferredKeys(LocalSession &c) {
     QString name = c.user();
     try {
         Stmt schemas(c.db(), QStringLiteral("select name from pragma_database_list where name <> 'temp'"));
@@ -595,7 +595,7 @@ void failDeferredKeys(LocalConnection &c) {
                                  EOracleError::format(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(name)));
 }
 
-void failForeignKey(LocalConnection &c, sqlite3_stmt *st) {
+void failForeignKey(LocalSession &c, sqlite3_stmt *st) {
     QString verb, owner, table;
     if (!dmlTarget(c, verb, owner, table))
         c.fail(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(c.user()));
@@ -625,7 +625,7 @@ void failForeignKey(LocalConnection &c, sqlite3_stmt *st) {
     c.fail(2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(owner));
 }
 
-QString uniqueKeyName(LocalConnection &c, const QString &message) {
+QString uniqueKeyName(LocalSession &c, const QString &message) {
     QString verb, owner, table;
     if (!dmlTarget(c, verb, owner, table))
         owner = c.user();

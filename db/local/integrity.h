@@ -12,7 +12,7 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 struct ConstraintDef {
     QString owner, table, name, type;  // type: P, U, R or C
@@ -39,7 +39,7 @@ void resolveReferences(std::vector<ConstraintDef> &all);
 // "/*vesk:XREF: CONSTRAINT ...*/" and the driver enforces them.
 QString crossKeysAside(const QString &owner, const QString &table, const QString &sql);
 // The enabled foreign keys between schemas, references resolved.
-std::vector<ConstraintDef> crossSchemaKeys(LocalConnection &c);
+std::vector<ConstraintDef> crossSchemaKeys(LocalSession &c);
 
 // The CREATE TABLE text without the constraint.
 QString withoutConstraint(const QString &sql, const ConstraintDef &c);
@@ -49,22 +49,22 @@ using Rebuild = std::function<void(const QString &owner, const QString &table,
                                    const std::function<QString(const QString &)> &edit)>;
 
 // ALTER TABLE ... ENABLE [VALIDATE | NOVALIDATE] / DISABLE CONSTRAINT name [CASCADE].
-void switchConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &name, bool enable,
+void switchConstraint(LocalSession &c, const QString &owner, const QString &table, const QString &name, bool enable,
                       bool validate, bool cascade, const Rebuild &rebuild);
 
 // A table constraint about to be added (its definition as SQLite takes it):
 // when it is to be enabled, the rows already there are checked (fully unless
 // NOVALIDATE). Returns its name.
-QString addedConstraint(LocalConnection &c, const QString &owner, const QString &table, const QString &definition,
+QString addedConstraint(LocalSession &c, const QString &owner, const QString &table, const QString &definition,
                         bool enable, bool validate);
 
 // Oracle's error for SQLite's failed foreign key on the statement st of c (it
 // is run again with the check deferred, to see which key and which side failed).
-[[noreturn]] void failForeignKey(LocalConnection &c, sqlite3_stmt *st);
+[[noreturn]] void failForeignKey(LocalSession &c, sqlite3_stmt *st);
 // COMMIT found a deferred foreign key broken: the transaction is rolled back
 // and ORA-02091 names the key, as Oracle does.
-[[noreturn]] void failDeferredKeys(LocalConnection &c);
+[[noreturn]] void failDeferredKeys(LocalSession &c);
 // Owner and name of the unique key SQLite's "UNIQUE constraint failed: T.A, T.B" names.
-QString uniqueKeyName(LocalConnection &c, const QString &sqliteMessage);
+QString uniqueKeyName(LocalSession &c, const QString &sqliteMessage);
 
 } // namespace vesk::db::local

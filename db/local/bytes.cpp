@@ -5,7 +5,7 @@
 // character set is single-byte (EE8MSWIN1250): a character is a byte, so
 // LENGTHB, SUBSTRB and INSTRB are LENGTH, SUBSTR and INSTR (functions.cpp).
 // A TIMESTAMP is kept as a DATE: whole seconds.
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/conversions.h"
 #include "db/local/operators.h"
 #include "db/local/oraformat.h"
@@ -26,7 +26,7 @@ void reportError(sqlite3_context *ctx, const EOracleError &e) {
     sqlite3_result_error(ctx, m.constData(), int(m.size()));
 }
 
-LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
+LocalSession *conn(sqlite3_context *ctx) { return static_cast<LocalSession *>(sqlite3_user_data(ctx)); }
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
@@ -355,7 +355,7 @@ void fExtract(sqlite3_context *ctx, int, sqlite3_value **a) {
 
 } // namespace
 
-void registerByteFunctions(sqlite3 *db, LocalConnection *c) {
+void registerByteFunctions(sqlite3 *db, LocalSession *c) {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     const struct {
         const char *name;

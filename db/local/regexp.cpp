@@ -5,7 +5,8 @@
 // once; a statement keeps the compiled pattern of a constant argument for all
 // its rows (sqlite3_set_auxdata), and a short list on the thread serves
 // patterns that change from row to row.
-#include "db/local/connection.h"
+#include "db/local/session.h"
+#include "db/local/conversions.h"
 #include "db/local/oraformat.h"
 #include "db/local/sql_functions.h"
 #include "db/local/values.h"
@@ -224,7 +225,7 @@ PatternRef pattern(sqlite3_context *ctx, int n, sqlite3_value **a, int flagsAt) 
     return found;
 }
 
-LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
+LocalSession *conn(sqlite3_context *ctx) { return static_cast<LocalSession *>(sqlite3_user_data(ctx)); }
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
@@ -466,7 +467,7 @@ void fRegexpCount(sqlite3_context *ctx, int n, sqlite3_value **a) {
 
 } // namespace
 
-void registerRegexpFunctions(sqlite3 *db, LocalConnection *c) {
+void registerRegexpFunctions(sqlite3 *db, LocalSession *c) {
     const struct {
         const char *name;
         int least, most;

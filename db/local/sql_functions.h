@@ -5,10 +5,10 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
-void registerRegexpFunctions(sqlite3 *db, LocalConnection *c);     // REGEXP_* (regexp.cpp)
-void registerStatisticFunctions(sqlite3 *db, LocalConnection *c);  // STDDEV, MEDIAN, BITAND ... (statistics.cpp)
-void registerByteFunctions(sqlite3 *db, LocalConnection *c);       // HEXTORAW, VSIZE, TO_TIMESTAMP ... (bytes.cpp)
+void registerRegexpFunctions(sqlite3 *db, LocalSession *c);     // REGEXP_* (regexp.cpp)
+void registerStatisticFunctions(sqlite3 *db, LocalSession *c);  // STDDEV, MEDIAN, BITAND ... (statistics.cpp)
+void registerByteFunctions(sqlite3 *db, LocalSession *c);       // HEXTORAW, VSIZE, TO_TIMESTAMP ... (bytes.cpp)
 
 } // namespace vesk::db::local

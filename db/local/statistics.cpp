@@ -4,7 +4,7 @@
 // numeric functions BITAND, BIN_TO_NUM, REMAINDER, LNNVL and the division behind
 // RATIO_TO_REPORT. Sums are kept in decimal, so a variance is exact before
 // its square root.
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/operators.h"
 #include "db/local/sql_functions.h"
 #include "db/local/values.h"
@@ -297,7 +297,7 @@ void fRatio(sqlite3_context *ctx, int, sqlite3_value **a) {
 
 } // namespace
 
-void registerStatisticFunctions(sqlite3 *db, LocalConnection *c) {
+void registerStatisticFunctions(sqlite3 *db, LocalSession *c) {
     const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     const struct {
         const char *name;

@@ -18,9 +18,9 @@
 
 namespace vesk::db::local {
 
-void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QString &text);
-void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
-void compileUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
+void storePlsqlUnit(LocalSession &c, const std::vector<Token> &sig, const QString &text);
+void dropPlsqlUnit(LocalSession &c, const QString &type, const QString &owner, const QString &name);
+void compileUnit(LocalSession &c, const QString &type, const QString &owner, const QString &name);
 
 bool isPlsqlUnit(const std::vector<Token> &sig) {
     size_t k = 1;

@@ -1,7 +1,7 @@
 // PL/SQL of the local database: what built-ins see of their session, and the
 // DDL of stored units (the interpreter is in plsql_parse.cpp / plsql_exec.cpp).
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/ddl.h"
 #include "db/local/local.h"
 #include "db/local/plsql.h"
@@ -112,7 +112,7 @@ int Session::execute(const QString &sql, const QVariantMap &binds) {
     for (auto &t : tokens)
         if (!t.blank()) {
             if (t.word("BEGIN") || t.word("DECLARE")) {
-                runPlsql(static_cast<LocalConnection &>(c_), sql, tokens, b);  // until the runtime takes a LocalSession
+                runPlsql(c_, sql, tokens, b);
                 return 0;
             }
             break;
@@ -155,7 +155,7 @@ QString unitType(const std::vector<Token> &sig, size_t &k) {
     return type;
 }
 
-void storeStatus(LocalConnection &c, const QString &owner, const QString &name, const QString &type, bool valid) {
+void storeStatus(LocalSession &c, const QString &owner, const QString &name, const QString &type, bool valid) {
     double now = toDays(QDateTime::currentDateTime());
     Stmt q(c.catalog(), QStringLiteral(
         "insert into objects(owner, object_name, object_type, status, created, last_ddl_time) values(?,?,?,?,?,?) "
@@ -166,7 +166,7 @@ void storeStatus(LocalConnection &c, const QString &owner, const QString &name, 
 }
 }
 
-void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QString &text) {
+void storePlsqlUnit(LocalSession &c, const std::vector<Token> &sig, const QString &text) {
     size_t k;
     QString type = unitType(sig, k);
     QString owner = c.user(), name = sig[k].name().toUpper();
@@ -211,7 +211,7 @@ void storePlsqlUnit(LocalConnection &c, const std::vector<Token> &sig, const QSt
     pl::compileStored(c, type, owner, name);
 }
 
-void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name) {
+void dropPlsqlUnit(LocalSession &c, const QString &type, const QString &owner, const QString &name) {
     QStringList types{type};
     if (type == QLatin1String("PACKAGE"))
         types << QStringLiteral("PACKAGE BODY");
@@ -235,7 +235,7 @@ void dropPlsqlUnit(LocalConnection &c, const QString &type, const QString &owner
     pl::unitsChanged();
 }
 
-void compileUnit(LocalConnection &c, const QString &type, const QString &owner, const QString &name) {
+void compileUnit(LocalSession &c, const QString &type, const QString &owner, const QString &name) {
     if (type == QLatin1String("VIEW")) {
         Stmt q(c.catalog(), QStringLiteral("update objects set status='VALID' where owner=? and object_name=? and object_type='VIEW'"));
         q.bind(1, owner).bind(2, name.toUpper());

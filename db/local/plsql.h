@@ -10,11 +10,11 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // Runs an anonymous block ([DECLARE ...] BEGIN ... END;) with the caller's binds.
 // `triggerOwner`: the block is the body of a trigger of that owner, run with its rights.
-void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens,
+void runPlsql(LocalSession &c, const QString &text, const std::vector<Token> &tokens,
               std::vector<driver::Bind> &binds, const QString &triggerOwner = {});
 
 // One row as a trigger body sees it through :NEW or :OLD.
@@ -38,10 +38,10 @@ struct TriggerCall {
 // Runs a trigger body in the session that fired it. An error of the body is
 // thrown as the body raised it; the caller adds the ORA-04088 line.
 // A compile error of the body is ORA-06550 with its line and column.
-void runTriggerBody(LocalConnection &c, const TriggerCall &call);
+void runTriggerBody(LocalSession &c, const TriggerCall &call);
 
 // The WHEN condition of a row trigger ("new.amount > 0", NEW and OLD without
 // colons, as Oracle writes them), evaluated for the rows of the call.
-bool triggerCondition(LocalConnection &c, const QString &condition, const TriggerCall &call);
+bool triggerCondition(LocalSession &c, const QString &condition, const TriggerCall &call);
 
 } // namespace vesk::db::local

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace vesk::db::local {
-class LocalConnection;
+class LocalSession;
 }
 
 namespace vesk::db::local::pl {

@@ -4,7 +4,8 @@
 #include "db/local/plsql_exec.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
+#include "db/local/conversions.h"
 #include "db/local/deep_calls.h"
 #include "db/local/operators.h"
 #include "db/local/oraformat.h"
@@ -251,7 +252,7 @@ struct SessionState {
     }
 };
 
-SessionState &sessionState(LocalConnection &c) {
+SessionState &sessionState(LocalSession &c) {
     std::any &a = c.packageState[QStringLiteral("\x01PLSQL")];
     if (!a.has_value())
         a = std::make_shared<SessionState>();
@@ -263,7 +264,7 @@ SessionState &sessionState(LocalConnection &c) {
 // The sessions autonomous units run in: other sessions of the caller's user,
 // one per nesting level, kept for the caller's later autonomous calls.
 struct AutonomousPool {
-    std::vector<std::unique_ptr<LocalConnection>> sessions;
+    std::vector<std::unique_ptr<LocalSession>> sessions;
     size_t inUse = 0;
 };
 
@@ -272,13 +273,13 @@ struct AutonomousPool {
 // Oracle session whose transaction it suspends.
 class AutonomousCall {
 public:
-    explicit AutonomousCall(LocalConnection &caller) : caller_(caller) {
+    explicit AutonomousCall(LocalSession &caller) : caller_(caller) {
         std::any &a = caller.packageState[QStringLiteral("\x01AUTONOMOUS")];
         if (!a.has_value())
             a = std::make_shared<AutonomousPool>();
         pool_ = std::any_cast<std::shared_ptr<AutonomousPool>>(a);
         if (pool_->inUse == pool_->sessions.size())
-            pool_->sessions.push_back(LocalConnection::internal(caller.folder(), caller.user()));
+            pool_->sessions.push_back(LocalSession::openInternal(caller.folder(), caller.user()));
         session_ = pool_->sessions[pool_->inUse++].get();
         session_->autonomousOf = &caller;
         handOver();
@@ -290,7 +291,7 @@ public:
     }
     AutonomousCall(const AutonomousCall &) = delete;
     AutonomousCall &operator=(const AutonomousCall &) = delete;
-    LocalConnection &session() { return *session_; }
+    LocalSession &session() { return *session_; }
 
 private:
     void handOver() {
@@ -303,19 +304,19 @@ private:
         std::swap(caller_.outputPartial, session_->outputPartial);
         std::swap(caller_.dateFormat, session_->dateFormat);  // one Oracle session: its settings too
     }
-    LocalConnection &caller_;
+    LocalSession &caller_;
     std::shared_ptr<AutonomousPool> pool_;
-    LocalConnection *session_ = nullptr;
+    LocalSession *session_ = nullptr;
 };
 
 // Runs `body` in the session whose transaction unit `u` works in: the caller's,
 // or for PRAGMA AUTONOMOUS_TRANSACTION its own, which the unit must end itself
 // (ORA-06519 otherwise); an error of the unit rolls that transaction back.
-QVariant inTransactionOf(LocalConnection &c, const Unit &u, const std::function<QVariant(LocalConnection &)> &body) {
+QVariant inTransactionOf(LocalSession &c, const Unit &u, const std::function<QVariant(LocalSession &)> &body) {
     if (!u.autonomous)
         return body(c);
     AutonomousCall call(c);
-    LocalConnection &own = call.session();
+    LocalSession &own = call.session();
     QVariant result;
     try {
         result = body(own);
@@ -352,11 +353,11 @@ const QString &bindName(size_t i) {
 
 Decl *packageMember(Unit &pkg, const QString &name, size_t args, const std::vector<CallInfo::Arg> *given = nullptr);
 
-// While it lives, the session's statements run with `owner`'s rights (LocalConnection::definer).
+// While it lives, the session's statements run with `owner`'s rights (LocalSession::definer).
 struct Acting {
-    LocalConnection &c;
+    LocalSession &c;
     QString saved;
-    Acting(LocalConnection &conn, const QString &owner)
+    Acting(LocalSession &conn, const QString &owner)
         : c(conn), saved(std::exchange(conn.definer, owner == conn.user() ? QString() : owner)) {}
     ~Acting() { c.definer = saved; }
     Acting(const Acting &) = delete;
@@ -365,10 +366,10 @@ struct Acting {
 
 class Runner {
 public:
-    Runner(LocalConnection &c, std::vector<driver::Bind> *binds, const TriggerCall *trigger)
+    Runner(LocalSession &c, std::vector<driver::Bind> *binds, const TriggerCall *trigger)
         : c_(c), binds_(binds), trigger_(trigger), definer_(c.definer) {}
 
-    LocalConnection &c_;
+    LocalSession &c_;
     std::vector<driver::Bind> *binds_;
     const TriggerCall *trigger_;
     std::vector<std::exception_ptr> handling_;  // exceptions being handled (RAISE; SQLCODE)
@@ -377,7 +378,7 @@ public:
     QVariant returnValue_;
     QString exitLabel_;
     int depth_ = 0;
-    // the owner of the stored unit running (LocalConnection::definer): whose tables its statements name
+    // the owner of the stored unit running (LocalSession::definer): whose tables its statements name
     QString definer_;
     bool triggerBody_ = false;  // the block is a trigger's body (run by the database, not compiled by a user)
 
@@ -1695,10 +1696,10 @@ public:
 
 // ------------------------------------------------------------------ stored units
 
-std::shared_ptr<Unit> parseSource(LocalConnection &c, const QString &owner, const QString &name, const QString &type,
+std::shared_ptr<Unit> parseSource(LocalSession &c, const QString &owner, const QString &name, const QString &type,
                                   const QString &source);
 
-QString readSource(LocalConnection &c, const QString &owner, const QString &name, const QString &type) {
+QString readSource(LocalSession &c, const QString &owner, const QString &name, const QString &type) {
     vesk::db::local::Stmt s(c.catalog(), QStringLiteral("select text from source where owner=? and name=? and type=? order by line"));
     s.bind(1, owner).bind(2, name).bind(3, type);
     QString source;
@@ -1707,7 +1708,7 @@ QString readSource(LocalConnection &c, const QString &owner, const QString &name
     return source;
 }
 
-QString statusOf(LocalConnection &c, const QString &owner, const QString &name, const QString &type) {
+QString statusOf(LocalSession &c, const QString &owner, const QString &name, const QString &type) {
     vesk::db::local::Stmt s(c.catalog(), QStringLiteral("select status from objects where owner=? and object_name=? and object_type=?"));
     s.bind(1, owner).bind(2, name).bind(3, type);
     return s.step() ? s.text(0) : QString();
@@ -1718,7 +1719,7 @@ QString statusOf(LocalConnection &c, const QString &owner, const QString &name, 
 }
 
 // The stored unit (a procedure, function or package) ready to run in this session.
-Loaded &loadUnit(LocalConnection &c, const QString &owner, const QString &name, bool package) {
+Loaded &loadUnit(LocalSession &c, const QString &owner, const QString &name, bool package) {
     SessionState &ss = sessionState(c);
     QString key = owner + QLatin1Char('.') + name;
     auto it = ss.units.find(key);
@@ -1926,7 +1927,7 @@ QVariant Runner::callUnit(Unit &sub, CallInfo &ci, bool function, const std::sha
     const QString definer = ci.storedOwner.isEmpty() || root->invokerRights ? definer_ : ci.storedOwner;
     QVariant returned;
     deepCall([&] {
-        returned = inTransactionOf(c_, sub, [&](LocalConnection &session) {
+        returned = inTransactionOf(c_, sub, [&](LocalSession &session) {
             Acting acting(session, definer);
             Runner inner(session, binds_, trigger_);
             inner.text_ = sub.text;
@@ -2065,7 +2066,7 @@ int triggerBodyLine(const QString &source) {
     return 0;
 }
 
-QStringList tableColumns(LocalConnection &c, const QString &owner, const QString &table) {
+QStringList tableColumns(LocalSession &c, const QString &owner, const QString &table) {
     std::vector<driver::Bind> none;
     int rows = 0;
     auto cur = c.run(QStringLiteral("select * from %1.%2 where 1=0").arg(owner, table), none, rows, -1);
@@ -2075,7 +2076,7 @@ QStringList tableColumns(LocalConnection &c, const QString &owner, const QString
     return cols;
 }
 
-std::shared_ptr<Unit> parseSource(LocalConnection &c, const QString &owner, const QString &name, const QString &type,
+std::shared_ptr<Unit> parseSource(LocalSession &c, const QString &owner, const QString &name, const QString &type,
                                   const QString &source) {
     ParseEnv env;
     env.conn = &c;
@@ -2107,7 +2108,7 @@ std::shared_ptr<Unit> parseSource(LocalConnection &c, const QString &owner, cons
 
 // ------------------------------------------------------------------ dependencies
 
-void setErrors(LocalConnection &c, const QString &owner, const QString &name, const QString &type,
+void setErrors(LocalSession &c, const QString &owner, const QString &name, const QString &type,
                const std::vector<std::tuple<int, int, QString>> &errors) {
     vesk::db::local::Stmt d(c.catalog(), QStringLiteral("delete from errors where owner=? and name=? and type=?"));
     d.bind(1, owner).bind(2, name).bind(3, type);
@@ -2122,7 +2123,7 @@ void setErrors(LocalConnection &c, const QString &owner, const QString &name, co
 
 } // namespace
 
-std::vector<std::tuple<int, int, QString>> compileErrors(LocalConnection &c, const QString &owner, const QString &name,
+std::vector<std::tuple<int, int, QString>> compileErrors(LocalSession &c, const QString &owner, const QString &name,
                                                          const QString &type, const QString &source) {
     std::vector<std::tuple<int, int, QString>> errors;
     try {
@@ -2147,7 +2148,7 @@ void unitsChanged() { ++generation; }
 
 int unitsGeneration() { return generation.load(); }
 
-QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
+QVariant callFromSql(LocalSession &c, const QString &owner, const QString &package, const QString &name,
                      const QVariantList &args, const QStringList &argNames) {
     const QString unit = package.isEmpty() ? name : package;
     try {
@@ -2173,7 +2174,7 @@ QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &pa
     return r.call(ci, true);
 }
 
-bool compileStored(LocalConnection &c, const QString &type, const QString &owner, const QString &name) {
+bool compileStored(LocalSession &c, const QString &type, const QString &owner, const QString &name) {
     QString source = readSource(c, owner, name, type).trimmed();
     if (source.isEmpty())
         return false;
@@ -2189,7 +2190,7 @@ bool compileStored(LocalConnection &c, const QString &type, const QString &owner
     return true;
 }
 
-void invalidateDependents(LocalConnection &c, const QString &owner, const QString &name) {
+void invalidateDependents(LocalSession &c, const QString &owner, const QString &name) {
     // units whose text names the object (checked word by word below)
     vesk::db::local::Stmt q(c.catalog(), QStringLiteral(
         "select distinct s.owner, s.name, s.type from source s join objects o on o.owner=s.owner and o.object_name=s.name "
@@ -2233,7 +2234,7 @@ namespace vesk::db::local {
 using namespace pl;
 
 namespace {
-std::shared_ptr<Unit> blockUnit(LocalConnection &c, const QString &text, const QStringList &binds,
+std::shared_ptr<Unit> blockUnit(LocalSession &c, const QString &text, const QStringList &binds,
                                 const QStringList *triggerColumns) {
     SessionState &ss = sessionState(c);
     QString key = binds.join(QLatin1Char(',')) + QLatin1Char('\x01') + text;
@@ -2264,14 +2265,14 @@ std::shared_ptr<Unit> blockUnit(LocalConnection &c, const QString &text, const Q
 }
 }
 
-void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
+void runPlsql(LocalSession &c, const QString &text, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds,
               const QString &triggerOwner) {
     Q_UNUSED(tokens);
     QStringList names;
     for (const auto &b : binds)
         names << b.name;
     auto u = blockUnit(c, text, names, nullptr);
-    inTransactionOf(c, *u, [&](LocalConnection &session) {
+    inTransactionOf(c, *u, [&](LocalSession &session) {
         // a trigger runs with its owner's rights, whoever's statement fired it
         std::optional<Acting> acting;
         if (!triggerOwner.isEmpty())
@@ -2285,7 +2286,7 @@ void runPlsql(LocalConnection &c, const QString &text, const std::vector<Token> 
     });
 }
 
-void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
+void runTriggerBody(LocalSession &c, const TriggerCall &call) {
     const TriggerRow *any = call.newRow ? call.newRow : call.oldRow;
     QStringList columns = any ? any->columns : QStringList();
     for (QString &col : columns)
@@ -2297,7 +2298,7 @@ void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
         int line = e.ErrorLine() + call.bodyLine - 1;
         throw EOracleError(e.ErrorCode(), e.Message(), line, e.ErrorPosition());
     }
-    inTransactionOf(c, *u, [&](LocalConnection &session) {
+    inTransactionOf(c, *u, [&](LocalSession &session) {
         Acting acting(session, call.owner);  // a trigger runs with its owner's rights
         Runner r(session, nullptr, &call);
         r.text_ = u->text;
@@ -2307,7 +2308,7 @@ void runTriggerBody(LocalConnection &c, const TriggerCall &call) {
     });
 }
 
-bool triggerCondition(LocalConnection &c, const QString &condition, const TriggerCall &call) {
+bool triggerCondition(LocalSession &c, const QString &condition, const TriggerCall &call) {
     // NEW and OLD are written without colons in a WHEN clause
     QString body;
     for (const Token &t : tokenize(condition)) {

@@ -8,20 +8,20 @@
 namespace vesk::db::local::pl {
 
 // Errors of a unit's source as ALL_ERRORS keeps them: (line, position, text).
-std::vector<std::tuple<int, int, QString>> compileErrors(LocalConnection &c, const QString &owner, const QString &name,
+std::vector<std::tuple<int, int, QString>> compileErrors(LocalSession &c, const QString &owner, const QString &name,
                                                          const QString &type, const QString &source);
 // Compiles a stored unit from its source: errors and status recorded; false when
 // there is no such unit; ORA-24344 when it compiled with errors.
-bool compileStored(LocalConnection &c, const QString &type, const QString &owner, const QString &name);
+bool compileStored(LocalSession &c, const QString &type, const QString &owner, const QString &name);
 // Marks the valid units that name an object as INVALID (it was dropped or changed).
-void invalidateDependents(LocalConnection &c, const QString &owner, const QString &name);
+void invalidateDependents(LocalSession &c, const QString &owner, const QString &name);
 // Stored units changed: every session reloads them before the next call.
 void unitsChanged();
 int unitsGeneration();
 // A stored function (standalone when package is empty) called from SQL, with
 // the session's package state: ORA-00904 when it is gone, ORA-06575 when it
 // does not compile.
-QVariant callFromSql(LocalConnection &c, const QString &owner, const QString &package, const QString &name,
+QVariant callFromSql(LocalSession &c, const QString &owner, const QString &package, const QString &name,
                      const QVariantList &args, const QStringList &argNames = {});
 
 } // namespace vesk::db::local::pl

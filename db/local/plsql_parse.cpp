@@ -3,7 +3,7 @@
 // variables turned into binds.
 #include "db/local/plsql_parse.h"
 
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/deep_calls.h"
 #include "db/local/links.h"
 #include "db/local/registry.h"

@@ -12,7 +12,7 @@ struct CompileError {
 
 // What a unit's parse needs to know of the database.
 struct ParseEnv {
-    LocalConnection *conn = nullptr;  // tables for %ROWTYPE / %TYPE, stored units for calls
+    LocalSession *conn = nullptr;  // tables for %ROWTYPE / %TYPE, stored units for calls
     QString owner;                    // schema whose names the unit resolves in
     QStringList binds;                // upper case binds a block may use (anonymous blocks)
     bool anyBind = false;             // binds are checked at run time

@@ -6,7 +6,7 @@
 #include "db/local/triggers.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/integrity.h"
 #include "db/local/plsql.h"
 #include "db/local/rewriter.h"
@@ -35,7 +35,7 @@ namespace {
 
 QString key(const QString &owner, const QString &table) { return owner + QLatin1Char('.') + table; }
 
-RowRules &rules(LocalConnection &c) {
+RowRules &rules(LocalSession &c) {
     if (!c.rowRules)
         c.rowRules = std::make_shared<RowRules>();
     RowRules &r = *c.rowRules;
@@ -176,7 +176,7 @@ TriggerDef parseTrigger(const QString &owner, const QString &name, const QString
     return d;
 }
 
-void switchTableTriggers(LocalConnection &c, const QString &owner, const QString &table, bool enable) {
+void switchTableTriggers(LocalSession &c, const QString &owner, const QString &table, bool enable) {
     Stmt q(c.catalog(), QStringLiteral("select o.owner, o.object_name, group_concat(s.text, '') from objects o "
                                        "join source s on s.owner=o.owner and s.name=o.object_name and s.type='TRIGGER' "
                                        "where o.object_type='TRIGGER' group by o.owner, o.object_name"));
@@ -243,7 +243,7 @@ TOracleType bindTypeOf(const QVariant &v) {
 
 class RowStatement {
 public:
-    RowStatement(LocalConnection &c, const std::vector<Token> &sig, std::vector<driver::Bind> &binds,
+    RowStatement(LocalSession &c, const std::vector<Token> &sig, std::vector<driver::Bind> &binds,
                  std::vector<TriggerDef> triggers, std::vector<ConstraintDef> childKeys,
                  std::vector<ConstraintDef> parentKeys)
         : c_(c), sig_(sig), binds_(binds), triggers_(std::move(triggers)), childKeys_(std::move(childKeys)),
@@ -256,11 +256,11 @@ public:
     const QString &tableName() const { return t_.name; }
 
     // The target of a DML statement: verb, owner, table; false when none is plain.
-    static bool target(LocalConnection &c, const std::vector<Token> &sig, Event &ev, QString &owner, QString &table,
+    static bool target(LocalSession &c, const std::vector<Token> &sig, Event &ev, QString &owner, QString &table,
                        size_t &after);
 
 private:
-    LocalConnection &c_;
+    LocalSession &c_;
     const std::vector<Token> &sig_;
     std::vector<driver::Bind> &binds_;
     std::vector<TriggerDef> triggers_;
@@ -364,7 +364,7 @@ bool RowStatement::keyMatch(const QStringList &cols, const QStringList &valueCol
 }
 
 void RowStatement::checkParents(const QVariantList &row, const QVariantList *old) {
-    LocalConnection::RightsExempt exempt(c_);  // keys need no rights on the parent
+    LocalSession::RightsExempt exempt(c_);  // keys need no rights on the parent
     for (const ConstraintDef &k : childKeys_) {
         QString where;
         std::vector<driver::Bind> b;
@@ -385,7 +385,7 @@ void RowStatement::checkParents(const QVariantList &row, const QVariantList *old
 }
 
 void RowStatement::handleChildren(const QVariantList &old, const QVariantList *newRow) {
-    LocalConnection::RightsExempt exempt(c_);  // nor on the children they delete or update
+    LocalSession::RightsExempt exempt(c_);  // nor on the children they delete or update
     for (const ConstraintDef &k : parentKeys_) {
         QString where;
         std::vector<driver::Bind> b;
@@ -415,7 +415,7 @@ void RowStatement::handleChildren(const QVariantList &old, const QVariantList *n
     }
 }
 
-bool RowStatement::target(LocalConnection &c, const std::vector<Token> &sig, Event &ev, QString &owner,
+bool RowStatement::target(LocalSession &c, const std::vector<Token> &sig, Event &ev, QString &owner,
                           QString &table, size_t &after) {
     auto at = [&](size_t k) -> const Token & {
         static const Token none{Token::Space, 0, QString()};
@@ -722,7 +722,7 @@ struct BodyAdapter {
         return out;
     }
 
-    void run(LocalConnection &c) const {
+    void run(LocalSession &c) const {
         std::vector<driver::Bind> binds;
         const QString body = text(call.body, true, binds);
         runPlsql(c, body, tokenize(body), binds, call.owner);
@@ -732,7 +732,7 @@ struct BodyAdapter {
                     call.newRow->values[b.name.mid(8).toInt()] = b.value;
     }
 
-    bool holds(LocalConnection &c, const QString &condition) const {
+    bool holds(LocalSession &c, const QString &condition) const {
         std::vector<driver::Bind> binds;
         const QString sql = QStringLiteral("select case when ") + text(condition, false, binds) +
                             QStringLiteral(" then 1 else 0 end from dual");
@@ -759,7 +759,7 @@ void RowStatement::fire(bool before, bool row, Event ev, const QVariantList *old
         call.oldRow = row && oldRow ? &oldValues : nullptr;
         const BodyAdapter body{call, t_.types, t.newName, t.oldName};
         // a row trigger of a statement that changes many rows sees its table half changed: Oracle refuses it
-        std::optional<LocalConnection::MutatingScope> mutating;
+        std::optional<LocalSession::MutatingScope> mutating;
         if (row && !oneRow_)
             mutating.emplace(c_, t_.owner, t_.name);
         if (row && !t.when.isEmpty() && !body.holds(c_, t.when))
@@ -915,7 +915,7 @@ int RowStatement::run() {
 
 } // namespace
 
-bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+bool rowDml(LocalSession &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
             const std::vector<Token> *significantTokens) {
     std::vector<Token> own;
     const std::vector<Token> &sig = significantTokens ? *significantTokens : (own = significant(tokens));

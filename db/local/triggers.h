@@ -11,7 +11,7 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 struct TriggerDef {
     QString owner, name, tableOwner, table;
@@ -30,10 +30,10 @@ TriggerDef parseTrigger(const QString &owner, const QString &name, const QString
 // Runs a DML statement row by row when its table needs it; false
 // when the statement is left to SQLite. `sig`: its significant tokens, when
 // the caller has them.
-bool rowDml(LocalConnection &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
+bool rowDml(LocalSession &c, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
             const std::vector<Token> *sig = nullptr);
 
 // ALTER TABLE ... ENABLE / DISABLE ALL TRIGGERS.
-void switchTableTriggers(LocalConnection &c, const QString &owner, const QString &table, bool enable);
+void switchTableTriggers(LocalSession &c, const QString &owner, const QString &table, bool enable);
 
 } // namespace vesk::db::local

@@ -9,7 +9,7 @@
 // then they are updated, the unmatched source rows inserted (never matched by
 // the rows just inserted), and of the updated rows those DELETE WHERE holds
 // for deleted. One statement: a failure undoes all of it.
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/merge.h"
 
 #include <QStringList>
@@ -22,7 +22,7 @@ namespace {
 bool isName(const Token &x) { return x.is(Token::Ident) || x.is(Token::Quoted); }
 
 struct Merge {
-    LocalConnection &c;
+    LocalSession &c;
     const std::vector<Token> &sig;
     QString text;  // the statement as written
     int base = 0;  // the offset of its first token
@@ -268,7 +268,7 @@ struct Merge {
 
 } // namespace
 
-void mergeStatement(LocalConnection &c, const std::vector<Token> &tokens, const std::vector<Token> &sig,
+void mergeStatement(LocalSession &c, const std::vector<Token> &tokens, const std::vector<Token> &sig,
                     std::vector<driver::Bind> &binds, int &rows) {
     Merge m{c, sig, {}};
     m.base = tokens.empty() ? 0 : tokens.front().pos;

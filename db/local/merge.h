@@ -7,11 +7,11 @@
 
 namespace vesk::db::local {
 
-class LocalConnection;
+class LocalSession;
 
 // Runs a MERGE statement (its tokens, and the significant ones) in the
 // session's transaction; `rows` the rows updated and inserted.
-void mergeStatement(LocalConnection &c, const std::vector<Token> &tokens, const std::vector<Token> &sig,
+void mergeStatement(LocalSession &c, const std::vector<Token> &tokens, const std::vector<Token> &sig,
                     std::vector<driver::Bind> &binds, int &rows);
 
 } // namespace vesk::db::local

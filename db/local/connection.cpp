@@ -1000,7 +1000,7 @@ std::unique_ptr<driver::Cursor> LocalConnection::runSql(const std::vector<Token>
         forgetRewrites(plain);  // also this session's own GRANT / REVOKE
         if (f.word("DROP") || f.word("RENAME"))
             dropStatementCache();  // a kept statement made again would find a name in another schema (prepare)
-        ddl(sig, tokens, binds);
+        ddlStatement(*this, sig, tokens, binds);
         return nullptr;
     }
     if (f.word("EXPLAIN") && sig.size() > 1 && sig[1].word("PLAN")) {

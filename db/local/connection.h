@@ -108,7 +108,6 @@ private:
     void dml(const std::vector<Token> &tokens, std::vector<driver::Bind> &binds, int &rows,
              const std::vector<Token> *sig = nullptr);
     void explainPlan(const std::vector<Token> &sig);
-    void ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens, std::vector<driver::Bind> &binds);
     // `reuse`: a statement kept from an earlier run of the same text serves
     // (give it back with release()).
     // `asFunction`: asked for a name SQLite found no column for; true: it is a

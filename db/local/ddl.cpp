@@ -3,7 +3,7 @@
 #include "db/local/ddl.h"
 
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/integrity.h"
 #include "db/local/local.h"
 #include "db/local/links.h"
@@ -439,7 +439,7 @@ namespace vesk::db::local {
 namespace {
 
 struct Ddl {
-    LocalConnection &c;
+    LocalSession &c;
     const std::vector<Token> &sig;
     const std::vector<Token> &all;
     std::vector<driver::Bind> &binds;
@@ -1438,9 +1438,9 @@ void Ddl::execute() {
 
 } // namespace
 
-void LocalConnection::ddl(const std::vector<Token> &sig, const std::vector<Token> &tokens,
-                          std::vector<driver::Bind> &binds) {
-    Ddl d{*this, sig, tokens, binds};
+void ddlStatement(LocalSession &c, const std::vector<Token> &sig, const std::vector<Token> &tokens,
+                  std::vector<driver::Bind> &binds) {
+    Ddl d{c, sig, tokens, binds};
     d.execute();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/driver.h"
 #include "db/local/lexer.h"
 
 #include <QString>
@@ -7,6 +8,9 @@
 namespace vesk::db::local {
 class LocalSession;
 
+// Runs a DDL statement (its significant tokens, and all of them) in the session.
+void ddlStatement(LocalSession &c, const std::vector<Token> &sig, const std::vector<Token> &tokens,
+                  std::vector<driver::Bind> &binds);
 // CREATE [OR REPLACE] PROCEDURE / FUNCTION / PACKAGE [BODY] / TRIGGER / TYPE.
 bool isPlsqlUnit(const std::vector<Token> &sig);
 // Oracle column and table clauses turned into SQLite ones (types, storage clauses, DEFAULT).

@@ -1,5 +1,6 @@
 #include "db/local/connection.h"
 
+#include "db/local/builtins.h"
 #include "db/local/catalog.h"
 #include "db/local/ddl.h"
 #include "db/local/deep_calls.h"
@@ -12,6 +13,7 @@
 #include "db/local/plsql_exec.h"
 #include "db/local/registry.h"
 #include "db/local/rights.h"
+#include "db/local/sql_functions.h"
 #include "db/local/sqlite.h"
 #include "db/local/values.h"
 #include "db/local/system.h"

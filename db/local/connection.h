@@ -210,10 +210,4 @@ private:
     void checkRights(const std::vector<Token> &tokens);
 };
 
-void registerFunctions(sqlite3 *db, LocalConnection *conn);
-void registerBuiltinFunctions(sqlite3 *db, LocalConnection *conn);
-int registryGeneration();
-// Registers DBMS_OUTPUT, DBMS_PIPE, DBMS_JOB, DBMS_SCHEDULER and friends once.
-void ensureStandardBuiltins();
-
 } // namespace vesk::db::local

@@ -2,7 +2,7 @@
 // built-in procedures and functions.
 #include "common/ansi.h"
 #include "db/local/catalog.h"
-#include "db/local/connection.h"
+#include "db/local/session.h"
 #include "db/local/conversions.h"
 #include "db/local/operators.h"
 #include "db/local/oraformat.h"
@@ -141,7 +141,7 @@ void setResult(sqlite3_context *ctx, const QVariant &v) {
 
 namespace {
 
-LocalConnection *conn(sqlite3_context *ctx) { return static_cast<LocalConnection *>(sqlite3_user_data(ctx)); }
+LocalSession *conn(sqlite3_context *ctx) { return static_cast<LocalSession *>(sqlite3_user_data(ctx)); }
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
@@ -218,7 +218,7 @@ void fUid(sqlite3_context *ctx, int, sqlite3_value **) { sqlite3_result_int(ctx,
 
 void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_BEGIN
-    LocalConnection *c = conn(ctx);
+    LocalSession *c = conn(ctx);
     QString owner = text(ctx, a[0]), seq = text(ctx, a[1]);
     Stmt q(c->catalog(), QStringLiteral("select last_number, increment_by, min_value, max_value, cycle_flag "
                                         "from sequences where owner=? and name=?"));
@@ -246,7 +246,7 @@ void fNextval(sqlite3_context *ctx, int, sqlite3_value **a) {
 }
 
 void fCurrval(sqlite3_context *ctx, int, sqlite3_value **a) {
-    LocalConnection *c = conn(ctx);
+    LocalSession *c = conn(ctx);
     QString k = text(ctx, a[0]) + QLatin1Char('.') + text(ctx, a[1]);
     if (!c->currval.contains(k)) {
         oraError(ctx, EOracleError(8002, EOracleError::format(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(text(ctx, a[1])))));
@@ -901,7 +901,7 @@ void fPower(sqlite3_context *ctx, int, sqlite3_value **a) {
     GUARD_END
 }
 
-QString envValue(LocalConnection *c, const QString &p) {
+QString envValue(LocalSession *c, const QString &p) {
     QString k = p.toUpper();
     if (k == QLatin1String("SCHEMAID") || k == QLatin1String("CURRENT_SCHEMAID") || k == QLatin1String("SESSION_USERID"))
         return QString::number(c->userId());
@@ -978,9 +978,7 @@ const Fn builtins[] = {
 
 } // namespace
 
-void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c);
-
-void registerFunctions(sqlite3 *db, LocalConnection *c) {
+void registerFunctions(sqlite3 *db, LocalSession *c) {
     registerConversions(db, c);
     registerOperators(db, c);
     for (const Fn &f : builtins)
@@ -998,7 +996,7 @@ int registryGeneration() { return regGeneration.load(); }
 // Registered C++ functions, callable from SQL.
 namespace {
 struct BuiltinCall {
-    LocalConnection *c;
+    LocalSession *c;
     QString name;
 };
 void callBuiltin(sqlite3_context *ctx, int n, sqlite3_value **a) {
@@ -1025,7 +1023,7 @@ void callBuiltin(sqlite3_context *ctx, int n, sqlite3_value **a) {
 }
 }
 
-void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c) {
+void registerBuiltinFunctions(sqlite3 *db, LocalSession *c) {
     std::shared_lock l(regMutex);
     for (const auto &p : registry())
         if (const Builtin &b = *p; b.fn) {
@@ -1039,7 +1037,7 @@ void registerBuiltinFunctions(sqlite3 *db, LocalConnection *c) {
 // session named, which runs the unit through the interpreter at each call.
 namespace {
 struct StoredCall {
-    LocalConnection *c;
+    LocalSession *c;
     QString owner, package, name;
     QStringList argNames;  // named notation: the name of each argument, empty for a positional one
 };
@@ -1063,7 +1061,7 @@ bool storedExists(sqlite3 *catalog, const QString &owner, const QString &name, c
     return q.step();
 }
 
-QString storedFunctionName(LocalConnection &c, const QString &nameAndArgs) {
+QString storedFunctionName(LocalSession &c, const QString &nameAndArgs) {
     const QString name = nameAndArgs.section(QLatin1Char('|'), 0, 0);
     const QString named = nameAndArgs.section(QLatin1Char('|'), 1);
     QStringList p = name.toUpper().split(QLatin1Char('.'));

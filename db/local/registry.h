@@ -103,11 +103,11 @@ struct Builtin {
 std::shared_ptr<const Builtin> findBuiltin(const QString &name);
 // SQLite function name of a registered function, empty when none.
 QString sqliteFunctionName(const QString &name);
-class LocalConnection;
+class LocalSession;
 // SQLite function name of a stored function the session may execute ("F",
 // "PKG.F", "OWNER.F", "OWNER.PKG.F"), empty when none; registered on first use.
 // Named notation follows the name: "F|A,,C" (an empty name for a positional argument).
-QString storedFunctionName(LocalConnection &c, const QString &name);
+QString storedFunctionName(LocalSession &c, const QString &name);
 // Whether owner.name is a stored unit of one of `types` (a quoted SQL list,
 // "'PACKAGE'" or "'PROCEDURE','FUNCTION'").
 bool storedExists(sqlite3 *catalog, const QString &owner, const QString &name, const char *types);

@@ -1,6 +1,5 @@
 #include "db/local/conversions.h"
 
-#include "db/local/catalog.h"
 #include "db/local/session.h"
 #include "db/local/oraformat.h"
 #include "db/local/values.h"

@@ -4,7 +4,7 @@
 // views, WITH queries), and the table an UPDATE or DELETE changes, which its
 // whole text sees.
 #include "db/local/expressions.h"
-#include "db/local/typing.h"
+#include "db/local/typing_data.h"
 
 #include <QHash>
 

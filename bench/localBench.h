@@ -4,6 +4,8 @@
 #include "db/oracle.h"
 
 #include <QString>
+#include <algorithm>
+#include <vector>
 
 namespace vesk::bench {
 
@@ -14,6 +16,13 @@ inline void logOnToNewLocalDatabase(db::TOracleSession &s, const QString &folder
     s.LogonPassword = QStringLiteral("bench");
     s.LogonDatabase = folder;
     s.LogOn();
+}
+
+// The middle of the times (the upper one of an even count).
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace vesk::bench

@@ -18,6 +18,8 @@
 
 using namespace vesk::db;
 
+using vesk::bench::median;
+
 namespace {
 
 double insertRows(TOracleSession &s, const QString &table, long rows) {
@@ -47,11 +49,6 @@ QString sums(TOracleSession &s, const QString &table) {
     q.SQL = QStringLiteral("select count(*), sum(amount), sum(qty), sum(length(name)) from ") + table;
     q.Execute();
     return QStringLiteral("%1 %2 %3 %4").arg(q.FieldAsString(0), q.FieldAsString(1), q.FieldAsString(2), q.FieldAsString(3));
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // API on the same file and its indexes; five runs each, min and median, the
 // ratio and the time per row at each size (default 10,000 and 100,000 rows).
 // Both paths must read the same sum of payload lengths.
+#include "bench/localBench.h"
 #include "db/local/catalog.h"
 #include "db/local/local.h"
 #include "db/oracle.h"
@@ -114,12 +115,8 @@ int main(int argc, char **argv) {
     for (long rows : sizes) {
         QTemporaryDir tmp;
         const QString folder = tmp.path() + QStringLiteral("/LOOK");
-        local::createDatabase(folder, {{QStringLiteral("BENCH"), QStringLiteral("bench"), false}});
         TOracleSession s;
-        s.LogonUsername = QStringLiteral("bench");
-        s.LogonPassword = QStringLiteral("bench");
-        s.LogonDatabase = folder;
-        s.LogOn();
+        vesk::bench::logOnToNewLocalDatabase(s, folder);
         fill(s, rows);
         const QString file = local::schemaFile(folder, QStringLiteral("BENCH"));
         for (bool byCode : {true, false}) {

@@ -20,6 +20,8 @@
 
 using namespace vesk::db;
 
+using vesk::bench::median;
+
 namespace {
 
 const char *const kQuery = "select sum(a * b + c), avg(a - c / 4) from nums";
@@ -49,11 +51,6 @@ double runPlain(sqlite3 *db, QString &answer) {
                  QString::number(sqlite3_column_double(st, 1), 'g', 17);
     sqlite3_finalize(st);
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

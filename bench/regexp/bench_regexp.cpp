@@ -22,6 +22,8 @@
 
 using namespace vesk::db;
 
+using vesk::bench::median;
+
 namespace {
 
 const char *const kQuery = "select count(*), max(regexp_substr(code, '([a-z]+)-([0-9]+)', 1, 1, 'i', 2)) "
@@ -91,11 +93,6 @@ double runPlain(sqlite3 *db, QString &answer) {
                  QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
     sqlite3_finalize(st);
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
